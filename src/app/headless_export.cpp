@@ -1,0 +1,122 @@
+#include "headless_export.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "csv_export.h"
+#include "decoder_session.h"
+#include "tlm_report.h"
+#include "value_text.h"
+
+namespace tirvane {
+namespace {
+
+constexpr std::array<std::pair<Pane, ExportKind>, 4> kPaneExports = {{
+    {Pane::Beacons, ExportKind::Beacons},
+    {Pane::Experiments, ExportKind::Experiments},
+    {Pane::Images, ExportKind::Images},
+    {Pane::TelemetryDump, ExportKind::Dump},
+}};
+
+std::string_view PaneSuffix(Pane pane) {
+  switch (pane) {
+    case Pane::Beacons: return "_beacons.txt";
+    case Pane::Experiments: return "_experiments.txt";
+    case Pane::Images: return "_images.txt";
+    case Pane::TelemetryDump: return "_dump.txt";
+  }
+  return {};
+}
+
+// Streams the chosen panes straight into their files while decoding, so
+// memory does not grow with the log.
+class PaneFiles final : public PaneSink {
+ public:
+  PaneFiles(const std::vector<ExportKind>& chosen, const std::string& lastLog) {
+    for (const auto& [pane, kind] : kPaneExports) {
+      if (std::find(chosen.begin(), chosen.end(), kind) == chosen.end()) continue;
+      auto& writer = writers_[static_cast<std::size_t>(pane)];
+      writer = std::make_unique<AtomicFileWriter>(OutputPathFor(lastLog, PaneSuffix(pane)));
+      if (pane == Pane::TelemetryDump)
+        for (const auto& line : TelemetryDumpHeader()) writer->writeLine(line);
+    }
+  }
+
+  bool wantsLines(Pane pane) const override {
+    return writers_[static_cast<std::size_t>(pane)] != nullptr;
+  }
+  void appendLine(Pane pane, std::string_view line) override {
+    if (auto& writer = writers_[static_cast<std::size_t>(pane)]) writer->writeLine(line);
+  }
+
+  std::unique_ptr<AtomicFileWriter>& writer(Pane pane) {
+    return writers_[static_cast<std::size_t>(pane)];
+  }
+
+ private:
+  std::array<std::unique_ptr<AtomicFileWriter>, 4> writers_;
+};
+
+}  // namespace
+
+int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ostream& out,
+                      std::ostream& err) {
+  int status = 0;
+  const std::string& lastLog = commandLine.files.back();
+  PaneFiles panes(commandLine.exports, lastLog);
+  DecoderSession session(&panes);
+
+  session.beginRun();
+  for (const auto& file : commandLine.files) {
+    const FileOutcome outcome = session.decodeFile(file);
+    if (!outcome.ok()) {
+      err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
+      status = 1;
+    }
+  }
+  if (const auto lost = session.framesNotStored()) {
+    err << "tirvane-decoder: " << lost << " telemetry frame" << (lost == 1 ? " was" : "s were")
+        << " not stored: the decoder holds at most " << TelemetryStore::kCapacity
+        << " records\n";
+  }
+
+  const auto report = [&](const WriteOutcome& outcome) {
+    if (outcome.ok) {
+      out << outcome.message() << '\n';
+    } else {
+      err << "tirvane-decoder: " << outcome.message() << '\n';
+      status = 1;
+    }
+  };
+
+  const TelemetryStore& store = session.store();
+  for (const ExportKind kind : commandLine.exports) {
+    switch (kind) {
+      case ExportKind::Csv:
+        report(WriteCsvFile(OutputPathFor(lastLog, kCsvSuffix), store, decimalMark));
+        break;
+      case ExportKind::Mag:
+        report(WriteMagFile(OutputPathFor(lastLog, kMagSuffix), store, decimalMark));
+        break;
+      case ExportKind::Tlm: {
+        // The record the panel would show: N brought into 1..RecordCount as
+        // the scroll bar does; no texts at all without records.
+        std::array<std::string, kChannelCount> texts;
+        if (const int count = store.recordCount(); count > 0) {
+          const long long n = std::clamp<long long>(commandLine.record.value_or(1), 1, count);
+          texts = RecordValueTexts(store.record(static_cast<int>(n)), decimalMark);
+        }
+        report(WriteTlmFile(OutputPathFor(lastLog, kTlmSuffix), texts));
+        break;
+      }
+      default:
+        for (const auto& [pane, paneKind] : kPaneExports)
+          if (paneKind == kind) report(panes.writer(pane)->commit());
+        break;
+    }
+  }
+  return status;
+}
+
+}  // namespace tirvane

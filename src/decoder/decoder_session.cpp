@@ -1,0 +1,149 @@
+#include "decoder_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "telemetry_frame.h"
+
+namespace tirvane {
+namespace {
+
+constexpr std::size_t kReadBlockBytes = 1 << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void DecoderSession::beginRun() {
+  store_.reset();
+  framesNotStored_ = 0;
+}
+
+void DecoderSession::startFile() {
+  file_ = FileState{};
+  receiver_.reset();
+}
+
+void DecoderSession::dispatch(const KissFrame& frame) {
+  const FrameBytes bytes = frame.bytes;
+  const auto wants = [this](Pane pane) { return panes_ && panes_->wantsLines(pane); };
+
+  switch (ClassifyFrame(bytes, frame.endOfFileMet)) {
+    case FrameKind::Timestamp:
+      if (ParseTimestampFrame(bytes, file_) && panes_) panes_->showTimestamp(file_.currentTimestamp);
+      break;
+    case FrameKind::Beacon:
+      if (wants(Pane::Beacons)) {
+        FormatBeaconLine(file_.currentTimestamp, bytes, line_);
+        panes_->appendLine(Pane::Beacons, line_);
+      }
+      break;
+    case FrameKind::Experiment:
+      if (wants(Pane::Experiments)) {
+        FormatHexLine(bytes, line_);
+        panes_->appendLine(Pane::Experiments, line_);
+      }
+      break;
+    case FrameKind::Image:
+      if (wants(Pane::Images)) {
+        FormatHexLine(bytes, line_);
+        panes_->appendLine(Pane::Images, line_);
+      }
+      break;
+    case FrameKind::Telemetry: {
+      const auto n = store_.takeNextPosition();
+      if (!n) {
+        ++framesNotStored_;
+        break;
+      }
+      TelemetryRecord& record = store_.record(*n);
+      record.Timestamp = file_.currentTimestamp;
+      if (wants(Pane::TelemetryDump)) {
+        FormatDumpLine(*n, bytes, line_);
+        panes_->appendLine(Pane::TelemetryDump, line_);
+      }
+      DecodeTelemetryFrame(bytes, file_.station, lastHeading_, record);
+      break;
+    }
+    case FrameKind::Other:
+      break;
+  }
+}
+
+// Runs one log through the receiver. nextBlock() gives the next block of
+// the log, an empty block at its end, or nullopt after a read error (the
+// reason then stands in readError).
+template <typename NextBlock>
+FileOutcome DecoderSession::decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
+                                         const ProgressHook& progress) {
+  startFile();
+  DecodeProgress state{0, totalBytes, 0};
+  bool goOn = true;
+  const auto onFrame = [&](const KissFrame& frame) {
+    dispatch(frame);
+    if (!progress) return true;
+    state.recordCount = store_.recordCount();
+    return goOn = progress(state);
+  };
+  std::string readError;
+  for (;;) {
+    const std::optional<std::span<const std::uint8_t>> block = nextBlock(readError);
+    // What was read before a failure is kept; a frame open then is dropped.
+    if (!block) return {FileOutcome::Status::ReadError, readError};
+    if (block->empty()) break;
+    state.bytesRead += block->size();
+    receiver_.feed(*block, onFrame);
+    if (!goOn) return {FileOutcome::Status::Cancelled, {}};
+  }
+  receiver_.finish(onFrame);
+  return {};
+}
+
+FileOutcome DecoderSession::decodeBytes(std::span<const std::uint8_t> log,
+                                        const ProgressHook& progress) {
+  std::size_t at = 0;
+  // Fed in blocks as a file is, so the hook sees progress.
+  return decodeStream(
+      log.size(),
+      [&](std::string&) {
+        const auto block = log.subspan(at, std::min(kReadBlockBytes, log.size() - at));
+        at += block.size();
+        return std::optional(block);
+      },
+      progress);
+}
+
+FileOutcome DecoderSession::decodeFile(const std::filesystem::path& path,
+                                       const ProgressHook& progress) {
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
+  if (!file) {
+    startFile();
+    return {FileOutcome::Status::CannotOpen,
+            errno ? std::strerror(errno) : std::string("cannot be opened")};
+  }
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(path, sizeError);
+
+  std::vector<std::uint8_t> buffer(kReadBlockBytes);
+  return decodeStream(
+      sizeError ? 0 : static_cast<std::uint64_t>(size),
+      [&](std::string& reason) -> std::optional<std::span<const std::uint8_t>> {
+        errno = 0;
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
+        if (n == 0 && std::ferror(file.get())) {
+          reason = errno ? std::strerror(errno) : "read error";
+          return std::nullopt;
+        }
+        return std::span<const std::uint8_t>(buffer.data(), n);
+      },
+      progress);
+}
+
+}  // namespace tirvane

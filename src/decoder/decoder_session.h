@@ -1,0 +1,93 @@
+// A decoding session: the record store and everything that lives from one
+// decode run to the next (the latest heading), plus the per-file state.
+//
+// The session writes pane lines and the shown timestamp to a PaneSink and
+// calls a progress hook after every frame, where the window lets pending
+// events run; the hook can stop the decoding. Nothing here knows about the
+// window.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "frame_dispatch.h"
+#include "kiss_reader.h"
+#include "telemetry_store.h"
+#include "timestamp_frame.h"
+
+namespace tirvane {
+
+// Receives what decoding shows the user. Lines carry no line end and are
+// Windows-1252 bytes.
+class PaneSink {
+ public:
+  virtual ~PaneSink() = default;
+  // Lets the decoder skip formatting lines nobody reads.
+  virtual bool wantsLines(Pane) const { return true; }
+  virtual void appendLine(Pane pane, std::string_view line) = 0;
+  // The latest reception time read from a ground-station text frame.
+  virtual void showTimestamp(std::string_view) {}
+};
+
+struct DecodeProgress {
+  std::uint64_t bytesRead = 0;
+  std::uint64_t bytesTotal = 0;  // 0 when unknown
+  int recordCount = 0;
+};
+
+// Returns false to stop decoding.
+using ProgressHook = std::function<bool(const DecodeProgress&)>;
+
+struct FileOutcome {
+  enum class Status { Decoded, Cancelled, CannotOpen, ReadError };
+  Status status = Status::Decoded;
+  std::string reason;  // for CannotOpen and ReadError, e.g. "No such file or directory"
+  bool ok() const { return status == Status::Decoded; }
+};
+
+class DecoderSession {
+ public:
+  explicit DecoderSession(PaneSink* panes = nullptr) : panes_(panes) {}
+
+  void setPaneSink(PaneSink* panes) { panes_ = panes; }
+
+  // Start of a decode run (File > Open): the record count goes back to 0.
+  // The latest heading is kept, as it is across files.
+  void beginRun();
+
+  // Decodes one log file into the store, after the records already there.
+  FileOutcome decodeFile(const std::filesystem::path& path, const ProgressHook& progress = {});
+
+  // Decodes a whole log held in memory, as decodeFile does a file.
+  FileOutcome decodeBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
+
+  const TelemetryStore& store() const { return store_; }
+  int recordCount() const { return store_.recordCount(); }
+  double lastHeading() const { return lastHeading_; }
+  const FileState& fileState() const { return file_; }
+
+  // Telemetry frames of this run that found the store full and were not kept.
+  std::uint64_t framesNotStored() const { return framesNotStored_; }
+
+ private:
+  template <typename NextBlock>
+  FileOutcome decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
+                           const ProgressHook& progress);
+  void startFile();
+  void dispatch(const KissFrame& frame);
+
+  PaneSink* panes_;
+  TelemetryStore store_;
+  double lastHeading_ = 0;
+  std::uint64_t framesNotStored_ = 0;
+  FileState file_;
+  KissReceiver receiver_;
+  std::string line_;  // reused for every pane line
+};
+
+}  // namespace tirvane

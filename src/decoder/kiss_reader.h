@@ -1,0 +1,147 @@
+// KISS frame layer: cuts a byte stream into frames at FEND and undoes the
+// escapes.
+//
+// The receiver is an explicit state machine that is fed blocks of any size,
+// so a log is read in large blocks while the framing rules stay exactly
+// those of byte-by-byte KISS:
+//   - every FEND closes the frame being collected (and opens the next one);
+//   - bytes before the first FEND of a stream are not part of any frame;
+//   - two FENDs in a row make no frame;
+//   - FESC TFEND is a data byte C0, FESC TFESC a data byte DB; FESC followed
+//     by any other byte drops the FESC and keeps that byte; an escape never
+//     reaches past the end of its frame;
+//   - a frame keeps its first kMaxFrameBytes bytes, the rest is dropped;
+//   - a frame still open when the stream ends is handed over with
+//     endOfFileMet set.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace tirvane {
+
+inline constexpr std::uint8_t FEND = 0xC0;
+inline constexpr std::uint8_t FESC = 0xDB;
+inline constexpr std::uint8_t TFEND = 0xDC;
+inline constexpr std::uint8_t TFESC = 0xDD;
+
+// One collected frame: its own bytes, KISS type byte first, de-escaped and
+// without the closing FEND. The span is valid only during the callback.
+struct KissFrame {
+  std::span<const std::uint8_t> bytes;
+  bool endOfFileMet = false;  // the stream ended before the closing FEND
+  bool truncated = false;     // the frame was longer than kMaxFrameBytes
+};
+
+class KissReceiver {
+ public:
+  static constexpr std::size_t kMaxFrameBytes = 512;
+
+  // Back to the start of a stream: no frame open, nothing pending.
+  void reset() {
+    state_ = State::Hunting;
+    length_ = 0;
+    truncated_ = false;
+  }
+
+  // Feeds the next block of the stream. onFrame(const KissFrame&) is called
+  // for every frame closed inside the block and returns false to stop; feed
+  // then returns false and the rest of the block is not looked at.
+  template <typename OnFrame>
+  bool feed(std::span<const std::uint8_t> block, OnFrame&& onFrame);
+
+  // The stream has ended: a frame still open is handed over with
+  // endOfFileMet set. Returns what onFrame returned (true if none).
+  template <typename OnFrame>
+  bool finish(OnFrame&& onFrame);
+
+ private:
+  enum class State { Hunting, InFrame, Escaped };
+
+  // Appends de-escaped bytes of [p, end), which holds no FEND.
+  void collect(const std::uint8_t* p, const std::uint8_t* end);
+  void store(const std::uint8_t* p, std::size_t n) {
+    const std::size_t room = kMaxFrameBytes - length_;
+    if (n > room) {
+      truncated_ = true;
+      n = room;
+    }
+    std::memcpy(buffer_.data() + length_, p, n);
+    length_ += n;
+  }
+
+  template <typename OnFrame>
+  bool close(bool endOfFileMet, OnFrame&& onFrame) {
+    const std::size_t n = length_;
+    const bool truncated = truncated_;
+    length_ = 0;
+    truncated_ = false;
+    state_ = State::InFrame;
+    if (n == 0) return true;  // FEND FEND: no frame
+    return onFrame(KissFrame{std::span<const std::uint8_t>(buffer_.data(), n), endOfFileMet,
+                             truncated});
+  }
+
+  State state_ = State::Hunting;
+  std::size_t length_ = 0;
+  bool truncated_ = false;
+  std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
+};
+
+inline void KissReceiver::collect(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end) {
+    if (state_ == State::Escaped) {
+      const std::uint8_t b = *p == TFEND ? FEND : *p == TFESC ? FESC : *p;
+      store(&b, 1);
+      state_ = State::InFrame;
+      ++p;
+      continue;
+    }
+    if (length_ >= kMaxFrameBytes) {
+      // Full: the rest of the frame is dropped, escapes no longer matter.
+      truncated_ = true;
+      return;
+    }
+    const auto* esc = static_cast<const std::uint8_t*>(
+        std::memchr(p, FESC, static_cast<std::size_t>(end - p)));
+    const std::uint8_t* runEnd = esc ? esc : end;
+    store(p, static_cast<std::size_t>(runEnd - p));
+    if (!esc) return;
+    state_ = State::Escaped;
+    p = esc + 1;
+  }
+}
+
+template <typename OnFrame>
+bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) {
+  const std::uint8_t* p = block.data();
+  const std::uint8_t* const end = p + block.size();
+  while (p < end) {
+    const auto* fend = static_cast<const std::uint8_t*>(
+        std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
+    if (state_ == State::Hunting) {
+      if (!fend) return true;
+      state_ = State::InFrame;
+      p = fend + 1;
+      continue;
+    }
+    collect(p, fend ? fend : end);
+    if (!fend) return true;
+    p = fend + 1;
+    if (!close(false, onFrame)) return false;
+  }
+  return true;
+}
+
+template <typename OnFrame>
+bool KissReceiver::finish(OnFrame&& onFrame) {
+  if (state_ == State::Hunting) return true;
+  const bool go_on = close(true, onFrame);
+  reset();
+  return go_on;
+}
+
+}  // namespace tirvane

@@ -1,0 +1,70 @@
+#include "telemetry_store.h"
+
+#include <cassert>
+
+namespace tirvane {
+
+using F = ChannelFormat;
+using S = ChannelSource;
+
+// "12v Currrent" and "Azimut" are spelled as the satellite team labels them.
+const std::array<ChannelInfo, kChannelCount> ChannelTable = {{
+    {"uptime             ", "", "Platform", F::UptimeText, S::Frame},
+    {"reset counter      ", "", "Platform", F::WholeNumber, S::Frame},
+    {"current mode       ", "", "Platform", F::ModeName, S::Frame},
+    {"last boot reason   ", "", "Platform", F::BootReasonName, S::Frame},
+    {"heap free          ", "", "Platform", F::WholeNumber, S::Frame},
+    {"last seen sequence ", "", "CDH / Thermal", F::WholeNumber, S::Frame},
+    {"Ant Deploy Stat    ", "", "CDH / Thermal", F::WholeNumber, S::Frame},
+    {"low voltage count  ", "", "Power", F::TwoDecimals, S::Frame},
+    {"Raw Batt Voltage   ", "V", "Power", F::TwoDecimals, S::Frame},
+    {"Nice Batt Voltage  ", "V", "Power", F::TwoDecimals, S::Frame},
+    {"Battery Current    ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"Array 1 Voltage    ", "V", "Power", F::TwoDecimals, S::Frame},
+    {"Array 1+ Current   ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"Array 1- Current   ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"Array 2 Voltage    ", "V", "Power", F::TwoDecimals, S::Frame},
+    {"Array 2+ Current   ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"Array 2- Current   ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"3v3 Current        ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"5v Current         ", "mA", "Power", F::TwoDecimals, S::Frame},
+    {"12v Currrent       ", "mA", "Power", F::WholeNumber, S::Frame},
+    {"Batt Temperature   ", "C", "CDH / Thermal", F::WholeNumber, S::Frame},
+    {"Radio Temperature  ", "C", "CDH / Thermal", F::WholeNumber, S::Frame},
+    {"Sun vector X       ", "", "X-Axis", F::WholeNumber, S::Frame},
+    {"Sun vector Y       ", "", "Y-Axis", F::WholeNumber, S::Frame},
+    {"Sun vector Z       ", "", "Z-Axis", F::WholeNumber, S::Frame},
+    {"Magnetometer X     ", "nT", "X-Axis", F::TwoDecimals, S::Frame},
+    {"Magnetometer Y     ", "nT", "Y-Axis", F::TwoDecimals, S::Frame},
+    {"Magnetometer Z     ", "nT", "Z-Axis", F::TwoDecimals, S::Frame},
+    {"Gyroscope X        ", "deg/s", "X-Axis", F::TwoDecimals, S::Frame},
+    {"Gyroscope Y        ", "deg/s", "Y-Axis", F::WholeNumber, S::Frame},
+    {"Gyroscope Z        ", "deg/s", "Z-Axis", F::WholeNumber, S::Frame},
+    {"IMU Temp           ", "C", "CDH / Thermal", F::TwoDecimals, S::Frame},
+    {"calc. mag. field F ", "nT", "Magnetic field (calculated)", F::TwoDecimals, S::Derived},
+    {"heading            ", "deg", "Magnetic field (calculated)", F::TwoDecimals, S::Derived},
+    {"Azimut             ", "deg", "Satellite at QTH", F::OneDecimal, S::Station},
+    {"Elevation          ", "deg", "Satellite at QTH", F::OneDecimal, S::Station},
+    {"Illumination       ", "%", "Satellite at QTH", F::WholeNumber, S::Station},
+}};
+
+TelemetryStore::TelemetryStore() : records_(kCapacity) {}
+
+std::optional<int> TelemetryStore::takeNextPosition() {
+  if (full()) return std::nullopt;
+  ++count_;
+  records_[static_cast<std::size_t>(count_ - 1)] = TelemetryRecord{};
+  return count_;
+}
+
+const TelemetryRecord& TelemetryStore::record(int position) const {
+  assert(position >= 1 && position <= kCapacity);
+  return records_[static_cast<std::size_t>(position - 1)];
+}
+
+TelemetryRecord& TelemetryStore::record(int position) {
+  assert(position >= 1 && position <= kCapacity);
+  return records_[static_cast<std::size_t>(position - 1)];
+}
+
+}  // namespace tirvane

@@ -1,0 +1,94 @@
+// Telemetry channels and the record store.
+//
+// The satellite's housekeeping telemetry is handled as 37 numbered channels.
+// ChannelTable fixes each channel's name text, unit text, panel group,
+// display format and source; the exact texts (trailing spaces included) end
+// up on the screen, in the CSV header and in the TLM report.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tirvane {
+
+using ChannelIndex = int;
+inline constexpr int kChannelCount = 37;
+
+enum class ChannelFormat {
+  UptimeText,
+  WholeNumber,
+  ModeName,
+  BootReasonName,
+  OneDecimal,
+  TwoDecimals,
+};
+
+enum class ChannelSource { Frame, Derived, Station };
+
+struct ChannelInfo {
+  std::string_view name;   // always 19 characters, padded with spaces
+  std::string_view unit;   // may be empty
+  std::string_view group;  // caption of the panel group holding the channel
+  ChannelFormat format;
+  ChannelSource source;
+};
+
+// Channel indexes that other code refers to by meaning.
+namespace channel {
+inline constexpr ChannelIndex kUptime = 0;
+inline constexpr ChannelIndex kMode = 2;
+inline constexpr ChannelIndex kBootReason = 3;
+inline constexpr ChannelIndex kMagX = 25;
+inline constexpr ChannelIndex kMagY = 26;
+inline constexpr ChannelIndex kMagZ = 27;
+inline constexpr ChannelIndex kImuTemperature = 31;
+inline constexpr ChannelIndex kFieldStrength = 32;
+inline constexpr ChannelIndex kHeading = 33;
+inline constexpr ChannelIndex kAzimuth = 34;
+inline constexpr ChannelIndex kElevation = 35;
+inline constexpr ChannelIndex kIllumination = 36;
+}  // namespace channel
+
+extern const std::array<ChannelInfo, kChannelCount> ChannelTable;
+
+// One decoded telemetry frame: the ground-station time text that was current
+// when the frame was read (Windows-1252 bytes, may be empty) and 37 values in
+// engineering units.
+struct TelemetryRecord {
+  std::string Timestamp;
+  std::array<double, kChannelCount> Values{};
+};
+
+// Fixed-capacity store of telemetry records at positions 1 to kCapacity.
+// A new decode run only resets the count; a position is emptied when it is
+// taken again, so nothing of an earlier run leaks into a new record.
+class TelemetryStore {
+ public:
+  static constexpr int kCapacity = 10000;
+
+  TelemetryStore();
+
+  int recordCount() const { return count_; }
+  bool full() const { return count_ >= kCapacity; }
+
+  // Takes the next position and returns it with an empty record in place, or
+  // nullopt when the store already holds kCapacity records.
+  std::optional<int> takeNextPosition();
+
+  // Start of a decode run: the count goes back to 0.
+  void reset() { count_ = 0; }
+
+  // Record at a 1-based position; the position must lie in 1..kCapacity.
+  const TelemetryRecord& record(int position) const;
+  TelemetryRecord& record(int position);
+
+ private:
+  std::vector<TelemetryRecord> records_;
+  int count_ = 0;
+};
+
+}  // namespace tirvane

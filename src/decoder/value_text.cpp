@@ -1,0 +1,137 @@
+#include "value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace tirvane {
+namespace {
+
+struct NamedCode {
+  double code;
+  std::string_view name;
+};
+
+constexpr NamedCode kModeNames[] = {
+    {3, "Nominal"},
+    {4, "Mission"},
+    {5, "Low Power"},
+};
+
+constexpr NamedCode kBootReasonNames[] = {
+    {0x2E718, "Unexpected reboot"},
+    {0x2F7C0, "Ground Command"},
+    {0x2FC94, "No cmds for long time"},
+    {0x2FCB0, "Hard Command"},
+    {0x33E4C, "Battery critical"},
+};
+
+template <std::size_t N>
+std::optional<std::string_view> Lookup(const NamedCode (&table)[N], double code) {
+  for (const auto& entry : table)
+    if (entry.code == code) return entry.name;
+  return std::nullopt;
+}
+
+void SetDecimalMark(std::string& s, char decimalMark) {
+  if (decimalMark == '.') return;
+  if (const auto dot = s.find('.'); dot != std::string::npos) s[dot] = decimalMark;
+}
+
+bool AllZeroDigits(std::string_view s) {
+  for (char c : s)
+    if (c >= '1' && c <= '9') return false;
+  return true;
+}
+
+std::string NonFinite(double v) { return std::isnan(v) ? "NaN" : v < 0 ? "-Inf" : "Inf"; }
+
+}  // namespace
+
+std::string FormatWholeNumber(double v) {
+  if (!std::isfinite(v)) return NonFinite(v);
+  const double r = std::nearbyint(v);  // the default rounding mode: halves to even
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 0);
+  std::string s(buf, res.ptr);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string FormatFixed(double v, int decimals, char decimalMark) {
+  if (!std::isfinite(v)) return NonFinite(v);
+  // An exact tie at 1 decimal is an odd multiple of 1/4, at 2 decimals one
+  // of 1/8 (scaling by a power of two is exact); anything else is not a tie
+  // and to_chars rounds it correctly.
+  const double scaled = std::ldexp(v, decimals + 1);
+  if (std::abs(scaled) < 0x1p52 && scaled == std::trunc(scaled) && std::fmod(scaled, 2) != 0)
+    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, res.ptr);
+  if (s[0] == '-' && AllZeroDigits(s)) s.erase(0, 1);
+  SetDecimalMark(s, decimalMark);
+  return s;
+}
+
+std::string FormatGeneral(double v, char decimalMark) {
+  if (!std::isfinite(v)) return NonFinite(v);
+  if (v == 0) return "0";
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  std::string s(buf, res.ptr);
+  if (const auto e = s.find('e'); e != std::string::npos) s[e] = 'E';
+  SetDecimalMark(s, decimalMark);
+  return s;
+}
+
+std::string FormatUptime(std::uint64_t s) {
+  const std::uint64_t days = s / 86400;
+  const unsigned hours = static_cast<unsigned>(s % 86400 / 3600);
+  const unsigned minutes = static_cast<unsigned>(s % 3600 / 60);
+  const unsigned seconds = static_cast<unsigned>(s % 60);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%llud %02u:%02u:%02u", static_cast<unsigned long long>(days),
+                hours, minutes, seconds);
+  return buf;
+}
+
+std::optional<std::string_view> ModeName(double code) { return Lookup(kModeNames, code); }
+
+std::optional<std::string_view> BootReasonName(double code) {
+  return Lookup(kBootReasonNames, code);
+}
+
+std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark) {
+  switch (ChannelTable[static_cast<std::size_t>(channel)].format) {
+    case ChannelFormat::UptimeText: {
+      const std::string whole = FormatWholeNumber(v);
+      if (!(v >= 0 && v < 0x1p64)) return whole;  // never from a frame: only 32 bits
+      return whole + "  (" + FormatUptime(static_cast<std::uint64_t>(std::nearbyint(v))) + ")";
+    }
+    case ChannelFormat::WholeNumber:
+      return FormatWholeNumber(v);
+    case ChannelFormat::ModeName:
+      if (const auto name = ModeName(v)) return std::string(*name);
+      return FormatWholeNumber(v);
+    case ChannelFormat::BootReasonName:
+      if (const auto name = BootReasonName(v)) return std::string(*name);
+      return FormatWholeNumber(v);
+    case ChannelFormat::OneDecimal:
+      return FormatFixed(v, 1, decimalMark);
+    case ChannelFormat::TwoDecimals:
+      return FormatFixed(v, 2, decimalMark);
+  }
+  return {};
+}
+
+std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& record,
+                                                        char decimalMark) {
+  std::array<std::string, kChannelCount> texts;
+  for (ChannelIndex i = 0; i < kChannelCount; ++i)
+    texts[static_cast<std::size_t>(i)] =
+        FormatChannelValue(i, record.Values[static_cast<std::size_t>(i)], decimalMark);
+  return texts;
+}
+
+}  // namespace tirvane

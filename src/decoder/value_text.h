@@ -1,0 +1,43 @@
+// Number and value texts, shared by the record view, the exports and the TLM
+// report so that a value reads the same everywhere. All take the decimal mark
+// of the user's regional settings as an argument; texts are Windows-1252.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "telemetry_store.h"
+
+namespace tirvane {
+
+// Nearest whole number, an exact half going to the even neighbour: 2.5 -> "2",
+// 3.5 -> "4", -0.5 -> "0".
+std::string FormatWholeNumber(double v);
+
+// Patterns "0.0" and "0.00": at least one digit before the mark, exactly
+// `decimals` after it. Exact ties round away from zero (0.125 -> "0.13"), as
+// in spreadsheet formats; a result of zero carries no minus sign.
+std::string FormatFixed(double v, int decimals, char decimalMark);
+
+// At most 15 significant digits, no trailing zeros, exponent form ("1E-05",
+// "1E+15") below 1E-4 and from 1E15 on.
+std::string FormatGeneral(double v, char decimalMark);
+
+// "1d 10:17:36" for 123456 seconds.
+std::string FormatUptime(std::uint64_t seconds);
+
+std::optional<std::string_view> ModeName(double code);
+std::optional<std::string_view> BootReasonName(double code);
+
+// The text of one channel's value as the value panel shows it. A mode or
+// boot-reason code outside its table is shown as the code itself.
+std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark);
+
+// The 37 value texts of a record.
+std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& record,
+                                                        char decimalMark);
+
+}  // namespace tirvane

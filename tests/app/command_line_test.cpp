@@ -1,0 +1,74 @@
+// Parsing the command line.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace tirvane {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+CommandLine Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+
+TEST(CommandLine, ExportWithFilesAndRecord) {
+  const auto cl = Parse({"--export", "tlm,csv", "--record", "7", "a.kss", "b.kss"});
+  ASSERT_EQ(cl.mode, Mode::Export) << cl.error;
+  EXPECT_EQ(cl.exports, (std::vector{ExportKind::Csv, ExportKind::Tlm}));
+  EXPECT_EQ(cl.record, 7);
+  EXPECT_EQ(cl.files, (std::vector<std::string>{"a.kss", "b.kss"}));
+}
+
+TEST(CommandLine, EqualsFormAndEndOfOptions) {
+  const auto cl = Parse({"--export=mag", "--record=-3", "--", "--odd name.kss"});
+  ASSERT_EQ(cl.mode, Mode::Export) << cl.error;
+  EXPECT_EQ(cl.exports, (std::vector{ExportKind::Mag}));
+  EXPECT_EQ(cl.record, -3);
+  EXPECT_EQ(cl.files, (std::vector<std::string>{"--odd name.kss"}));
+}
+
+TEST(CommandLine, ExportLists) {
+  EXPECT_EQ(ParseExportList("all")->size(), 7u);
+  EXPECT_EQ(*ParseExportList("dump,beacons,dump"),
+            (std::vector{ExportKind::Beacons, ExportKind::Dump}));
+  EXPECT_EQ(*ParseExportList("images,experiments"),
+            (std::vector{ExportKind::Experiments, ExportKind::Images}));
+  for (const char* bad : {"", "csv,", "CSV", "csv,pdf", ",csv"})
+    EXPECT_FALSE(ParseExportList(bad)) << bad;
+}
+
+struct UsageCase {
+  std::string name;
+  std::vector<std::string> args;
+  Mode mode;
+  std::string error;
+};
+
+class CommandLineModes : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineModes, Parse) {
+  const auto cl = Parse(GetParam().args);
+  EXPECT_EQ(cl.mode, GetParam().mode);
+  EXPECT_EQ(cl.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineModes,
+    ::testing::Values(
+        UsageCase{"Help", {"--help"}, Mode::Help, ""},
+        UsageCase{"ShortHelp", {"x.kss", "-h"}, Mode::Help, ""},
+        UsageCase{"Version", {"--version"}, Mode::Version, ""},
+        UsageCase{"Nothing", {}, Mode::UsageError, ""},
+        UsageCase{"UnknownOption", {"--bogus"}, Mode::UsageError, "unknown option --bogus"},
+        UsageCase{"BadList", {"--export", "csv,pdf", "a.kss"}, Mode::UsageError,
+                  "bad export list \"csv,pdf\""},
+        UsageCase{"MissingValue", {"a.kss", "--export"}, Mode::UsageError,
+                  "--export needs a value"},
+        UsageCase{"NoFile", {"--export", "csv"}, Mode::UsageError, "no log file given"},
+        UsageCase{"BadRecord", {"--export", "tlm", "--record", "x", "a.kss"}, Mode::UsageError,
+                  "--record needs a whole number, not \"x\""},
+        UsageCase{"RecordWithoutExport", {"--record", "2", "a.kss"}, Mode::UsageError,
+                  "--record goes with --export"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tirvane

@@ -1,0 +1,142 @@
+// --export end to end, in process: what is written, what is reported, and
+// the exit status.
+#include "headless_export.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "csv_export.h"
+#include "decode_helpers.h"
+#include "temp_dir.h"
+#include "tlm_report.h"
+#include "value_text.h"
+
+namespace tirvane {
+namespace {
+
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+using testing::ReadFile;
+using testing::TempDir;
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run Export(std::vector<std::string> args, char decimalMark = '.') {
+  const CommandLine cl = ParseCommandLine(args);
+  EXPECT_EQ(cl.mode, CommandLine::Mode::Export) << cl.error;
+  std::ostringstream out, err;
+  const int status = RunHeadlessExport(cl, decimalMark, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class HeadlessExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    first.timestamp("RX asy: 2014-11-17 10:23:45.120 UTC;183.2;12.5;100")
+        .frame(Ax25Frame{.sourceSsid = 1, .info = logkit::BeaconInfo("M one")})
+        .frame(testing::TelemetryFrame({.uptime = 100, .mode = 4, .mag = {6, 8, 0}}))
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x01}});
+    second.frame(testing::TelemetryFrame({.uptime = 200, .mode = 9}))
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF5, 0x02}})
+        .frame(Ax25Frame{.info = logkit::BeaconInfo("M two")});
+    testing::WriteFile(dir / "a.kss", std::string(first.bytes().begin(), first.bytes().end()));
+    testing::WriteFile(dir / "b.2014.kss",
+                       std::string(second.bytes().begin(), second.bytes().end()));
+  }
+
+  // The same logs decoded by the core, for comparison.
+  DecoderSession Decoded() {
+    DecoderSession session;
+    session.beginRun();
+    session.decodeBytes(first.bytes());
+    session.decodeBytes(second.bytes());
+    return session;
+  }
+
+  TempDir dir;
+  LogBuilder first, second;
+};
+
+TEST_F(HeadlessExport, WritesEveryChosenFileBesideTheLastLog) {
+  const auto run = Export({"--export", "all", dir / "a.kss", dir / "b.2014.kss"}, ',');
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string base = dir / "b";
+  EXPECT_EQ(run.out, base + ".csv has been written\n" + base + "_mag.csv has been written\n" +
+                         base + ".tlm has been written\n" + base +
+                         "_beacons.txt has been written\n" + base +
+                         "_experiments.txt has been written\n" + base +
+                         "_images.txt has been written\n" + base + "_dump.txt has been written\n");
+
+  const DecoderSession session = Decoded();
+  EXPECT_EQ(ReadFile(base + ".csv"), CsvText(session.store(), ','));
+  EXPECT_EQ(ReadFile(base + "_mag.csv"), MagText(session.store(), ','));
+  EXPECT_EQ(ReadFile(base + ".tlm"), TlmReportText(RecordValueTexts(session.store().record(1), ',')));
+  EXPECT_EQ(ReadFile(base + "_beacons.txt"), "10:23:45.120 UTC: M one\r\nM two\r\n");
+  EXPECT_EQ(ReadFile(base + "_experiments.txt"), "FF FF F4 01 \r\n");
+  EXPECT_EQ(ReadFile(base + "_images.txt"), "FF FF F5 02 \r\n");
+  const std::string dump = ReadFile(base + "_dump.txt");
+  const auto& header = TelemetryDumpHeader();
+  EXPECT_EQ(dump.substr(0, header[0].size() + header[1].size() + 4),
+            header[0] + "\r\n" + header[1] + "\r\n");
+  EXPECT_NE(dump.find("\r\n001: FF FF F0 00 00 00 64 "), std::string::npos);
+  EXPECT_NE(dump.find("\r\n002: FF FF F0 00 00 00 C8 "), std::string::npos);
+}
+
+TEST_F(HeadlessExport, ReportDescribesTheChosenRecordBroughtIntoRange) {
+  const auto report = [&](const std::string& record) {
+    EXPECT_EQ(Export({"--export", "tlm", "--record", record, dir / "a.kss", dir / "b.2014.kss"})
+                  .status,
+              0);
+    return ReadFile(dir / "b.tlm");
+  };
+  EXPECT_NE(report("1").find("Mission"), std::string::npos);
+  EXPECT_NE(report("2").find("current mode                    9 "), std::string::npos);
+  EXPECT_EQ(report("99"), report("2"));
+  EXPECT_EQ(report("-5"), report("1"));
+}
+
+TEST_F(HeadlessExport, NoRecordsGiveHeadersAndAnEmptyPanel) {
+  LogBuilder none;
+  none.frame(Ax25Frame{.info = logkit::BeaconInfo("M only a beacon")});
+  testing::WriteFile(dir / "none.kss", std::string(none.bytes().begin(), none.bytes().end()));
+  EXPECT_EQ(Export({"--export", "csv,mag,tlm", dir / "none.kss"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "none_mag.csv"), "timestamp;mag_x;mag_y;mag_z;f;dir\r\n");
+  EXPECT_EQ(ReadFile(dir / "none.tlm"), TlmReportText({}));
+}
+
+TEST_F(HeadlessExport, UnreadableLogIsNamedAndTheRestStillRuns) {
+  const std::string missing = dir / "missing.kss";
+  const auto run = Export({"--export", "csv", missing, dir / "a.kss"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tirvane-decoder: " + missing + ": No such file or directory\n");
+  EXPECT_EQ(run.out, (dir / "a.csv") + " has been written\n");
+}
+
+TEST_F(HeadlessExport, ExportThatCannotBeWrittenIsNamed) {
+  std::filesystem::create_directory(dir / "a.csv");  // in the way
+  const auto run = Export({"--export", "csv,beacons", dir / "a.kss"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("tirvane-decoder: " + (dir / "a.csv") + " could not be written: ", 0),
+            0u)
+      << run.err;
+  EXPECT_EQ(run.out, (dir / "a_beacons.txt") + " has been written\n");
+}
+
+TEST_F(HeadlessExport, FramesBeyondTheStoreAreReported) {
+  LogBuilder big;
+  for (int i = 0; i < TelemetryStore::kCapacity + 2; ++i) big.frame(testing::TelemetryFrame());
+  testing::WriteFile(dir / "big.kss", std::string(big.bytes().begin(), big.bytes().end()));
+  const auto run = Export({"--export", "csv", dir / "big.kss"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "tirvane-decoder: 2 telemetry frames were not stored: the decoder holds at most "
+            "10000 records\n");
+}
+
+}  // namespace
+}  // namespace tirvane

@@ -1,0 +1,111 @@
+// Number and value texts as the panel, the exports and the report show them.
+#include "value_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tirvane {
+namespace {
+
+struct TextCase {
+  double value;
+  std::string expected;
+};
+
+TEST(FormatUptime, DaysAndTime) {
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {0, "0d 00:00:00"},          {59, "0d 00:00:59"},
+      {86399, "0d 23:59:59"},      {86400, "1d 00:00:00"},
+      {123456, "1d 10:17:36"},     {4294967295u, "49710d 06:28:15"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(FormatUptime(seconds), text) << seconds;
+}
+
+TEST(FormatWholeNumber, HalvesToEven) {
+  const TextCase cases[] = {{2.5, "2"},    {3.5, "4"},        {-2.5, "-2"},
+                            {-0.5, "0"},   {23.45, "23"},     {0.75, "1"},
+                            {-1.5, "-2"},  {4294967295.0, "4294967295"},
+                            {-34965.8978, "-34966"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatWholeNumber(c.value), c.expected) << c.value;
+}
+
+TEST(FormatFixed, TwoDecimals) {
+  const TextCase cases[] = {{12.5, "12.50"},  {-0.126, "-0.13"}, {7, "7.00"},
+                            {0.125, "0.13"},  {-0.125, "-0.13"}, {0.375, "0.38"},
+                            {1.005, "1.00"},  // 1.005 is stored just below: not a tie
+                            {-0.001, "0.00"}, {0, "0.00"},       {-34965.8978, "-34965.90"},
+                            {695.99619, "696.00"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.value, 2, '.'), c.expected) << c.value;
+}
+
+TEST(FormatFixed, OneDecimalAndDecimalComma) {
+  EXPECT_EQ(FormatFixed(12.5, 2, ','), "12,50");
+  EXPECT_EQ(FormatFixed(277.4, 1, '.'), "277.4");
+  EXPECT_EQ(FormatFixed(-11.8, 1, ','), "-11,8");
+  EXPECT_EQ(FormatFixed(0.25, 1, '.'), "0.3");
+  EXPECT_EQ(FormatFixed(0.05, 1, '.'), "0.1");  // 0.05 lies just above the tie
+  EXPECT_EQ(FormatFixed(-0.04, 1, '.'), "0.0");
+}
+
+TEST(FormatGeneral, FifteenSignificantDigits) {
+  const TextCase cases[] = {{-0.2345, "-0.2345"},
+                            {90, "90"},
+                            {0, "0"},
+                            {-0.0, "0"},
+                            {53.13010234040227, "53.1301023404023"},
+                            {1.0 / 3, "0.333333333333333"},
+                            {123456789012345, "123456789012345"},
+                            {1e15, "1E+15"},
+                            {0.0001, "0.0001"},
+                            {0.00001, "1E-05"},
+                            {16.8887734086878, "16.8887734086878"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.value, '.'), c.expected) << c.value;
+  EXPECT_EQ(FormatGeneral(-0.2345, ','), "-0,2345");
+}
+
+TEST(ChannelValues, FormatsOfThePanel) {
+  EXPECT_EQ(FormatChannelValue(0, 123456, '.'), "123456  (1d 10:17:36)");
+  EXPECT_EQ(FormatChannelValue(0, 0, '.'), "0  (0d 00:00:00)");
+  EXPECT_EQ(FormatChannelValue(28, 1.5, '.'), "1.50");  // gyroscope X
+  EXPECT_EQ(FormatChannelValue(29, 1.5, '.'), "2");     // gyroscope Y
+  EXPECT_EQ(FormatChannelValue(20, 23.45, '.'), "23");
+  EXPECT_EQ(FormatChannelValue(22, 0.75, '.'), "1");
+  EXPECT_EQ(FormatChannelValue(34, 277.4, ','), "277,4");
+  EXPECT_EQ(FormatChannelValue(36, 100, '.'), "100");
+}
+
+TEST(ChannelValues, ModeAndBootReasonNames) {
+  EXPECT_EQ(FormatChannelValue(channel::kMode, 3, '.'), "Nominal");
+  EXPECT_EQ(FormatChannelValue(channel::kMode, 4, '.'), "Mission");
+  EXPECT_EQ(FormatChannelValue(channel::kMode, 5, '.'), "Low Power");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 190232, '.'), "Unexpected reboot");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 194496, '.'), "Ground Command");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 195732, '.'), "No cmds for long time");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 195760, '.'), "Hard Command");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 212556, '.'), "Battery critical");
+}
+
+TEST(ChannelValues, CodesOutsideTheTablesShowAsNumbers) {
+  // Never the name of the record shown before.
+  EXPECT_EQ(FormatChannelValue(channel::kMode, 6, '.'), "6");
+  EXPECT_EQ(FormatChannelValue(channel::kMode, 0, '.'), "0");
+  EXPECT_EQ(FormatChannelValue(channel::kBootReason, 4294967295.0, '.'), "4294967295");
+}
+
+TEST(ChannelValues, EmptyRecordTexts) {
+  const auto texts = RecordValueTexts(TelemetryRecord{}, ',');
+  EXPECT_EQ(texts[0], "0  (0d 00:00:00)");
+  EXPECT_EQ(texts[2], "0");
+  EXPECT_EQ(texts[8], "0,00");
+  EXPECT_EQ(texts[34], "0,0");
+  EXPECT_EQ(texts[36], "0");
+}
+
+TEST(ChannelTable, NamesAreNineteenCharacters) {
+  for (const auto& c : ChannelTable) EXPECT_EQ(c.name.size(), 19u) << c.name;
+  EXPECT_EQ(ChannelTable[0].name, "uptime             ");
+  EXPECT_EQ(ChannelTable[0].unit, "");
+  EXPECT_EQ(ChannelTable[19].name, "12v Currrent       ");
+  EXPECT_EQ(ChannelTable[34].name, "Azimut             ");
+}
+
+}  // namespace
+}  // namespace tirvane

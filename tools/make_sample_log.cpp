@@ -1,0 +1,44 @@
+// tirvane-make-log: writes a realistic KISS log of satellite passes.
+//   tirvane-make-log [--telemetry N | --size MB] OUT.kss
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sample_log.h"
+
+int main(int argc, char* argv[]) {
+  tirvane::logkit::SampleLogOptions options;
+  const char* out = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--telemetry") && i + 1 < argc) {
+      options.telemetryFrames = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+      options.minimumBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
+    } else if (argv[i][0] != '-' && !out) {
+      out = argv[i];
+    } else {
+      std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n");
+      return 2;
+    }
+  }
+  if (!out) {
+    std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n");
+    return 2;
+  }
+  std::FILE* f = std::fopen(out, "wb");
+  if (!f) {
+    std::perror(out);
+    return 1;
+  }
+  bool ok = true;
+  tirvane::logkit::WriteSampleLog(options, [&](std::span<const std::uint8_t> piece) {
+    ok = ok && std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+  });
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::perror(out);
+    return 1;
+  }
+  return 0;
+}
