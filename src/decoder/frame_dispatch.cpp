@@ -7,8 +7,15 @@ namespace {
 
 constexpr std::size_t kInfoStart = 18;  // 1-based position of the information field
 
+// Whether the source callsign contains "TIRVN2". The callsign has at most
+// six characters before any "-SSID", and trimming blanks cannot help six
+// blank-free characters fit: it contains them exactly when the six shifted
+// bytes are them. Checked without building the text, for every frame.
 bool ContainsSatelliteCallsign(FrameBytes frame) {
-  return DecodeCallsign(frame, 9).find(kSatelliteCallsign) != std::string::npos;
+  if (frame.size() < 15) return false;
+  for (std::size_t i = 0; i < kSatelliteCallsign.size(); ++i)
+    if ((frame[8 + i] >> 1) != static_cast<std::uint8_t>(kSatelliteCallsign[i])) return false;
+  return true;
 }
 
 void AppendHexBytesFrom(std::size_t position, FrameBytes frame, std::string& out) {

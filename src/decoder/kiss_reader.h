@@ -21,6 +21,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tirvane {
 
 inline constexpr std::uint8_t FEND = 0xC0;
@@ -35,6 +39,24 @@ struct KissFrame {
   bool endOfFileMet = false;  // the stream ended before the closing FEND
   bool truncated = false;     // the frame was longer than kMaxFrameBytes
 };
+
+// First FEND or FESC in [p, end), or end. Sixteen bytes at a time where the
+// processor allows: logs are mostly frame bytes with neither.
+inline const std::uint8_t* FindFendOrFesc(const std::uint8_t* p, const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i fend = _mm_set1_epi8(static_cast<char>(FEND));
+  const __m128i fesc = _mm_set1_epi8(static_cast<char>(FESC));
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, fend), _mm_cmpeq_epi8(chunk, fesc)));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == FEND || *p == FESC) return p;
+  return end;
+}
 
 class KissReceiver {
  public:
@@ -61,8 +83,6 @@ class KissReceiver {
  private:
   enum class State { Hunting, InFrame, Escaped };
 
-  // Appends de-escaped bytes of [p, end), which holds no FEND.
-  void collect(const std::uint8_t* p, const std::uint8_t* end);
   void store(const std::uint8_t* p, std::size_t n) {
     const std::size_t room = kMaxFrameBytes - length_;
     if (n > room) {
@@ -91,47 +111,55 @@ class KissReceiver {
   std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
 };
 
-inline void KissReceiver::collect(const std::uint8_t* p, const std::uint8_t* end) {
-  while (p < end) {
-    if (state_ == State::Escaped) {
-      const std::uint8_t b = *p == TFEND ? FEND : *p == TFESC ? FESC : *p;
-      store(&b, 1);
-      state_ = State::InFrame;
-      ++p;
-      continue;
-    }
-    if (length_ >= kMaxFrameBytes) {
-      // Full: the rest of the frame is dropped, escapes no longer matter.
-      truncated_ = true;
-      return;
-    }
-    const auto* esc = static_cast<const std::uint8_t*>(
-        std::memchr(p, FESC, static_cast<std::size_t>(end - p)));
-    const std::uint8_t* runEnd = esc ? esc : end;
-    store(p, static_cast<std::size_t>(runEnd - p));
-    if (!esc) return;
-    state_ = State::Escaped;
-    p = esc + 1;
-  }
-}
-
 template <typename OnFrame>
 bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) {
   const std::uint8_t* p = block.data();
   const std::uint8_t* const end = p + block.size();
   while (p < end) {
-    const auto* fend = static_cast<const std::uint8_t*>(
-        std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
-    if (state_ == State::Hunting) {
-      if (!fend) return true;
-      state_ = State::InFrame;
-      p = fend + 1;
-      continue;
+    switch (state_) {
+      case State::Hunting: {
+        const auto* fend = static_cast<const std::uint8_t*>(
+            std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
+        if (!fend) return true;
+        state_ = State::InFrame;
+        p = fend + 1;
+        break;
+      }
+      case State::Escaped: {
+        if (*p == FEND) {  // FESC FEND: the FESC is dropped, the FEND closes
+          ++p;
+          if (!close(false, onFrame)) return false;
+          break;
+        }
+        const std::uint8_t b = *p == TFEND ? FEND : *p == TFESC ? FESC : *p;
+        store(&b, 1);
+        state_ = State::InFrame;
+        ++p;
+        break;
+      }
+      case State::InFrame: {
+        const std::uint8_t* special = FindFendOrFesc(p, end);
+        // A whole frame inside the block without escapes goes out as it
+        // stands, without a copy.
+        if (special != end && *special == FEND && length_ == 0 &&
+            static_cast<std::size_t>(special - p) <= kMaxFrameBytes) {
+          const std::span<const std::uint8_t> frame(p, static_cast<std::size_t>(special - p));
+          p = special + 1;
+          if (!frame.empty() && !onFrame(KissFrame{frame, false, false})) return false;
+          break;
+        }
+        store(p, static_cast<std::size_t>(special - p));
+        p = special;
+        if (p == end) break;
+        ++p;
+        if (*(p - 1) == FESC) {
+          state_ = State::Escaped;
+        } else if (!close(false, onFrame)) {
+          return false;
+        }
+        break;
+      }
     }
-    collect(p, fend ? fend : end);
-    if (!fend) return true;
-    p = fend + 1;
-    if (!close(false, onFrame)) return false;
   }
   return true;
 }

@@ -1,7 +1,8 @@
 #include "timestamp_frame.h"
 
 #include <charconv>
-#include <vector>
+#include <array>
+#include <cstdint>
 
 namespace tirvane {
 namespace {
@@ -11,44 +12,77 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::optional<double> ReadFieldNumber(std::string_view field) {
-  std::string s;
-  s.reserve(field.size());
-  for (char c : field)
-    if (c != ' ' && c != '\t' && c != '\n') s.push_back(c);
+  // Blanks, tabs and line feeds may stand anywhere, even inside the number;
+  // only a field that has them is copied without them.
+  std::string squeezed;
+  for (std::size_t k = 0; k < field.size(); ++k) {
+    const char c = field[k];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      squeezed.assign(field.substr(0, k));
+      for (char d : field.substr(k + 1))
+        if (d != ' ' && d != '\t' && d != '\n') squeezed.push_back(d);
+      field = squeezed;
+      break;
+    }
+  }
+  const char* const begin = field.data();
+  const char* const end = begin + field.size();
+  const char* p = begin;
 
   // Longest prefix of the form [sign] digits [. digits] [E [sign] digits].
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  const std::size_t mantissaStart = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
-  std::size_t digits = i - mantissaStart;
-  if (i < s.size() && s[i] == '.') {
-    const std::size_t fractionStart = ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    digits += i - fractionStart;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  std::uint64_t mantissa = 0;
+  int significant = 0;  // digits in mantissa, leading zeros not counted
+  int scale = 0;        // power of ten that mantissa is to be multiplied with
+  int digits = 0;
+  bool exact = true;    // mantissa and scale give the value without rounding
+  const auto takeDigits = [&](bool fraction) {
+    for (; p < end && IsDigit(*p); ++p) {
+      ++digits;
+      if (significant == 19) {
+        exact = false;
+        continue;
+      }
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      if (mantissa) ++significant;
+      if (fraction) --scale;
+    }
+  };
+  takeDigits(false);
+  if (p < end && *p == '.') {
+    ++p;
+    takeDigits(true);
   }
   if (digits == 0) return 0.0;
-  std::size_t end = i;
+  const char* numberEnd = p;
   bool negativeExponent = false;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-    std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) negativeExponent = s[j++] == '-';
-    const std::size_t exponentStart = j;
-    while (j < s.size() && IsDigit(s[j])) ++j;
-    if (j > exponentStart)
-      end = j;
-    else
-      negativeExponent = false;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    const char* q = p + 1;
+    if (q < end && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
+    if (q < end && IsDigit(*q)) {
+      while (q < end && IsDigit(*q)) ++q;
+      numberEnd = q;
+      exact = false;  // rare in station texts: left to from_chars below
+    }
   }
 
-  // from_chars takes no leading "+".
-  const std::size_t from = s[0] == '+' ? 1 : 0;
+  // Station texts are short decimals such as "277.4": a mantissa below 2^53
+  // divided by an exact power of ten is the correctly rounded double.
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (exact && mantissa < (std::uint64_t{1} << 53) && -scale <= 22) {
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[-scale];
+    return negative ? -magnitude : magnitude;
+  }
+
   double value = 0;
-  const auto [rest, ec] = std::from_chars(s.data() + from, s.data() + end, value);
-  // A magnitude too small for a double is 0; one too large is refused.
+  const char* from = *begin == '+' ? begin + 1 : begin;  // from_chars takes no "+"
+  const auto ec = std::from_chars(from, numberEnd, value).ec;
+  // Too small for a double is 0; too large is refused.
   if (ec == std::errc::result_out_of_range) return negativeExponent ? std::optional(0.0) : std::nullopt;
-  if (ec != std::errc{}) return 0.0;
-  return value;
+  return ec == std::errc{} ? value : 0.0;
 }
 
 bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
@@ -59,10 +93,12 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
     text.remove_prefix(asy + 5);
 
   // Field 1 is the time text; the station values follow it after ";".
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
+  // Fields after the fourth are not looked at.
+  std::array<std::string_view, 4> fields;
+  std::size_t fieldCount = 0;
+  for (std::size_t start = 0; fieldCount < fields.size();) {
     const auto semi = text.find(';', start);
-    fields.push_back(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+    fields[fieldCount++] = text.substr(start, semi == std::string_view::npos ? semi : semi - start);
     if (semi == std::string_view::npos) break;
     start = semi + 1;
   }
@@ -80,7 +116,7 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
 
   double* const targets[] = {&state.station.azimuth, &state.station.elevation,
                              &state.station.illumination};
-  for (std::size_t f = 1; f < fields.size() && f <= 3; ++f)
+  for (std::size_t f = 1; f < fieldCount; ++f)
     if (const auto v = ReadFieldNumber(fields[f])) *targets[f - 1] = *v;
   return true;
 }
