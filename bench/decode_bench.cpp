@@ -42,8 +42,8 @@ void BM_DecodeRecordsOnly(benchmark::State& state) {
   tirvane::DecoderSession session;
   for (auto _ : state) {
     session.beginRun();
-    session.decodeBytes(log);
-    benchmark::DoNotOptimize(session.recordCount());
+    session.DecodeLogBytes(log);
+    benchmark::DoNotOptimize(session.RecordCount());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
 }
@@ -55,7 +55,7 @@ void BM_DecodeWithAllPanes(benchmark::State& state) {
   tirvane::DecoderSession session(&panes);
   for (auto _ : state) {
     session.beginRun();
-    session.decodeBytes(log);
+    session.DecodeLogBytes(log);
     benchmark::DoNotOptimize(panes.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));

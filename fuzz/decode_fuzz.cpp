@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // exercised too.
   const std::size_t cut = size ? data[0] % (size + 1) : 0;
   const std::span<const std::uint8_t> log(data, size);
-  session.decodeBytes(log.first(cut));
-  session.decodeBytes(log.subspan(cut));
+  session.DecodeLogBytes(log.first(cut));
+  session.DecodeLogBytes(log.subspan(cut));
   const auto& store = session.store();
   (void)tirvane::CsvText(store, ',');
   (void)tirvane::MagText(store, '.');
-  if (store.recordCount() > 0)
+  if (store.RecordCount() > 0)
     (void)tirvane::TlmReportText(tirvane::RecordValueTexts(store.record(1), '.'));
   return 0;
 }

@@ -29,17 +29,17 @@ void DecoderSession::startFile() {
   receiver_.reset();
 }
 
-void DecoderSession::dispatch(const KissFrame& frame) {
+void DecoderSession::DispatchFrame(const KissFrame& frame) {
   const FrameBytes bytes = frame.bytes;
   const auto wants = [this](Pane pane) { return panes_ && panes_->wantsLines(pane); };
 
   switch (ClassifyFrame(bytes, frame.endOfFileMet)) {
     case FrameKind::Timestamp:
-      if (ParseTimestampFrame(bytes, file_) && panes_) panes_->showTimestamp(file_.currentTimestamp);
+      if (ParseTimestampFrame(bytes, file_) && panes_) panes_->showTimestamp(file_.CurrentTimestamp);
       break;
     case FrameKind::Beacon:
       if (wants(Pane::Beacons)) {
-        FormatBeaconLine(file_.currentTimestamp, bytes, line_);
+        FormatBeaconLine(file_.CurrentTimestamp, bytes, line_);
         panes_->appendLine(Pane::Beacons, line_);
       }
       break;
@@ -62,12 +62,12 @@ void DecoderSession::dispatch(const KissFrame& frame) {
         break;
       }
       TelemetryRecord& record = store_.record(*n);
-      record.Timestamp = file_.currentTimestamp;
+      record.Timestamp = file_.CurrentTimestamp;
       if (wants(Pane::TelemetryDump)) {
         FormatDumpLine(*n, bytes, line_);
         panes_->appendLine(Pane::TelemetryDump, line_);
       }
-      DecodeTelemetryFrame(bytes, file_.station, lastHeading_, record);
+      DecodeTelemetryFrame(bytes, file_, lastHeading_, record);
       break;
     }
     case FrameKind::Other:
@@ -85,9 +85,9 @@ FileOutcome DecoderSession::decodeStream(std::uint64_t totalBytes, NextBlock&& n
   DecodeProgress state{0, totalBytes, 0};
   bool goOn = true;
   const auto onFrame = [&](const KissFrame& frame) {
-    dispatch(frame);
+    DispatchFrame(frame);
     if (!progress) return true;
-    state.recordCount = store_.recordCount();
+    state.recordCount = store_.RecordCount();
     return goOn = progress(state);
   };
   std::string readError;
@@ -104,7 +104,7 @@ FileOutcome DecoderSession::decodeStream(std::uint64_t totalBytes, NextBlock&& n
   return {};
 }
 
-FileOutcome DecoderSession::decodeBytes(std::span<const std::uint8_t> log,
+FileOutcome DecoderSession::DecodeLogBytes(std::span<const std::uint8_t> log,
                                         const ProgressHook& progress) {
   std::size_t at = 0;
   // Fed in blocks as a file is, so the hook sees progress.
@@ -118,7 +118,7 @@ FileOutcome DecoderSession::decodeBytes(std::span<const std::uint8_t> log,
       progress);
 }
 
-FileOutcome DecoderSession::decodeFile(const std::filesystem::path& path,
+FileOutcome DecoderSession::DecodeLogFile(const std::filesystem::path& path,
                                        const ProgressHook& progress) {
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));

@@ -61,14 +61,15 @@ class DecoderSession {
   void beginRun();
 
   // Decodes one log file into the store, after the records already there.
-  FileOutcome decodeFile(const std::filesystem::path& path, const ProgressHook& progress = {});
+  FileOutcome DecodeLogFile(const std::filesystem::path& path, const ProgressHook& progress = {});
 
   // Decodes a whole log held in memory, as decodeFile does a file.
-  FileOutcome decodeBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
+  FileOutcome DecodeLogBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
 
   const TelemetryStore& store() const { return store_; }
-  int recordCount() const { return store_.recordCount(); }
-  double lastHeading() const { return lastHeading_; }
+  int RecordCount() const { return store_.RecordCount(); }
+  // Heading of the latest telemetry frame that had one, across files and runs.
+  double LastHeading() const { return lastHeading_; }
   const FileState& fileState() const { return file_; }
 
   // Telemetry frames of this run that found the store full and were not kept.
@@ -79,7 +80,7 @@ class DecoderSession {
   FileOutcome decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
                            const ProgressHook& progress);
   void startFile();
-  void dispatch(const KissFrame& frame);
+  void DispatchFrame(const KissFrame& frame);
 
   PaneSink* panes_;
   TelemetryStore store_;

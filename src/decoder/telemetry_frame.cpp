@@ -35,7 +35,7 @@ std::uint32_t ReadU24BE(FrameBytes frame, std::size_t p) {
          At(frame, p + 2);
 }
 
-void DecodeTelemetryFrame(FrameBytes frame, const StationView& station, double& lastHeading,
+void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastHeading,
                           TelemetryRecord& record) {
   assert(frame.size() >= kTelemetryFrameBytes);
   auto& v = record.Values;
@@ -90,9 +90,9 @@ void DecodeTelemetryFrame(FrameBytes frame, const StationView& station, double& 
     lastHeading = 0;
   v[channel::kHeading] = lastHeading;
 
-  v[channel::kAzimuth] = station.azimuth;
-  v[channel::kElevation] = station.elevation;
-  v[channel::kIllumination] = station.illumination;
+  v[channel::kAzimuth] = file.StationAzimuth;
+  v[channel::kElevation] = file.StationElevation;
+  v[channel::kIllumination] = file.StationIllumination;
 }
 
 }  // namespace tirvane

@@ -1,7 +1,7 @@
 // Telemetry frames: the information field starts FF FF F0 and carries 32
 // big-endian housekeeping values at fixed positions 21 to 91, calibrated here
 // into engineering units; field strength and heading are derived from the
-// magnetometer, and the station's view comes from the timestamp frames.
+// magnetometer, and the station's view comes from the file's time frames.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ inline constexpr double kImuTemperatureHigh = 100;
 // that had one; it is used, and kept, when x = y = 0 leaves the heading
 // undefined. Values the frame does not give (an IMU reading outside its
 // window) are left as they are in `record`.
-void DecodeTelemetryFrame(FrameBytes frame, const StationView& station, double& lastHeading,
+void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastHeading,
                           TelemetryRecord& record);
 
 }  // namespace tirvane

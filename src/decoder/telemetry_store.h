@@ -72,7 +72,7 @@ class TelemetryStore {
 
   TelemetryStore();
 
-  int recordCount() const { return count_; }
+  int RecordCount() const { return count_; }
   bool full() const { return count_ >= kCapacity; }
 
   // Takes the next position and returns it with an empty record in place, or

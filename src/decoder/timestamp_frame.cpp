@@ -108,14 +108,14 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
   std::string_view time = fields[0];
   const auto utc = time.find("UTC");
   if (utc == std::string_view::npos) {
-    state.currentTimestamp.clear();
+    state.CurrentTimestamp.clear();
     return false;
   }
   if (utc >= 24) time = time.substr(utc - 24, 27);
-  state.currentTimestamp.assign(time);
+  state.CurrentTimestamp.assign(time);
 
-  double* const targets[] = {&state.station.azimuth, &state.station.elevation,
-                             &state.station.illumination};
+  double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
+                             &state.StationIllumination};
   for (std::size_t f = 1; f < fieldCount; ++f)
     if (const auto v = ReadFieldNumber(fields[f])) *targets[f - 1] = *v;
   return true;

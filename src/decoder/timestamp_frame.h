@@ -11,16 +11,13 @@
 
 namespace tirvane {
 
-struct StationView {
-  double azimuth = 0;
-  double elevation = 0;
-  double illumination = 0;
-};
-
 // State that lives for one log file and starts afresh with the next.
 struct FileState {
-  std::string currentTimestamp;  // Windows-1252 bytes; empty: no usable time
-  StationView station;
+  std::string CurrentTimestamp;  // Windows-1252 bytes; empty: no usable time
+  // The satellite as the station saw it, from the latest time frames.
+  double StationAzimuth = 0;
+  double StationElevation = 0;
+  double StationIllumination = 0;
 };
 
 // Updates `state` from a timestamp frame (type byte first). Returns true when

@@ -7,27 +7,8 @@
 namespace tirvane {
 namespace {
 
-struct NamedCode {
-  double code;
-  std::string_view name;
-};
-
-constexpr NamedCode kModeNames[] = {
-    {3, "Nominal"},
-    {4, "Mission"},
-    {5, "Low Power"},
-};
-
-constexpr NamedCode kBootReasonNames[] = {
-    {0x2E718, "Unexpected reboot"},
-    {0x2F7C0, "Ground Command"},
-    {0x2FC94, "No cmds for long time"},
-    {0x2FCB0, "Hard Command"},
-    {0x33E4C, "Battery critical"},
-};
-
 template <std::size_t N>
-std::optional<std::string_view> Lookup(const NamedCode (&table)[N], double code) {
+std::optional<std::string_view> Lookup(const std::array<NamedCode, N>& table, double code) {
   for (const auto& entry : table)
     if (entry.code == code) return entry.name;
   return std::nullopt;
@@ -47,6 +28,20 @@ bool AllZeroDigits(std::string_view s) {
 std::string NonFinite(double v) { return std::isnan(v) ? "NaN" : v < 0 ? "-Inf" : "Inf"; }
 
 }  // namespace
+
+const std::array<NamedCode, 3> ModeNames = {{
+    {3, "Nominal"},
+    {4, "Mission"},
+    {5, "Low Power"},
+}};
+
+const std::array<NamedCode, 5> BootReasonNames = {{
+    {0x2E718, "Unexpected reboot"},
+    {0x2F7C0, "Ground Command"},
+    {0x2FC94, "No cmds for long time"},
+    {0x2FCB0, "Hard Command"},
+    {0x33E4C, "Battery critical"},
+}};
 
 std::string FormatWholeNumber(double v) {
   if (!std::isfinite(v)) return NonFinite(v);
@@ -96,10 +91,10 @@ std::string FormatUptime(std::uint64_t s) {
   return buf;
 }
 
-std::optional<std::string_view> ModeName(double code) { return Lookup(kModeNames, code); }
+std::optional<std::string_view> ModeName(double code) { return Lookup(ModeNames, code); }
 
 std::optional<std::string_view> BootReasonName(double code) {
-  return Lookup(kBootReasonNames, code);
+  return Lookup(BootReasonNames, code);
 }
 
 std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark) {

@@ -29,6 +29,15 @@ std::string FormatGeneral(double v, char decimalMark);
 // "1d 10:17:36" for 123456 seconds.
 std::string FormatUptime(std::uint64_t seconds);
 
+// Names the satellite team gives to codes of channel 2 (mode) and channel 3
+// (boot reason).
+struct NamedCode {
+  double code;
+  std::string_view name;
+};
+extern const std::array<NamedCode, 3> ModeNames;
+extern const std::array<NamedCode, 5> BootReasonNames;
+
 std::optional<std::string_view> ModeName(double code);
 std::optional<std::string_view> BootReasonName(double code);
 

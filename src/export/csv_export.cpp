@@ -25,7 +25,7 @@ std::string CsvText(const TelemetryStore& store, char decimalMark) {
     text += ';';
   }
   text += "\r\n";
-  for (int r = 1; r <= store.recordCount(); ++r) {
+  for (int r = 1; r <= store.RecordCount(); ++r) {
     for (double v : store.record(r).Values) {
       text += FormatFixed(v, 2, decimalMark);
       text += ';';
@@ -38,7 +38,7 @@ std::string CsvText(const TelemetryStore& store, char decimalMark) {
 std::string MagText(const TelemetryStore& store, char decimalMark) {
   std::string text(kMagHeader);
   text += "\r\n";
-  for (int r = 1; r <= store.recordCount(); ++r) {
+  for (int r = 1; r <= store.RecordCount(); ++r) {
     const auto& record = store.record(r);
     const auto& v = record.Values;
     text += record.Timestamp;
@@ -60,7 +60,7 @@ WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes) {
   return writer.commit();
 }
 
-WriteOutcome WriteCsvFile(const std::string& path, const TelemetryStore& store, char decimalMark) {
+WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark) {
   return WriteWholeFile(path, CsvText(store, decimalMark));
 }
 

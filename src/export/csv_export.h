@@ -26,7 +26,7 @@ std::string OutputPathFor(std::string_view inputPath, std::string_view suffix);
 std::string CsvText(const TelemetryStore& store, char decimalMark);
 std::string MagText(const TelemetryStore& store, char decimalMark);
 
-WriteOutcome WriteCsvFile(const std::string& path, const TelemetryStore& store, char decimalMark);
+WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark);
 WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark);
 
 // Writes `bytes` to `path` through a temporary file.

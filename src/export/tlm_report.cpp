@@ -35,7 +35,7 @@ std::string TlmReportText(const std::array<std::string, kChannelCount>& valueTex
   return text;
 }
 
-WriteOutcome WriteTlmFile(const std::string& path,
+WriteOutcome WriteTLMFile(const std::string& path,
                           const std::array<std::string, kChannelCount>& valueTexts) {
   return WriteWholeFile(path, TlmReportText(valueTexts));
 }

@@ -52,8 +52,8 @@ class HeadlessExport : public ::testing::Test {
   DecoderSession Decoded() {
     DecoderSession session;
     session.beginRun();
-    session.decodeBytes(first.bytes());
-    session.decodeBytes(second.bytes());
+    session.DecodeLogBytes(first.bytes());
+    session.DecodeLogBytes(second.bytes());
     return session;
   }
 

@@ -175,7 +175,7 @@ TEST(Records, DumpLinesAreNumberedAcrossFilesOfOneRun) {
   second.frame(TelemetryFrame());
   DecodeFixture f;
   f.decode({&first, &second});
-  ASSERT_EQ(f.session.recordCount(), 3);
+  ASSERT_EQ(f.session.RecordCount(), 3);
   const auto& dump = f.panes.of(Pane::TelemetryDump);
   ASSERT_EQ(dump.size(), 3u);
   EXPECT_EQ(dump[0].substr(0, 15), "001: FF FF F0 0");
@@ -201,7 +201,7 @@ TEST(Records, TimestampIsCopiedAndEmptyBeforeAnyTime) {
   log.frame(TelemetryFrame());
   DecodeFixture f;
   f.decode(log);
-  ASSERT_EQ(f.session.recordCount(), 3);
+  ASSERT_EQ(f.session.RecordCount(), 3);
   EXPECT_EQ(f.record(1).Timestamp, "");
   EXPECT_EQ(f.record(2).Timestamp, "2014-11-17 10:23:45 UTC");
   EXPECT_EQ(f.record(3).Timestamp, "");
@@ -216,7 +216,7 @@ TEST(Records, TelemetryCutOffByEndOfFileTakesNoRecord) {
   log.raw(cut);
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.recordCount(), 1);
+  EXPECT_EQ(f.session.RecordCount(), 1);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), 1u);
 }
 
@@ -227,7 +227,7 @@ TEST(Records, ShortTelemetryFrameTakesNoRecordAndNoDumpLine) {
   log.frame(TelemetryFrame({.uptime = 77})).frame(shortFrame);
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.recordCount(), 1);
+  EXPECT_EQ(f.session.RecordCount(), 1);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), 1u);
 }
 
@@ -240,8 +240,8 @@ TEST(Records, FramesSharingFendsAreAllRecorded) {
   }
   DecodeFixture f;
   f.session.beginRun();
-  f.session.decodeBytes(log);
-  EXPECT_EQ(f.session.recordCount(), 3);
+  f.session.DecodeLogBytes(log);
+  EXPECT_EQ(f.session.RecordCount(), 3);
 }
 
 TEST(Records, SecondRunOverwritesFromPositionOneAndStartsEachRecordEmpty) {
@@ -256,7 +256,7 @@ TEST(Records, SecondRunOverwritesFromPositionOneAndStartsEachRecordEmpty) {
   DecodeFixture f;
   f.decode(first);
   f.decode(second);
-  EXPECT_EQ(f.session.recordCount(), 80);
+  EXPECT_EQ(f.session.RecordCount(), 80);
   EXPECT_EQ(f.record(80).Values[0], 79);
   EXPECT_EQ(f.record(81).Values[0], 1080);  // beyond the count: the first run's, never shown
   // Position 5's IMU reading lies outside its window: nothing of the first
@@ -273,7 +273,7 @@ TEST(Records, FramesBeyondTheStoreAreCountedNotStored) {
     log.frame(TelemetryFrame({.uptime = static_cast<unsigned>(i + 1)}));
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.recordCount(), TelemetryStore::kCapacity);
+  EXPECT_EQ(f.session.RecordCount(), TelemetryStore::kCapacity);
   EXPECT_EQ(f.session.framesNotStored(), 5u);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), std::size_t{TelemetryStore::kCapacity});
   EXPECT_EQ(f.record(TelemetryStore::kCapacity).Values[0], TelemetryStore::kCapacity);
@@ -296,21 +296,21 @@ TEST(Records, ProgressHookCanStopDecoding) {
   DecodeFixture f;
   f.session.beginRun();
   int calls = 0;
-  const auto outcome = f.session.decodeBytes(log.bytes(), [&](const DecodeProgress& p) {
+  const auto outcome = f.session.DecodeLogBytes(log.bytes(), [&](const DecodeProgress& p) {
     EXPECT_EQ(p.bytesTotal, log.size());
     return ++calls < 4;
   });
   EXPECT_EQ(outcome.status, FileOutcome::Status::Cancelled);
-  EXPECT_EQ(f.session.recordCount(), 4);
+  EXPECT_EQ(f.session.RecordCount(), 4);
 }
 
 TEST(Records, UnreadableFileIsReportedWithItsReason) {
   DecoderSession session;
   session.beginRun();
-  const auto missing = session.decodeFile("/nonexistent/pass.kss");
+  const auto missing = session.DecodeLogFile("/nonexistent/pass.kss");
   EXPECT_EQ(missing.status, FileOutcome::Status::CannotOpen);
   EXPECT_EQ(missing.reason, "No such file or directory");
-  const auto folder = session.decodeFile("/");
+  const auto folder = session.DecodeLogFile("/");
   EXPECT_EQ(folder.status, FileOutcome::Status::ReadError);
   EXPECT_EQ(folder.reason, "Is a directory");
 }

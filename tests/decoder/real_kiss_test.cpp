@@ -40,8 +40,8 @@ class RealStreams : public ::testing::Test {
 TEST_F(RealStreams, NoneOfTheirFramesIsOurs) {
   testing::DecodeFixture f;
   f.session.beginRun();
-  for (const auto& stream : streams_) EXPECT_TRUE(f.session.decodeBytes(stream).ok());
-  EXPECT_EQ(f.session.recordCount(), 0);
+  for (const auto& stream : streams_) EXPECT_TRUE(f.session.DecodeLogBytes(stream).ok());
+  EXPECT_EQ(f.session.RecordCount(), 0);
   for (const auto& pane : f.panes.lines) EXPECT_TRUE(pane.empty());
 }
 
@@ -59,7 +59,7 @@ TEST_F(RealStreams, TimeFramesWithMillisecondsKeepThePosition) {
     log.raw(streams_[i]).frame(testing::TelemetryFrame());
     testing::DecodeFixture f;
     f.decode(log);
-    ASSERT_EQ(f.session.recordCount(), 1) << "stream " << i + 1;
+    ASSERT_EQ(f.session.RecordCount(), 1) << "stream " << i + 1;
     const auto& r = f.record(1);
     EXPECT_EQ(r.Timestamp, expected[i].time);
     EXPECT_EQ(r.Values[channel::kAzimuth], expected[i].azimuth);
@@ -76,7 +76,7 @@ TEST_F(RealStreams, DamagedStreamsDoNotSwallowTheFrameAfterThem) {
     log.raw(streams_[i]).frame(testing::TelemetryFrame({.uptime = 99}));
     testing::DecodeFixture f;
     f.decode(log);
-    ASSERT_EQ(f.session.recordCount(), 1) << "stream " << i + 1;
+    ASSERT_EQ(f.session.RecordCount(), 1) << "stream " << i + 1;
     EXPECT_EQ(f.record(1).Values[0], 99);
   }
 }

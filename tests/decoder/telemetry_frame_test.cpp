@@ -25,10 +25,9 @@ Bytes FrameWith(std::initializer_list<std::pair<std::size_t, Bytes>> patches) {
   return frame;
 }
 
-TelemetryRecord Decode(const Bytes& frame, double lastHeading = 0,
-                       const StationView& station = {}) {
+TelemetryRecord Decode(const Bytes& frame, double lastHeading = 0) {
   TelemetryRecord record;
-  DecodeTelemetryFrame(frame, station, lastHeading, record);
+  DecodeTelemetryFrame(frame, FileState{}, lastHeading, record);
   return record;
 }
 
@@ -83,7 +82,7 @@ TEST_P(ImuWindow, StoredOnlyInsideTheWindow) {
   record.Values[channel::kImuTemperature] = -7;  // what the position held before
   double heading = 0;
   const Bytes frame = TelemetryFrame({.imuTemperature = GetParam().raw}).bytes();
-  DecodeTelemetryFrame(frame, {}, heading, record);
+  DecodeTelemetryFrame(frame, FileState{}, heading, record);
   const double t = 25 + GetParam().raw * 0.14;
   EXPECT_EQ(record.Values[channel::kImuTemperature], GetParam().stored ? t : -7);
 }
@@ -139,7 +138,7 @@ TEST(Heading, UndefinedHeadingKeepsTheLatestAcrossFilesAndRuns) {
   EXPECT_EQ(f.record(1).Values[channel::kHeading], 90);
 }
 
-TEST(StationView, ChannelsFollowTheLatestTimestampOfTheFile) {
+TEST(StationChannels, ChannelsFollowTheLatestTimestampOfTheFile) {
   LogBuilder first, second;
   first.frame(TelemetryFrame());
   first.timestamp("2014-11-17 10:00:00 UTC;183.25;12.5;100");
@@ -147,7 +146,7 @@ TEST(StationView, ChannelsFollowTheLatestTimestampOfTheFile) {
   second.frame(TelemetryFrame());  // a new file starts at 0
   DecodeFixture f;
   f.decode({&first, &second});
-  ASSERT_EQ(f.session.recordCount(), 3);
+  ASSERT_EQ(f.session.RecordCount(), 3);
   const auto at = [&](int n) {
     const auto& v = f.record(n).Values;
     return std::array{v[channel::kAzimuth], v[channel::kElevation], v[channel::kIllumination]};

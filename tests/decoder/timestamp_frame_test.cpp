@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "decode_helpers.h"
@@ -15,22 +16,22 @@ struct TimestampCase {
   std::string name;
   std::string text;
   std::string timestamp;
-  StationView station;  // starting from {1, 2, 3}
+  std::array<double, 3> station;  // azimuth, elevation, illumination; {1, 2, 3} before
   bool carriesTime;
 };
 
-constexpr StationView kBefore{1, 2, 3};
+constexpr std::array<double, 3> kBefore{1, 2, 3};
 
 class TimestampText : public ::testing::TestWithParam<TimestampCase> {};
 
 TEST_P(TimestampText, Parse) {
   const auto& c = GetParam();
-  FileState state{"earlier UTC", kBefore};
+  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2]};
   EXPECT_EQ(ParseTimestampFrame(logkit::TimestampFrame(c.text), state), c.carriesTime);
-  EXPECT_EQ(state.currentTimestamp, c.timestamp);
-  EXPECT_EQ(state.station.azimuth, c.station.azimuth);
-  EXPECT_EQ(state.station.elevation, c.station.elevation);
-  EXPECT_EQ(state.station.illumination, c.station.illumination);
+  EXPECT_EQ(state.CurrentTimestamp, c.timestamp);
+  EXPECT_EQ(state.StationAzimuth, c.station[0]);
+  EXPECT_EQ(state.StationElevation, c.station[1]);
+  EXPECT_EQ(state.StationIllumination, c.station[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,7 +93,7 @@ TEST(TimestampFrames, NewFileStartsWithoutTimeOrStation) {
   second.frame(testing::TelemetryFrame());
   testing::DecodeFixture f;
   f.decode({&first, &second});
-  EXPECT_EQ(f.session.fileState().currentTimestamp, "");
+  EXPECT_EQ(f.session.fileState().CurrentTimestamp, "");
   EXPECT_EQ(f.record(1).Timestamp, "");
   EXPECT_EQ(f.record(1).Values[channel::kAzimuth], 0);
 }

@@ -91,7 +91,7 @@ TEST(Writing, ReplacesAnExistingFileWhole) {
   TempDir dir;
   const std::string path = dir / "pass.csv";
   testing::WriteFile(path, std::string(100000, 'x'));
-  const auto outcome = WriteCsvFile(path, TwoRecords(), '.');
+  const auto outcome = WriteCSVFile(path, TwoRecords(), '.');
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message(), path + " has been written");
   EXPECT_EQ(ReadFile(path), CsvText(TwoRecords(), '.'));
@@ -101,7 +101,7 @@ TEST(Writing, ReplacesAnExistingFileWhole) {
 TEST(Writing, FailureIsReportedAndLeavesNothing) {
   TempDir dir;
   const std::string missingFolder = dir / "gone/pass.csv";
-  const auto outcome = WriteCsvFile(missingFolder, TwoRecords(), '.');
+  const auto outcome = WriteCSVFile(missingFolder, TwoRecords(), '.');
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.message(), missingFolder + " could not be written: No such file or directory");
 
