@@ -92,7 +92,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       name = std::string_view(arg).substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--export" && name != "--record") return UsageError("unknown option " + arg);
+    if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel")
+      return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
       value = args[++i];
@@ -102,32 +103,50 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       if (!kinds) return UsageError("bad export list \"" + *value + "\"");
       cl.exports = *kinds;
       exportGiven = true;
+    } else if (name == "--snapshot") {
+      if (value->empty()) return UsageError("--snapshot needs a file name");
+      cl.snapshotPath = *value;
     } else {
-      cl.record = ParseInteger(*value);
-      if (!cl.record) return UsageError("--record needs a whole number, not \"" + *value + "\"");
+      auto& number = name == "--record" ? cl.record : cl.channel;
+      number = ParseInteger(*value);
+      if (!number)
+        return UsageError(std::string(name) + " needs a whole number, not \"" + *value + "\"");
+      if (name == "--channel" && (*number < 0 || *number > 36))
+        return UsageError("--channel takes 0 to 36, not " + *value);
     }
   }
-  if (!exportGiven) {
-    if (cl.record) return UsageError("--record goes with --export");
-    // The window is not part of this build yet: without --export there is
-    // nothing to do.
-    return UsageError(cl.files.empty() ? "" : "no --export given");
+  if (exportGiven && !cl.snapshotPath.empty())
+    return UsageError("--export and --snapshot do not go together");
+  if (exportGiven || !cl.snapshotPath.empty()) {
+    if (cl.files.empty()) return UsageError("no log file given");
+    if (cl.channel && exportGiven) return UsageError("--channel goes with --snapshot");
+    cl.mode = exportGiven ? CommandLine::Mode::Export : CommandLine::Mode::Snapshot;
+    return cl;
   }
-  if (cl.files.empty()) return UsageError("no log file given");
-  cl.mode = CommandLine::Mode::Export;
+  if (cl.record || cl.channel)
+    return UsageError(std::string(cl.record ? "--record" : "--channel") +
+                      " goes with --export or --snapshot");
+  cl.mode = CommandLine::Mode::Window;
   return cl;
 }
 
 std::string UsageText() {
-  return "Usage: tirvane-decoder --export LIST [--record N] FILE...\n"
-         "Decodes Tirvane-2 KISS logs and writes exports beside the last FILE.\n"
+  return "Usage: tirvane-decoder [FILE...]\n"
+         "       tirvane-decoder --export LIST [--record N] FILE...\n"
+         "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
+         "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
+         "the FILEs opened as in File > Open.\n"
          "\n"
-         "  --export LIST  comma-separated choice of csv, mag, tlm (exports) and\n"
-         "                 beacons, experiments, images, dump (text panes),\n"
-         "                 or all for all seven\n"
-         "  --record N     record described by the TLM report (default 1)\n"
-         "  --help         show this text\n"
-         "  --version      show the version\n";
+         "  --export LIST    write exports beside the last FILE, without a window:\n"
+         "                   a comma-separated choice of csv, mag, tlm (exports) and\n"
+         "                   beacons, experiments, images, dump (text panes),\n"
+         "                   or all for all seven\n"
+         "  --record N       record shown (TLM report, snapshot; default 1)\n"
+         "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
+         "                   works without a display\n"
+         "  --channel I      channel charted in the snapshot (0 to 36)\n"
+         "  --help           show this text\n"
+         "  --version        show the version\n";
 }
 
 std::string VersionText() { return std::string("tirvane-decoder ") + kVersion + "\n"; }

@@ -14,10 +14,12 @@ namespace tirvane {
 enum class ExportKind { Csv, Mag, Tlm, Beacons, Experiments, Images, Dump };
 
 struct CommandLine {
-  enum class Mode { Window, Export, Help, Version, UsageError };
+  enum class Mode { Window, Export, Snapshot, Help, Version, UsageError };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
+  std::string snapshotPath;         // --snapshot OUT.png
   std::optional<long long> record;  // --record N, as given
+  std::optional<long long> channel;  // --channel I, as given
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

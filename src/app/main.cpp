@@ -1,4 +1,10 @@
-// tirvane-decoder: decodes Tirvane-2 telemetry from KISS logs.
+// tirvane-decoder: decodes Tirvane-2 telemetry from KISS logs, in a window
+// or, with --export, without one.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,6 +12,37 @@
 #include "command_line.h"
 #include "decimal_mark.h"
 #include "headless_export.h"
+#include "main_window.h"
+
+namespace {
+
+QStringList ToQStringList(const std::vector<std::string>& files) {
+  QStringList paths;
+  for (const auto& file : files) paths << QFile::decodeName(file.c_str());
+  return paths;
+}
+
+// Decodes the files as File > Open does, shows the chosen channel and
+// record, and saves the client area as PNG.
+int TakeSnapshot(const tirvane::CommandLine& cl) {
+  tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  window.show();
+  window.openFiles(ToQStringList(cl.files));
+  if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
+  const long long last = std::max(1, window.session().RecordCount());
+  window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
+  QApplication::processEvents();
+  window.chart().replot();
+  const QString out = QFile::decodeName(cl.snapshotPath.c_str());
+  if (!window.clientAreaImage().save(out, "PNG")) {
+    std::cerr << "tirvane-decoder: " << cl.snapshotPath << " could not be written\n";
+    return 1;
+  }
+  std::cout << cl.snapshotPath << " has been written\n";
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   using tirvane::CommandLine;
@@ -19,14 +56,30 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Version:
       std::cout << tirvane::VersionText();
       return 0;
-    case CommandLine::Mode::Export:
-      return tirvane::RunHeadlessExport(commandLine, tirvane::SystemDecimalMark(), std::cout,
-                                        std::cerr);
     case CommandLine::Mode::UsageError:
-    case CommandLine::Mode::Window:
       if (!commandLine.error.empty()) std::cerr << "tirvane-decoder: " << commandLine.error << "\n";
       std::cerr << tirvane::UsageText();
       return 2;
+    case CommandLine::Mode::Export:
+      return tirvane::RunHeadlessExport(commandLine, tirvane::SystemDecimalMark(), std::cout,
+                                        std::cerr);
+    case CommandLine::Mode::Snapshot: {
+      // A snapshot needs no display.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QApplication app(argc, argv);
+      return TakeSnapshot(commandLine);
+    }
+    case CommandLine::Mode::Window:
+      break;
   }
-  return 2;
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tirvane-decoder"));
+  tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  window.show();
+  if (!commandLine.files.empty()) {
+    const QStringList paths = ToQStringList(commandLine.files);
+    QTimer::singleShot(0, &window, [&window, paths] { window.openFiles(paths); });
+  }
+  return app.exec();
 }

@@ -129,4 +129,30 @@ std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& r
   return texts;
 }
 
+std::string RecordCounterText(int shown, int recordCount) {
+  return "#" + std::to_string(shown) + " / " + std::to_string(recordCount);
+}
+
+std::string ChannelCaption(ChannelIndex channel) {
+  const auto& info = ChannelTable[static_cast<std::size_t>(channel)];
+  std::string caption(info.name);
+  if (!info.unit.empty()) {
+    caption += " (";
+    caption += info.unit;
+    caption += ')';
+  }
+  return caption;
+}
+
+std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {
+  const auto utc = timestamp.find("UTC");
+  if (utc == std::string_view::npos || utc < 13) return std::to_string(recordNumber);
+  return std::string(timestamp.substr(utc - 13, 5));
+}
+
+std::optional<int> ChartLabelSpacing(int recordCount) {
+  if (recordCount <= 40) return std::nullopt;
+  return static_cast<int>(std::nearbyint(recordCount / 40.0));
+}
+
 }  // namespace tirvane

@@ -49,4 +49,21 @@ std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark)
 std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& record,
                                                         char decimalMark);
 
+// "#7 / 250": the record on screen and the number of records.
+std::string RecordCounterText(int shown, int recordCount);
+
+// The chart group's caption for a channel: its name text as it stands
+// (trailing blanks included), then " (unit)" when it has a unit.
+std::string ChannelCaption(ChannelIndex channel);
+
+// The chart's category label of record n: the five characters starting 13
+// before the first "UTC" of its timestamp (the hour and minute of a station
+// time); the record number when the timestamp is empty or too short for that.
+std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
+
+// Points per category label for a chart of recordCount points, so that about
+// 40 labels stand along the axis: recordCount / 40 rounded halves to even.
+// nullopt for 40 points or fewer, where the axis keeps its spacing.
+std::optional<int> ChartLabelSpacing(int recordCount);
+
 }  // namespace tirvane

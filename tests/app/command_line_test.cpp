@@ -26,6 +26,15 @@ TEST(CommandLine, EqualsFormAndEndOfOptions) {
   EXPECT_EQ(cl.files, (std::vector<std::string>{"--odd name.kss"}));
 }
 
+TEST(CommandLine, SnapshotWithChannelAndRecord) {
+  const auto cl = Parse({"--snapshot", "w.png", "--channel", "8", "--record=12", "a.kss"});
+  ASSERT_EQ(cl.mode, Mode::Snapshot) << cl.error;
+  EXPECT_EQ(cl.snapshotPath, "w.png");
+  EXPECT_EQ(cl.channel, 8);
+  EXPECT_EQ(cl.record, 12);
+  EXPECT_EQ(cl.files, (std::vector<std::string>{"a.kss"}));
+}
+
 TEST(CommandLine, ExportLists) {
   EXPECT_EQ(ParseExportList("all")->size(), 7u);
   EXPECT_EQ(*ParseExportList("dump,beacons,dump"),
@@ -57,7 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Help", {"--help"}, Mode::Help, ""},
         UsageCase{"ShortHelp", {"x.kss", "-h"}, Mode::Help, ""},
         UsageCase{"Version", {"--version"}, Mode::Version, ""},
-        UsageCase{"Nothing", {}, Mode::UsageError, ""},
+        UsageCase{"NothingOpensTheWindow", {}, Mode::Window, ""},
+        UsageCase{"FilesOpenInTheWindow", {"a.kss", "b.kss"}, Mode::Window, ""},
+        UsageCase{"Snapshot", {"--snapshot", "w.png", "a.kss"}, Mode::Snapshot, ""},
+        UsageCase{"SnapshotNeedsFile", {"--snapshot=w.png"}, Mode::UsageError,
+                  "no log file given"},
+        UsageCase{"ChannelOutOfRange", {"--snapshot", "w.png", "--channel", "37", "a.kss"},
+                  Mode::UsageError, "--channel takes 0 to 36, not 37"},
+        UsageCase{"ChannelWithExport", {"--export", "csv", "--channel", "3", "a.kss"},
+                  Mode::UsageError, "--channel goes with --snapshot"},
+        UsageCase{"ExportAndSnapshot", {"--export", "csv", "--snapshot", "w.png", "a.kss"},
+                  Mode::UsageError, "--export and --snapshot do not go together"},
         UsageCase{"UnknownOption", {"--bogus"}, Mode::UsageError, "unknown option --bogus"},
         UsageCase{"BadList", {"--export", "csv,pdf", "a.kss"}, Mode::UsageError,
                   "bad export list \"csv,pdf\""},
@@ -67,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadRecord", {"--export", "tlm", "--record", "x", "a.kss"}, Mode::UsageError,
                   "--record needs a whole number, not \"x\""},
         UsageCase{"RecordWithoutExport", {"--record", "2", "a.kss"}, Mode::UsageError,
-                  "--record goes with --export"}),
+                  "--record goes with --export or --snapshot"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

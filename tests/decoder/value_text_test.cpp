@@ -109,3 +109,31 @@ TEST(ChannelTable, NamesAreNineteenCharacters) {
 
 }  // namespace
 }  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+TEST(ChartTexts, CategoryLabels) {
+  EXPECT_EQ(ChartCategoryLabel(7, ""), "7");
+  EXPECT_EQ(ChartCategoryLabel(8, "2018-12-03 23:20:06.262 UTC"), "23:20");
+  EXPECT_EQ(ChartCategoryLabel(9, "2014-11-17 10:23:45 UTC"), "-17 1");
+  EXPECT_EQ(ChartCategoryLabel(10, "123456789012UTC"), "10");  // too short for a time
+}
+
+TEST(ChartTexts, LabelSpacing) {
+  const std::pair<int, std::optional<int>> cases[] = {
+      {0, std::nullopt}, {40, std::nullopt}, {41, 1}, {59, 1},      {60, 2},
+      {100, 2},          {140, 4},           {400, 10}, {10000, 250}};
+  for (const auto& [count, spacing] : cases) EXPECT_EQ(ChartLabelSpacing(count), spacing) << count;
+}
+
+TEST(ChartTexts, CaptionAndCounter) {
+  EXPECT_EQ(ChannelCaption(31), "IMU Temp            (C)");
+  EXPECT_EQ(ChannelCaption(0), "uptime             ");
+  EXPECT_EQ(ChannelCaption(32), "calc. mag. field F  (nT)");
+  EXPECT_EQ(RecordCounterText(7, 250), "#7 / 250");
+  EXPECT_EQ(RecordCounterText(1, 0), "#1 / 0");
+}
+
+}  // namespace
+}  // namespace tirvane

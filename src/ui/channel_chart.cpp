@@ -1,0 +1,140 @@
+#include "channel_chart.h"
+
+#include <QToolTip>
+#include <algorithm>
+
+#include "text_codec.h"
+#include "value_text.h"
+#include "window_style.h"
+
+namespace tirvane {
+
+ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
+    : QCustomPlot(parent), ticker_(new QCPAxisTickerText), decimalMark_(decimalMark) {
+  setObjectName(QStringLiteral("MSChart1"));
+  setToolTip(QStringLiteral("graphical value"));
+  setBackground(QBrush(style::kBackground));
+  setNotAntialiasedElements(QCP::aeAll);
+  setPlottingHint(QCP::phFastPolylines, true);
+
+  // 10,000 bars draw in milliseconds only without antialiasing and outline.
+  bars_ = new QCPBars(xAxis, yAxis);
+  bars_->setAntialiased(false);
+  bars_->setAntialiasedFill(false);
+  bars_->setPen(Qt::NoPen);
+  bars_->setBrush(QColor(40, 90, 170));
+  bars_->setWidth(1);
+  bars_->setWidthType(QCPBars::wtPlotCoords);
+  line_ = addGraph(xAxis, yAxis);
+  line_->setPen(QPen(QColor(40, 90, 170), 1));
+  line_->setAntialiased(false);
+
+  xAxis->setTicker(ticker_);
+  xAxis->setTickLabelRotation(90);
+  xAxis->setSubTicks(false);
+  xAxis->grid()->setVisible(false);
+  const QFont font = style::BaseFont();
+  xAxis->setTickLabelFont(font);
+  yAxis->setTickLabelFont(font);
+
+  // Wheel zooms and dragging pans the records; the values follow the fill.
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+
+  connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::showToolTip);
+  connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+    // A click, not the end of a drag.
+    if (event->button() != Qt::LeftButton) return;
+    if ((event->position() - pressedAt_).manhattanLength() > 3) return;
+    if (const int record = recordAt(event->position()); record > 0) emit recordClicked(record);
+  });
+  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+    pressedAt_ = event->position();
+  });
+}
+
+bool ChannelChart::showsBars() const { return bars_->visible(); }
+
+void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
+  const int count = store.RecordCount();
+  pointCount_ = count;
+  values_.assign(static_cast<std::size_t>(count), 0);
+  labels_.assign(static_cast<std::size_t>(count), QString());
+  QVector<double> keys(count), values(count);
+  for (int i = 1; i <= count; ++i) {
+    const TelemetryRecord& record = store.record(i);
+    keys[i - 1] = i;
+    values[i - 1] = values_[static_cast<std::size_t>(i - 1)] =
+        record.Values[static_cast<std::size_t>(channel)];
+    labels_[static_cast<std::size_t>(i - 1)] =
+        ToQString(ChartCategoryLabel(i, record.Timestamp));
+  }
+  // The spacing of the last fill with more than 40 points stays in force.
+  if (const auto spacing = ChartLabelSpacing(count)) labelSpacing_ = spacing;
+
+  ticker_->clear();
+  for (const int record : labelledRecords())
+    ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
+
+  bars_->setVisible(bars);
+  line_->setVisible(!bars);
+  if (bars) {
+    bars_->setData(keys, values, true);
+    line_->data()->clear();
+  } else {
+    line_->setData(keys, values, true);
+    bars_->data()->clear();
+  }
+
+  // Every fill starts from the whole run of records.
+  xAxis->setRange(0.5, std::max(1, count) + 0.5);
+  if (count > 0) {
+    const auto [low, high] = std::minmax_element(values_.begin(), values_.end());
+    double bottom = *low, top = *high;
+    if (bars) {
+      bottom = std::min(bottom, 0.0);
+      top = std::max(top, 0.0);
+    }
+    const double margin = top > bottom ? (top - bottom) * 0.05 : std::max(1.0, std::abs(top) * 0.05);
+    yAxis->setRange(bottom - margin, top + margin);
+  } else {
+    yAxis->setRange(0, 1);
+  }
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::vector<int> ChannelChart::labelledRecords() const {
+  std::vector<int> records;
+  const int step = labelSpacing_.value_or(1);
+  for (int i = 1; i <= pointCount_; i += step) records.push_back(i);
+  return records;
+}
+
+QString ChannelChart::labelOf(int record) const {
+  if (record < 1 || record > pointCount_) return {};
+  return labels_[static_cast<std::size_t>(record - 1)];
+}
+
+int ChannelChart::recordAt(const QPointF& position) const {
+  if (!axisRect()->rect().contains(position.toPoint())) return 0;
+  const int record = static_cast<int>(std::lround(xAxis->pixelToCoord(position.x())));
+  return record >= 1 && record <= pointCount_ ? record : 0;
+}
+
+void ChannelChart::showToolTip(QMouseEvent* event) {
+  const int record = recordAt(event->position());
+  if (record == 0) {
+    QToolTip::hideText();
+    return;
+  }
+  const double value = values_[static_cast<std::size_t>(record - 1)];
+  QToolTip::showText(event->globalPosition().toPoint(),
+                     QStringLiteral("Record %1  %2\n%3")
+                         .arg(record)
+                         .arg(labelOf(record))
+                         .arg(ToQString(FormatGeneral(value, decimalMark_))),
+                     this);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,47 @@
+// The chart of one channel over all records, as bars or as a line, with the
+// records' times as category labels, about 40 of them along the axis.
+#pragma once
+
+#include <optional>
+#include <qcustomplot.h>
+#include <vector>
+
+#include "telemetry_store.h"
+
+namespace tirvane {
+
+class ChannelChart : public QCustomPlot {
+  Q_OBJECT
+ public:
+  explicit ChannelChart(char decimalMark, QWidget* parent = nullptr);
+
+  // Fills the chart with channel's value of records 1..RecordCount.
+  void DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars);
+
+  int pointCount() const { return pointCount_; }
+  bool showsBars() const;
+  // Points per label: nullopt while the axis still labels every point.
+  std::optional<int> labelSpacing() const { return labelSpacing_; }
+  // The record numbers that carry a label, and the label of a record.
+  std::vector<int> labelledRecords() const;
+  QString labelOf(int record) const;
+
+ signals:
+  void recordClicked(int record);
+
+ private:
+  int recordAt(const QPointF& position) const;
+  void showToolTip(QMouseEvent* event);
+
+  QCPBars* bars_;
+  QCPGraph* line_;
+  QSharedPointer<QCPAxisTickerText> ticker_;
+  std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
+  std::vector<double> values_;
+  int pointCount_ = 0;
+  QPointF pressedAt_;
+  std::optional<int> labelSpacing_;
+  char decimalMark_;
+};
+
+}  // namespace tirvane

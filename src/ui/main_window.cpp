@@ -1,0 +1,289 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include "csv_export.h"
+#include "text_codec.h"
+#include "tlm_report.h"
+#include "value_text.h"
+#include "window_style.h"
+
+namespace tirvane {
+namespace {
+
+// The tab row takes the top of the tab container; its pages start below it.
+constexpr int kTabRow = 24;
+
+QPalette Colours(QPalette palette, QColor text, QColor base) {
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Base, base);
+  return palette;
+}
+
+// The panel's value texts back as Windows-1252 bytes, for the TLM report.
+std::string ToCp1252(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(text.size()));
+  for (const QChar c : text) {
+    char byte = '?';
+    for (int b = 0; b < 256; ++b)
+      if (Cp1252ToUnicode(static_cast<std::uint8_t>(b)) == c.unicode()) {
+        byte = static_cast<char>(b);
+        break;
+      }
+    bytes.push_back(byte);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(char decimalMark, QWidget* parent)
+    : QMainWindow(parent), decimalMark_(decimalMark) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFont(style::BaseFont());
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, style::kBackground);
+  setPalette(palette);
+  setAcceptDrops(true);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(kClientSize);
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+
+  tabs_ = new QTabWidget(client);
+  tabs_->setObjectName(QStringLiteral("SSTab1"));
+  tabs_->setGeometry(8, 8, 731, 481);
+  panel_ = new ValuePanel;
+  tabs_->addTab(panel_, QStringLiteral("Telemetry"));
+  tabs_->addTab(buildTextPage(beacons_, "Text3", style::BeaconFont(), false),
+                QStringLiteral("ASCII beacon"));
+
+  auto* payloadPage = new QWidget;
+  auto* experimentLabel = new QLabel(QStringLiteral("Experiment results"), payloadPage);
+  experimentLabel->setObjectName(QStringLiteral("Label3"));
+  experimentLabel->setGeometry(8, 40 - kTabRow, 160, 17);
+  auto* imageLabel = new QLabel(QStringLiteral("Image fragments"), payloadPage);
+  imageLabel->setObjectName(QStringLiteral("Label4"));
+  imageLabel->setGeometry(8, 248 - kTabRow, 160, 17);
+  for (auto [pane, name, top] : {std::tuple{&experiments_, "Text5", 56},
+                                 std::tuple{&images_, "Text6", 264}}) {
+    *pane = new QPlainTextEdit(payloadPage);
+    (*pane)->setObjectName(QString::fromLatin1(name));
+    (*pane)->setGeometry(8, top - kTabRow, 713, 177);
+    (*pane)->setFont(style::FixedFont());
+    (*pane)->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (*pane)->setPalette(Colours((*pane)->palette(), Qt::black, style::kBackground));
+  }
+  tabs_->addTab(payloadPage, QStringLiteral("Experiment / Image"));
+  tabs_->addTab(buildTextPage(dump_, "Text7", style::FixedFont(), true),
+                QStringLiteral("telemetry dump"));
+
+  chartGroup_ = new QGroupBox(client);
+  chartGroup_->setObjectName(QStringLiteral("Frame1"));
+  chartGroup_->setGeometry(8, 496, 729, 305);
+  chartGroup_->setFont(style::BoldFont(9));
+  chart_ = new ChannelChart(decimalMark_, chartGroup_);
+  chart_->setGeometry(8, 18, 713, 281);
+  barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
+  barsBox_->setObjectName(QStringLiteral("Check1"));
+  barsBox_->setFont(style::BaseFont());
+  barsBox_->setGeometry(684, 282, 37, 15);
+  barsBox_->setChecked(true);
+  barsBox_->raise();
+
+  buildBottomRow(client);
+  buildMenus();
+
+  panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
+                                       panel_->timestampLabel());
+  recordView_ = new RecordView(*panel_, *scrollBar_, *counter_, session_, decimalMark_, this);
+  session_.setPaneSink(panes_.get());
+  opener_ = new LogOpener(*this, session_, *panes_, *status_,
+                          {[this] { resetForOpen(); }, [this] { refreshAfterFile(); },
+                           [this](bool busy) { setBusy(busy); }},
+                          this);
+
+  connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
+  connect(barsBox_, &QCheckBox::clicked, this, [this] { DrawChannelChart(selectedChannel_); });
+  connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
+
+  // At start channel 5's selector is on, though nothing is charted yet.
+  panel_->selector(5)->setChecked(true);
+  chart_->DrawChannelChart(session_.store(), selectedChannel_, true);
+  setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+}
+
+MainWindow::~MainWindow() { session_.setPaneSink(nullptr); }
+
+QWidget* MainWindow::buildTextPage(QPlainTextEdit*& pane, const char* name, QFont font,
+                                   bool white) {
+  auto* page = new QWidget;
+  pane = new QPlainTextEdit(page);
+  pane->setObjectName(QString::fromLatin1(name));
+  pane->setGeometry(8, 40 - kTabRow, 713, 425);
+  pane->setFont(font);
+  pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  if (!white) pane->setPalette(Colours(pane->palette(), Qt::black, style::kBackground));
+  return page;
+}
+
+void MainWindow::buildBottomRow(QWidget* client) {
+  screenshotButton_ = new QPushButton(QStringLiteral("S"), client);
+  screenshotButton_->setObjectName(QStringLiteral("Command1"));
+  screenshotButton_->setGeometry(8, 808, 33, 19);
+
+  status_ = new QLineEdit(client);
+  status_->setObjectName(QStringLiteral("Text4"));
+  status_->setGeometry(48, 808, 513, 19);
+  status_->setReadOnly(true);
+  status_->setFrame(false);
+  status_->setFocusPolicy(Qt::NoFocus);
+  status_->setPalette(Colours(status_->palette(), style::kGreyText, style::kBackground));
+
+  counter_ = new QLineEdit(client);
+  counter_->setObjectName(QStringLiteral("Text2"));
+  counter_->setGeometry(566, 808, 75, 19);
+  counter_->setReadOnly(true);
+  counter_->setFrame(false);
+  counter_->setFocusPolicy(Qt::NoFocus);
+  counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  counter_->setPalette(Colours(counter_->palette(), palette().color(QPalette::ButtonText),
+                               style::kBackground));
+
+  scrollBar_ = new QScrollBar(Qt::Horizontal, client);
+  scrollBar_->setObjectName(QStringLiteral("HScroll1"));
+  scrollBar_->setGeometry(648, 806, 89, 23);
+  scrollBar_->setRange(1, 1);
+  scrollBar_->setValue(1);
+  scrollBar_->setEnabled(false);
+}
+
+void MainWindow::buildMenus() {
+  menus_ = menuBar();
+  QMenu* file = menus_->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("MnuFile"));
+  QAction* open = file->addAction(QStringLiteral("Open"), this, [this] { opener_->OpenLogFiles(); });
+  open->setObjectName(QStringLiteral("MenuFileOpen"));
+  QAction* exit = file->addAction(QStringLiteral("Exit"), this, [] { QApplication::quit(); });
+  exit->setObjectName(QStringLiteral("MenuFileExit"));
+
+  QMenu* exports = menus_->addMenu(QStringLiteral("TLM File"));
+  exports->setObjectName(QStringLiteral("MnuSettings"));
+  exports->addAction(QStringLiteral("Write CSV File"), this, &MainWindow::writeCsvFile)
+      ->setObjectName(QStringLiteral("WriteCSVFile"));
+  exports->addAction(QStringLiteral("Write TLM File"), this, &MainWindow::writeTlmFile)
+      ->setObjectName(QStringLiteral("WriteTLMFile"));
+  exports->addAction(QStringLiteral("Write Mag File"), this, &MainWindow::writeMagFile)
+      ->setObjectName(QStringLiteral("MnuWriteMagFile"));
+
+  QAction* info = menus_->addAction(QStringLiteral("Info"));
+  info->setObjectName(QStringLiteral("MnuInfo"));
+}
+
+void MainWindow::SelectChannel(ChannelIndex channel) {
+  selectedChannel_ = channel;
+  chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
+  panel_->markSelected(channel);
+  DrawChannelChart(channel);
+}
+
+void MainWindow::DrawChannelChart(ChannelIndex channel) {
+  chart_->DrawChannelChart(session_.store(), channel, barsBox_->isChecked());
+}
+
+void MainWindow::showRecord(int n) {
+  if (scrollBar_->isEnabled()) scrollBar_->setValue(n);
+}
+
+void MainWindow::resetForOpen() {
+  panel_->InitChannelLabels();
+  panel_->clearValues(0, 33);
+}
+
+void MainWindow::refreshAfterFile() {
+  scrollBar_->setEnabled(true);
+  unsetCursor();
+  counter_->setText(QString::fromStdString(
+      RecordCounterText(scrollBar_->value(), session_.RecordCount())));
+  recordView_->updateRange();
+  SelectChannel(channel::kImuTemperature);
+  recordView_->HScroll1_Change();
+}
+
+void MainWindow::setBusy(bool busy) {
+  // Nothing may read or change the records while they are being decoded.
+  for (QAction* action : menus_->actions()) action->setEnabled(!busy);
+  scrollBar_->setEnabled(!busy && opener_->List3().size() > 0);
+  panel_->setEnabled(!busy);
+  barsBox_->setEnabled(!busy);
+  screenshotButton_->setEnabled(!busy);
+  setAcceptDrops(!busy);
+}
+
+QImage MainWindow::clientAreaImage() { return centralWidget()->grab().toImage(); }
+
+void MainWindow::writeCsvFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) return;
+  const auto outcome = WriteCSVFile(OutputPathFor(LocalPath(input), kCsvSuffix), session_.store(),
+                                    decimalMark_);
+  status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::writeTlmFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) {
+    status_->setText(QStringLiteral("no input file"));
+    return;
+  }
+  std::array<std::string, kChannelCount> texts;
+  for (ChannelIndex i = 0; i < kChannelCount; ++i)
+    texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
+  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(input), kTlmSuffix), texts);
+  status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::writeMagFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) {
+    status_->setText(QStringLiteral("no input file"));
+    return;
+  }
+  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(input), kMagSuffix),
+                                    session_.store(), decimalMark_);
+  if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  opener_->stop();  // a decode in progress ends after its current frame
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (opener_->decoding() || !event->mimeData()->hasUrls()) return;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (!url.isLocalFile()) return;
+  event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  // Decoded once the drop has finished, as if chosen in File > Open.
+  QMetaObject::invokeMethod(this, [this, paths] { openFiles(paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,51 @@
+// The "Telemetry" page: the 37 channel rows in their eight groups, each row
+// a selector Option1(i), a name label Label1(i), a read-only value box
+// Text1(i) and a unit label Label2(i), plus the timestamp label Label5.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QWidget>
+#include <array>
+
+#include "telemetry_store.h"
+
+namespace tirvane {
+
+class ValuePanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ValuePanel(QWidget* parent = nullptr);
+
+  // Puts the channels' name and unit texts on their labels.
+  void InitChannelLabels();
+  // Empties the value boxes first..last.
+  void clearValues(ChannelIndex first, ChannelIndex last);
+  void setValueTexts(const std::array<QString, kChannelCount>& texts);
+  void setTimestamp(const QString& text);
+  // Turns every selector off but the channel's and highlights its value box.
+  void markSelected(ChannelIndex channel);
+
+  QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
+  QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }
+  QLabel* nameLabel(ChannelIndex i) const { return names_[static_cast<std::size_t>(i)]; }
+  QLabel* unitLabel(ChannelIndex i) const { return units_[static_cast<std::size_t>(i)]; }
+  QLabel* timestampLabel() const { return timestamp_; }
+
+ signals:
+  void channelClicked(int channel);
+
+ private:
+  void addRow(QWidget* group, ChannelIndex channel, int left, int top, int valueWidth,
+              bool withUnit);
+  void setBoxColour(ChannelIndex i, QColor colour);
+
+  std::array<QRadioButton*, kChannelCount> selectors_{};
+  std::array<QLabel*, kChannelCount> names_{};
+  std::array<QLineEdit*, kChannelCount> values_{};
+  std::array<QLabel*, kChannelCount> units_{};
+  QLabel* timestamp_ = nullptr;
+};
+
+}  // namespace tirvane
