@@ -37,6 +37,10 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   xAxis->setTickLabelFont(font);
   yAxis->setTickLabelFont(font);
 
+  // Room on the right for the bar/line check box over the chart's corner.
+  axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
+  axisRect()->setMargins(QMargins(0, 0, 36, 0));
+
   // Wheel zooms and dragging pans the records; the values follow the fill.
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   axisRect()->setRangeDrag(Qt::Horizontal);

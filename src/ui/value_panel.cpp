@@ -13,10 +13,10 @@ namespace {
 // and the value boxes for values such as "-34965.90".
 constexpr int kSelectorLeft = 5;
 constexpr int kNameLeft = 22;
-constexpr int kNameWidth = 113;
-constexpr int kValueLeft = 136;
+constexpr int kNameWidth = 110;
+constexpr int kValueLeft = 133;
 constexpr int kValueWidth = 62;
-constexpr int kUnitWidth = 30;
+constexpr int kUnitWidth = 34;
 constexpr int kBlockLeft[3] = {0, 236, 472};
 
 struct Row {
@@ -125,7 +125,7 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
 
   auto* unit = new QLabel(group);
   unit->setObjectName(Indexed("Label2", i));
-  unit->setGeometry(left + kValueLeft + valueWidth + 3, top, kUnitWidth, 17);
+  unit->setGeometry(left + kValueLeft + valueWidth + 2, top, kUnitWidth, 17);
   unit->setFont(style::BaseFont());
   unit->setPalette(black);
   unit->setVisible(withUnit);

@@ -8,6 +8,10 @@ QFont BaseFont() {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(7.5);
+  // Set explicitly, or a label inside a group would take the group
+  // caption's bold weight.
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
   return font;
 }
 

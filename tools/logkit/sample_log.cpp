@@ -68,7 +68,8 @@ class PassSimulator {
   }
 
   // Stations write their time three ways: with milliseconds and the
-  // satellite's position, with seconds and the position, or the time alone.
+  // satellite's position, with milliseconds alone, or with seconds and the
+  // position.
   std::string timeText(std::int64_t t, double progress, int style) {
     const double azimuth = std::fmod(140 + 110 * progress, 360);
     const double elevation = 62 * std::sin(std::numbers::pi * progress) - 1.5;
@@ -78,8 +79,8 @@ class PassSimulator {
                   elevation, illumination);
     switch (style) {
       case 0: return "RX asy: " + UtcText(t, static_cast<int>(random_() % 1000), true) + station;
-      case 1: return UtcText(t, 0, false) + station;
-      default: return "asy: " + UtcText(t, 0, false);
+      case 1: return "asy: " + UtcText(t, static_cast<int>(random_() % 1000), true);
+      default: return UtcText(t, 0, false) + station;
     }
   }
 

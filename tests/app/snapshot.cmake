@@ -1,0 +1,16 @@
+# --snapshot writes a PNG of the window's client area: 747 x 836 pixels.
+file(REMOVE ${OUT})
+execute_process(COMMAND ${PROGRAM} --snapshot ${OUT} --channel 8 --record 3 ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "has been written")
+  message(FATAL_ERROR "exit status ${status}: ${out} ${err}")
+endif()
+file(READ ${OUT} header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 0 16 signature)
+string(SUBSTRING "${header}" 32 16 size)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "not a PNG: ${signature}")
+endif()
+if(NOT size STREQUAL "000002eb00000344")
+  message(FATAL_ERROR "not 747 x 836: ${size}")
+endif()

@@ -1,0 +1,325 @@
+// The real main window, driven as a user would: files come from a stand-in
+// for the file dialog, elements are found by their object names.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "frame_builder.h"
+#include "main_window.h"
+#include "telemetry_store.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+using logkit::TelemetryWords;
+
+namespace {
+
+// A log of n telemetry frames; record i has uptime i, and a time text with
+// milliseconds from the given minute on.
+LogBuilder TelemetryLog(int n, int firstUptime = 1, bool withTime = true) {
+  LogBuilder log;
+  for (int i = 0; i < n; ++i) {
+    if (withTime)
+      log.timestamp(QStringLiteral("asy: 2014-11-17 %1:%2:07.250 UTC;120.5;33.25;100")
+                        .arg(10 + i / 60, 2, 10, QLatin1Char('0'))
+                        .arg(i % 60, 2, 10, QLatin1Char('0'))
+                        .toStdString());
+    TelemetryWords words;
+    words.uptime = static_cast<std::uint32_t>(firstUptime + i);
+    words.mode = 4;
+    words.bootReason = 195732;
+    words.mag[0] = 6;
+    words.mag[1] = 8;
+    words.imuTemperature = static_cast<std::int16_t>(i);
+    log.frame(Ax25Frame{.info = logkit::TelemetryInfo(words)});
+  }
+  return log;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<MainWindow> window;
+  QTemporaryDir dir;
+  std::optional<QStringList> nextChoice;
+  int dialogShown = 0;
+
+  QString write(const QString& name, const LogBuilder& log) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(reinterpret_cast<const char*>(log.bytes().data()),
+               static_cast<qint64>(log.bytes().size()));
+    return path;
+  }
+  template <typename T>
+  T* find(const QString& name) {
+    T* element = window->findChild<T*>(name);
+    if (!element) qFatal("no element %s", qPrintable(name));
+    return element;
+  }
+  QString text(const QString& name) { return find<QLineEdit>(name)->text(); }
+  QString value(int channel) { return text(QStringLiteral("Text1(%1)").arg(channel)); }
+  QPlainTextEdit* pane(const char* name) { return find<QPlainTextEdit>(QLatin1String(name)); }
+  void choose(std::optional<QStringList> paths) {
+    nextChoice = std::move(paths);
+    window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
+  }
+  QColor boxColour(int channel) {
+    return find<QLineEdit>(QStringLiteral("Text1(%1)").arg(channel))->palette().color(QPalette::Base);
+  }
+
+ private slots:
+  void init() {
+    dialogShown = 0;
+    window = std::make_unique<MainWindow>('.');
+    window->setFileChooser([this](QWidget*) {
+      ++dialogShown;
+      return nextChoice;
+    });
+    window->show();
+  }
+  void cleanup() { window.reset(); }
+
+  void startsEmptyWithChannelFiveOn() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
+    QCOMPARE(window->centralWidget()->size(), MainWindow::kClientSize);
+    QCOMPARE(find<QLabel>("Label1(0)")->text(), QStringLiteral("uptime             "));
+    QCOMPARE(find<QLabel>("Label2(0)")->text(), QString());
+    QCOMPARE(find<QLabel>("Label2(32)")->text(), QStringLiteral("nT"));
+    QVERIFY(find<QRadioButton>("Option1(5)")->isChecked());
+    QVERIFY(!find<QScrollBar>("HScroll1")->isEnabled());
+    QVERIFY(find<QCheckBox>("Check1")->isChecked());
+    QCOMPARE(find<QGroupBox>("Frame1")->title(), QString());
+    QCOMPARE(boxColour(5), QColor(240, 240, 240));
+    QCOMPARE(text("Text2"), QString());
+    QCOMPARE(window->selectedChannel(), 0);
+  }
+
+  void recordViewShowsPanelFormats() {
+    choose(QStringList{write("a.kss", TelemetryLog(250, 123456))});
+    QCOMPARE(text("Text2"), QStringLiteral("#1 / 250"));
+    QCOMPARE(value(0), QStringLiteral("123456  (1d 10:17:36)"));
+    QCOMPARE(value(2), QStringLiteral("Mission"));
+    QCOMPARE(value(3), QStringLiteral("No cmds for long time"));
+    QCOMPARE(value(25), QStringLiteral("3.00"));
+    QCOMPARE(value(32), QStringLiteral("5.00"));
+    QCOMPARE(value(34), QStringLiteral("120.5"));
+    QCOMPARE(value(35), QStringLiteral("33.3"));  // 33.25 is a tie: away from zero
+    QCOMPARE(value(36), QStringLiteral("100"));
+    QCOMPARE(find<QLabel>("Label5")->text(), QStringLiteral("2014-11-17 10:00:07.250 UTC"));
+    window->showRecord(7);
+    QCOMPARE(text("Text2"), QStringLiteral("#7 / 250"));
+    QCOMPARE(value(0), QStringLiteral("123462  (1d 10:17:42)"));
+    QCOMPARE(value(31), QStringLiteral("25.84"));
+  }
+
+  void selectionIsExclusiveAcrossGroups_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("uptime, no unit") << 0 << QStringLiteral("uptime             ");
+    QTest::newRow("field strength") << 32 << QStringLiteral("calc. mag. field F  (nT)");
+    QTest::newRow("illumination") << 36 << QStringLiteral("Illumination        (%)");
+    QTest::newRow("gyroscope X") << 28 << QStringLiteral("Gyroscope X         (deg/s)");
+  }
+  void selectionIsExclusiveAcrossGroups() {
+    QFETCH(int, channel);
+    QFETCH(QString, caption);
+    choose(QStringList{write("a.kss", TelemetryLog(3))});
+    QCOMPARE(window->selectedChannel(), channel::kImuTemperature);
+    QCOMPARE(find<QGroupBox>("Frame1")->title(), QStringLiteral("IMU Temp            (C)"));
+    QTest::mouseClick(find<QRadioButton>(QStringLiteral("Option1(%1)").arg(channel)),
+                      Qt::LeftButton);
+    QCOMPARE(window->selectedChannel(), channel);
+    QCOMPARE(find<QGroupBox>("Frame1")->title(), caption);
+    for (int i = 0; i < kChannelCount; ++i) {
+      const bool selected = i == channel;
+      QCOMPARE(find<QRadioButton>(QStringLiteral("Option1(%1)").arg(i))->isChecked(), selected);
+      QCOMPARE(boxColour(i), selected ? QColor(255, 255, 192) : QColor(255, 255, 255));
+    }
+  }
+
+  void chartLabelSpacing_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("spacing");  // 0: every point
+    QTest::newRow("40 records, every point") << 40 << 40 << 0;
+    QTest::newRow("41 records, n = 1") << 41 << 41 << 1;
+    QTest::newRow("60 records, n = 2") << 60 << 30 << 2;
+    QTest::newRow("100 records, n = 2") << 100 << 50 << 2;
+  }
+  void chartLabelSpacing() {
+    QFETCH(int, records);
+    QFETCH(int, labels);
+    QFETCH(int, spacing);
+    choose(QStringList{write("a.kss", TelemetryLog(records))});
+    const ChannelChart& chart = window->chart();
+    QCOMPARE(chart.pointCount(), records);
+    QCOMPARE(static_cast<int>(chart.labelledRecords().size()), labels);
+    QCOMPARE(chart.labelSpacing().value_or(0), spacing);
+    QCOMPARE(chart.labelOf(1), QStringLiteral("10:00"));
+    QCOMPARE(chart.labelOf(records), QStringLiteral("10:%1").arg((records - 1) % 60, 2, 10, QLatin1Char('0')).replace(0, 2, QString::number(10 + (records - 1) / 60)));
+  }
+
+  void chartSpacingOfTheLastLongFillStays() {
+    choose(QStringList{write("long.kss", TelemetryLog(400))});
+    QCOMPARE(window->chart().labelSpacing(), std::optional<int>(10));
+    choose(QStringList{write("short.kss", TelemetryLog(20, 1, false))});
+    QCOMPARE(window->chart().pointCount(), 20);
+    QCOMPARE(window->chart().labelledRecords(), (std::vector<int>{1, 11}));
+    QCOMPARE(window->chart().labelOf(11), QStringLiteral("11"));  // no time: the number
+  }
+
+  void barsAndLineToggle() {
+    choose(QStringList{write("a.kss", TelemetryLog(50))});
+    QVERIFY(window->chart().showsBars());
+    auto* bars = find<QCheckBox>("Check1");
+    QTest::mouseClick(bars, Qt::LeftButton);
+    QVERIFY(!window->chart().showsBars());
+    QCOMPARE(window->chart().pointCount(), 50);
+    QTest::mouseClick(bars, Qt::LeftButton);
+    QVERIFY(window->chart().showsBars());
+    QCOMPARE(window->selectedChannel(), channel::kImuTemperature);
+    QCOMPARE(boxColour(31), QColor(255, 255, 192));
+  }
+
+  void twoFilesNumberOnAndDumpHasHeader() {
+    const QString first = write("a.kss", TelemetryLog(30));
+    const QString second = write("b.kss", TelemetryLog(2, 1000));
+    choose(QStringList{first, second});
+    QCOMPARE(window->opener().List3(), (QStringList{first, second}));
+    QCOMPARE(window->opener().CurrentInputPath(), second);
+    QCOMPARE(text("Text2"), QStringLiteral("#1 / 32"));
+    const QStringList dump = pane("Text7")->toPlainText().split('\n');
+    QCOMPARE(dump.size(), 2 + 32 + 1);
+    QVERIFY(dump[0].startsWith(QStringLiteral("     01 02 03")));
+    QCOMPARE(dump[1], QString(238, '-'));
+    QVERIFY(dump[2].startsWith(QStringLiteral("001: FF FF F0 00 00 00 01 ")));
+    QVERIFY(dump[33].startsWith(QStringLiteral("032: FF FF F0 00 00 03 E9 ")));
+    window->showRecord(31);
+    QCOMPARE(value(0), QStringLiteral("1000  (0d 00:16:40)"));
+  }
+
+  void cancelChangesNothing() {
+    choose(QStringList{write("a.kss", TelemetryLog(5))});
+    window->showRecord(3);
+    const QString dump = pane("Text7")->toPlainText();
+    choose(std::nullopt);
+    QCOMPARE(dialogShown, 2);
+    QCOMPARE(text("Text2"), QStringLiteral("#3 / 5"));
+    QCOMPARE(value(0), QStringLiteral("3  (0d 00:00:03)"));
+    QCOMPARE(pane("Text7")->toPlainText(), dump);
+    QCOMPARE(window->session().RecordCount(), 5);
+  }
+
+  void tooManyFilesIsRefusedAndChangesNothing() {
+    const QString first = write("a.kss", TelemetryLog(5));
+    choose(QStringList{first});
+    QStringList many;
+    for (int i = 0; i < 30; ++i) many << dir.filePath(QString(80, QChar('a' + i % 26)) + ".kss");
+    QString message;
+    QTimer::singleShot(0, [&message] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        message = box->text();
+        box->accept();
+      }
+    });
+    choose(many);
+    QCOMPARE(message, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
+    QCOMPARE(window->opener().List3(), QStringList{first});
+    QCOMPARE(window->session().RecordCount(), 5);
+    QCOMPARE(value(0), QStringLiteral("1  (0d 00:00:01)"));
+  }
+
+  void noRecordsShowNothing() {
+    choose(QStringList{write("a.kss", TelemetryLog(5))});
+    LogBuilder beaconOnly;
+    beaconOnly.timestamp("2014-11-17 10:00:00.000 UTC")
+        .frame(Ax25Frame{.info = logkit::BeaconInfo("M hello")});
+    choose(QStringList{write("none.kss", beaconOnly)});
+    QCOMPARE(text("Text2"), QStringLiteral("#1 / 0"));
+    for (int i = 0; i < kChannelCount; ++i) QCOMPARE(value(i), QString());
+    QCOMPARE(find<QLabel>("Label5")->text(), QString());
+    QCOMPARE(window->chart().pointCount(), 0);
+  }
+
+  void panesKeepTheirLinesAcrossOpens() {
+    LogBuilder log = TelemetryLog(1);
+    log.frame(Ax25Frame{.info = logkit::BeaconInfo("M hello \xB0")})
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x01}})
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF5, 0x02}});
+    const QString path = write("a.kss", log);
+    choose(QStringList{path});
+    choose(QStringList{path});
+    QCOMPARE(pane("Text3")->toPlainText(),
+             QStringLiteral("10:00:07.250 UTC: M hello °\n10:00:07.250 UTC: M hello °\n"));
+    QCOMPARE(pane("Text5")->toPlainText(), QStringLiteral("FF FF F4 01 \nFF FF F4 01 \n"));
+    QCOMPARE(pane("Text6")->toPlainText().count('\n'), 2);
+    QCOMPARE(pane("Text7")->toPlainText().count('\n'), 3);  // header and one record
+  }
+
+  void unreadableFileIsNamed() {
+    const QString missing = dir.filePath("missing.kss");
+    choose(QStringList{missing, write("a.kss", TelemetryLog(2))});
+    QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory"));
+    QCOMPARE(window->session().RecordCount(), 2);
+  }
+
+  void nothingIsClipped() {
+    choose(QStringList{write("a.kss", TelemetryLog(3, 123456))});
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty()) continue;
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text().trimmed()) <=
+                   label->contentsRect().width(),
+               qPrintable(label->objectName() + ": " + label->text()));
+    }
+    for (int i = 0; i < kChannelCount; ++i) {
+      auto* box = find<QLineEdit>(QStringLiteral("Text1(%1)").arg(i));
+      // Room for what the box shows, and for a wide value such as a
+      // battery current while charging hard.
+      for (const QString& shown : {box->text(), QStringLiteral("-8888.88")})
+        QVERIFY2(box->fontMetrics().horizontalAdvance(shown) + 8 <= box->width(),
+                 qPrintable(box->objectName() + ": " + shown));
+    }
+  }
+
+  void clickOnTheChartShowsThatRecord() {
+    choose(QStringList{write("a.kss", TelemetryLog(50))});
+    ChannelChart& chart = window->chart();
+    chart.replot();
+    const QPoint at(static_cast<int>(chart.xAxis->coordToPixel(17)),
+                    chart.axisRect()->center().y());
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, at);
+    QCOMPARE(text("Text2"), QStringLiteral("#17 / 50"));
+    QCOMPARE(value(0), QStringLiteral("17  (0d 00:00:17)"));
+  }
+
+  void closingWhileDecodingStops() {
+    QString big = write("big.kss", TelemetryLog(3000));
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+      closed = window->close();
+    });
+    choose(QStringList{big, big, big});
+    QVERIFY(closed);
+    QVERIFY(!window->opener().decoding());
+    QVERIFY(window->session().RecordCount() < 9000);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
