@@ -13,6 +13,7 @@
 #include "decimal_mark.h"
 #include "headless_export.h"
 #include "main_window.h"
+#include "startup.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ QStringList ToQStringList(const std::vector<std::string>& files) {
 // record, and saves the client area as PNG.
 int TakeSnapshot(const tirvane::CommandLine& cl) {
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   window.show();
   window.openFiles(ToQStringList(cl.files));
   if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
@@ -76,6 +78,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tirvane-decoder"));
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  tirvane::InfoWindowHost info(window);
   window.show();
   if (!commandLine.files.empty()) {
     const QStringList paths = ToQStringList(commandLine.files);

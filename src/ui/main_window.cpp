@@ -3,10 +3,13 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
 #include "csv_export.h"
+#include "program_icon.h"
+#include "screenshot.h"
 #include "text_codec.h"
 #include "tlm_report.h"
 #include "value_text.h"
@@ -53,6 +56,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   palette.setColor(QPalette::Window, style::kBackground);
   setPalette(palette);
   setAcceptDrops(true);
+  setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
 
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
@@ -116,6 +120,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
   connect(barsBox_, &QCheckBox::clicked, this, [this] { DrawChannelChart(selectedChannel_); });
   connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
+  connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
   panel_->selector(5)->setChecked(true);
@@ -188,8 +193,8 @@ void MainWindow::buildMenus() {
   exports->addAction(QStringLiteral("Write Mag File"), this, &MainWindow::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
 
-  QAction* info = menus_->addAction(QStringLiteral("Info"));
-  info->setObjectName(QStringLiteral("MnuInfo"));
+  infoAction_ = menus_->addAction(QStringLiteral("Info"));
+  infoAction_->setObjectName(QStringLiteral("MnuInfo"));
 }
 
 void MainWindow::SelectChannel(ChannelIndex channel) {
@@ -264,6 +269,28 @@ void MainWindow::writeMagFile() {
   const auto outcome = WriteMagFile(OutputPathFor(LocalPath(input), kMagSuffix),
                                     session_.store(), decimalMark_);
   if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::setScreenshotButtonVisible(bool visible) {
+  screenshotButton_->setVisible(visible);
+}
+
+void MainWindow::TakeScreenshot() {
+  const QString& log = opener_->CurrentInputPath();
+  QImage picture;
+  if (!log.isEmpty()) {
+    // The picture shows the window as it is, without the button.
+    screenshotButton_->hide();
+    picture = clientAreaImage();
+    screenshotButton_->show();
+  }
+  const ScreenshotOutcome outcome = SaveScreenshot(picture, imageDirectory_, log);
+  status_->setText(outcome.status);
+  if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,
+                    QMessageBox::Ok, this);
+    box.exec();
+  }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

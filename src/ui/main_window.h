@@ -43,6 +43,17 @@ class MainWindow : public QMainWindow {
   // The client area as it is on screen.
   QImage clientAreaImage();
 
+  // Start-up settings from conf.ini.
+  void setImageDirectory(const QString& directory) { imageDirectory_ = directory; }
+  const QString& imageDirectory() const { return imageDirectory_; }
+  void setScreenshotButtonVisible(bool visible);
+
+  // The "Info" menu command, for the program to connect its Info window to.
+  QAction* infoAction() const { return infoAction_; }
+
+  // The "S" button: a picture of the client area for the converter.
+  void TakeScreenshot();
+
   const DecoderSession& session() const { return session_; }
   const LogOpener& opener() const { return *opener_; }
   ChannelIndex selectedChannel() const { return selectedChannel_; }
@@ -82,6 +93,8 @@ class MainWindow : public QMainWindow {
   QLineEdit* counter_ = nullptr;
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;
+  QAction* infoAction_ = nullptr;
+  QString imageDirectory_;
 
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;

@@ -1,0 +1,49 @@
+#include "configuration.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tirvane {
+namespace {
+
+// Only spaces are trimmed: a tab stays part of the key or value.
+std::string_view TrimSpaces(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+}  // namespace
+
+void ApplyConfigurationLine(std::string_view line, Configuration& config) {
+  if (line.empty() || line.front() == '#') return;
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return;
+  const std::string key = Upper(TrimSpaces(line.substr(0, equals)));
+  const std::string_view value = TrimSpaces(line.substr(equals + 1));
+  if (key == "IMAGE_PATH") {
+    config.imageDirectory.assign(value);
+  } else if (key == "SCREENSHOT") {
+    config.screenshotButton = Upper(value) == "YES";
+  }
+  // HEXFILE is accepted and has no effect; other keys are ignored.
+}
+
+void ApplyConfigurationText(std::string_view text, Configuration& config) {
+  while (!text.empty()) {
+    const auto end = text.find_first_of("\r\n");
+    ApplyConfigurationLine(text.substr(0, end), config);
+    if (end == std::string_view::npos) break;
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+}
+
+}  // namespace tirvane

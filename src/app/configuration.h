@@ -1,0 +1,29 @@
+// conf.ini: where screenshots go and whether the screenshot button shows.
+//
+//   # a comment, only with "#" in the first column
+//   IMAGE_PATH = /home/me/shots/
+//   SCREENSHOT = yes
+//
+// Keys and the SCREENSHOT value match without regard to case; the
+// IMAGE_PATH value is kept as written (paths are case-sensitive), without
+// its surrounding spaces. Later lines win; unknown keys and lines without
+// "=" are passed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tirvane {
+
+struct Configuration {
+  std::string imageDirectory;  // empty: beside the working folder
+  bool screenshotButton = true;
+};
+
+// Applies one line (without its line end) to `config`.
+void ApplyConfigurationLine(std::string_view line, Configuration& config);
+
+// Applies every line of a conf.ini text; CR LF, CR and LF all end a line.
+void ApplyConfigurationText(std::string_view text, Configuration& config);
+
+}  // namespace tirvane

@@ -1,0 +1,59 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "configuration.h"
+#include "info_window.h"
+
+namespace tirvane {
+
+StartUpPaths SystemStartUpPaths() {
+  return {QCoreApplication::applicationDirPath(),
+          QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+              .filePath(QStringLiteral("tirvane-decoder")),
+          QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)};
+}
+
+QString ConfigurationPath(const StartUpPaths& paths) {
+  const QString beside = QDir(paths.programDirectory).filePath(QStringLiteral("conf.ini"));
+  if (QFileInfo::exists(beside) || paths.userConfigDirectory.isEmpty()) return beside;
+  return QDir(paths.userConfigDirectory).filePath(QStringLiteral("conf.ini"));
+}
+
+QString DefaultImageDirectory(const StartUpPaths& paths) {
+  const QFileInfo program(paths.programDirectory);
+  const QString folder =
+      program.isWritable() || paths.picturesDirectory.isEmpty() ? paths.programDirectory
+                                                                : paths.picturesDirectory;
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+void LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
+  Configuration config{QFile::encodeName(DefaultImageDirectory(paths)).toStdString(), true};
+  QFile file(ConfigurationPath(paths));
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray text = file.readAll();
+    ApplyConfigurationText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                           config);
+  }
+  window.setImageDirectory(QFile::decodeName(config.imageDirectory.c_str()));
+  window.setScreenshotButtonVisible(config.screenshotButton);
+}
+
+InfoWindowHost::InfoWindowHost(MainWindow& window) : QObject(&window), main_(window) {
+  connect(window.infoAction(), &QAction::triggered, this, &InfoWindowHost::show);
+}
+
+void InfoWindowHost::show() {
+  // Not modal: the main window stays usable beside it.
+  if (!info_) info_ = new InfoWindow(&main_);
+  info_->show();
+  info_->raise();
+  info_->activateWindow();
+}
+
+}  // namespace tirvane

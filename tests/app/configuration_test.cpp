@@ -1,0 +1,52 @@
+// conf.ini lines.
+#include "configuration.h"
+
+#include <gtest/gtest.h>
+
+namespace tirvane {
+namespace {
+
+struct ConfigCase {
+  std::string name;
+  std::string text;
+  std::string imageDirectory;
+  bool screenshotButton;
+};
+
+class ConfLines : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfLines, Apply) {
+  Configuration config{"/opt/decoder/", true};
+  ApplyConfigurationText(GetParam().text, config);
+  EXPECT_EQ(config.imageDirectory, GetParam().imageDirectory);
+  EXPECT_EQ(config.screenshotButton, GetParam().screenshotButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfLines,
+    ::testing::Values(
+        ConfigCase{"Empty", "", "/opt/decoder/", true},
+        ConfigCase{"PathKeptAsWrittenAndTrimmed", "IMAGE_PATH = /home/Me/Shots/ \r\n",
+                   "/home/Me/Shots/", true},
+        ConfigCase{"KeyInAnyCase", "image_path=/data/Shots", "/data/Shots", true},
+        ConfigCase{"EmptyPath", "IMAGE_PATH=", "", true},
+        ConfigCase{"TabsAreNotTrimmed", "IMAGE_PATH=\t/x/ ", "\t/x/", true},
+        ConfigCase{"FurtherEqualsBelongToValue", "IMAGE_PATH=/a=b/", "/a=b/", true},
+        ConfigCase{"ScreenshotNo", "SCREENSHOT=no", "/opt/decoder/", false},
+        ConfigCase{"ScreenshotEmpty", "SCREENSHOT=", "/opt/decoder/", false},
+        ConfigCase{"NoTrailingComments", "SCREENSHOT=YES # note", "/opt/decoder/", false},
+        ConfigCase{"ScreenshotYesAnyCase", "screenshot = Yes", "/opt/decoder/", true},
+        ConfigCase{"LaterLineWins", "SCREENSHOT=NO\nSCREENSHOT=YES\r\n", "/opt/decoder/", true},
+        ConfigCase{"LoneCrEndsLine", "SCREENSHOT=NO\rIMAGE_PATH=/x/", "/x/", false},
+        ConfigCase{"LineWithoutEqualsSkipped", "SCREENSHOT\r\nSCREENSHOT NO", "/opt/decoder/",
+                   true},
+        ConfigCase{"CommentInFirstColumn", "#SCREENSHOT=NO\r\n#IMAGE_PATH=/y/", "/opt/decoder/",
+                   true},
+        ConfigCase{"IndentedHashIsNoCommentButUnknownKey", " #SCREENSHOT=NO", "/opt/decoder/",
+                   true},
+        ConfigCase{"HexfileHasNoEffect", "HEXFILE=YES\nHEXFILE=NO", "/opt/decoder/", true},
+        ConfigCase{"UnknownKeyIgnored", "COLOUR=red\nIMAGE_PATH=/z/", "/z/", true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tirvane
