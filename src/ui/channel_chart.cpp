@@ -46,7 +46,6 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   axisRect()->setRangeDrag(Qt::Horizontal);
   axisRect()->setRangeZoom(Qt::Horizontal);
 
-  connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::showToolTip);
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
     // A click, not the end of a drag.
     if (event->button() != Qt::LeftButton) return;
@@ -126,19 +125,25 @@ int ChannelChart::recordAt(const QPointF& position) const {
   return record >= 1 && record <= pointCount_ ? record : 0;
 }
 
-void ChannelChart::showToolTip(QMouseEvent* event) {
-  const int record = recordAt(event->position());
-  if (record == 0) {
-    QToolTip::hideText();
-    return;
+bool ChannelChart::event(QEvent* event) {
+  // Over a point the tip names its record, time and value; elsewhere the
+  // chart's own tip stands.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const int record = recordAt(help->pos()); record > 0) {
+      QToolTip::showText(help->globalPos(), pointToolTip(record), this);
+      return true;
+    }
   }
-  const double value = values_[static_cast<std::size_t>(record - 1)];
-  QToolTip::showText(event->globalPosition().toPoint(),
-                     QStringLiteral("Record %1  %2\n%3")
-                         .arg(record)
-                         .arg(labelOf(record))
-                         .arg(ToQString(FormatGeneral(value, decimalMark_))),
-                     this);
+  return QCustomPlot::event(event);
+}
+
+QString ChannelChart::pointToolTip(int record) const {
+  if (record < 1 || record > pointCount_) return {};
+  return QStringLiteral("Record %1  %2\n%3")
+      .arg(record)
+      .arg(labelOf(record))
+      .arg(ToQString(FormatGeneral(values_[static_cast<std::size_t>(record - 1)], decimalMark_)));
 }
 
 }  // namespace tirvane

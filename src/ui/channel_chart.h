@@ -25,13 +25,15 @@ class ChannelChart : public QCustomPlot {
   // The record numbers that carry a label, and the label of a record.
   std::vector<int> labelledRecords() const;
   QString labelOf(int record) const;
+  // The tip shown over a point: record number, time label and value.
+  QString pointToolTip(int record) const;
 
  signals:
   void recordClicked(int record);
 
  private:
+  bool event(QEvent* event) override;
   int recordAt(const QPointF& position) const;
-  void showToolTip(QMouseEvent* event);
 
   QCPBars* bars_;
   QCPGraph* line_;

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
 #include "csv_export.h"
@@ -126,6 +127,8 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   panel_->selector(5)->setChecked(true);
   chart_->DrawChannelChart(session_.store(), selectedChannel_, true);
   setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 MainWindow::~MainWindow() { session_.setPaneSink(nullptr); }
