@@ -3,16 +3,12 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
 
-#include "csv_export.h"
 #include "program_icon.h"
-#include "screenshot.h"
 #include "text_codec.h"
-#include "tlm_report.h"
 #include "value_text.h"
 #include "window_style.h"
 
@@ -26,22 +22,6 @@ QPalette Colours(QPalette palette, QColor text, QColor base) {
   palette.setColor(QPalette::Text, text);
   palette.setColor(QPalette::Base, base);
   return palette;
-}
-
-// The panel's value texts back as Windows-1252 bytes, for the TLM report.
-std::string ToCp1252(const QString& text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (const QChar c : text) {
-    char byte = '?';
-    for (int b = 0; b < 256; ++b)
-      if (Cp1252ToUnicode(static_cast<std::uint8_t>(b)) == c.unicode()) {
-        byte = static_cast<char>(b);
-        break;
-      }
-    bytes.push_back(byte);
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -241,60 +221,6 @@ void MainWindow::setBusy(bool busy) {
 }
 
 QImage MainWindow::clientAreaImage() { return centralWidget()->grab().toImage(); }
-
-void MainWindow::writeCsvFile() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) return;
-  const auto outcome = WriteCSVFile(OutputPathFor(LocalPath(input), kCsvSuffix), session_.store(),
-                                    decimalMark_);
-  status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
-
-void MainWindow::writeTlmFile() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) {
-    status_->setText(QStringLiteral("no input file"));
-    return;
-  }
-  std::array<std::string, kChannelCount> texts;
-  for (ChannelIndex i = 0; i < kChannelCount; ++i)
-    texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
-  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(input), kTlmSuffix), texts);
-  status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
-
-void MainWindow::writeMagFile() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) {
-    status_->setText(QStringLiteral("no input file"));
-    return;
-  }
-  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(input), kMagSuffix),
-                                    session_.store(), decimalMark_);
-  if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
-
-void MainWindow::setScreenshotButtonVisible(bool visible) {
-  screenshotButton_->setVisible(visible);
-}
-
-void MainWindow::TakeScreenshot() {
-  const QString& log = opener_->CurrentInputPath();
-  QImage picture;
-  if (!log.isEmpty()) {
-    // The picture shows the window as it is, without the button.
-    screenshotButton_->hide();
-    picture = clientAreaImage();
-    screenshotButton_->show();
-  }
-  const ScreenshotOutcome outcome = SaveScreenshot(picture, imageDirectory_, log);
-  status_->setText(outcome.status);
-  if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,
-                    QMessageBox::Ok, this);
-    box.exec();
-  }
-}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   opener_->stop();  // a decode in progress ends after its current frame

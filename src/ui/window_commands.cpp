@@ -1,0 +1,67 @@
+// The window's commands that write files: the exports of the "TLM File"
+// menu and the screenshot button.
+#include <QFile>
+#include <QMessageBox>
+
+#include "csv_export.h"
+#include "main_window.h"
+#include "screenshot.h"
+#include "text_codec.h"
+#include "tlm_report.h"
+
+namespace tirvane {
+void MainWindow::writeCsvFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) return;
+  const auto outcome = WriteCSVFile(OutputPathFor(LocalPath(input), kCsvSuffix), session_.store(),
+                                    decimalMark_);
+  status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::writeTlmFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) {
+    status_->setText(QStringLiteral("no input file"));
+    return;
+  }
+  std::array<std::string, kChannelCount> texts;
+  for (ChannelIndex i = 0; i < kChannelCount; ++i)
+    texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
+  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(input), kTlmSuffix), texts);
+  status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::writeMagFile() {
+  const QString& input = opener_->CurrentInputPath();
+  if (input.isEmpty()) {
+    status_->setText(QStringLiteral("no input file"));
+    return;
+  }
+  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(input), kMagSuffix),
+                                    session_.store(), decimalMark_);
+  if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::setScreenshotButtonVisible(bool visible) {
+  screenshotButton_->setVisible(visible);
+}
+
+void MainWindow::TakeScreenshot() {
+  const QString& log = opener_->CurrentInputPath();
+  QImage picture;
+  if (!log.isEmpty()) {
+    // The picture shows the window as it is, without the button.
+    screenshotButton_->hide();
+    picture = clientAreaImage();
+    screenshotButton_->show();
+  }
+  const ScreenshotOutcome outcome = SaveScreenshot(picture, imageDirectory_, log);
+  status_->setText(outcome.status);
+  if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,
+                    QMessageBox::Ok, this);
+    box.exec();
+  }
+}
+
+}  // namespace tirvane
