@@ -56,11 +56,13 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
       }
       break;
     case FrameKind::Telemetry: {
-      const auto n = store_.takeNextPosition();
-      if (!n) {
+      // Long logs hold far more telemetry than the store: those frames are
+      // only counted, as cheaply as possible.
+      if (store_.full()) {
         ++framesNotStored_;
         break;
       }
+      const auto n = store_.takeNextPosition();
       TelemetryRecord& record = store_.record(*n);
       record.Timestamp = file_.CurrentTimestamp;
       if (wants(Pane::TelemetryDump)) {
