@@ -132,23 +132,20 @@ void MainWindow::buildBottomRow(QWidget* client) {
   screenshotButton_->setObjectName(QStringLiteral("Command1"));
   screenshotButton_->setGeometry(8, 808, 33, 19);
 
-  status_ = new QLineEdit(client);
-  status_->setObjectName(QStringLiteral("Text4"));
-  status_->setGeometry(48, 808, 513, 19);
-  status_->setReadOnly(true);
-  status_->setFrame(false);
-  status_->setFocusPolicy(Qt::NoFocus);
-  status_->setPalette(Colours(status_->palette(), style::kGreyText, style::kBackground));
-
-  counter_ = new QLineEdit(client);
-  counter_->setObjectName(QStringLiteral("Text2"));
-  counter_->setGeometry(566, 808, 75, 19);
-  counter_->setReadOnly(true);
-  counter_->setFrame(false);
-  counter_->setFocusPolicy(Qt::NoFocus);
+  // Status line and record counter: read-only text without a border.
+  const auto plainText = [client](const char* name, QRect place, QColor colour) {
+    auto* line = new QLineEdit(client);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setGeometry(place);
+    line->setReadOnly(true);
+    line->setFrame(false);
+    line->setFocusPolicy(Qt::NoFocus);
+    line->setPalette(Colours(line->palette(), colour, style::kBackground));
+    return line;
+  };
+  status_ = plainText("Text4", {48, 808, 513, 19}, style::kGreyText);
+  counter_ = plainText("Text2", {566, 808, 75, 19}, palette().color(QPalette::ButtonText));
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  counter_->setPalette(Colours(counter_->palette(), palette().color(QPalette::ButtonText),
-                               style::kBackground));
 
   scrollBar_ = new QScrollBar(Qt::Horizontal, client);
   scrollBar_->setObjectName(QStringLiteral("HScroll1"));

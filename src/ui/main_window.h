@@ -71,6 +71,7 @@ class MainWindow : public QMainWindow {
   void resetForOpen();
   void refreshAfterFile();
   void setBusy(bool busy);
+  std::optional<QString> exportInput();
   void writeCsvFile();
   void writeTlmFile();
   void writeMagFile();

@@ -10,6 +10,7 @@
 #include "tlm_report.h"
 
 namespace tirvane {
+
 void MainWindow::writeCsvFile() {
   const QString& input = opener_->CurrentInputPath();
   if (input.isEmpty()) return;
@@ -18,26 +19,30 @@ void MainWindow::writeCsvFile() {
   status_->setText(QFile::decodeName(outcome.message().c_str()));
 }
 
-void MainWindow::writeTlmFile() {
+// The log the exports are named after; before any log "no input file".
+std::optional<QString> MainWindow::exportInput() {
   const QString& input = opener_->CurrentInputPath();
   if (input.isEmpty()) {
     status_->setText(QStringLiteral("no input file"));
-    return;
+    return std::nullopt;
   }
+  return input;
+}
+
+void MainWindow::writeTlmFile() {
+  const auto input = exportInput();
+  if (!input) return;
   std::array<std::string, kChannelCount> texts;
   for (ChannelIndex i = 0; i < kChannelCount; ++i)
     texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
-  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(input), kTlmSuffix), texts);
+  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(*input), kTlmSuffix), texts);
   status_->setText(QFile::decodeName(outcome.message().c_str()));
 }
 
 void MainWindow::writeMagFile() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) {
-    status_->setText(QStringLiteral("no input file"));
-    return;
-  }
-  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(input), kMagSuffix),
+  const auto input = exportInput();
+  if (!input) return;
+  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(*input), kMagSuffix),
                                     session_.store(), decimalMark_);
   if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
 }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "qt_files.h"
 #include "startup.h"
 
 using namespace tirvane;
@@ -20,9 +21,7 @@ class StartUpTest : public QObject {
 
   void writeConf(const QString& folder, const QByteArray& text) {
     QDir().mkpath(folder);
-    QFile file(QDir(folder).filePath(QStringLiteral("conf.ini")));
-    file.open(QIODevice::WriteOnly);
-    file.write(text);
+    testing::WriteBytes(QDir(folder).filePath(QStringLiteral("conf.ini")), text);
   }
   bool buttonShown() {
     return !window->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden();

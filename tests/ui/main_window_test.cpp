@@ -16,6 +16,7 @@
 
 #include "frame_builder.h"
 #include "main_window.h"
+#include "qt_files.h"
 #include "telemetry_store.h"
 
 using namespace tirvane;
@@ -59,12 +60,7 @@ class MainWindowTest : public QObject {
   int dialogShown = 0;
 
   QString write(const QString& name, const LogBuilder& log) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(reinterpret_cast<const char*>(log.bytes().data()),
-               static_cast<qint64>(log.bytes().size()));
-    return path;
+    return testing::WriteLog(dir.filePath(name), log);
   }
   template <typename T>
   T* find(const QString& name) {

@@ -13,6 +13,7 @@
 #include "decoder_session.h"
 #include "frame_builder.h"
 #include "main_window.h"
+#include "qt_files.h"
 #include "screenshot.h"
 #include "tlm_report.h"
 #include "value_text.h"
@@ -88,12 +89,7 @@ class WindowCommandsTest : public QObject {
       bytes.frame(logkit::Ax25Frame{.info = logkit::TelemetryInfo(words)});
     }
     QDir().mkpath(dir.filePath(QStringLiteral("Sat Logs")));
-    log = dir.filePath(QStringLiteral("Sat Logs/Pass 1.KSS"));
-    QFile file(log);
-    file.open(QIODevice::WriteOnly);
-    file.write(reinterpret_cast<const char*>(bytes.bytes().data()),
-               static_cast<qint64>(bytes.bytes().size()));
-    file.close();
+    log = testing::WriteLog(dir.filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
     window = std::make_unique<MainWindow>(',');
     window->setImageDirectory(dir.path());
     window->show();

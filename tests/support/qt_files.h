@@ -1,0 +1,24 @@
+// Writing test files from the window tests.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include "frame_builder.h"
+
+namespace tirvane::testing {
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    qFatal("cannot write %s", qPrintable(path));
+}
+
+inline QString WriteLog(const QString& path, const logkit::LogBuilder& log) {
+  WriteBytes(path, QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
+                              static_cast<qsizetype>(log.bytes().size())));
+  return path;
+}
+
+}  // namespace tirvane::testing
