@@ -33,11 +33,12 @@ std::string_view PaneSuffix(Pane pane) {
 // memory does not grow with the log.
 class PaneFiles final : public PaneSink {
  public:
-  PaneFiles(const std::vector<ExportKind>& chosen, const std::string& lastLog) {
+  PaneFiles(const std::vector<ExportKind>& chosen, const std::string& lastLog,
+            const InputFiles& inputs) {
     for (const auto& [pane, kind] : kPaneExports) {
       if (std::find(chosen.begin(), chosen.end(), kind) == chosen.end()) continue;
       auto& writer = writers_[static_cast<std::size_t>(pane)];
-      writer = std::make_unique<AtomicFileWriter>(OutputPathFor(lastLog, PaneSuffix(pane)));
+      writer = std::make_unique<AtomicFileWriter>(OutputPathFor(lastLog, PaneSuffix(pane)), &inputs);
       if (pane == Pane::TelemetryDump)
         for (const auto& line : TelemetryDumpHeader()) writer->writeLine(line);
     }
@@ -64,21 +65,33 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
                       std::ostream& err) {
   int status = 0;
   const std::string& lastLog = commandLine.files.back();
-  PaneFiles panes(commandLine.exports, lastLog);
+  InputFiles inputs;
+  for (const auto& file : commandLine.files) inputs.add(file);
+  PaneFiles panes(commandLine.exports, lastLog, inputs);
   DecoderSession session(&panes);
 
   session.beginRun();
+  int unread = 0;
   for (const auto& file : commandLine.files) {
     const FileOutcome outcome = session.DecodeLogFile(file);
     if (!outcome.ok()) {
       err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
-      status = 1;
+      ++unread;
     }
+  }
+  // Exports of a partly read run would replace good files with poorer ones;
+  // the pane files written so far are unnamed and vanish with their writers.
+  if (unread > 0) {
+    err << "tirvane-decoder: nothing was written: " << unread << " of "
+        << commandLine.files.size() << " log" << (commandLine.files.size() == 1 ? "" : "s")
+        << (unread == 1 ? " was" : " were") << " not read whole\n";
+    return kExitFailure;
   }
   if (const auto lost = session.framesNotStored()) {
     err << "tirvane-decoder: " << lost << " telemetry frame" << (lost == 1 ? " was" : "s were")
         << " not stored: the decoder holds at most " << TelemetryStore::kCapacity
         << " records\n";
+    status = kExitStoreFull;
   }
 
   const auto report = [&](const WriteOutcome& outcome) {
@@ -86,7 +99,7 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
       out << outcome.message() << '\n';
     } else {
       err << "tirvane-decoder: " << outcome.message() << '\n';
-      status = 1;
+      status = kExitFailure;
     }
   };
 
@@ -94,10 +107,10 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
   for (const ExportKind kind : commandLine.exports) {
     switch (kind) {
       case ExportKind::Csv:
-        report(WriteCSVFile(OutputPathFor(lastLog, kCsvSuffix), store, decimalMark));
+        report(WriteCSVFile(OutputPathFor(lastLog, kCsvSuffix), store, decimalMark, &inputs));
         break;
       case ExportKind::Mag:
-        report(WriteMagFile(OutputPathFor(lastLog, kMagSuffix), store, decimalMark));
+        report(WriteMagFile(OutputPathFor(lastLog, kMagSuffix), store, decimalMark, &inputs));
         break;
       case ExportKind::Tlm: {
         // The record the panel would show: N brought into 1..RecordCount as
@@ -107,7 +120,7 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
           const long long n = std::clamp<long long>(commandLine.record.value_or(1), 1, count);
           texts = RecordValueTexts(store.record(static_cast<int>(n)), decimalMark);
         }
-        report(WriteTLMFile(OutputPathFor(lastLog, kTlmSuffix), texts));
+        report(WriteTLMFile(OutputPathFor(lastLog, kTlmSuffix), texts, &inputs));
         break;
       }
       default:

@@ -8,9 +8,17 @@
 
 namespace tirvane {
 
+// Exit statuses of the program.
+inline constexpr int kExitFailure = 1;    // a log could not be read or a file written
+inline constexpr int kExitUsage = 2;      // a wrong command line
+inline constexpr int kExitStoreFull = 3;  // telemetry frames left out: the store was full
+
 // Prints "<path> has been written" on `out` for every file written; names a
 // log that cannot be read, or a file that cannot be written, with the reason
-// on `err`. Returns the exit status: 0, or 1 after any such failure.
+// on `err`. When any log cannot be read whole, nothing at all is written,
+// so no good export is replaced by a poorer one. An export is never written
+// over one of the logs. Returns the exit status: 0; 1 after any failure;
+// else 3 when telemetry frames found the store full.
 int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ostream& out,
                       std::ostream& err);
 

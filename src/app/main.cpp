@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "decimal_mark.h"
+#include "atomic_file.h"
 #include "headless_export.h"
 #include "main_window.h"
 #include "startup.h"
@@ -61,8 +62,9 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::UsageError:
       if (!commandLine.error.empty()) std::cerr << "tirvane-decoder: " << commandLine.error << "\n";
       std::cerr << tirvane::UsageText();
-      return 2;
+      return tirvane::kExitUsage;
     case CommandLine::Mode::Export:
+      tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunHeadlessExport(commandLine, tirvane::SystemDecimalMark(), std::cout,
                                         std::cerr);
     case CommandLine::Mode::Snapshot: {

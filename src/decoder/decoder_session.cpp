@@ -1,5 +1,10 @@
 #include "decoder_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +18,9 @@ namespace {
 
 constexpr std::size_t kReadBlockBytes = 1 << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
 };
 
 }  // namespace
@@ -121,29 +127,45 @@ FileOutcome DecoderSession::DecodeLogBytes(std::span<const std::uint8_t> log,
 }
 
 FileOutcome DecoderSession::DecodeLogFile(const std::filesystem::path& path,
-                                       const ProgressHook& progress) {
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
-  if (!file) {
+                                          const ProgressHook& progress) {
+  // Opened without blocking, so that a FIFO without a writer cannot hold
+  // the program inside open(); anything but a regular file is refused
+  // before a byte is read (a device such as /dev/zero never ends).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
     startFile();
-    return {FileOutcome::Status::CannotOpen,
-            errno ? std::strerror(errno) : std::string("cannot be opened")};
+    return {FileOutcome::Status::CannotOpen, std::strerror(err)};
   }
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(path, sizeError);
+  const FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    startFile();
+    if (S_ISDIR(st.st_mode)) return {FileOutcome::Status::CannotOpen, std::strerror(EISDIR)};
+    return {FileOutcome::Status::CannotOpen,
+            st.st_mode ? std::string(kNotARegularFile) : std::strerror(err)};
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
+  // The log is read up to the length it had when reading began: a log
+  // still being recorded opens at once with what it holds now.
+  std::uint64_t left = static_cast<std::uint64_t>(st.st_size);
   std::vector<std::uint8_t> buffer(kReadBlockBytes);
   return decodeStream(
-      sizeError ? 0 : static_cast<std::uint64_t>(size),
+      left,
       [&](std::string& reason) -> std::optional<std::span<const std::uint8_t>> {
-        errno = 0;
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
-        if (n == 0 && std::ferror(file.get())) {
-          reason = errno ? std::strerror(errno) : "read error";
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        ssize_t n = 0;
+        do {
+          n = want ? ::read(fd, buffer.data(), want) : 0;
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+          reason = std::strerror(errno);
           return std::nullopt;
         }
-        return std::span<const std::uint8_t>(buffer.data(), n);
+        left -= static_cast<std::uint64_t>(n);
+        return std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n));
       },
       progress);
 }

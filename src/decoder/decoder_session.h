@@ -43,6 +43,9 @@ struct DecodeProgress {
 // Returns false to stop decoding.
 using ProgressHook = std::function<bool(const DecodeProgress&)>;
 
+// Why a path that names a device, a FIFO or a socket is not read.
+inline constexpr std::string_view kNotARegularFile = "is not a regular file";
+
 struct FileOutcome {
   enum class Status { Decoded, Cancelled, CannotOpen, ReadError };
   Status status = Status::Decoded;
@@ -61,6 +64,8 @@ class DecoderSession {
   void beginRun();
 
   // Decodes one log file into the store, after the records already there.
+  // Only a regular file is read, and only as far as it reached when
+  // reading began.
   FileOutcome DecodeLogFile(const std::filesystem::path& path, const ProgressHook& progress = {});
 
   // Decodes a whole log held in memory, as decodeFile does a file.

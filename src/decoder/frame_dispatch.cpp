@@ -66,6 +66,13 @@ FrameKind ClassifyFrame(FrameBytes frame, bool endOfFileMet) {
   return kind;
 }
 
+void AppendShownText(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
+  out += text;
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (IsControlByte(static_cast<std::uint8_t>(out[i]))) out[i] = ' ';
+}
+
 std::array<char, 2> HexByte(std::uint8_t b) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[b >> 4], kDigits[b & 0x0F]};
@@ -103,7 +110,9 @@ void FormatBeaconLine(std::string_view currentTimestamp, FrameBytes frame, std::
     out += *prefix;
     out += ": ";
   }
-  out += BeaconText(frame);
+  // Anyone may send with the satellite's callsign: a CR LF in a beacon must
+  // not start a line of its own.
+  AppendShownText(BeaconText(frame), out);
 }
 
 void FormatHexLine(FrameBytes frame, std::string& out) {

@@ -42,6 +42,16 @@ std::string DecodeCallsign(FrameBytes frame, std::size_t p);
 // field shorter than the telemetry layout.
 FrameKind ClassifyFrame(FrameBytes frame, bool endOfFileMet);
 
+// Bytes from the air that would break a line of a pane or an export, or
+// act on the terminal or spreadsheet that shows it: the control characters
+// (0-31, 127) and the five bytes Windows-1252 leaves undefined, which stand
+// for control characters. Texts from frames show each of them as a blank.
+constexpr bool IsControlByte(std::uint8_t b) {
+  return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+// Appends `text` with every control byte shown as a blank.
+void AppendShownText(std::string_view text, std::string& out);
+
 // Two upper-case hexadecimal digits.
 std::array<char, 2> HexByte(std::uint8_t b);
 

@@ -112,7 +112,10 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
     return false;
   }
   if (utc >= 24) time = time.substr(utc - 24, 27);
-  state.CurrentTimestamp.assign(time);
+  // The time text goes into every line of a record (panel, exports): a
+  // control byte in it must not break or forge one.
+  state.CurrentTimestamp.clear();
+  AppendShownText(time, state.CurrentTimestamp);
 
   double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
                              &state.StationIllumination};

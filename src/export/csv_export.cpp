@@ -41,7 +41,7 @@ std::string MagText(const TelemetryStore& store, char decimalMark) {
   for (int r = 1; r <= store.RecordCount(); ++r) {
     const auto& record = store.record(r);
     const auto& v = record.Values;
-    text += record.Timestamp;
+    AppendTextField(record.Timestamp, text);
     for (const ChannelIndex i : {channel::kMagX, channel::kMagY, channel::kMagZ,
                                  channel::kFieldStrength}) {
       text += ';';
@@ -54,18 +54,27 @@ std::string MagText(const TelemetryStore& store, char decimalMark) {
   return text;
 }
 
-WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes) {
-  AtomicFileWriter writer(path);
+void AppendTextField(std::string_view field, std::string& out) {
+  if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
+    out += '\'';
+  out += field;
+}
+
+WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes,
+                            const InputFiles* inputs) {
+  AtomicFileWriter writer(path, inputs);
   writer.write(bytes);
   return writer.commit();
 }
 
-WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark) {
-  return WriteWholeFile(path, CsvText(store, decimalMark));
+WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+                          const InputFiles* inputs) {
+  return WriteWholeFile(path, CsvText(store, decimalMark), inputs);
 }
 
-WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark) {
-  return WriteWholeFile(path, MagText(store, decimalMark));
+WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+                          const InputFiles* inputs) {
+  return WriteWholeFile(path, MagText(store, decimalMark), inputs);
 }
 
 }  // namespace tirvane

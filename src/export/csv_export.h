@@ -26,10 +26,19 @@ std::string OutputPathFor(std::string_view inputPath, std::string_view suffix);
 std::string CsvText(const TelemetryStore& store, char decimalMark);
 std::string MagText(const TelemetryStore& store, char decimalMark);
 
-WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark);
-WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark);
+// A text field of the magnetometer file as spreadsheets must read it: a
+// field that would begin with "=", "+", "-" or "@" would be taken as a
+// formula, so it gets a leading "'" and stays text. Other fields are kept.
+void AppendTextField(std::string_view field, std::string& out);
 
-// Writes `bytes` to `path` through a temporary file.
-WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes);
+// inputs: the run's logs, which an export never replaces (may be null).
+WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+                          const InputFiles* inputs = nullptr);
+WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+                          const InputFiles* inputs = nullptr);
+
+// Writes `bytes` to `path` through an unnamed file linked into place.
+WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes,
+                            const InputFiles* inputs = nullptr);
 
 }  // namespace tirvane

@@ -36,8 +36,9 @@ std::string TlmReportText(const std::array<std::string, kChannelCount>& valueTex
 }
 
 WriteOutcome WriteTLMFile(const std::string& path,
-                          const std::array<std::string, kChannelCount>& valueTexts) {
-  return WriteWholeFile(path, TlmReportText(valueTexts));
+                          const std::array<std::string, kChannelCount>& valueTexts,
+                          const InputFiles* inputs) {
+  return WriteWholeFile(path, TlmReportText(valueTexts), inputs);
 }
 
 }  // namespace tirvane

@@ -22,6 +22,7 @@ std::string PadRight(std::string_view text, std::size_t width);
 std::string TlmReportText(const std::array<std::string, kChannelCount>& valueTexts);
 
 WriteOutcome WriteTLMFile(const std::string& path,
-                          const std::array<std::string, kChannelCount>& valueTexts);
+                          const std::array<std::string, kChannelCount>& valueTexts,
+                          const InputFiles* inputs = nullptr);
 
 }  // namespace tirvane

@@ -109,12 +109,74 @@ TEST_F(HeadlessExport, NoRecordsGiveHeadersAndAnEmptyPanel) {
   EXPECT_EQ(ReadFile(dir / "none.tlm"), TlmReportText({}));
 }
 
-TEST_F(HeadlessExport, UnreadableLogIsNamedAndTheRestStillRuns) {
+TEST_F(HeadlessExport, AnyLogNotReadWholeMeansNothingIsWritten) {
+  // A good export from an earlier run is not replaced by one made from
+  // part of the logs.
+  testing::WriteFile(dir / "a.csv", "good");
   const std::string missing = dir / "missing.kss";
-  const auto run = Export({"--export", "csv", missing, dir / "a.kss"});
+  std::filesystem::create_directory(dir / "folder.kss");
+  const auto run = Export({"--export", "all", missing, dir / "folder.kss", "/dev/zero", dir / "a.kss"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tirvane-decoder: " + missing + ": No such file or directory\n");
-  EXPECT_EQ(run.out, (dir / "a.csv") + " has been written\n");
+  EXPECT_EQ(run.err, "tirvane-decoder: " + missing + ": No such file or directory\n" +
+                         "tirvane-decoder: " + (dir / "folder.kss") + ": Is a directory\n" +
+                         "tirvane-decoder: /dev/zero: is not a regular file\n" +
+                         "tirvane-decoder: nothing was written: 3 of 4 logs were not read whole\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(dir / "a.csv"), "good");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
+}
+
+struct InputCase {
+  std::string name;
+  std::string earlier;  // an earlier log, or none
+  std::string last;     // the last log, which names the exports
+  std::string list;     // --export LIST
+  std::string refused;  // the export refused
+  std::string written;  // the export still written, or none
+};
+
+class ExportsOverInputs : public HeadlessExport,
+                          public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(ExportsOverInputs, AreRefusedAndTheOthersWritten) {
+  const InputCase& c = GetParam();
+  const std::string log = ReadFile(dir / "a.kss");
+  std::vector<std::string> args = {"--export", c.list};
+  for (const auto& name : {c.earlier, c.last}) {
+    if (name.empty()) continue;
+    testing::WriteFile(dir / name, log);
+    args.push_back(dir / name);
+  }
+  const auto run = Export(args);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tirvane-decoder: " + (dir / c.refused) +
+                         " could not be written: it is a log read in this run\n");
+  EXPECT_EQ(run.out, c.written.empty() ? "" : (dir / c.written) + " has been written\n");
+  EXPECT_EQ(ReadFile(dir / c.refused), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeadlessExport, ExportsOverInputs,
+    ::testing::Values(
+        InputCase{"LogNamedLikeItsCsv", "", "x.csv", "csv,tlm", "x.csv", "x.tlm"},
+        InputCase{"EarlierLogNamedLikeTheMagFile", "z_mag.csv", "z.kss", "mag", "z_mag.csv", ""},
+        InputCase{"EarlierLogNamedLikeAPaneFile", "p_beacons.txt", "p.kss", "beacons,csv",
+                  "p_beacons.txt", "p.csv"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HeadlessExport, TextFromTheAirCannotForgeLinesOrFormulas) {
+  LogBuilder hostile;
+  hostile.timestamp("=A1\r\n10:23:45 UTC")
+      .frame(testing::TelemetryFrame())
+      .timestamp("2014-11-17 10:23:45.120 UTC")
+      .frame(Ax25Frame{.info = logkit::BeaconInfo("M hi\r\n12:00:00.000 UTC: forged\x1b[2J")});
+  testing::WriteFile(dir / "h.kss", std::string(hostile.bytes().begin(), hostile.bytes().end()));
+  ASSERT_EQ(Export({"--export", "mag,beacons", dir / "h.kss"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "h_mag.csv"),
+            "timestamp;mag_x;mag_y;mag_z;f;dir\r\n"
+            "'=A1  10:23:45 UTC;0;0;0;0;0\r\n");
+  EXPECT_EQ(ReadFile(dir / "h_beacons.txt"),
+            "10:23:45.120 UTC: M hi  12:00:00.000 UTC: forged [2J\r\n");
 }
 
 TEST_F(HeadlessExport, ExportThatCannotBeWrittenIsNamed) {
@@ -132,7 +194,7 @@ TEST_F(HeadlessExport, FramesBeyondTheStoreAreReported) {
   for (int i = 0; i < TelemetryStore::kCapacity + 2; ++i) big.frame(testing::TelemetryFrame());
   testing::WriteFile(dir / "big.kss", std::string(big.bytes().begin(), big.bytes().end()));
   const auto run = Export({"--export", "csv", dir / "big.kss"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 3);  // a script can tell that records are missing
   EXPECT_EQ(run.err,
             "tirvane-decoder: 2 telemetry frames were not stored: the decoder holds at most "
             "10000 records\n");

@@ -310,9 +310,6 @@ TEST(Records, UnreadableFileIsReportedWithItsReason) {
   const auto missing = session.DecodeLogFile("/nonexistent/pass.kss");
   EXPECT_EQ(missing.status, FileOutcome::Status::CannotOpen);
   EXPECT_EQ(missing.reason, "No such file or directory");
-  const auto folder = session.DecodeLogFile("/");
-  EXPECT_EQ(folder.status, FileOutcome::Status::ReadError);
-  EXPECT_EQ(folder.reason, "Is a directory");
 }
 
 }  // namespace
