@@ -1,6 +1,7 @@
 // tirvane-decoder: decodes Tirvane-2 telemetry from KISS logs, in a window
 // or, with --export, without one.
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
@@ -12,17 +13,12 @@
 #include "command_line.h"
 #include "decimal_mark.h"
 #include "atomic_file.h"
+#include "csv_export.h"
 #include "headless_export.h"
 #include "main_window.h"
 #include "startup.h"
 
 namespace {
-
-QStringList ToQStringList(const std::vector<std::string>& files) {
-  QStringList paths;
-  for (const auto& file : files) paths << QFile::decodeName(file.c_str());
-  return paths;
-}
 
 // Decodes the files as File > Open does, shows the chosen channel and
 // record, and saves the client area as PNG.
@@ -30,18 +26,31 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
   tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   window.show();
-  window.openFiles(ToQStringList(cl.files));
+  window.openLocalFiles(cl.files);
   if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
   const long long last = std::max(1, window.session().RecordCount());
   window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
   QApplication::processEvents();
   window.chart().replot();
-  const QString out = QFile::decodeName(cl.snapshotPath.c_str());
-  if (!window.clientAreaImage().save(out, "PNG")) {
-    std::cerr << "tirvane-decoder: " << cl.snapshotPath << " could not be written\n";
-    return 1;
+  // As with --export: a picture of logs that were not all read replaces
+  // no earlier picture.
+  if (window.opener().failureCount() > 0) {
+    std::cerr << "tirvane-decoder: " << window.statusText().toLocal8Bit().toStdString()
+              << "\ntirvane-decoder: nothing was written\n";
+    return tirvane::kExitFailure;
   }
-  std::cout << cl.snapshotPath << " has been written\n";
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  window.clientAreaImage().save(&buffer, "PNG");
+  const tirvane::WriteOutcome outcome =
+      tirvane::WriteWholeFile(cl.snapshotPath, std::string_view(png.constData(), png.size()),
+                              &window.opener().inputFiles());
+  if (!outcome.ok) {
+    std::cerr << "tirvane-decoder: " << outcome.message() << "\n";
+    return tirvane::kExitFailure;
+  }
+  std::cout << outcome.message() << "\n";
   return 0;
 }
 
@@ -84,8 +93,8 @@ int main(int argc, char* argv[]) {
   tirvane::InfoWindowHost info(window);
   window.show();
   if (!commandLine.files.empty()) {
-    const QStringList paths = ToQStringList(commandLine.files);
-    QTimer::singleShot(0, &window, [&window, paths] { window.openFiles(paths); });
+    QTimer::singleShot(0, &window,
+                       [&window, files = commandLine.files] { window.openLocalFiles(files); });
   }
   return app.exec();
 }

@@ -72,8 +72,16 @@ bool LogOpener::pump(const DecodeProgress& progress, int fileNumber, int fileCou
 }
 
 void LogOpener::openPaths(const QStringList& paths) {
-  if (decoding_ || paths.isEmpty()) return;
-  if (SelectionTooLong(paths)) {
+  std::vector<std::string> local;
+  for (const QString& path : paths) local.push_back(LocalPath(path));
+  openLocalPaths(std::move(local));
+}
+
+void LogOpener::openLocalPaths(std::vector<std::string> paths) {
+  if (decoding_ || paths.empty()) return;
+  QStringList shown;
+  for (const std::string& path : paths) shown << QFile::decodeName(path.c_str());
+  if (SelectionTooLong(shown)) {
     QMessageBox::warning(&window_, window_.windowTitle(), kTooManyFilesMessage, QMessageBox::Ok);
     return;
   }
@@ -81,7 +89,9 @@ void LogOpener::openPaths(const QStringList& paths) {
   steps_.reset();
   session_.beginRun();
   panes_.resetDump();
-  list3_ = paths;
+  list3_ = shown;
+  inputFiles_ = InputFiles{};
+  for (const std::string& path : paths) inputFiles_.add(path);
   decoding_ = true;
   stopRequested_ = false;
   steps_.busy(true);
@@ -90,12 +100,13 @@ void LogOpener::openPaths(const QStringList& paths) {
   const int fileCount = static_cast<int>(list3_.size());
   for (int i = 0; i < fileCount && !stopRequested_; ++i) {
     currentInputPath_ = list3_[i];
+    currentLocalPath_ = paths[static_cast<std::size_t>(i)];
     status_.setText(progressText(i + 1, fileCount, 0));
     QCoreApplication::processEvents();
     sincePump_.start();
     window_.setCursor(Qt::WaitCursor);
     const FileOutcome outcome = session_.DecodeLogFile(
-        LocalPath(currentInputPath_),
+        currentLocalPath_,
         [&](const DecodeProgress& progress) { return pump(progress, i + 1, fileCount); });
     panes_.flush();
     window_.unsetCursor();
@@ -106,6 +117,7 @@ void LogOpener::openPaths(const QStringList& paths) {
     steps_.fileDecoded();
   }
   decoding_ = false;
+  failureCount_ = static_cast<int>(failures.size());
   steps_.busy(false);
 
   if (!failures.isEmpty()) {

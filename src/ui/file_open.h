@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "atomic_file.h"
 #include "decoder_session.h"
 #include "text_panes.h"
 
@@ -46,15 +49,25 @@ class LogOpener : public QObject {
   // The menu command: asks for files, then decodes them. A cancelled dialog
   // changes nothing.
   void OpenLogFiles();
-  // Decodes these files as if they had been chosen (command line, drops).
+  // Decodes these files as if they had been chosen (drops, tests).
   void openPaths(const QStringList& paths);
+  // The same for paths as the file system spells them (the command line):
+  // a name that is not valid UTF-8 is read as it stands.
+  void openLocalPaths(std::vector<std::string> paths);
 
   bool decoding() const { return decoding_; }
   // Ends a running decode after the current frame (the window is closing).
   void stop() { stopRequested_ = true; }
 
+  // The chosen paths and the last decoded one, as shown to the user.
   const QStringList& List3() const { return list3_; }
   const QString& CurrentInputPath() const { return currentInputPath_; }
+  // The last decoded path as the file system spells it, for the exports.
+  const std::string& currentLocalPath() const { return currentLocalPath_; }
+  // The logs of the last open, which no export may replace.
+  const InputFiles& inputFiles() const { return inputFiles_; }
+  // Logs of the last open that could not be read.
+  int failureCount() const { return failureCount_; }
 
  private:
   bool pump(const DecodeProgress& progress, int fileNumber, int fileCount);
@@ -68,6 +81,9 @@ class LogOpener : public QObject {
   FileChooser chooser_;
   QStringList list3_;
   QString currentInputPath_;
+  std::string currentLocalPath_;
+  InputFiles inputFiles_;
+  int failureCount_ = 0;
   bool decoding_ = false;
   bool stopRequested_ = false;
   QElapsedTimer sincePump_;

@@ -232,11 +232,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) paths << url.toLocalFile();
+  // The path's bytes from the URL's percent-encoding, so that a name that is
+  // not valid UTF-8 still reaches the file.
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                        .toStdString());
   event->acceptProposedAction();
   // Decoded once the drop has finished, as if chosen in File > Open.
-  QMetaObject::invokeMethod(this, [this, paths] { openFiles(paths); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, paths] { openLocalFiles(paths); }, Qt::QueuedConnection);
 }
 
 }  // namespace tirvane

@@ -33,6 +33,8 @@ class MainWindow : public QMainWindow {
   void setFileChooser(FileChooser chooser) { opener_->setChooser(std::move(chooser)); }
   // Opens these logs as if they had been chosen in File > Open.
   void openFiles(const QStringList& paths) { opener_->openPaths(paths); }
+  // The same for paths as the file system spells them (the command line).
+  void openLocalFiles(std::vector<std::string> paths) { opener_->openLocalPaths(std::move(paths)); }
 
   // What a click on a channel's selector does.
   void SelectChannel(ChannelIndex channel);
@@ -55,9 +57,11 @@ class MainWindow : public QMainWindow {
   void TakeScreenshot();
 
   const DecoderSession& session() const { return session_; }
+  QString statusText() const { return status_->text(); }
   const LogOpener& opener() const { return *opener_; }
   ChannelIndex selectedChannel() const { return selectedChannel_; }
   ChannelChart& chart() const { return *chart_; }
+  TextPanes& panes() const { return *panes_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -71,7 +75,7 @@ class MainWindow : public QMainWindow {
   void resetForOpen();
   void refreshAfterFile();
   void setBusy(bool busy);
-  std::optional<QString> exportInput();
+  std::optional<std::string> exportInput();
   void writeCsvFile();
   void writeTlmFile();
   void writeMagFile();

@@ -2,6 +2,12 @@
 // telemetry dump) and the timestamp label, as the decoder writes them.
 // Lines are collected and appended in batches when the window next gets to
 // run, so a long log does not redraw a pane for every frame.
+//
+// The beacon, experiment and image panes keep their lines across opens, so
+// without a bound they would grow with every log (several times its size)
+// until the text document fails. Each pane keeps the newest lines, at most
+// kPaneLineLimit and kPaneCharacterLimit, and its first line says how many
+// earlier lines it let go. The files of --export get every line.
 #pragma once
 
 #include <QLabel>
@@ -13,6 +19,9 @@
 #include "decoder_session.h"
 
 namespace tirvane {
+
+inline constexpr int kPaneLineLimit = 200'000;
+inline constexpr qsizetype kPaneCharacterLimit = 24'000'000;
 
 class TextPanes : public PaneSink {
  public:
@@ -28,10 +37,28 @@ class TextPanes : public PaneSink {
   void resetDump();
 
   QPlainTextEdit* pane(Pane pane) const { return panes_[static_cast<std::size_t>(pane)]; }
+  // Lines a pane let go since the program started (since the last open for
+  // the dump).
+  long long linesLetGo(Pane pane) const { return state_[static_cast<std::size_t>(pane)].letGo; }
+
+  // Smaller bounds, for tests.
+  void setLimits(int lines, qsizetype characters);
 
  private:
+  struct PaneState {
+    QString pending;
+    int pendingLines = 0;
+    int lines = 0;            // lines in the pane, the note not counted
+    qsizetype characters = 0;  // their characters, line ends counted
+    long long letGo = 0;
+  };
+  void flushPane(std::size_t i);
+  void trim(std::size_t i);
+
   std::array<QPlainTextEdit*, 4> panes_;
-  std::array<QString, 4> pending_;
+  std::array<PaneState, 4> state_;
+  int lineLimit_ = kPaneLineLimit;
+  qsizetype characterLimit_ = kPaneCharacterLimit;
   QLabel* timestampLabel_;
   std::optional<QString> pendingTimestamp_;
 };

@@ -12,17 +12,18 @@
 namespace tirvane {
 
 void MainWindow::writeCsvFile() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) return;
-  const auto outcome = WriteCSVFile(OutputPathFor(LocalPath(input), kCsvSuffix), session_.store(),
-                                    decimalMark_);
+  const std::string& input = opener_->currentLocalPath();
+  if (input.empty()) return;
+  const auto outcome = WriteCSVFile(OutputPathFor(input, kCsvSuffix), session_.store(),
+                                    decimalMark_, &opener_->inputFiles());
   status_->setText(QFile::decodeName(outcome.message().c_str()));
 }
 
-// The log the exports are named after; before any log "no input file".
-std::optional<QString> MainWindow::exportInput() {
-  const QString& input = opener_->CurrentInputPath();
-  if (input.isEmpty()) {
+// The log the exports are named after, as the file system spells it;
+// before any log "no input file".
+std::optional<std::string> MainWindow::exportInput() {
+  const std::string& input = opener_->currentLocalPath();
+  if (input.empty()) {
     status_->setText(QStringLiteral("no input file"));
     return std::nullopt;
   }
@@ -35,15 +36,16 @@ void MainWindow::writeTlmFile() {
   std::array<std::string, kChannelCount> texts;
   for (ChannelIndex i = 0; i < kChannelCount; ++i)
     texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
-  const auto outcome = WriteTLMFile(OutputPathFor(LocalPath(*input), kTlmSuffix), texts);
+  const auto outcome =
+      WriteTLMFile(OutputPathFor(*input, kTlmSuffix), texts, &opener_->inputFiles());
   status_->setText(QFile::decodeName(outcome.message().c_str()));
 }
 
 void MainWindow::writeMagFile() {
   const auto input = exportInput();
   if (!input) return;
-  const auto outcome = WriteMagFile(OutputPathFor(LocalPath(*input), kMagSuffix),
-                                    session_.store(), decimalMark_);
+  const auto outcome = WriteMagFile(OutputPathFor(*input, kMagSuffix), session_.store(),
+                                    decimalMark_, &opener_->inputFiles());
   if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <fstream>
 
 #include "frame_builder.h"
 #include "main_window.h"
@@ -266,6 +267,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(pane("Text5")->toPlainText(), QStringLiteral("FF FF F4 01 \nFF FF F4 01 \n"));
     QCOMPARE(pane("Text6")->toPlainText().count('\n'), 2);
     QCOMPARE(pane("Text7")->toPlainText().count('\n'), 3);  // header and one record
+  }
+
+  void panesKeepTheNewestLinesAndSayHowManyWentBefore() {
+    window->panes().setLimits(10, 1'000'000);
+    LogBuilder log;
+    for (int i = 1; i <= 25; ++i)
+      log.frame(Ax25Frame{.info = logkit::BeaconInfo("M beacon " + std::to_string(i))});
+    choose(QStringList{write("a.kss", log)});
+    const QStringList lines = pane("Text3")->toPlainText().split('\n', Qt::SkipEmptyParts);
+    const long long letGo = window->panes().linesLetGo(Pane::Beacons);
+    QCOMPARE(lines.front(), QStringLiteral("[%1 earlier lines not kept here]").arg(letGo));
+    QVERIFY2(lines.size() - 1 <= 10, qPrintable(lines.join('|')));
+    QCOMPARE(lines.size() - 1 + letGo, 25);
+    QCOMPARE(lines.back(), QStringLiteral("M beacon 25"));
+    QCOMPARE(lines[1], QStringLiteral("M beacon %1").arg(letGo + 1));  // nothing in between lost
+
+    // A bound in characters holds as well, across opens.
+    window->panes().setLimits(1000, 200);
+    choose(QStringList{write("b.kss", log)});
+    QVERIFY(pane("Text3")->toPlainText().size() <= 200 + 40);
+    QVERIFY(pane("Text3")->toPlainText().endsWith(QStringLiteral("M beacon 25\n")));
+  }
+
+  void logWhoseNameIsNotUtf8IsRead() {
+    // Latin-1 "café.kss", as an older station names its logs.
+    const std::string path = QFile::encodeName(dir.path()).toStdString() + "/caf\xE9.kss";
+    const LogBuilder log = TelemetryLog(2);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(log.bytes().data()),
+               static_cast<std::streamsize>(log.bytes().size()));
+    window->openLocalFiles({path});
+    QCOMPARE(window->session().RecordCount(), 2);
+    QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
+    QCOMPARE(window->opener().currentLocalPath(), path);
   }
 
   void unreadableFileIsNamed() {

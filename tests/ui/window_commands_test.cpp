@@ -139,6 +139,17 @@ class WindowCommandsTest : public QObject {
     QCOMPARE(QDir(dir.filePath(QStringLiteral("Sat Logs"))).entryList(QDir::Files).size(), 1);
   }
 
+  void exportsNeverReplaceAnOpenedLog() {
+    // A log opened through "All Files" whose name is its own export's.
+    const QString csv = dir.filePath(QStringLiteral("Sat Logs/x.csv"));
+    QFile::copy(log, csv);
+    window->setFileChooser([csv](QWidget*) { return std::optional(QStringList{csv}); });
+    trigger("MenuFileOpen");
+    trigger("WriteCSVFile");
+    QCOMPARE(status(), csv + QStringLiteral(" could not be written: it is a log read in this run"));
+    QCOMPARE(ReadAll(csv), ReadAll(log));
+  }
+
   void bitmapNames_data() {
     QTest::addColumn<QString>("logPath");
     QTest::addColumn<QString>("name");
