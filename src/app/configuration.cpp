@@ -1,7 +1,12 @@
 #include "configuration.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace tirvane {
 namespace {
@@ -37,6 +42,7 @@ void ApplyConfigurationLine(std::string_view line, Configuration& config) {
 }
 
 void ApplyConfigurationText(std::string_view text, Configuration& config) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // saved by Windows editors
   while (!text.empty()) {
     const auto end = text.find_first_of("\r\n");
     ApplyConfigurationLine(text.substr(0, end), config);
@@ -44,6 +50,27 @@ void ApplyConfigurationText(std::string_view text, Configuration& config) {
     const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
     text.remove_prefix(end + (crlf ? 2 : 1));
   }
+}
+
+std::optional<std::string> ReadConfigurationFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kConfigurationMaxBytes) {
+    std::string bytes(kConfigurationMaxBytes, '\0');
+    std::size_t have = 0;
+    for (ssize_t n; have < bytes.size(); have += static_cast<std::size_t>(n)) {
+      n = ::read(fd, bytes.data() + have, bytes.size() - have);
+      if (n < 0 && errno == EINTR) n = 0;
+      else if (n <= 0) break;
+    }
+    bytes.resize(have);
+    text = std::move(bytes);
+  }
+  ::close(fd);
+  return text;
 }
 
 }  // namespace tirvane

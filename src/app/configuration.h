@@ -10,6 +10,7 @@
 // "=" are passed over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ struct Configuration {
 void ApplyConfigurationLine(std::string_view line, Configuration& config);
 
 // Applies every line of a conf.ini text; CR LF, CR and LF all end a line.
+// A UTF-8 byte-order mark at the start is no part of the first line.
 void ApplyConfigurationText(std::string_view text, Configuration& config);
+
+// conf.ini is a few lines; anything larger is not one.
+inline constexpr std::size_t kConfigurationMaxBytes = 64 * 1024;
+
+// The bytes of conf.ini, or nullopt when it is missing, not a regular file
+// (a FIFO would hold the start, a device never end) or over the limit.
+std::optional<std::string> ReadConfigurationFile(const std::string& path);
 
 }  // namespace tirvane

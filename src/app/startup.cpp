@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "configuration.h"
+#include "text_codec.h"
 #include "info_window.h"
 
 namespace tirvane {
@@ -34,13 +35,10 @@ QString DefaultImageDirectory(const StartUpPaths& paths) {
 
 void LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
   Configuration config{QFile::encodeName(DefaultImageDirectory(paths)).toStdString(), true};
-  QFile file(ConfigurationPath(paths));
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray text = file.readAll();
-    ApplyConfigurationText(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                           config);
-  }
-  window.setImageDirectory(QFile::decodeName(config.imageDirectory.c_str()));
+  if (const auto text = ReadConfigurationFile(LocalPath(ConfigurationPath(paths))))
+    ApplyConfigurationText(*text, config);
+  // Kept as bytes: a folder name need not be UTF-8.
+  window.setLocalImageDirectory(config.imageDirectory);
   window.setScreenshotButtonVisible(config.screenshotButton);
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 namespace tirvane {
 
@@ -17,6 +19,12 @@ QString BitmapNameFor(const QString& logPath);
 // Where the bitmap goes: inside the image folder, whether or not its name
 // ends with a separator; relative to the working folder when it is empty.
 QString BitmapPathFor(const QString& imageDirectory, const QString& logPath);
+
+// The same for paths as the file system spells them, so that a folder or
+// log whose name is not valid UTF-8 still works; the result is absolute
+// (relative to the working folder), so that no name can pass for an option
+// of the converter.
+std::string LocalBitmapPathFor(const std::string& imageDirectory, const std::string& logPath);
 
 // The converter and its arguments, the bitmap's path as one argument.
 inline const QString kConverter = QStringLiteral("nconvert");
@@ -33,7 +41,12 @@ struct ScreenshotOutcome {
 // Saves `picture` for the log and starts the converter without waiting.
 // Nothing is saved without a log; the converter is not started when the
 // bitmap could not be saved.
-ScreenshotOutcome SaveScreenshot(const QImage& picture, const QString& imageDirectory,
-                                 const QString& logPath);
+// Paths as the file system spells them.
+ScreenshotOutcome SaveScreenshot(const QImage& picture, const std::string& imageDirectory,
+                                 const std::string& logPath);
+
+// Starts a program with these arguments, each passed as it stands, and
+// does not wait for it. False when it cannot be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace tirvane

@@ -17,6 +17,7 @@
 #include "decoder_session.h"
 #include "file_open.h"
 #include "record_view.h"
+#include "text_codec.h"
 #include "text_panes.h"
 #include "value_panel.h"
 
@@ -46,8 +47,11 @@ class MainWindow : public QMainWindow {
   QImage clientAreaImage();
 
   // Start-up settings from conf.ini.
-  void setImageDirectory(const QString& directory) { imageDirectory_ = directory; }
-  const QString& imageDirectory() const { return imageDirectory_; }
+  void setImageDirectory(const QString& directory) { imageDirectory_ = LocalPath(directory); }
+  // The folder as the file system spells it: it need not be UTF-8.
+  void setLocalImageDirectory(std::string directory) { imageDirectory_ = std::move(directory); }
+  QString imageDirectory() const { return QFile::decodeName(imageDirectory_.c_str()); }
+  const std::string& localImageDirectory() const { return imageDirectory_; }
   void setScreenshotButtonVisible(bool visible);
 
   // The "Info" menu command, for the program to connect its Info window to.
@@ -99,7 +103,7 @@ class MainWindow : public QMainWindow {
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;
   QAction* infoAction_ = nullptr;
-  QString imageDirectory_;
+  std::string imageDirectory_;
 
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;

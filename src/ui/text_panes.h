@@ -21,7 +21,7 @@
 namespace tirvane {
 
 inline constexpr int kPaneLineLimit = 200'000;
-inline constexpr qsizetype kPaneCharacterLimit = 24'000'000;
+inline constexpr qsizetype kPaneCharacterLimit = 6'000'000;
 
 class TextPanes : public PaneSink {
  public:

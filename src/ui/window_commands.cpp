@@ -54,9 +54,9 @@ void MainWindow::setScreenshotButtonVisible(bool visible) {
 }
 
 void MainWindow::TakeScreenshot() {
-  const QString& log = opener_->CurrentInputPath();
+  const std::string& log = opener_->currentLocalPath();
   QImage picture;
-  if (!log.isEmpty()) {
+  if (!log.empty()) {
     // The picture shows the window as it is, without the button.
     screenshotButton_->hide();
     picture = clientAreaImage();

@@ -2,6 +2,9 @@
 #include "configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "temp_dir.h"
 
 namespace tirvane {
 namespace {
@@ -45,7 +48,38 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"IndentedHashIsNoCommentButUnknownKey", " #SCREENSHOT=NO", "/opt/decoder/",
                    true},
         ConfigCase{"HexfileHasNoEffect", "HEXFILE=YES\nHEXFILE=NO", "/opt/decoder/", true},
-        ConfigCase{"UnknownKeyIgnored", "COLOUR=red\nIMAGE_PATH=/z/", "/z/", true}),
+        ConfigCase{"UnknownKeyIgnored", "COLOUR=red\nIMAGE_PATH=/z/", "/z/", true},
+        ConfigCase{"ByteOrderMarkIsNothing", "\xEF\xBB\xBFSCREENSHOT=NO", "/opt/decoder/", false},
+        ConfigCase{"PathNeedNotBeUtf8", "IMAGE_PATH=/home/me/Aufnahmen \xE4/", "/home/me/Aufnahmen \xE4/",
+                   true}),
+    [](const auto& info) { return info.param.name; });
+
+struct FileCase {
+  std::string name;
+  std::string path;  // "@name" is made in a fresh folder: "@small", "@large", "@fifo"
+  std::optional<std::string> text;
+};
+
+class ConfFiles : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ConfFiles, OnlyASmallRegularFileIsRead) {
+  testing::TempDir dir;
+  std::string path = GetParam().path;
+  if (path == "@small") testing::WriteFile(path = dir / "conf.ini", "SCREENSHOT=NO\r\n");
+  if (path == "@large")
+    testing::WriteFile(path = dir / "conf.ini", std::string(kConfigurationMaxBytes + 1, '#'));
+  if (path == "@fifo") ASSERT_EQ(::mkfifo((path = dir / "conf.ini").c_str(), 0600), 0);
+  EXPECT_EQ(ReadConfigurationFile(path), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfFiles,
+    ::testing::Values(FileCase{"Small", "@small", "SCREENSHOT=NO\r\n"},
+                      FileCase{"Missing", "/nonexistent/conf.ini", std::nullopt},
+                      FileCase{"OverTheLimit", "@large", std::nullopt},
+                      FileCase{"EndlessDevice", "/dev/zero", std::nullopt},
+                      FileCase{"FifoWithoutWriter", "@fifo", std::nullopt},
+                      FileCase{"Folder", "/", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

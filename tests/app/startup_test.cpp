@@ -61,6 +61,12 @@ class StartUpTest : public QObject {
     QVERIFY(buttonShown());
   }
 
+  void imageFolderThatIsNotUtf8IsKeptByteForByte() {
+    writeConf(paths.programDirectory, "IMAGE_PATH=/data/Aufnahmen \xE4/\r\n");
+    LoadConfiguration(*window, paths);
+    QCOMPARE(window->localImageDirectory(), std::string("/data/Aufnahmen \xE4/"));
+  }
+
   void programFolderNotWritableUsesPictures() {
     paths.programDirectory = temp->filePath(QStringLiteral("no such folder"));
     LoadConfiguration(*window, paths);

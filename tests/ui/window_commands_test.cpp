@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 
 #include "csv_export.h"
 #include "decoder_session.h"
@@ -195,6 +196,37 @@ class WindowCommandsTest : public QObject {
     // The exports still go beside the real log.
     trigger("WriteCSVFile");
     QCOMPARE(status(), dir.filePath(QStringLiteral("Sat Logs/Pass 1.csv has been written")));
+  }
+
+  void converterGetsAnAbsolutePathThatIsNoOption() {
+    // A log named like an option, screenshots into the working folder.
+    const QString bin = standInConverter();
+    qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
+    const QString odd = testing::WriteLog(dir.filePath(QStringLiteral("-out.kss")), bytes);
+    window->setImageDirectory(QString());
+    window->setFileChooser([odd](QWidget*) { return std::optional(QStringList{odd}); });
+    trigger("MenuFileOpen");
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QDir::setCurrent(here);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + "/args"), 10000);
+    const QStringList args =
+        QString::fromLocal8Bit(ReadAll(bin + "/args")).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(args.back(), dir.filePath(QStringLiteral("-out.bmp")));
+  }
+
+  void imageFolderThatIsNotUtf8() {
+    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/Aufnahmen \xE4";
+    QVERIFY(std::filesystem::create_directory(folder));
+    qputenv("PATH", dir.filePath(QStringLiteral("nothing here")).toLocal8Bit());
+    window->setLocalImageDirectory(folder);
+    open();
+    QTimer::singleShot(0, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
+    QVERIFY(std::filesystem::exists(folder + "/pass1.bmp"));
   }
 
   void screenshotWithoutConverterSaysSo() {
