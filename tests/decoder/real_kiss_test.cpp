@@ -3,6 +3,7 @@
 // must give their time and the satellite's position.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,7 +32,12 @@ class RealStreams : public ::testing::Test {
  protected:
   void SetUp() override {
     streams_ = LoadStreams();
-    if (streams_.empty()) GTEST_SKIP() << "no real streams in " << TIRVANE_REAL_KISS_DIR;
+    if (streams_.empty()) {
+      // Elsewhere a checkout may lack them; CI must not pass without them.
+      const char* ci = std::getenv("CI");
+      if (ci && std::string(ci) == "true") FAIL() << "no real streams in " << TIRVANE_REAL_KISS_DIR;
+      GTEST_SKIP() << "no real streams in " << TIRVANE_REAL_KISS_DIR;
+    }
     ASSERT_EQ(streams_.size(), 18u);
   }
   std::vector<Bytes> streams_;

@@ -227,6 +227,7 @@ class WindowCommandsTest : public QObject {
     });
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(std::filesystem::exists(folder + "/pass1.bmp"));
+    std::filesystem::remove_all(folder);  // a name Qt's own clean-up cannot reach
   }
 
   void screenshotWithoutConverterSaysSo() {
