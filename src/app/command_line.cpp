@@ -85,6 +85,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       cl.mode = CommandLine::Mode::Version;
       return cl;
     }
+    if (arg == "--verbose") {
+      cl.verbose = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
@@ -120,9 +124,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   if (exportGiven || !cl.snapshotPath.empty()) {
     if (cl.files.empty()) return UsageError("no log file given");
     if (cl.channel && exportGiven) return UsageError("--channel goes with --snapshot");
+    if (cl.verbose && !exportGiven) return UsageError("--verbose goes with --export");
     cl.mode = exportGiven ? CommandLine::Mode::Export : CommandLine::Mode::Snapshot;
     return cl;
   }
+  if (cl.verbose) return UsageError("--verbose goes with --export");
   if (cl.record || cl.channel)
     return UsageError(std::string(cl.record ? "--record" : "--channel") +
                       " goes with --export or --snapshot");
@@ -142,6 +148,8 @@ std::string UsageText() {
          "                   beacons, experiments, images, dump (text panes),\n"
          "                   or all for all seven\n"
          "  --record N       record shown (TLM report, snapshot; default 1)\n"
+         "  --verbose        with --export: the whole decode report of every FILE\n"
+         "                   (a one-line summary per FILE is always printed)\n"
          "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
          "                   works without a display\n"
          "  --channel I      channel charted in the snapshot (0 to 36)\n"

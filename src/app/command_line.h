@@ -20,6 +20,7 @@ struct CommandLine {
   std::string snapshotPath;         // --snapshot OUT.png
   std::optional<long long> record;  // --record N, as given
   std::optional<long long> channel;  // --channel I, as given
+  bool verbose = false;              // --verbose: the whole decode report
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

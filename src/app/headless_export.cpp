@@ -77,7 +77,13 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
     if (!outcome.ok()) {
       err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
       ++unread;
+      continue;
     }
+    // What each log gave, so that a log with fewer records than expected
+    // explains itself.
+    const DecodeReport report = session.fileReport();
+    err << "tirvane-decoder: " << ReportSummary(file, report) << '\n';
+    if (commandLine.verbose) err << ReportText(file, report);
   }
   // Exports of a partly read run would replace good files with poorer ones;
   // the pane files written so far are unnamed and vanish with their writers.

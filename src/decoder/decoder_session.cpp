@@ -33,29 +33,52 @@ void DecoderSession::beginRun() {
 void DecoderSession::startFile() {
   file_ = FileState{};
   receiver_.reset();
+  receiver_.clearCounters();
+  report_ = DecodeReport{};
+}
+
+DecodeReport DecoderSession::fileReport() const {
+  DecodeReport report = report_;
+  const auto& counters = receiver_.counters();
+  report.truncated = counters.truncatedFrames;
+  report.badEscapes = counters.badEscapes;
+  report.bytesOutsideFrames = counters.bytesOutsideFrames;
+  return report;
+}
+
+// Whether an unused frame is our telemetry that is too short for its layout.
+static bool LooksLikeShortTelemetry(FrameBytes bytes) {
+  return bytes.size() >= 20 && bytes.size() < kTelemetryFrameBytes && bytes[0] != kTimestampFrameType &&
+         bytes[17] == 0xFF && bytes[18] == 0xFF && bytes[19] == 0xF0 &&
+         DecodeCallsign(bytes, 9).find(kSatelliteCallsign) != std::string::npos;
 }
 
 void DecoderSession::DispatchFrame(const KissFrame& frame) {
   const FrameBytes bytes = frame.bytes;
   const auto wants = [this](Pane pane) { return panes_ && panes_->wantsLines(pane); };
 
+  if (frame.endOfFileMet) ++report_.cutOffAtEnd;
   switch (ClassifyFrame(bytes, frame.endOfFileMet)) {
     case FrameKind::Timestamp:
+      ++report_.timeFrames;
       if (ParseTimestampFrame(bytes, file_) && panes_) panes_->showTimestamp(file_.CurrentTimestamp);
       break;
     case FrameKind::Beacon:
+      ++report_.beacons;
       if (wants(Pane::Beacons)) {
         FormatBeaconLine(file_.CurrentTimestamp, bytes, line_);
         panes_->appendLine(Pane::Beacons, line_);
       }
       break;
     case FrameKind::Experiment:
+      ++report_.experiments;
       if (wants(Pane::Experiments)) {
         FormatHexLine(bytes, line_);
         panes_->appendLine(Pane::Experiments, line_);
       }
       break;
     case FrameKind::Image:
+      ++report_.images;
       if (wants(Pane::Images)) {
         FormatHexLine(bytes, line_);
         panes_->appendLine(Pane::Images, line_);
@@ -66,8 +89,10 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
       // only counted, as cheaply as possible.
       if (store_.full()) {
         ++framesNotStored_;
+        ++report_.beyondStore;
         break;
       }
+      ++report_.telemetry;
       const auto n = store_.takeNextPosition();
       TelemetryRecord& record = store_.record(*n);
       record.Timestamp = file_.CurrentTimestamp;
@@ -79,6 +104,11 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
       break;
     }
     case FrameKind::Other:
+      // Our telemetry cut off by the end is counted as cut off only.
+      if (!frame.endOfFileMet && LooksLikeShortTelemetry(bytes))
+        ++report_.tooShort;
+      else if (!frame.endOfFileMet)
+        ++report_.otherFrames;
       break;
   }
 }

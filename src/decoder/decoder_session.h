@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode_report.h"
 #include "frame_dispatch.h"
 #include "kiss_reader.h"
 #include "telemetry_store.h"
@@ -80,6 +81,9 @@ class DecoderSession {
   // Telemetry frames of this run that found the store full and were not kept.
   std::uint64_t framesNotStored() const { return framesNotStored_; }
 
+  // What the file being decoded, or decoded last, gave and passed over.
+  DecodeReport fileReport() const;
+
  private:
   template <typename NextBlock>
   FileOutcome decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
@@ -91,6 +95,7 @@ class DecoderSession {
   TelemetryStore store_;
   double lastHeading_ = 0;
   std::uint64_t framesNotStored_ = 0;
+  DecodeReport report_;  // of the current file, without the receiver's counts
   FileState file_;
   KissReceiver receiver_;
   std::string line_;  // reused for every pane line

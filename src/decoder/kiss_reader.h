@@ -62,6 +62,16 @@ class KissReceiver {
  public:
   static constexpr std::size_t kMaxFrameBytes = 512;
 
+  // What the receiver passed over, since it was made or counters were
+  // last cleared (a decode report asks why a log gave fewer frames).
+  struct Counters {
+    std::uint64_t bytesOutsideFrames = 0;  // before the first FEND of a stream
+    std::uint64_t badEscapes = 0;          // FESC followed by neither TFEND nor TFESC
+    std::uint64_t truncatedFrames = 0;     // longer than kMaxFrameBytes, cut
+  };
+  const Counters& counters() const { return counters_; }
+  void clearCounters() { counters_ = {}; }
+
   // Back to the start of a stream: no frame open, nothing pending.
   void reset() {
     state_ = State::Hunting;
@@ -101,6 +111,7 @@ class KissReceiver {
     truncated_ = false;
     state_ = State::InFrame;
     if (n == 0) return true;  // FEND FEND: no frame
+    if (truncated) ++counters_.truncatedFrames;
     return onFrame(KissFrame{std::span<const std::uint8_t>(buffer_.data(), n), endOfFileMet,
                              truncated});
   }
@@ -108,6 +119,7 @@ class KissReceiver {
   State state_ = State::Hunting;
   std::size_t length_ = 0;
   bool truncated_ = false;
+  Counters counters_;
   std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
 };
 
@@ -120,12 +132,17 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
       case State::Hunting: {
         const auto* fend = static_cast<const std::uint8_t*>(
             std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
-        if (!fend) return true;
+        if (!fend) {
+          counters_.bytesOutsideFrames += static_cast<std::uint64_t>(end - p);
+          return true;
+        }
+        counters_.bytesOutsideFrames += static_cast<std::uint64_t>(fend - p);
         state_ = State::InFrame;
         p = fend + 1;
         break;
       }
       case State::Escaped: {
+        if (*p != TFEND && *p != TFESC) ++counters_.badEscapes;
         if (*p == FEND) {  // FESC FEND: the FESC is dropped, the FEND closes
           ++p;
           if (!close(false, onFrame)) return false;

@@ -1,6 +1,7 @@
 #include "timestamp_frame.h"
 
 #include <charconv>
+#include <cstdio>
 #include <array>
 #include <cstdint>
 
@@ -85,9 +86,43 @@ std::optional<double> ReadFieldNumber(std::string_view field) {
   return ec == std::errc{} ? value : 0.0;
 }
 
+std::optional<std::string> UtcTimeText(std::uint64_t ms) {
+  constexpr std::uint64_t kMsPerDay = 86'400'000;
+  // Days to a civil date (proleptic Gregorian), after H. Hinnant's
+  // days_from_civil inverse, in unsigned arithmetic from 1970-01-01.
+  const std::uint64_t days = ms / kMsPerDay;
+  if (days > 2'932'896) return std::nullopt;  // 9999-12-31 is day 2,932,896
+  const std::uint64_t msOfDay = ms % kMsPerDay;
+  const std::uint64_t z = days + 719'468;
+  const std::uint64_t era = z / 146'097;
+  const std::uint64_t doe = z - era * 146'097;
+  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint64_t mp = (5 * doy + 2) / 153;
+  const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const unsigned year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", year, month, day,
+                static_cast<unsigned>(msOfDay / 3'600'000), static_cast<unsigned>(msOfDay / 60'000 % 60),
+                static_cast<unsigned>(msOfDay / 1000 % 60), static_cast<unsigned>(msOfDay % 1000));
+  return std::string(text);
+}
+
 bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
   std::string_view text;
   if (frame.size() > 1) text = {reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1};
+
+  if (text.size() == 8 && text.find("UTC") == std::string_view::npos) {
+    std::uint64_t ms = 0;
+    for (std::size_t i = 1; i <= 8; ++i) ms = ms << 8 | frame[i];
+    if (auto time = UtcTimeText(ms)) {
+      state.CurrentTimestamp = std::move(*time);
+      return true;
+    }
+    state.CurrentTimestamp.clear();
+    return false;
+  }
 
   if (const auto asy = text.find("asy: "); asy != std::string_view::npos)
     text.remove_prefix(asy + 5);

@@ -4,6 +4,8 @@
 //   "2018-12-03 23:20:06.262 UTC;277.4;-11.8;0.0;40.95°W;42.27°N"
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,18 @@ struct FileState {
 
 // Updates `state` from a timestamp frame (type byte first). Returns true when
 // the frame carried a time (the timestamp shown to the user changes).
+//
+// Two forms: the station's text (above), and the binary time some decoders
+// write before every frame: a payload of exactly 8 bytes without "UTC",
+// an unsigned big-endian count of milliseconds since 1970-01-01 00:00:00 UTC
+// (leap seconds not counted). The binary form sets the time text
+// "YYYY-MM-DD HH:MM:SS.mmm UTC" and leaves the station values; a count past
+// the year 9999 is no time, like a text without "UTC".
 bool ParseTimestampFrame(FrameBytes frame, FileState& state);
+
+// "YYYY-MM-DD HH:MM:SS.mmm UTC" for milliseconds since 1970 (UTC, leap
+// seconds not counted); nullopt after the year 9999.
+std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);
 
 // Reads a station number field: blanks, tabs and line feeds anywhere are
 // skipped, then a decimal number with "." is read from the start as far as it

@@ -23,6 +23,7 @@ using testing::TempDir;
 struct Run {
   int status;
   std::string out, err;
+  std::string report;  // the decode report's lines, taken out of err
 };
 
 Run Export(std::vector<std::string> args, char decimalMark = '.') {
@@ -30,7 +31,14 @@ Run Export(std::vector<std::string> args, char decimalMark = '.') {
   EXPECT_EQ(cl.mode, CommandLine::Mode::Export) << cl.error;
   std::ostringstream out, err;
   const int status = RunHeadlessExport(cl, decimalMark, out, err);
-  return {status, out.str(), err.str()};
+  Run run{status, out.str(), {}, {}};
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) {
+    const bool reportLine = line.find(" passed over") != std::string::npos ||
+                            line.rfind("  ", 0) == 0 || (cl.verbose && line.find(':') == std::string::npos);
+    (reportLine ? run.report : run.err) += line + "\n";
+  }
+  return run;
 }
 
 class HeadlessExport : public ::testing::Test {
@@ -85,6 +93,48 @@ TEST_F(HeadlessExport, WritesEveryChosenFileBesideTheLastLog) {
             header[0] + "\r\n" + header[1] + "\r\n");
   EXPECT_NE(dump.find("\r\n001: FF FF F0 00 00 00 64 "), std::string::npos);
   EXPECT_NE(dump.find("\r\n002: FF FF F0 00 00 00 C8 "), std::string::npos);
+}
+
+TEST_F(HeadlessExport, EachLogIsSummedUpAndTheWholeReportOnRequest) {
+  // A log with something of every kind and every reason to pass a frame over.
+  LogBuilder log;
+  log.raw(logkit::ToBytes("noise"))
+      .timestamp("2014-11-17 10:23:45.120 UTC")
+      .frame(testing::TelemetryFrame())
+      .frame(Ax25Frame{.info = logkit::BeaconInfo("M hi")})
+      .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4}})
+      .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF5}})
+      .frame(Ax25Frame{.source = "DL1ABC", .info = logkit::BeaconInfo("M not ours")})
+      .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF0, 0x01}})  // telemetry far too short
+      .frame(Ax25Frame{.info = logkit::Bytes(600, 0x41)})   // over 512 bytes
+      .raw({0xC0, 0x00, 0xDB, 0x41, 0xC0})                   // a bad escape
+      .raw({0xC0, 0x00, 0x01});                              // cut off by the end
+  testing::WriteFile(dir / "r.kss", std::string(log.bytes().begin(), log.bytes().end()));
+  const auto run = Export({"--export", "csv", "--verbose", dir / "r.kss"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.report,
+            "tirvane-decoder: " + (dir / "r.kss") +
+                ": 1 record, 1 beacon, 1 experiment result, 1 image fragment, 1 time frame, "
+                "3 other frames; passed over: 1 cut off by the end, 1 too short, 1 over 512 "
+                "bytes, 1 bad escape, 5 bytes outside frames\n" +
+                (dir / "r.kss") + "\n" +
+                "  telemetry frames stored as records                          1\n"
+                "  beacons                                                     1\n"
+                "  experiment results                                          1\n"
+                "  image fragments                                             1\n"
+                "  ground-station time frames                                  1\n"
+                "  frames of other stations or kinds                           3\n"
+                "  passed over:\n"
+                "    frames cut off by the end                                 1\n"
+                "    telemetry frames too short for their layout               1\n"
+                "    telemetry frames beyond the 10,000 records                0\n"
+                "    frames over 512 bytes (the rest dropped)                  1\n"
+                "    bad escapes (FESC not followed by TFEND/TFESC)            1\n"
+                "    bytes outside frames                                      5\n");
+  const auto quiet = Export({"--export", "csv", dir / "a.kss"});
+  EXPECT_EQ(quiet.report, "tirvane-decoder: " + (dir / "a.kss") +
+                              ": 1 record, 1 beacon, 1 experiment result, 0 image fragments, "
+                              "1 time frame, 0 other frames; nothing passed over\n");
 }
 
 TEST_F(HeadlessExport, ReportDescribesTheChosenRecordBroughtIntoRange) {

@@ -66,6 +66,51 @@ INSTANTIATE_TEST_SUITE_P(
         TimestampCase{"EmptyText", "", "", kBefore, false}),
     [](const auto& info) { return info.param.name; });
 
+struct BinaryTimeCase {
+  std::string name;
+  logkit::Bytes payload;  // after the type byte
+  std::string timestamp;  // "" : no time
+  bool carriesTime;
+};
+
+class BinaryTime : public ::testing::TestWithParam<BinaryTimeCase> {};
+
+TEST_P(BinaryTime, Parse) {
+  const auto& c = GetParam();
+  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2]};
+  logkit::Bytes frame{kTimestampFrameType};
+  frame.insert(frame.end(), c.payload.begin(), c.payload.end());
+  EXPECT_EQ(ParseTimestampFrame(frame, state), c.carriesTime);
+  EXPECT_EQ(state.CurrentTimestamp, c.timestamp);
+  // The station's view is not part of a binary time.
+  EXPECT_EQ((std::array{state.StationAzimuth, state.StationElevation, state.StationIllumination}),
+            kBefore);
+}
+
+// Milliseconds since 1970 as 8 big-endian bytes.
+logkit::Bytes Ms(std::uint64_t ms) {
+  logkit::Bytes bytes(8);
+  for (int i = 7; i >= 0; --i, ms >>= 8) bytes[static_cast<std::size_t>(i)] = ms & 0xFF;
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BinaryTime,
+    ::testing::Values(
+        BinaryTimeCase{"Epoch", Ms(0), "1970-01-01 00:00:00.000 UTC", true},
+        BinaryTimeCase{"Today", Ms(1'797'121'114'058), "2026-12-13 00:18:34.058 UTC", true},
+        BinaryTimeCase{"LeapDay", Ms(951'782'400'001), "2000-02-29 00:00:00.001 UTC", true},
+        BinaryTimeCase{"EndOf2016", Ms(1'483'228'799'999), "2016-12-31 23:59:59.999 UTC", true},
+        BinaryTimeCase{"LastMillisecondOf9999", Ms(253'402'300'799'999),
+                       "9999-12-31 23:59:59.999 UTC", true},
+        BinaryTimeCase{"Year10000IsNoTime", Ms(253'402'300'800'000), "", false},
+        BinaryTimeCase{"AllOnesIsNoTime", Ms(~std::uint64_t{0}), "", false},
+        // Eight bytes that hold "UTC" are a text; seven or nine are texts too.
+        BinaryTimeCase{"EightBytesWithUtcAreText", logkit::ToBytes("1:02 UTC"), "1:02 UTC", true},
+        BinaryTimeCase{"SevenBytesAreText", logkit::Bytes(7, 0), "", false},
+        BinaryTimeCase{"NineBytesAreText", logkit::Bytes(9, 0), "", false}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(ReadFieldNumber, DecimalFormsOnly) {
   EXPECT_EQ(ReadFieldNumber("0x10"), 0.0);
   EXPECT_EQ(ReadFieldNumber("&H10"), 0.0);
