@@ -37,6 +37,12 @@ void DecoderSession::startFile() {
   report_ = DecodeReport{};
 }
 
+void DecoderSession::stampTime(std::string_view timeText) {
+  file_.CurrentTimestamp.clear();
+  AppendShownText(timeText, file_.CurrentTimestamp);
+  if (panes_) panes_->showTimestamp(file_.CurrentTimestamp);
+}
+
 DecodeReport DecoderSession::fileReport() const {
   DecodeReport report = report_;
   const auto& counters = receiver_.counters();
@@ -101,6 +107,7 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
         panes_->appendLine(Pane::TelemetryDump, line_);
       }
       DecodeTelemetryFrame(bytes, file_, lastHeading_, record);
+      if (panes_) panes_->recordAdded(*n, record);
       break;
     }
     case FrameKind::Other:

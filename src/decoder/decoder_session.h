@@ -33,6 +33,8 @@ class PaneSink {
   virtual void appendLine(Pane pane, std::string_view line) = 0;
   // The latest reception time read from a ground-station text frame.
   virtual void showTimestamp(std::string_view) {}
+  // A telemetry frame became record n (its values are filled).
+  virtual void recordAdded(int /*n*/, const TelemetryRecord& /*record*/) {}
 };
 
 struct DecodeProgress {
@@ -71,6 +73,16 @@ class DecoderSession {
 
   // Decodes a whole log held in memory, as decodeFile does a file.
   FileOutcome DecodeLogBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
+
+  // Frames that arrive one by one (a live connection): the per-file state
+  // starts afresh with startStream(), each frame is dispatched as it comes.
+  void startStream() { startFile(); }
+  void dispatch(FrameBytes frame) { DispatchFrame(KissFrame{frame, false, false}); }
+  // Stamps the frames that follow with this reception time, as a time
+  // frame would (the station values stay).
+  void stampTime(std::string_view timeText);
+  // A frame half received when a connection ended: counted, not used.
+  void countCutOff() { ++report_.cutOffAtEnd; }
 
   const TelemetryStore& store() const { return store_; }
   int RecordCount() const { return store_.RecordCount(); }

@@ -49,6 +49,13 @@ Bytes Ax25Frame::bytes() const {
   return b;
 }
 
+Bytes BinaryTimeFrame(std::uint64_t ms) {
+  Bytes frame(9);
+  frame[0] = 9;
+  for (int i = 8; i >= 1; --i, ms >>= 8) frame[static_cast<std::size_t>(i)] = ms & 0xFF;
+  return frame;
+}
+
 Bytes TimestampFrame(std::string_view text) {
   Bytes b{0x09};
   b.insert(b.end(), text.begin(), text.end());

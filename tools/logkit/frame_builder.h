@@ -36,6 +36,9 @@ struct Ax25Frame {
 
 // A ground-station text frame: type byte 9, then the text.
 Bytes TimestampFrame(std::string_view text);
+// A binary time frame: type byte 9, then milliseconds since 1970 (UTC) as
+// eight big-endian bytes.
+Bytes BinaryTimeFrame(std::uint64_t millisecondsSince1970);
 
 // Raw telemetry words as the satellite sends them (big-endian on the air).
 struct TelemetryWords {
@@ -82,6 +85,7 @@ class LogBuilder {
   LogBuilder& frame(std::span<const std::uint8_t> ownBytes);
   LogBuilder& frame(const Ax25Frame& f) { return frame(f.bytes()); }
   LogBuilder& timestamp(std::string_view text) { return frame(TimestampFrame(text)); }
+  LogBuilder& binaryTime(std::uint64_t ms) { return frame(BinaryTimeFrame(ms)); }
   LogBuilder& raw(std::span<const std::uint8_t> bytes);
   LogBuilder& raw(std::initializer_list<std::uint8_t> bytes) {
     return raw(std::span<const std::uint8_t>(bytes.begin(), bytes.size()));

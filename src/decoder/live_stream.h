@@ -1,0 +1,94 @@
+// Frames from a KISS TCP server, decoded as they arrive and, if asked,
+// appended to a log that decodes later exactly as it did live.
+//
+// Servers differ in what they send besides the frames: some send a binary
+// time frame (KISS type 9, eight bytes) before every frame, some a station
+// text, most nothing. A frame that no time frame of the server precedes is
+// stamped with this computer's clock at its arrival. In the log every frame
+// is preceded by a type-9 text frame of its reception time (the server's own
+// text where it sent one, so its station values are kept).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "decoder_session.h"
+#include "kiss_reader.h"
+
+namespace tirvane {
+
+// Appends whole frames to a log file. Each append is one write of both
+// frames; a write that fails is undone, so the log never holds half a frame.
+class LiveLog {
+ public:
+  LiveLog() = default;
+  ~LiveLog();
+  LiveLog(const LiveLog&) = delete;
+  LiveLog& operator=(const LiveLog&) = delete;
+
+  // Opens `path` for appending (created when missing, never cut). The
+  // reason stands in error() on failure.
+  bool open(const std::string& path);
+  // A type-9 frame of `timeText`, then `frame` (its own bytes, type byte
+  // first), each in its FENDs and escaped.
+  bool append(std::span<const std::uint8_t> timeFrame, std::span<const std::uint8_t> frame);
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  std::string error_;
+  std::string buffer_;
+};
+
+class LiveDecoder {
+ public:
+  // log may be null (no recording).
+  LiveDecoder(DecoderSession& session, LiveLog* log) : session_(session), log_(log) {}
+
+  // A new connection: per-stream state starts afresh, a frame half received
+  // on the last connection is counted as cut off.
+  void startConnection();
+  void connectionEnded();
+
+  // Bytes that arrived at arrivalMs (milliseconds since 1970, UTC). Returns
+  // false when the log could not be written: the reason is logError().
+  bool feed(std::span<const std::uint8_t> bytes, std::uint64_t arrivalMs);
+
+  // A recorder runs for days: when the store is full it starts over, so
+  // that every telemetry frame still becomes a record (numbered by the
+  // caller). The window keeps the store's bound instead.
+  void setRecycleStore(bool recycle) { recycleStore_ = recycle; }
+
+  const std::string& logError() const { return logError_; }
+  std::uint64_t framesHeard() const { return framesHeard_; }
+  // Reception time of the newest frame, as written into the log.
+  const std::string& lastFrameTime() const { return lastFrameTime_; }
+  // What the connection gave so far, the receiver's counts included.
+  DecodeReport report() const;
+
+ private:
+  bool onFrame(const KissFrame& frame, std::uint64_t arrivalMs);
+
+  DecoderSession& session_;
+  LiveLog* log_;
+  KissReceiver receiver_;
+  bool recycleStore_ = false;
+  bool connected_ = false;
+  // The server's time frame for the next frame: its own bytes when it was a
+  // station text, else the time text it gave.
+  std::optional<std::string> serverTime_;
+  bool serverTimeIsText_ = false;
+  std::string timeFrame_;  // reused: the type-9 frame written before a frame
+  std::string lastFrameTime_;
+  std::string logError_;
+  std::uint64_t framesHeard_ = 0;
+  KissReceiver::Counters earlierCounters_;
+};
+
+}  // namespace tirvane

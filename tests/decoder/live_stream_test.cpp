@@ -1,0 +1,169 @@
+// Frames as a KISS TCP server sends them: decoded as they come, stamped with
+// the server's time or the arrival time, and logged so that the log decodes
+// later exactly as the frames did live.
+#include "live_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "decode_helpers.h"
+#include "temp_dir.h"
+
+namespace tirvane {
+namespace {
+
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
+
+// What a run leaves for the user: records with their times and values, and
+// every pane line.
+struct Seen {
+  std::vector<std::string> times;
+  std::vector<std::array<double, kChannelCount>> values;
+  std::array<std::vector<std::string>, 4> lines;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen SeenIn(const testing::DecodeFixture& f) {
+  Seen seen{{}, {}, f.panes.lines};
+  for (int n = 1; n <= f.session.RecordCount(); ++n) {
+    seen.times.push_back(f.record(n).Timestamp);
+    seen.values.push_back(f.record(n).Values);
+  }
+  return seen;
+}
+
+// Feeds the bytes in pieces of random size, as TCP hands them over.
+void FeedInPieces(LiveDecoder& live, const logkit::Bytes& bytes, std::uint64_t arrivalMs) {
+  std::mt19937 random(7);
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % 40);
+    ASSERT_TRUE(live.feed(std::span(bytes).subspan(at, n), arrivalMs));
+    at += n;
+  }
+}
+
+class LiveStream : public ::testing::Test {
+ protected:
+  // Decodes `sent` live (logging it), then the log as a file.
+  void RoundTrip(const LogBuilder& sent, std::uint64_t arrivalMs) {
+    LiveLog log;
+    ASSERT_TRUE(log.open(dir / "live.kss")) << log.error();
+    live.session.beginRun();
+    LiveDecoder decoder(live.session, &log);
+    decoder.startConnection();
+    FeedInPieces(decoder, sent.bytes(), arrivalMs);
+    decoder.connectionEnded();
+    reopened.session.beginRun();
+    ASSERT_TRUE(reopened.session.DecodeLogFile(dir / "live.kss").ok());
+  }
+
+  testing::TempDir dir;
+  testing::DecodeFixture live, reopened;
+};
+
+TEST_F(LiveStream, ServerBinaryTimesStampTheFramesAndSurviveTheLog) {
+  LogBuilder sent;  // as gr-satellites sends: a binary time before every frame
+  sent.binaryTime(kTodayMs)
+      .frame(testing::TelemetryFrame({.uptime = 7, .mag = {6, 8, 0}}))
+      .binaryTime(kTodayMs + 1000)
+      .frame(Ax25Frame{.info = logkit::BeaconInfo("M hello")})
+      .binaryTime(kTodayMs + 2000)
+      .frame(Ax25Frame{.source = "DL1ABC", .info = {1, 2, 3}})
+      .binaryTime(kTodayMs + 3000)
+      .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF5, 0xC0, 0xDB}});
+  RoundTrip(sent, 0);
+  const Seen seen = SeenIn(live);
+  EXPECT_EQ(seen.times, std::vector<std::string>{"2026-12-13 00:18:34.058 UTC"});
+  EXPECT_EQ(seen.values[0][0], 7);
+  EXPECT_EQ(seen.lines[0], std::vector<std::string>{"00:18:35.058 UTC: M hello"});
+  EXPECT_EQ(seen.lines[2], std::vector<std::string>{"FF FF F5 C0 DB "});
+  EXPECT_EQ(SeenIn(reopened), seen);
+}
+
+TEST_F(LiveStream, FramesWithoutServerTimeGetTheArrivalTime) {
+  LogBuilder sent;  // as Dire Wolf sends: frames only
+  sent.frame(testing::TelemetryFrame()).frame(Ax25Frame{.info = logkit::BeaconInfo("M hi")});
+  RoundTrip(sent, kTodayMs);
+  const Seen seen = SeenIn(live);
+  EXPECT_EQ(seen.times, std::vector<std::string>{"2026-12-13 00:18:34.058 UTC"});
+  EXPECT_EQ(seen.lines[0], std::vector<std::string>{"00:18:34.058 UTC: M hi"});
+  EXPECT_EQ(SeenIn(reopened), seen);
+}
+
+TEST_F(LiveStream, StationTextsAreLoggedAsSentWithTheirValues) {
+  LogBuilder sent;
+  sent.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;1.0")
+      .frame(testing::TelemetryFrame())
+      .timestamp("no time here")  // clears the time: the next frame gets the arrival time
+      .frame(testing::TelemetryFrame());
+  RoundTrip(sent, kTodayMs);
+  const Seen seen = SeenIn(live);
+  EXPECT_EQ(seen.times, (std::vector<std::string>{"2018-12-03 23:20:06.262 UTC",
+                                                  "2026-12-13 00:18:34.058 UTC"}));
+  EXPECT_EQ(seen.values[0][channel::kAzimuth], 277.4);
+  EXPECT_EQ(SeenIn(reopened), seen);
+}
+
+TEST_F(LiveStream, AnExistingLogIsAppendedToNeverCut) {
+  testing::WriteFile(dir / "live.kss", "earlier pass");
+  LiveLog log;
+  ASSERT_TRUE(log.open(dir / "live.kss"));
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, &log);
+  const auto frame = testing::TelemetryFrame().bytes();
+  logkit::Bytes sent = {0xC0};
+  sent.insert(sent.end(), frame.begin(), frame.end());
+  sent.push_back(0xC0);
+  ASSERT_TRUE(decoder.feed(sent, kTodayMs));
+  const std::string bytes = testing::ReadFile(dir / "live.kss");
+  EXPECT_EQ(bytes.rfind("earlier pass\xC0\x09" "2026-12-13 00:18:34.058 UTC\xC0\xC0", 0), 0u);
+}
+
+TEST_F(LiveStream, AFailedLogWriteStopsTheDecoderWithTheReason) {
+  LiveLog log;
+  ASSERT_TRUE(log.open("/dev/full"));
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, &log);
+  LogBuilder sent;
+  sent.frame(testing::TelemetryFrame()).frame(testing::TelemetryFrame());
+  EXPECT_FALSE(decoder.feed(sent.bytes(), kTodayMs));
+  EXPECT_EQ(decoder.logError(), "No space left on device");
+  EXPECT_EQ(live.session.RecordCount(), 0);  // nothing used that is not in the log
+}
+
+TEST_F(LiveStream, BadInputIsCountedAndMemoryStaysFlat) {
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, nullptr);
+  decoder.setRecycleStore(true);
+  int records = 0;
+  struct Counter : PaneSink {
+    int* records;
+    void appendLine(Pane, std::string_view) override {}
+    void recordAdded(int, const TelemetryRecord&) override { ++*records; }
+  } counter;
+  counter.records = &records;
+  live.session.setPaneSink(&counter);
+  LogBuilder flood;
+  flood.raw(logkit::ToBytes("garbage before the first FEND"));
+  for (int i = 0; i < TelemetryStore::kCapacity + 5; ++i) flood.frame(testing::TelemetryFrame());
+  flood.frame(Ax25Frame{.info = logkit::Bytes(2000, 0x41)});  // over 512 bytes
+  ASSERT_TRUE(decoder.feed(flood.bytes(), kTodayMs));
+  // A frame that never ends keeps at most 512 bytes.
+  const logkit::Bytes endless(1 << 20, 0x41);
+  ASSERT_TRUE(decoder.feed(logkit::Bytes{0xC0}, kTodayMs));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(decoder.feed(endless, kTodayMs));
+  decoder.connectionEnded();
+
+  EXPECT_EQ(records, TelemetryStore::kCapacity + 5);  // every frame a record, store recycled
+  const DecodeReport report = decoder.report();
+  EXPECT_EQ(report.bytesOutsideFrames, 29u);
+  EXPECT_EQ(report.truncated, 2u);  // the long frame and the endless one
+  EXPECT_EQ(report.cutOffAtEnd, 1u);
+}
+
+}  // namespace
+}  // namespace tirvane
