@@ -29,6 +29,31 @@ CommandLine UsageError(std::string message) {
 
 }  // namespace
 
+std::string HostPort::text() const {
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::optional<HostPort> ParseHostPort(std::string_view text) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(0, colon);
+  const std::string_view port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+    if (host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+      return std::nullopt;
+  } else if (host.find_first_of(":[]") != std::string_view::npos) {
+    return std::nullopt;  // an IPv6 address needs its brackets
+  }
+  unsigned number = 0;
+  const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (host.empty() || ec != std::errc{} || end != port.data() + port.size() || number == 0 ||
+      number > 65535)
+    return std::nullopt;
+  return HostPort{std::string(host), number};
+}
+
 std::string_view ExportName(ExportKind kind) {
   switch (kind) {
     case ExportKind::Csv: return "csv";
@@ -89,6 +114,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       cl.verbose = true;
       continue;
     }
+    if (arg == "--once") {
+      cl.once = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
@@ -96,13 +125,23 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       name = std::string_view(arg).substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel")
+    if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel" &&
+        name != "--live" && name != "--connect" && name != "--log")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
       value = args[++i];
     }
-    if (name == "--export") {
+    if (name == "--live" || name == "--connect") {
+      auto server = ParseHostPort(*value);
+      if (!server)
+        return UsageError(std::string(name) + " needs HOST:PORT (a name, an IPv4 address or "
+                          "[an IPv6 address], and a port 1 to 65535), not \"" + *value + "\"");
+      (name == "--live" ? cl.live : cl.connect) = std::move(server);
+    } else if (name == "--log") {
+      if (value->empty()) return UsageError("--log needs a file name");
+      cl.logPath = *value;
+    } else if (name == "--export") {
       const auto kinds = ParseExportList(*value);
       if (!kinds) return UsageError("bad export list \"" + *value + "\"");
       cl.exports = *kinds;
@@ -121,6 +160,17 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (exportGiven && !cl.snapshotPath.empty())
     return UsageError("--export and --snapshot do not go together");
+  if (cl.live) {
+    if (exportGiven || !cl.snapshotPath.empty() || cl.connect || cl.record || cl.channel ||
+        cl.verbose)
+      return UsageError("--live goes with --log and --once only");
+    if (!cl.files.empty()) return UsageError("--live reads no FILE");
+    cl.mode = CommandLine::Mode::Live;
+    return cl;
+  }
+  if (!cl.logPath.empty() || cl.once) return UsageError("--log and --once go with --live");
+  if (cl.connect && (exportGiven || !cl.snapshotPath.empty()))
+    return UsageError("--connect opens the window");
   if (exportGiven || !cl.snapshotPath.empty()) {
     if (cl.files.empty()) return UsageError("no log file given");
     if (cl.channel && exportGiven) return UsageError("--channel goes with --snapshot");
@@ -137,9 +187,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
 }
 
 std::string UsageText() {
-  return "Usage: tirvane-decoder [FILE...]\n"
-         "       tirvane-decoder --export LIST [--record N] FILE...\n"
+  return "Usage: tirvane-decoder [--connect HOST:PORT] [FILE...]\n"
+         "       tirvane-decoder --export LIST [--record N] [--verbose] FILE...\n"
          "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
+         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once]\n"
          "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
          "the FILEs opened as in File > Open.\n"
          "\n"
@@ -153,6 +204,13 @@ std::string UsageText() {
          "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
          "                   works without a display\n"
          "  --channel I      channel charted in the snapshot (0 to 36)\n"
+         "  --live HOST:PORT receive frames from a KISS TCP server (Dire Wolf,\n"
+         "                   gr-satellites) and print a line per record and\n"
+         "                   pane line as it comes, without a window\n"
+         "  --log FILE       with --live: append every frame received to FILE\n"
+         "  --once           with --live: end when the server closes the\n"
+         "                   connection instead of connecting again\n"
+         "  --connect HOST:PORT  open the window connected to a KISS TCP server\n"
          "  --help           show this text\n"
          "  --version        show the version\n";
 }

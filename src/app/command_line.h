@@ -13,14 +13,28 @@ namespace tirvane {
 // What --export can write, in the order the files are written.
 enum class ExportKind { Csv, Mag, Tlm, Beacons, Experiments, Images, Dump };
 
+// A KISS TCP server: HOST a name, an IPv4 address or a bracketed IPv6
+// address, then ":PORT".
+struct HostPort {
+  std::string host;
+  unsigned port = 0;
+  std::string text() const;  // as given: "[::1]:8001" keeps its brackets
+  bool operator==(const HostPort&) const = default;
+};
+std::optional<HostPort> ParseHostPort(std::string_view text);
+
 struct CommandLine {
-  enum class Mode { Window, Export, Snapshot, Help, Version, UsageError };
+  enum class Mode { Window, Export, Snapshot, Live, Help, Version, UsageError };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
   std::string snapshotPath;         // --snapshot OUT.png
   std::optional<long long> record;  // --record N, as given
   std::optional<long long> channel;  // --channel I, as given
   bool verbose = false;              // --verbose: the whole decode report
+  std::optional<HostPort> live;      // --live HOST:PORT (the recorder)
+  std::optional<HostPort> connect;   // --connect HOST:PORT (the window, connected)
+  std::string logPath;               // --log FILE
+  bool once = false;                 // --once
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

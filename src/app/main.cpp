@@ -15,6 +15,7 @@
 #include "atomic_file.h"
 #include "csv_export.h"
 #include "headless_export.h"
+#include "live_recorder.h"
 #include "main_window.h"
 #include "startup.h"
 
@@ -76,6 +77,11 @@ int main(int argc, char* argv[]) {
       tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunHeadlessExport(commandLine, tirvane::SystemDecimalMark(), std::cout,
                                         std::cerr);
+    case CommandLine::Mode::Live: {
+      QCoreApplication app(argc, argv);
+      return tirvane::RunLiveRecorder(commandLine, tirvane::SystemDecimalMark(), std::cout,
+                                      std::cerr);
+    }
     case CommandLine::Mode::Snapshot: {
       // A snapshot needs no display.
       if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,73 @@
+#include "kiss_tcp_client.h"
+
+#include <chrono>
+
+namespace tirvane {
+
+KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
+  retryTimer_.setSingleShot(true);
+  retryTimer_.setInterval(kRetryMs);
+  connect(&retryTimer_, &QTimer::timeout, this, &KissTcpClient::connectNow);
+  connect(&socket_, &QTcpSocket::connected, this, [this] {
+    wasConnected_ = true;
+    // A server silent for hours is still noticed when the peer goes away.
+    socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    emit connected();
+  });
+  connect(&socket_, &QTcpSocket::readyRead, this, [this] {
+    const QByteArray bytes = socket_.readAll();
+    if (!bytes.isEmpty()) emit received(bytes, NowMs());
+  });
+  connect(&socket_, &QTcpSocket::errorOccurred, this, &KissTcpClient::onError);
+}
+
+std::uint64_t KissTcpClient::NowMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(
+      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+QString KissTcpClient::serverText() const {
+  const bool v6 = host_.contains(QLatin1Char(':'));
+  return (v6 ? QLatin1Char('[') + host_ + QLatin1Char(']') : host_) + QLatin1Char(':') +
+         QString::number(port_);
+}
+
+void KissTcpClient::start(const QString& host, quint16 port, bool retry) {
+  stop();
+  host_ = host;
+  port_ = port;
+  retry_ = retry;
+  stopping_ = false;
+  connectNow();
+}
+
+void KissTcpClient::stop() {
+  stopping_ = true;
+  retryTimer_.stop();
+  socket_.abort();
+  wasConnected_ = false;
+}
+
+void KissTcpClient::connectNow() {
+  wasConnected_ = false;
+  socket_.abort();
+  socket_.connectToHost(host_, port_);
+}
+
+void KissTcpClient::onError(QAbstractSocket::SocketError error) {
+  if (stopping_) return;
+  // Whatever is still buffered belongs to the connection that ends.
+  if (const QByteArray rest = socket_.readAll(); !rest.isEmpty()) emit received(rest, NowMs());
+  const QString reason = socket_.errorString();
+  const bool closedByServer = error == QAbstractSocket::RemoteHostClosedError;
+  if (wasConnected_) {
+    wasConnected_ = false;
+    emit lost(reason, closedByServer);
+  } else {
+    emit refused(reason);
+  }
+  if (retry_ && !stopping_) retryTimer_.start();
+}
+
+}  // namespace tirvane
