@@ -1,0 +1,290 @@
+// The recorder as users run it: the real program against a small KISS TCP
+// server of the test's own (drops, reconnects, garbage, floods) and against
+// Dire Wolf, a real KISS TCP server, fed with audio made by gen_packets.
+#include <signal.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "decode_helpers.h"
+#include "live_stream.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+namespace {
+
+constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
+
+QByteArray Bytes(const LogBuilder& log) {
+  return QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
+                    static_cast<qsizetype>(log.bytes().size()));
+}
+
+QStringList Lines(const QByteArray& text) {
+  return QString::fromLatin1(text).split('\n', Qt::SkipEmptyParts);
+}
+
+// The records and pane lines a log gives when opened.
+testing::DecodeFixture Reopened(const QString& path) {
+  testing::DecodeFixture f;
+  f.session.beginRun();
+  if (!f.session.DecodeLogFile(QFile::encodeName(path).toStdString()).ok())
+    qWarning("cannot reopen %s", qPrintable(path));
+  return f;
+}
+
+bool InCi() { return qgetenv("CI") == "true"; }
+
+}  // namespace
+
+class LiveRecorderTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  QTcpServer server;
+
+  // Starts the recorder against our server.
+  std::unique_ptr<QProcess> record(QStringList extra, const QString& outputFile = {}) {
+    auto program = std::make_unique<QProcess>();
+    if (!outputFile.isEmpty()) program->setStandardOutputFile(outputFile);
+    program->start(QStringLiteral(TIRVANE_PROGRAM),
+                   QStringList{QStringLiteral("--live"),
+                               QStringLiteral("127.0.0.1:%1").arg(server.serverPort())} +
+                       extra);
+    if (!program->waitForStarted()) qFatal("cannot start the program");
+    return program;
+  }
+  QTcpSocket* accept() {
+    if (!server.hasPendingConnections() && !server.waitForNewConnection(10000)) return nullptr;
+    return server.nextPendingConnection();
+  }
+
+ private slots:
+  void init() { QVERIFY(server.listen(QHostAddress::LocalHost)); }
+  void cleanup() { server.close(); }
+
+  void recordsAsTheyComeAndTheLogReopensTheSame() {
+    const QString log = dir.filePath(QStringLiteral("once.kss"));
+    auto program = record({QStringLiteral("--log"), log, QStringLiteral("--once")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder sent;
+    sent.raw(logkit::ToBytes("garbage before the first frame"))
+        .binaryTime(kTodayMs)
+        .frame(testing::TelemetryFrame({.uptime = 42}))
+        .binaryTime(kTodayMs + 500)
+        .frame(Ax25Frame{.info = logkit::BeaconInfo("M live")})
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x07}});
+    peer->write(Bytes(sent));
+    peer->waitForBytesWritten();
+    peer->disconnectFromHost();  // the server ends the pass
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 0);
+    const QStringList out = Lines(program->readAllStandardOutput());
+    QCOMPARE(out.size(), 3);
+    QVERIFY2(out[0].startsWith(QStringLiteral("record;1;2026-12-13 00:18:34.058 UTC;42.00;")),
+             qPrintable(out[0]));
+    QCOMPARE(out[1], QStringLiteral("beacon;00:18:34.558 UTC: M live"));
+    QVERIFY2(out[2].startsWith(QStringLiteral("experiment;FF FF F4 07 ")), qPrintable(out[2]));
+
+    const auto reopened = Reopened(log);
+    QCOMPARE(reopened.session.RecordCount(), 1);
+    QCOMPARE(QString::fromStdString(reopened.record(1).Timestamp),
+             QStringLiteral("2026-12-13 00:18:34.058 UTC"));
+    QCOMPARE(reopened.panes.of(Pane::Beacons).at(0), std::string("00:18:34.558 UTC: M live"));
+  }
+
+  void cannotConnectOnce() {
+    const quint16 port = server.serverPort();
+    server.close();  // nobody listens there now
+    QProcess program;
+    program.start(QStringLiteral(TIRVANE_PROGRAM),
+                  {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--once")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             QStringLiteral("tirvane-decoder: cannot connect to 127.0.0.1:%1: Connection refused\n")
+                 .arg(port));
+  }
+
+  void lostConnectionIsTriedAgainAndSigtermEndsCleanly() {
+    const QString log = dir.filePath(QStringLiteral("again.kss"));
+    auto program = record({QStringLiteral("--log"), log});
+    QTcpSocket* first = accept();
+    QVERIFY(first);
+    LogBuilder one;
+    one.frame(testing::TelemetryFrame({.uptime = 1})).raw({0xC0, 0x00, 0x01});  // cut by the drop
+    first->write(Bytes(one));
+    first->waitForBytesWritten();
+    first->abort();
+    QTcpSocket* second = accept();  // the recorder comes back by itself
+    QVERIFY(second);
+    LogBuilder two;
+    two.frame(testing::TelemetryFrame({.uptime = 2}));
+    second->write(Bytes(two));
+    second->waitForBytesWritten();
+    QTRY_VERIFY_WITH_TIMEOUT(Reopened(log).session.RecordCount() == 2, 10000);
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    const QString err = QString::fromLocal8Bit(program->readAllStandardError());
+    QCOMPARE(err.count(QStringLiteral("connected to")), 2);
+    QVERIFY2(err.contains(QStringLiteral("lost: ")) && err.contains(QStringLiteral("trying again")),
+             qPrintable(err));
+    const QStringList out = Lines(program->readAllStandardOutput());
+    QCOMPARE(out.size(), 2);
+    QVERIFY(out[1].startsWith(QStringLiteral("record;2;")));
+  }
+
+  void floodAndAFrameThatNeverEnds() {
+    // The lines go to a file: a pipe nobody reads would hold the recorder.
+    const QString lines = dir.filePath(QStringLiteral("flood.txt"));
+    auto program = record({QStringLiteral("--once")}, lines);
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder flood;
+    constexpr int kFrames = TelemetryStore::kCapacity + 2000;  // past the store's bound
+    for (int i = 0; i < kFrames; ++i) flood.frame(testing::TelemetryFrame());
+    flood.frame(Ax25Frame{.info = logkit::Bytes(3000, 0x41)});
+    peer->write(Bytes(flood));
+    peer->write(QByteArray(1, '\xC0') + QByteArray(4 << 20, 'x'));  // never closed
+    peer->waitForBytesWritten(10000);
+    while (peer->bytesToWrite() > 0) peer->waitForBytesWritten(10000);
+    peer->disconnectFromHost();
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitCode(), 0);
+    QFile file(lines);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList out = Lines(file.readAll());
+    QCOMPARE(out.size(), kFrames);
+    QVERIFY(out.back().startsWith(QStringLiteral("record;%1;").arg(kFrames)));
+  }
+
+  void logThatCannotBeWrittenEndsTheRecorder() {
+    auto program = record({QStringLiteral("--log"), QStringLiteral("/dev/full")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder one;
+    one.frame(testing::TelemetryFrame());
+    peer->write(Bytes(one));
+    peer->waitForBytesWritten();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()).split('\n').at(1),
+             QStringLiteral("tirvane-decoder: /dev/full could not be written: No space left on device"));
+    QCOMPARE(program->readAllStandardOutput(), QByteArray());
+  }
+
+  void direWolfServesTheFramesItHears() {
+    const QString direwolf = QStandardPaths::findExecutable(QStringLiteral("direwolf"));
+    const QString genPackets = QStandardPaths::findExecutable(QStringLiteral("gen_packets"));
+    if (direwolf.isEmpty() || genPackets.isEmpty()) {
+      if (InCi()) QFAIL("direwolf is not installed");
+      QSKIP("direwolf is not installed");
+    }
+    // A free loopback port below 49152.
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 50 && !port; ++attempt) {
+      QTcpServer probe;
+      const auto candidate = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(29000));
+      if (probe.listen(QHostAddress::LocalHost, candidate)) port = candidate;
+    }
+    QVERIFY(port);
+    const QString conf = dir.filePath(QStringLiteral("direwolf.conf"));
+    {
+      QFile file(conf);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QStringLiteral("ADEVICE stdin null\nARATE 48000\nMODEM 9600\nKISSPORT %1\nAGWPORT 0\n")
+                     .arg(port)
+                     .toLatin1());
+    }
+    // The frames in Dire Wolf's monitor form: bytes that are not printable
+    // as <0xhh>, printable ones as they are (it cuts long <0xhh> lines).
+    const auto monitor = [](const logkit::Bytes& info) {
+      QString text = QStringLiteral("TIRVN2>CQ:");
+      for (const std::uint8_t b : info)
+        text += b >= 0x20 && b < 0x7F && b != '<' && b != '>' ? QString(QChar(b))
+                                                              : QStringLiteral("<0x%1>").arg(b, 2, 16, QLatin1Char('0'));
+      return text;
+    };
+    logkit::Bytes telemetry = logkit::TelemetryInfo({.uptime = 4242, .mode = 4});
+    for (auto& b : telemetry)
+      if (b == 0) b = 0x41;  // fewer <0x00> keep the monitor line short
+    const QString messages = dir.filePath(QStringLiteral("frames.txt"));
+    {
+      QFile file(messages);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write((monitor(telemetry) + "\n" + monitor(logkit::BeaconInfo("M from the air")) + "\n")
+                     .toLatin1());
+    }
+    const QString audio = dir.filePath(QStringLiteral("frames.wav"));
+    QProcess gen;
+    gen.start(genPackets, {QStringLiteral("-B"), QStringLiteral("9600"), QStringLiteral("-r"),
+                           QStringLiteral("48000"), QStringLiteral("-o"), audio, messages});
+    QVERIFY(gen.waitForFinished(20000));
+    QCOMPARE(gen.exitCode(), 0);
+
+    QProcess wolf;
+    wolf.setProcessChannelMode(QProcess::MergedChannels);
+    wolf.start(direwolf, {QStringLiteral("-c"), conf, QStringLiteral("-t"), QStringLiteral("0"),
+                          QStringLiteral("-")});
+    QVERIFY(wolf.waitForStarted());
+    QByteArray said;
+    // Dire Wolf listens anew after each client: no probe connection first.
+    QTRY_VERIFY_WITH_TIMEOUT((said += wolf.readAll()).contains("Ready to accept KISS TCP client"),
+                             20000);
+    const QString log = dir.filePath(QStringLiteral("air.kss"));
+    QProcess program;
+    program.start(QStringLiteral(TIRVANE_PROGRAM),
+                  {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--log"), log, QStringLiteral("--once")});
+    QTRY_VERIFY_WITH_TIMEOUT(program.readAllStandardError().contains("connected to") ||
+                                 program.state() != QProcess::Running,
+                             10000);
+    QFile wav(audio);
+    QVERIFY(wav.open(QIODevice::ReadOnly));
+    wolf.write(wav.readAll() + QByteArray(48000 * 2, '\0'));  // and half a second of silence
+    while (wolf.bytesToWrite() > 0 && wolf.waitForBytesWritten(10000)) {
+    }
+    wolf.closeWriteChannel();  // Dire Wolf ends at the end of its audio
+    const bool finished = program.waitForFinished(30000);
+    QVERIFY2(finished, (said + wolf.readAll()).right(2000).constData());
+    QCOMPARE(program.exitCode(), 0);
+    if (wolf.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(wolf.processId()), SIGTERM);
+    wolf.waitForFinished(5000);
+
+    const QStringList out = Lines(program.readAllStandardOutput());
+    QCOMPARE(out.size(), 2);
+    const auto reopened = Reopened(log);
+    QCOMPARE(reopened.session.RecordCount(), 1);
+    // The values the core gives the very frame that went on the air.
+    testing::DecodeFixture sent;
+    LogBuilder sentLog;
+    sentLog.frame(Ax25Frame{.info = telemetry});
+    sent.decode(sentLog);
+    QVERIFY(reopened.record(1).Values == sent.record(1).Values);
+    // Stamped with this computer's clock on arrival, as the live line says.
+    const QString time = QString::fromStdString(reopened.record(1).Timestamp);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} UTC$"))
+                 .match(time)
+                 .hasMatch(),
+             qPrintable(time));
+    QVERIFY(out[0].startsWith(QStringLiteral("record;1;") + time + ';'));
+    QCOMPARE(reopened.panes.of(Pane::Beacons).size(), 1u);
+    QVERIFY(QString::fromStdString(reopened.panes.of(Pane::Beacons)[0]).contains(QStringLiteral("M from the air")));
+  }
+};
+
+QTEST_GUILESS_MAIN(LiveRecorderTest)
+#include "live_recorder_test.moc"
