@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t kReadBlockBytes = 1 << 20;
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() { ::close(fd); }
-};
-
 }  // namespace
 
 void DecoderSession::beginRun() {
@@ -163,48 +158,90 @@ FileOutcome DecoderSession::DecodeLogBytes(std::span<const std::uint8_t> log,
       progress);
 }
 
-FileOutcome DecoderSession::DecodeLogFile(const std::filesystem::path& path,
-                                          const ProgressHook& progress) {
+LogFileReader::~LogFileReader() { close(); }
+
+void LogFileReader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+FileOutcome LogFileReader::open(const std::filesystem::path& path) {
+  close();
   // Opened without blocking, so that a FIFO without a writer cannot hold
   // the program inside open(); anything but a regular file is refused
   // before a byte is read (a device such as /dev/zero never ends).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    startFile();
-    return {FileOutcome::Status::CannotOpen, std::strerror(err)};
-  }
-  const FdCloser closer{fd};
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return {FileOutcome::Status::CannotOpen, std::strerror(errno)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
-    startFile();
+    close();
     if (S_ISDIR(st.st_mode)) return {FileOutcome::Status::CannotOpen, std::strerror(EISDIR)};
     return {FileOutcome::Status::CannotOpen,
             st.st_mode ? std::string(kNotARegularFile) : std::strerror(err)};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // The log is read up to the length it had when reading began: a log
   // still being recorded opens at once with what it holds now.
-  std::uint64_t left = static_cast<std::uint64_t>(st.st_size);
-  std::vector<std::uint8_t> buffer(kReadBlockBytes);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  read_ = 0;
+  buffer_.resize(kReadBlockBytes);
+  return {};
+}
+
+std::optional<std::span<const std::uint8_t>> LogFileReader::next(std::string& reason) {
+  const std::size_t want =
+      fd_ < 0 ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size_ - read_, buffer_.size()));
+  ssize_t n = 0;
+  do {
+    n = want ? ::read(fd_, buffer_.data(), want) : 0;
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  read_ += static_cast<std::uint64_t>(n);
+  return std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n));
+}
+
+FileOutcome DecoderSession::DecodeLogFile(const std::filesystem::path& path,
+                                          const ProgressHook& progress) {
+  LogFileReader reader;
+  if (FileOutcome opened = reader.open(path); !opened.ok()) {
+    startFile();
+    return opened;
+  }
   return decodeStream(
-      left,
-      [&](std::string& reason) -> std::optional<std::span<const std::uint8_t>> {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-        ssize_t n = 0;
-        do {
-          n = want ? ::read(fd, buffer.data(), want) : 0;
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-          reason = std::strerror(errno);
-          return std::nullopt;
-        }
-        left -= static_cast<std::uint64_t>(n);
-        return std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n));
-      },
-      progress);
+      reader.size(), [&](std::string& reason) { return reader.next(reason); }, progress);
+}
+
+FileOutcome DecoderSession::beginLogFile(const std::filesystem::path& path) {
+  startFile();
+  stepReader_ = std::make_unique<LogFileReader>();
+  FileOutcome opened = stepReader_->open(path);
+  if (!opened.ok()) stepReader_.reset();
+  return opened;
+}
+
+std::optional<FileOutcome> DecoderSession::decodeLogStep() {
+  const auto onFrame = [this](const KissFrame& frame) {
+    DispatchFrame(frame);
+    return true;
+  };
+  if (!stepReader_) return FileOutcome{FileOutcome::Status::Cancelled, {}};
+  std::string reason;
+  const auto block = stepReader_->next(reason);
+  if (!block) {
+    stepReader_.reset();
+    return FileOutcome{FileOutcome::Status::ReadError, reason};
+  }
+  if (!block->empty()) {
+    receiver_.feed(*block, onFrame);
+    return std::nullopt;
+  }
+  receiver_.finish(onFrame);
+  stepReader_.reset();
+  return FileOutcome{};
 }
 
 }  // namespace tirvane

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decode_report.h"
 #include "frame_dispatch.h"
@@ -56,6 +58,29 @@ struct FileOutcome {
   bool ok() const { return status == Status::Decoded; }
 };
 
+// Reads a log from disk in blocks: only a regular file, and only as far as
+// it reached when it was opened.
+class LogFileReader {
+ public:
+  LogFileReader() = default;
+  ~LogFileReader();
+  LogFileReader(const LogFileReader&) = delete;
+  LogFileReader& operator=(const LogFileReader&) = delete;
+
+  FileOutcome open(const std::filesystem::path& path);
+  // The next block; empty at the end; nullopt after a read error (reason).
+  std::optional<std::span<const std::uint8_t>> next(std::string& reason);
+  void close();
+  std::uint64_t size() const { return size_; }
+  std::uint64_t bytesRead() const { return read_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::uint64_t read_ = 0;
+  std::vector<std::uint8_t> buffer_;
+};
+
 class DecoderSession {
  public:
   explicit DecoderSession(PaneSink* panes = nullptr) : panes_(panes) {}
@@ -70,6 +95,17 @@ class DecoderSession {
   // Only a regular file is read, and only as far as it reached when
   // reading began.
   FileOutcome DecodeLogFile(const std::filesystem::path& path, const ProgressHook& progress = {});
+
+  // The same in steps, for a caller that must not block (the window):
+  // beginLogFile opens the log (a failure is returned at once), then every
+  // decodeLogStep decodes one block until it returns the outcome.
+  FileOutcome beginLogFile(const std::filesystem::path& path);
+  std::optional<FileOutcome> decodeLogStep();
+  void abandonLogFile() { stepReader_.reset(); }
+  DecodeProgress stepProgress() const {
+    if (!stepReader_) return {0, 0, store_.RecordCount()};
+    return {stepReader_->bytesRead(), stepReader_->size(), store_.RecordCount()};
+  }
 
   // Decodes a whole log held in memory, as decodeFile does a file.
   FileOutcome DecodeLogBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
@@ -110,6 +146,7 @@ class DecoderSession {
   DecodeReport report_;  // of the current file, without the receiver's counts
   FileState file_;
   KissReceiver receiver_;
+  std::unique_ptr<LogFileReader> stepReader_;  // of beginLogFile
   std::string line_;  // reused for every pane line
 };
 

@@ -67,3 +67,40 @@ TEST(LogFile, IsReadOnlyAsFarAsItReachedWhenReadingBegan) {
 
 }  // namespace
 }  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+TEST(LogFile, InStepsGivesWhatOneCallGives) {
+  // The window decodes in steps between its events; --export in one call.
+  testing::TempDir dir;
+  logkit::LogBuilder log;
+  for (int i = 0; i < 3000; ++i)
+    log.timestamp("2014-11-17 10:23:45.120 UTC;1;2;3")
+        .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}))
+        .frame(logkit::Ax25Frame{.info = logkit::BeaconInfo("M " + std::string(300, 'b'))});
+  log.raw({0xC0, 0x00, 0x01});  // cut off by the end
+  testing::WriteFile(dir / "pass.kss", std::string(log.bytes().begin(), log.bytes().end()));
+  ASSERT_GT(log.size(), 2u << 20);  // several blocks
+
+  testing::DecodeFixture once, stepped;
+  once.session.beginRun();
+  ASSERT_TRUE(once.session.DecodeLogFile(dir / "pass.kss").ok());
+  stepped.session.beginRun();
+  ASSERT_TRUE(stepped.session.beginLogFile(dir / "pass.kss").ok());
+  int steps = 0;
+  std::optional<FileOutcome> outcome;
+  while (!(outcome = stepped.session.decodeLogStep())) ++steps;
+  EXPECT_TRUE(outcome->ok());
+  EXPECT_GE(steps, 2);
+  EXPECT_EQ(stepped.session.RecordCount(), 3000);
+  EXPECT_EQ(stepped.record(3000).Values, once.record(3000).Values);
+  EXPECT_EQ(stepped.panes.lines, once.panes.lines);
+  EXPECT_EQ(stepped.session.fileReport(), once.session.fileReport());
+  EXPECT_EQ(stepped.session.fileReport().cutOffAtEnd, 1u);
+
+  EXPECT_EQ(stepped.session.beginLogFile("/dev/zero").reason, "is not a regular file");
+}
+
+}  // namespace
+}  // namespace tirvane
