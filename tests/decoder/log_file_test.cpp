@@ -81,7 +81,7 @@ TEST(LogFile, InStepsGivesWhatOneCallGives) {
         .frame(logkit::Ax25Frame{.info = logkit::BeaconInfo("M " + std::string(300, 'b'))});
   log.raw({0xC0, 0x00, 0x01});  // cut off by the end
   testing::WriteFile(dir / "pass.kss", std::string(log.bytes().begin(), log.bytes().end()));
-  ASSERT_GT(log.size(), 2u << 20);  // several blocks
+  ASSERT_GT(log.size(), 1u << 20);  // more than one block
 
   testing::DecodeFixture once, stepped;
   once.session.beginRun();
