@@ -38,6 +38,7 @@ void BM_OpenFullLog(benchmark::State& state) {
   window.show();
   for (auto _ : state) {
     window.openFiles({path});
+    window.model().finishDecoding();
     window.chart().replot();  // until the chart is drawn
     QApplication::processEvents();
   }
@@ -49,6 +50,7 @@ void BM_SwitchChannel(benchmark::State& state) {
   tirvane::MainWindow window('.');
   window.show();
   window.openFiles({FullLog(dir)});
+  window.model().finishDecoding();
   int channel = 0;
   for (auto _ : state) {
     window.SelectChannel(channel);

@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdlib>
 #include <iostream>
@@ -28,6 +30,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   window.show();
   window.openLocalFiles(cl.files);
+  window.model().finishDecoding();
   if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
   const long long last = std::max(1, window.session().RecordCount());
   window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
@@ -35,7 +38,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.chart().replot();
   // As with --export: a picture of logs that were not all read replaces
   // no earlier picture.
-  if (window.opener().failureCount() > 0) {
+  if (window.model().failureCount() > 0) {
     std::cerr << "tirvane-decoder: " << window.statusText().toLocal8Bit().toStdString()
               << "\ntirvane-decoder: nothing was written\n";
     return tirvane::kExitFailure;
@@ -46,7 +49,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.clientAreaImage().save(&buffer, "PNG");
   const tirvane::WriteOutcome outcome =
       tirvane::WriteWholeFile(cl.snapshotPath, std::string_view(png.constData(), png.size()),
-                              &window.opener().inputFiles());
+                              &window.model().inputFiles());
   if (!outcome.ok) {
     std::cerr << "tirvane-decoder: " << outcome.message() << "\n";
     return tirvane::kExitFailure;
@@ -101,6 +104,17 @@ int main(int argc, char* argv[]) {
   if (!commandLine.files.empty()) {
     QTimer::singleShot(0, &window,
                        [&window, files = commandLine.files] { window.openLocalFiles(files); });
+  }
+  if (const auto& server = commandLine.connect) {
+    // Recorded into the folder File > Connect... last used.
+    QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+    const QString folder =
+        settings
+            .value(QStringLiteral("live/folder"),
+                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .toString();
+    window.connectTo({QString::fromStdString(server->host), static_cast<quint16>(server->port),
+                      folder});
   }
   return app.exec();
 }

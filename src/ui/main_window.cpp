@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
@@ -27,7 +28,15 @@ QPalette Colours(QPalette palette, QColor text, QColor base) {
 }  // namespace
 
 MainWindow::MainWindow(char decimalMark, QWidget* parent)
-    : QMainWindow(parent), decimalMark_(decimalMark) {
+    : QMainWindow(parent),
+      model_(std::make_unique<RunModel>(decimalMark)),
+      chooser_(DialogFileChooser()),
+      liveChooser_(DialogLiveTargetChooser()),
+      askEndLive_([](QWidget* parent) {
+        return QMessageBox::question(parent, QStringLiteral("File > Open"),
+                                     QStringLiteral("End the live session and open logs?")) ==
+               QMessageBox::Yes;
+      }) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -77,7 +86,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   chartGroup_->setObjectName(QStringLiteral("Frame1"));
   chartGroup_->setGeometry(8, 496, 729, 305);
   chartGroup_->setFont(style::BoldFont(9));
-  chart_ = new ChannelChart(decimalMark_, chartGroup_);
+  chart_ = new ChannelChart(decimalMark, chartGroup_);
   chart_->setGeometry(8, 18, 713, 281);
   barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
   barsBox_->setObjectName(QStringLiteral("Check1"));
@@ -91,27 +100,60 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
 
   panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
                                        panel_->timestampLabel());
-  recordView_ = new RecordView(*panel_, *scrollBar_, *counter_, session_, decimalMark_, this);
-  session_.setPaneSink(panes_.get());
-  opener_ = new LogOpener(*this, session_, *panes_, *status_,
-                          {[this] { resetForOpen(); }, [this] { refreshAfterFile(); },
-                           [this](bool busy) { setBusy(busy); }},
-                          this);
+  recordView_ = new RecordView(*panel_, *scrollBar_, *counter_, *model_, this);
+  bindModel();
 
   connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
-  connect(barsBox_, &QCheckBox::clicked, this, [this] { DrawChannelChart(selectedChannel_); });
+  connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
   connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
   panel_->selector(5)->setChecked(true);
-  chart_->DrawChannelChart(session_.store(), selectedChannel_, true);
+  chart_->DrawChannelChart(model_->session().store(), model_->selectedChannel(), true);
   setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
 
-MainWindow::~MainWindow() { session_.setPaneSink(nullptr); }
+MainWindow::~MainWindow() {
+  model_->cancelDecoding();
+  model_->disconnectLive();
+  model_->setPaneSink(nullptr);
+}
+
+// The widgets follow the model: what it shows, what it is doing, what it says.
+void MainWindow::bindModel() {
+  model_->setPaneSink(panes_.get());
+  connect(model_.get(), &RunModel::runStarted, this, [this] {
+    resetForOpen();
+    panes_->resetDump();
+  });
+  connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
+  connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
+  connect(model_.get(), &RunModel::panesDue, this, [this] { panes_->flush(); });
+  connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
+  connect(model_.get(), &RunModel::statusChanged, status_, &QLineEdit::setText);
+  connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
+    chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
+    panel_->markSelected(channel);
+    DrawChannelChart(channel);
+  });
+  connect(model_.get(), &RunModel::chartTypeChanged, this, [this](bool bars) {
+    barsBox_->setChecked(bars);
+    DrawChannelChart(model_->selectedChannel());
+  });
+  connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
+    disconnectAction_->setEnabled(live);
+    if (live && !opened_) {
+      // A live session shows its records as an open does.
+      opened_ = true;
+      resetForOpen();
+      panes_->resetDump();
+      refreshAfterFile();
+    }
+  });
+}
 
 QWidget* MainWindow::buildTextPage(QPlainTextEdit*& pane, const char* name, QFont font,
                                    bool white) {
@@ -159,37 +201,72 @@ void MainWindow::buildMenus() {
   menus_ = menuBar();
   QMenu* file = menus_->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("Open"), this, [this] { opener_->OpenLogFiles(); });
+  QAction* open = file->addAction(QStringLiteral("Open"), this, &MainWindow::OpenLogFiles);
   open->setObjectName(QStringLiteral("MenuFileOpen"));
+  cancelAction_ = file->addAction(QStringLiteral("Cancel"), model_.get(), &RunModel::cancelDecoding);
+  cancelAction_->setObjectName(QStringLiteral("MenuFileCancel"));
+  cancelAction_->setShortcut(Qt::Key_Escape);
+  cancelAction_->setEnabled(false);
+  file->addSeparator();
+  file->addAction(QStringLiteral("Connect..."), this, &MainWindow::ConnectToServer)
+      ->setObjectName(QStringLiteral("MenuFileConnect"));
+  disconnectAction_ =
+      file->addAction(QStringLiteral("Disconnect"), model_.get(), &RunModel::disconnectLive);
+  disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
+  disconnectAction_->setEnabled(false);
+  file->addAction(QStringLiteral("Decode Report..."), this, &MainWindow::showDecodeReport)
+      ->setObjectName(QStringLiteral("MenuFileReport"));
+  file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("Exit"), this, [] { QApplication::quit(); });
   exit->setObjectName(QStringLiteral("MenuFileExit"));
 
   QMenu* exports = menus_->addMenu(QStringLiteral("TLM File"));
   exports->setObjectName(QStringLiteral("MnuSettings"));
-  exports->addAction(QStringLiteral("Write CSV File"), this, &MainWindow::writeCsvFile)
+  exports->addAction(QStringLiteral("Write CSV File"), model_.get(), &RunModel::writeCsvFile)
       ->setObjectName(QStringLiteral("WriteCSVFile"));
-  exports->addAction(QStringLiteral("Write TLM File"), this, &MainWindow::writeTlmFile)
+  exports->addAction(QStringLiteral("Write TLM File"), model_.get(), &RunModel::writeTlmFile)
       ->setObjectName(QStringLiteral("WriteTLMFile"));
-  exports->addAction(QStringLiteral("Write Mag File"), this, &MainWindow::writeMagFile)
+  exports->addAction(QStringLiteral("Write Mag File"), model_.get(), &RunModel::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
 
   infoAction_ = menus_->addAction(QStringLiteral("Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));
 }
 
-void MainWindow::SelectChannel(ChannelIndex channel) {
-  selectedChannel_ = channel;
-  chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
-  panel_->markSelected(channel);
-  DrawChannelChart(channel);
-}
+void MainWindow::SelectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
 void MainWindow::DrawChannelChart(ChannelIndex channel) {
-  chart_->DrawChannelChart(session_.store(), channel, barsBox_->isChecked());
+  chart_->DrawChannelChart(model_->session().store(), channel, model_->bars());
 }
 
 void MainWindow::showRecord(int n) {
-  if (scrollBar_->isEnabled()) scrollBar_->setValue(n);
+  if (scrollBar_->isEnabled()) model_->showRecord(n);
+}
+
+void MainWindow::openFiles(const QStringList& paths) {
+  std::vector<std::string> local;
+  for (const QString& path : paths) local.push_back(LocalPath(path));
+  openLocalFiles(std::move(local));
+}
+
+void MainWindow::openLocalFiles(std::vector<std::string> paths) {
+  if (model_->decoding() || paths.empty()) return;
+  QStringList shown;
+  for (const std::string& path : paths) shown << QFile::decodeName(path.c_str());
+  if (SelectionTooLong(shown)) {
+    QMessageBox::warning(this, windowTitle(), kTooManyFilesMessage, QMessageBox::Ok);
+    return;
+  }
+  if (model_->live() && !askEndLive_(this)) return;
+  opened_ = true;
+  model_->openLogs(std::move(paths));
+}
+
+void MainWindow::OpenLogFiles() {
+  if (model_->decoding()) return;
+  const std::optional<QStringList> chosen = chooser_(this);
+  if (!chosen || chosen->isEmpty()) return;
+  openFiles(*chosen);
 }
 
 void MainWindow::resetForOpen() {
@@ -199,33 +276,56 @@ void MainWindow::resetForOpen() {
 
 void MainWindow::refreshAfterFile() {
   scrollBar_->setEnabled(true);
-  unsetCursor();
-  counter_->setText(QString::fromStdString(
-      RecordCounterText(scrollBar_->value(), session_.RecordCount())));
   recordView_->updateRange();
   SelectChannel(channel::kImuTemperature);
-  recordView_->HScroll1_Change();
+  recordView_->showModelRecord();
+}
+
+// Live records: the range, the chart and (when it follows) the panel grow.
+void MainWindow::takeLiveRecords() {
+  scrollBar_->setEnabled(true);
+  recordView_->updateRange();
+  DrawChannelChart(model_->selectedChannel());
+  recordView_->showModelRecord();
 }
 
 void MainWindow::setBusy(bool busy) {
   // Nothing may read or change the records while they are being decoded.
   for (QAction* action : menus_->actions()) action->setEnabled(!busy);
-  scrollBar_->setEnabled(!busy && opener_->List3().size() > 0);
+  // ... but the decode can be stopped.
+  if (QMenu* file = menus_->findChild<QMenu*>(QStringLiteral("MnuFile"))) file->menuAction()->setEnabled(true);
+  for (QAction* action : menus_->findChild<QMenu*>(QStringLiteral("MnuFile"))->actions())
+    action->setEnabled(action == cancelAction_ ? busy : !busy);
+  disconnectAction_->setEnabled(!busy && model_->live());
+  scrollBar_->setEnabled(!busy && opened_);
   panel_->setEnabled(!busy);
   barsBox_->setEnabled(!busy);
   screenshotButton_->setEnabled(!busy);
   setAcceptDrops(!busy);
+  if (busy) setCursor(Qt::WaitCursor);
+  else unsetCursor();
+}
+
+void MainWindow::showDecodeReport() {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Decode report"),
+                  model_->decodeReport().isEmpty() ? QStringLiteral("Nothing decoded yet.")
+                                                   : model_->decodeReport(),
+                  QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("DecodeReport"));
+  box.setFont(style::FixedFont());
+  box.exec();
 }
 
 QImage MainWindow::clientAreaImage() { return centralWidget()->grab().toImage(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  opener_->stop();  // a decode in progress ends after its current frame
+  model_->cancelDecoding();  // a decode in progress ends after its current step
+  model_->disconnectLive();
   event->accept();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (opener_->decoding() || !event->mimeData()->hasUrls()) return;
+  if (model_->decoding() || !event->mimeData()->hasUrls()) return;
   for (const QUrl& url : event->mimeData()->urls())
     if (!url.isLocalFile()) return;
   event->acceptProposedAction();

@@ -11,17 +11,30 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "channel_chart.h"
 #include "decoder_session.h"
 #include "file_open.h"
+#include "run_model.h"
 #include "record_view.h"
 #include "text_codec.h"
 #include "text_panes.h"
 #include "value_panel.h"
 
 namespace tirvane {
+
+// Asks for the server and the folder of a live session; nullopt when the
+// user cancels. Replaceable, so tests need no dialog.
+struct LiveTarget {
+  QString host;
+  quint16 port = 0;
+  QString folder;
+};
+using LiveTargetChooser = std::function<std::optional<LiveTarget>(QWidget* parent, const LiveTarget& last)>;
+LiveTargetChooser DialogLiveTargetChooser();
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -31,27 +44,41 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(char decimalMark, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  void setFileChooser(FileChooser chooser) { opener_->setChooser(std::move(chooser)); }
+  RunModel& model() { return *model_; }
+  const RunModel& model() const { return *model_; }
+
+  void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
+  // Asked before File > Open ends a live session; true to go on.
+  void setEndLiveQuestion(std::function<bool(QWidget*)> ask) { askEndLive_ = std::move(ask); }
+
   // Opens these logs as if they had been chosen in File > Open.
-  void openFiles(const QStringList& paths) { opener_->openPaths(paths); }
-  // The same for paths as the file system spells them (the command line).
-  void openLocalFiles(std::vector<std::string> paths) { opener_->openLocalPaths(std::move(paths)); }
+  void openFiles(const QStringList& paths);
+  // The same for paths as the file system spells them (the command line,
+  // drops): a name that is not valid UTF-8 is read as it stands.
+  void openLocalFiles(std::vector<std::string> paths);
+  // File > Open: asks for logs, then decodes them.
+  void OpenLogFiles();
+  // File > Connect...: asks for a server and connects.
+  void ConnectToServer();
+  // Connects as File > Connect... does (the command line's --connect).
+  void connectTo(const LiveTarget& target);
 
   // What a click on a channel's selector does.
   void SelectChannel(ChannelIndex channel);
   void DrawChannelChart(ChannelIndex channel);
-  // Moves the record scroll bar, as the user would.
+  // Shows record n, as moving the scroll bar does.
   void showRecord(int n);
 
   // The client area as it is on screen.
   QImage clientAreaImage();
 
   // Start-up settings from conf.ini.
-  void setImageDirectory(const QString& directory) { imageDirectory_ = LocalPath(directory); }
+  void setImageDirectory(const QString& directory) { model_->setImageDirectory(LocalPath(directory)); }
   // The folder as the file system spells it: it need not be UTF-8.
-  void setLocalImageDirectory(std::string directory) { imageDirectory_ = std::move(directory); }
-  QString imageDirectory() const { return QFile::decodeName(imageDirectory_.c_str()); }
-  const std::string& localImageDirectory() const { return imageDirectory_; }
+  void setLocalImageDirectory(std::string directory) { model_->setImageDirectory(std::move(directory)); }
+  QString imageDirectory() const { return QFile::decodeName(model_->imageDirectory().c_str()); }
+  const std::string& localImageDirectory() const { return model_->imageDirectory(); }
   void setScreenshotButtonVisible(bool visible);
 
   // The "Info" menu command, for the program to connect its Info window to.
@@ -60,10 +87,9 @@ class MainWindow : public QMainWindow {
   // The "S" button: a picture of the client area for the converter.
   void TakeScreenshot();
 
-  const DecoderSession& session() const { return session_; }
+  const DecoderSession& session() const { return model_->session(); }
   QString statusText() const { return status_->text(); }
-  const LogOpener& opener() const { return *opener_; }
-  ChannelIndex selectedChannel() const { return selectedChannel_; }
+  ChannelIndex selectedChannel() const { return model_->selectedChannel(); }
   ChannelChart& chart() const { return *chart_; }
   TextPanes& panes() const { return *panes_; }
 
@@ -76,17 +102,17 @@ class MainWindow : public QMainWindow {
   void buildBottomRow(QWidget* client);
   QWidget* buildTextPage(QPlainTextEdit*& pane, const char* name, QFont font, bool white);
   void buildMenus();
+  void bindModel();
   void resetForOpen();
   void refreshAfterFile();
+  void takeLiveRecords();
   void setBusy(bool busy);
-  std::optional<std::string> exportInput();
-  void writeCsvFile();
-  void writeTlmFile();
-  void writeMagFile();
+  void showDecodeReport();
 
-  char decimalMark_;
-  DecoderSession session_;
-  ChannelIndex selectedChannel_ = 0;
+  std::unique_ptr<RunModel> model_;
+  FileChooser chooser_;
+  LiveTargetChooser liveChooser_;
+  std::function<bool(QWidget*)> askEndLive_;
 
   QTabWidget* tabs_ = nullptr;
   ValuePanel* panel_ = nullptr;
@@ -103,11 +129,12 @@ class MainWindow : public QMainWindow {
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;
   QAction* infoAction_ = nullptr;
-  std::string imageDirectory_;
+  QAction* cancelAction_ = nullptr;
+  QAction* disconnectAction_ = nullptr;
+  bool opened_ = false;  // the scroll bar works once a log was opened
 
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
-  LogOpener* opener_ = nullptr;
 };
 
 }  // namespace tirvane

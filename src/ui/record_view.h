@@ -1,12 +1,13 @@
 // Stepping through the records: the scroll bar HScroll1 picks the record,
 // the counter Text2 says which of how many, and the value panel shows it.
+// A view of the run model's shown record.
 #pragma once
 
 #include <QLineEdit>
 #include <QObject>
 #include <QScrollBar>
 
-#include "decoder_session.h"
+#include "run_model.h"
 #include "value_panel.h"
 
 namespace tirvane {
@@ -14,23 +15,23 @@ namespace tirvane {
 class RecordView : public QObject {
   Q_OBJECT
  public:
-  RecordView(ValuePanel& panel, QScrollBar& scrollBar, QLineEdit& counter,
-             const DecoderSession& session, char decimalMark, QObject* parent = nullptr);
+  RecordView(ValuePanel& panel, QScrollBar& scrollBar, QLineEdit& counter, RunModel& model,
+             QObject* parent = nullptr);
 
-  // The scroll bar's range follows the record count; its value stays within
-  // it. With no records the range is 1..1.
+  // The scroll bar's range follows the record count. With no records the
+  // range is 1..1.
   void updateRange();
-  // Counter and record for the scroll bar's value.
-  void HScroll1_Change();
-  // Shows record n (1..RecordCount); with no record there, empty boxes.
-  void ShowRecord(int n);
+  // Scroll bar, counter and panel for the model's shown record.
+  void showModelRecord();
 
  private:
+  // Shows record n (1..RecordCount); with no record there, empty boxes.
+  void showOnPanel(int n);
+
   ValuePanel& panel_;
   QScrollBar& scrollBar_;
   QLineEdit& counter_;
-  const DecoderSession& session_;
-  char decimalMark_;
+  RunModel& model_;
 };
 
 }  // namespace tirvane

@@ -1,60 +1,27 @@
-// The window's commands that write files: the exports of the "TLM File"
-// menu and the screenshot button.
-#include <QFile>
+// The window's commands that go beyond showing the run: the screenshot
+// button and File > Connect... for a live session.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolButton>
 
-#include "csv_export.h"
 #include "main_window.h"
 #include "screenshot.h"
-#include "text_codec.h"
-#include "tlm_report.h"
 
 namespace tirvane {
-
-void MainWindow::writeCsvFile() {
-  const std::string& input = opener_->currentLocalPath();
-  if (input.empty()) return;
-  const auto outcome = WriteCSVFile(OutputPathFor(input, kCsvSuffix), session_.store(),
-                                    decimalMark_, &opener_->inputFiles());
-  status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
-
-// The log the exports are named after, as the file system spells it;
-// before any log "no input file".
-std::optional<std::string> MainWindow::exportInput() {
-  const std::string& input = opener_->currentLocalPath();
-  if (input.empty()) {
-    status_->setText(QStringLiteral("no input file"));
-    return std::nullopt;
-  }
-  return input;
-}
-
-void MainWindow::writeTlmFile() {
-  const auto input = exportInput();
-  if (!input) return;
-  std::array<std::string, kChannelCount> texts;
-  for (ChannelIndex i = 0; i < kChannelCount; ++i)
-    texts[static_cast<std::size_t>(i)] = ToCp1252(panel_->valueBox(i)->text());
-  const auto outcome =
-      WriteTLMFile(OutputPathFor(*input, kTlmSuffix), texts, &opener_->inputFiles());
-  status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
-
-void MainWindow::writeMagFile() {
-  const auto input = exportInput();
-  if (!input) return;
-  const auto outcome = WriteMagFile(OutputPathFor(*input, kMagSuffix), session_.store(),
-                                    decimalMark_, &opener_->inputFiles());
-  if (!outcome.ok) status_->setText(QFile::decodeName(outcome.message().c_str()));
-}
 
 void MainWindow::setScreenshotButtonVisible(bool visible) {
   screenshotButton_->setVisible(visible);
 }
 
 void MainWindow::TakeScreenshot() {
-  const std::string& log = opener_->currentLocalPath();
+  const std::string& log = model_->currentLocalLog();
   QImage picture;
   if (!log.empty()) {
     // The picture shows the window as it is, without the button.
@@ -62,13 +29,70 @@ void MainWindow::TakeScreenshot() {
     picture = clientAreaImage();
     screenshotButton_->show();
   }
-  const ScreenshotOutcome outcome = SaveScreenshot(picture, imageDirectory_, log);
-  status_->setText(outcome.status);
+  const ScreenshotOutcome outcome = SaveScreenshot(picture, model_->imageDirectory(), log);
+  model_->setStatus(outcome.status);
   if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,
                     QMessageBox::Ok, this);
     box.exec();
   }
+}
+
+LiveTargetChooser DialogLiveTargetChooser() {
+  return [](QWidget* parent, const LiveTarget& last) -> std::optional<LiveTarget> {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Connect to a KISS TCP server"));
+    auto* host = new QLineEdit(last.host, &dialog);
+    host->setObjectName(QStringLiteral("LiveHost"));
+    auto* port = new QSpinBox(&dialog);
+    port->setObjectName(QStringLiteral("LivePort"));
+    port->setRange(1, 65535);
+    port->setValue(last.port);
+    auto* folder = new QLineEdit(last.folder, &dialog);
+    folder->setObjectName(QStringLiteral("LiveFolder"));
+    auto* browse = new QToolButton(&dialog);
+    browse->setText(QStringLiteral("..."));
+    QObject::connect(browse, &QToolButton::clicked, &dialog, [&] {
+      const QString chosen = QFileDialog::getExistingDirectory(&dialog, QString(), folder->text());
+      if (!chosen.isEmpty()) folder->setText(chosen);
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder);
+    folderRow->addWidget(browse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Host"), host);
+    form->addRow(QStringLiteral("Port"), port);
+    form->addRow(QStringLiteral("Record into"), folderRow);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted || host->text().trimmed().isEmpty()) return std::nullopt;
+    return LiveTarget{host->text().trimmed(), static_cast<quint16>(port->value()), folder->text()};
+  };
+}
+
+void MainWindow::ConnectToServer() {
+  // Host, port and folder are remembered between runs.
+  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+  const LiveTarget last{
+      settings.value(QStringLiteral("live/host"), QStringLiteral("127.0.0.1")).toString(),
+      static_cast<quint16>(settings.value(QStringLiteral("live/port"), 8001).toUInt()),
+      settings
+          .value(QStringLiteral("live/folder"),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+          .toString()};
+  const std::optional<LiveTarget> target = liveChooser_(this, last);
+  if (!target) return;
+  settings.setValue(QStringLiteral("live/host"), target->host);
+  settings.setValue(QStringLiteral("live/port"), target->port);
+  settings.setValue(QStringLiteral("live/folder"), target->folder);
+  connectTo(*target);
+}
+
+void MainWindow::connectTo(const LiveTarget& target) {
+  if (model_->decoding()) return;
+  model_->connectTo(target.host, target.port, LocalPath(target.folder));
 }
 
 }  // namespace tirvane

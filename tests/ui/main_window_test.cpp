@@ -75,6 +75,11 @@ class MainWindowTest : public QObject {
   void choose(std::optional<QStringList> paths) {
     nextChoice = std::move(paths);
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
+    waitForDecoding();
+  }
+  // Decoding runs in steps from the event loop.
+  void waitForDecoding() {
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
   }
   QColor boxColour(int channel) {
     return find<QLineEdit>(QStringLiteral("Text1(%1)").arg(channel))->palette().color(QPalette::Base);
@@ -198,8 +203,8 @@ class MainWindowTest : public QObject {
     const QString first = write("a.kss", TelemetryLog(30));
     const QString second = write("b.kss", TelemetryLog(2, 1000));
     choose(QStringList{first, second});
-    QCOMPARE(window->opener().List3(), (QStringList{first, second}));
-    QCOMPARE(window->opener().CurrentInputPath(), second);
+    QCOMPARE(window->model().logList(), (QStringList{first, second}));
+    QCOMPARE(window->model().currentLog(), second);
     QCOMPARE(text("Text2"), QStringLiteral("#1 / 32"));
     const QStringList dump = pane("Text7")->toPlainText().split('\n');
     QCOMPARE(dump.size(), 2 + 32 + 1);
@@ -237,7 +242,7 @@ class MainWindowTest : public QObject {
     });
     choose(many);
     QCOMPARE(message, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
-    QCOMPARE(window->opener().List3(), QStringList{first});
+    QCOMPARE(window->model().logList(), QStringList{first});
     QCOMPARE(window->session().RecordCount(), 5);
     QCOMPARE(value(0), QStringLiteral("1  (0d 00:00:01)"));
   }
@@ -298,9 +303,10 @@ class MainWindowTest : public QObject {
         .write(reinterpret_cast<const char*>(log.bytes().data()),
                static_cast<std::streamsize>(log.bytes().size()));
     window->openLocalFiles({path});
+    waitForDecoding();
     QCOMPARE(window->session().RecordCount(), 2);
     QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
-    QCOMPARE(window->opener().currentLocalPath(), path);
+    QCOMPARE(window->model().currentLocalLog(), path);
   }
 
   void unreadableFileIsNamed() {
@@ -348,7 +354,7 @@ class MainWindowTest : public QObject {
     });
     choose(QStringList{big, big, big});
     QVERIFY(closed);
-    QVERIFY(!window->opener().decoding());
+    QVERIFY(!window->model().decoding());
     QVERIFY(window->session().RecordCount() < 9000);
   }
 };

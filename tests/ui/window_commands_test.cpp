@@ -55,7 +55,10 @@ class WindowCommandsTest : public QObject {
   void open() {
     window->setFileChooser([this](QWidget*) { return std::optional(QStringList{log}); });
     trigger("MenuFileOpen");
+    waitForDecoding();
   }
+  // Decoding runs in steps from the event loop.
+  void waitForDecoding() { QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000); }
   // The same log decoded by the core alone.
   DecoderSession decoded() {
     DecoderSession session;
@@ -146,6 +149,7 @@ class WindowCommandsTest : public QObject {
     QFile::copy(log, csv);
     window->setFileChooser([csv](QWidget*) { return std::optional(QStringList{csv}); });
     trigger("MenuFileOpen");
+    waitForDecoding();
     trigger("WriteCSVFile");
     QCOMPARE(status(), csv + QStringLiteral(" could not be written: it is a log read in this run"));
     QCOMPARE(ReadAll(csv), ReadAll(log));
@@ -206,6 +210,7 @@ class WindowCommandsTest : public QObject {
     window->setImageDirectory(QString());
     window->setFileChooser([odd](QWidget*) { return std::optional(QStringList{odd}); });
     trigger("MenuFileOpen");
+    waitForDecoding();
     const QString here = QDir::currentPath();
     QDir::setCurrent(dir.path());
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);

@@ -1,0 +1,328 @@
+#include "run_model.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "csv_export.h"
+#include "text_codec.h"
+#include "tlm_report.h"
+#include "value_text.h"
+
+namespace tirvane {
+namespace {
+
+QString Shown(const std::string& localPath) { return QFile::decodeName(localPath.c_str()); }
+
+std::uint64_t PassedOver(const DecodeReport& r) {
+  return r.cutOffAtEnd + r.tooShort + r.beyondStore + r.truncated + r.badEscapes;
+}
+
+}  // namespace
+
+RunModel::RunModel(char decimalMark, QObject* parent)
+    : QObject(parent), decimalMark_(decimalMark) {
+  stepTimer_.setInterval(0);
+  connect(&stepTimer_, &QTimer::timeout, this, &RunModel::decodeSome);
+  liveBatchTimer_.setSingleShot(true);
+  liveBatchTimer_.setInterval(kLiveBatchMs);
+  connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
+}
+
+RunModel::~RunModel() {
+  disconnectLive();
+  session_.setPaneSink(nullptr);
+}
+
+void RunModel::setStatus(const QString& text) {
+  status_ = text;
+  emit statusChanged(status_);
+}
+
+// --- Opening logs ----------------------------------------------------------
+
+void RunModel::openLogs(std::vector<std::string> paths) {
+  if (decoding_ || paths.empty()) return;
+  if (live()) disconnectLive();
+  session_.beginRun();
+  paths_ = std::move(paths);
+  nextFile_ = 0;
+  fileOpen_ = false;
+  logList_.clear();
+  inputFiles_ = InputFiles{};
+  for (const std::string& path : paths_) {
+    logList_ << Shown(path);
+    inputFiles_.add(path);
+  }
+  failures_.clear();
+  report_.clear();
+  decoding_ = true;
+  cancelRequested_ = false;
+  emit runStarted();
+  emit busyChanged(true);
+  beginNextFile();
+  stepTimer_.start();
+}
+
+void RunModel::cancelDecoding() {
+  if (decoding_) cancelRequested_ = true;
+}
+
+void RunModel::finishDecoding() {
+  while (decoding_) decodeSome();
+}
+
+void RunModel::beginNextFile() {
+  currentLocalLog_ = paths_[nextFile_];
+  currentLog_ = logList_[static_cast<qsizetype>(nextFile_)];
+  setStatus(progressText());
+  const FileOutcome opened = session_.beginLogFile(currentLocalLog_);
+  fileOpen_ = opened.ok();
+  if (!fileOpen_) {
+    failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
+                     QString::fromLocal8Bit(opened.reason.c_str());
+    ++nextFile_;
+    emit fileDecoded();
+  }
+}
+
+QString RunModel::progressText() const {
+  const DecodeProgress progress = session_.stepProgress();
+  const int percent =
+      progress.bytesTotal ? static_cast<int>(progress.bytesRead * 100 / progress.bytesTotal) : 0;
+  return QStringLiteral("Decoding %1 (file %2 of %3): %4%")
+      .arg(QFileInfo(currentLog_).fileName())
+      .arg(nextFile_ + 1)
+      .arg(paths_.size())
+      .arg(percent);
+}
+
+// One turn: decodes blocks until the budget is spent, then lets the window
+// run. Between turns nothing of the run is half done.
+void RunModel::decodeSome() {
+  QElapsedTimer spent;
+  spent.start();
+  while (decoding_ && !cancelRequested_ && spent.elapsed() < kStepBudgetMs) {
+    if (!fileOpen_) {
+      if (nextFile_ >= paths_.size()) break;
+      beginNextFile();
+      continue;
+    }
+    const std::optional<FileOutcome> outcome = session_.decodeLogStep();
+    if (!outcome) continue;
+    fileOpen_ = false;
+    if (!outcome->ok())
+      failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
+                       QString::fromLocal8Bit(outcome->reason.c_str());
+    report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+    ++nextFile_;
+    clampShownRecord();
+    emit panesDue();
+    emit fileDecoded();
+  }
+  emit panesDue();
+  if (cancelRequested_ || (!fileOpen_ && nextFile_ >= paths_.size())) {
+    finishOpen();
+    return;
+  }
+  if (fileOpen_) setStatus(progressText());
+}
+
+void RunModel::finishOpen() {
+  stepTimer_.stop();
+  const bool cancelled = cancelRequested_ && (fileOpen_ || nextFile_ < paths_.size());
+  if (fileOpen_) {
+    session_.abandonLogFile();
+    fileOpen_ = false;
+    clampShownRecord();
+    emit fileDecoded();
+  }
+  decoding_ = false;
+  cancelRequested_ = false;
+  failureCount_ = static_cast<int>(failures_.size());
+  emit busyChanged(false);
+
+  const auto fileCount = static_cast<int>(paths_.size());
+  if (!failures_.isEmpty()) {
+    setStatus(failures_.join(QStringLiteral("; ")));
+  } else if (cancelled) {
+    setStatus(QStringLiteral("Decoding cancelled: %1 records decoded").arg(recordCount()));
+  } else if (const auto lost = session_.framesNotStored()) {
+    setStatus(QStringLiteral("%1 telemetry frames were not stored: the decoder holds at "
+                             "most %2 records")
+                  .arg(lost)
+                  .arg(TelemetryStore::kCapacity));
+  } else {
+    setStatus(QStringLiteral("%1 records decoded from %2 file%3")
+                  .arg(recordCount())
+                  .arg(fileCount)
+                  .arg(fileCount == 1 ? "" : "s"));
+  }
+}
+
+QString RunModel::decodeReport() const {
+  if (liveDecoder_)
+    return QString::fromLocal8Bit(ReportText(currentLocalLog_, liveDecoder_->report()).c_str());
+  return report_;
+}
+
+// --- What is shown ---------------------------------------------------------
+
+void RunModel::clampShownRecord() {
+  shownRecord_ = std::clamp(shownRecord_, 1, std::max(1, recordCount()));
+}
+
+void RunModel::showRecord(int n) {
+  shownRecord_ = n;
+  clampShownRecord();
+  emit shownRecordChanged(shownRecord_);
+}
+
+void RunModel::selectChannel(ChannelIndex channel) {
+  selectedChannel_ = channel;
+  emit channelSelected(channel);
+}
+
+void RunModel::setBars(bool bars) {
+  bars_ = bars;
+  emit chartTypeChanged(bars);
+}
+
+// --- Commands --------------------------------------------------------------
+
+void RunModel::writeCsvFile() {
+  if (currentLocalLog_.empty()) return;
+  const auto outcome = WriteCSVFile(OutputPathFor(currentLocalLog_, kCsvSuffix), session_.store(),
+                                    decimalMark_, &inputFiles_);
+  setStatus(QFile::decodeName(outcome.message().c_str()));
+}
+
+void RunModel::writeTlmFile() {
+  if (currentLocalLog_.empty()) {
+    setStatus(QStringLiteral("no input file"));
+    return;
+  }
+  // The record on the panel, from its values: the same texts the panel shows.
+  std::array<std::string, kChannelCount> texts;
+  if (recordCount() > 0)
+    texts = RecordValueTexts(session_.store().record(shownRecord_), decimalMark_);
+  const auto outcome =
+      WriteTLMFile(OutputPathFor(currentLocalLog_, kTlmSuffix), texts, &inputFiles_);
+  setStatus(QFile::decodeName(outcome.message().c_str()));
+}
+
+void RunModel::writeMagFile() {
+  if (currentLocalLog_.empty()) {
+    setStatus(QStringLiteral("no input file"));
+    return;
+  }
+  const auto outcome = WriteMagFile(OutputPathFor(currentLocalLog_, kMagSuffix), session_.store(),
+                                    decimalMark_, &inputFiles_);
+  if (!outcome.ok) setStatus(QFile::decodeName(outcome.message().c_str()));
+}
+
+// --- Live reception --------------------------------------------------------
+
+bool RunModel::connectTo(const QString& host, quint16 port, const std::string& folder) {
+  if (decoding_) return false;
+  disconnectLive();
+  const QString name = QStringLiteral("tirvane-%1.kss")
+                           .arg(QDateTime::currentDateTimeUtc().toString(
+                               QStringLiteral("yyyyMMdd-HHmmss")));
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += QFile::encodeName(name).toStdString();
+  auto log = std::make_unique<LiveLog>();
+  if (!log->open(path)) {
+    setStatus(Shown(path) + QStringLiteral(" could not be written: ") +
+              QString::fromLocal8Bit(log->error().c_str()));
+    return false;
+  }
+
+  // The live log is the run's log: exports are named after it, and none
+  // may replace it.
+  liveLog_ = std::move(log);
+  currentLocalLog_ = path;
+  currentLog_ = Shown(path);
+  logList_ = QStringList{currentLog_};
+  inputFiles_ = InputFiles{};
+  inputFiles_.add(path);
+  session_.startStream();
+  recordsAtLastBatch_ = recordCount();
+  liveDecoder_ = std::make_unique<LiveDecoder>(session_, liveLog_.get());
+  liveClient_ = std::make_unique<KissTcpClient>();
+  connect(liveClient_.get(), &KissTcpClient::connected, this, [this] {
+    liveDecoder_->startConnection();
+    liveState_.clear();
+    showLiveStatus();
+  });
+  connect(liveClient_.get(), &KissTcpClient::received, this, &RunModel::onLiveBytes);
+  connect(liveClient_.get(), &KissTcpClient::lost, this, [this](const QString& reason, bool) {
+    liveDecoder_->connectionEnded();
+    liveState_ = QStringLiteral("connection lost: %1; trying again").arg(reason);
+    applyLiveBatch();
+  });
+  connect(liveClient_.get(), &KissTcpClient::refused, this, [this](const QString& reason) {
+    liveState_ = QStringLiteral("cannot connect: %1; trying again").arg(reason);
+    showLiveStatus();
+  });
+  liveState_ = QStringLiteral("connecting");
+  liveClient_->start(host, port, true);
+  showLiveStatus();
+  emit liveChanged(true);
+  return true;
+}
+
+void RunModel::disconnectLive() {
+  if (!liveClient_) return;
+  liveClient_->stop();
+  liveDecoder_->connectionEnded();
+  applyLiveBatch();
+  const QString server = liveClient_->serverText();
+  liveClient_.reset();
+  liveDecoder_.reset();
+  liveLog_.reset();
+  setStatus(QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_));
+  emit liveChanged(false);
+}
+
+void RunModel::onLiveBytes(const QByteArray& bytes, quint64 arrivalMs) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+  if (!liveDecoder_->feed({data, static_cast<std::size_t>(bytes.size())}, arrivalMs)) {
+    const QString reason = QString::fromLocal8Bit(liveDecoder_->logError().c_str());
+    disconnectLive();
+    setStatus(currentLog_ + QStringLiteral(" could not be written: ") + reason);
+    return;
+  }
+  if (!liveBatchTimer_.isActive()) liveBatchTimer_.start();
+}
+
+// Hands the frames decoded since the last batch to the views. The panel
+// follows the newest record while the user is on the last one.
+void RunModel::applyLiveBatch() {
+  liveBatchTimer_.stop();
+  emit panesDue();
+  const int count = recordCount();
+  if (count != recordsAtLastBatch_) {
+    const bool followNewest = shownRecord_ >= recordsAtLastBatch_;
+    recordsAtLastBatch_ = count;
+    emit recordsGrew();
+    if (followNewest) showRecord(count);
+  }
+  showLiveStatus();
+}
+
+void RunModel::showLiveStatus() {
+  if (!liveClient_) return;
+  QString text = liveClient_->serverText() + QStringLiteral(": ");
+  text += liveState_.isEmpty() ? QStringLiteral("connected") : liveState_;
+  text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(recordCount());
+  if (!liveDecoder_->lastFrameTime().empty())
+    text += QStringLiteral(" · last frame %1")
+                .arg(QString::fromLatin1(liveDecoder_->lastFrameTime().c_str()));
+  text += QStringLiteral(" · recording to ") + currentLog_;
+  setStatus(text);
+}
+
+}  // namespace tirvane

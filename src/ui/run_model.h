@@ -1,0 +1,152 @@
+// The window's one model: it owns the run (records, current log, shown
+// record, selected channel, chart type, image folder) and the work that
+// feeds it, file decoding and live frames alike. The widgets are views of
+// it; the menu commands are its operations.
+//
+// File decoding runs in steps from the event loop (no nested event loops):
+// a step decodes blocks for a few milliseconds, then the window gets to
+// run. Live frames are decoded as they arrive and shown in batches at most
+// every kLiveBatchMs.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "decoder_session.h"
+#include "kiss_tcp_client.h"
+#include "live_stream.h"
+
+namespace tirvane {
+
+class RunModel : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kStepBudgetMs = 25;  // decoding per turn of the event loop
+  static constexpr int kLiveBatchMs = 50;   // live frames reach the views this often
+
+  explicit RunModel(char decimalMark, QObject* parent = nullptr);
+  ~RunModel() override;
+
+  char decimalMark() const { return decimalMark_; }
+  const DecoderSession& session() const { return session_; }
+  int recordCount() const { return session_.RecordCount(); }
+  // Where pane lines and the latest time go (the window's panes).
+  void setPaneSink(PaneSink* panes) { session_.setPaneSink(panes); }
+
+  // --- Opening logs -------------------------------------------------------
+  // Decodes the logs (paths as the file system spells them) one after the
+  // other into a new run. Returns at once; busyChanged(false) says when done.
+  void openLogs(std::vector<std::string> paths);
+  // Ends a decode after its current step; what was decoded stays.
+  void cancelDecoding();
+  bool decoding() const { return decoding_; }
+  // Decodes until the open is done (the command line's snapshot).
+  void finishDecoding();
+
+  // The logs of the last open as shown, the one decoded last, and the same
+  // as the file system spells it (exports are named after it).
+  const QStringList& logList() const { return logList_; }
+  const QString& currentLog() const { return currentLog_; }
+  const std::string& currentLocalLog() const { return currentLocalLog_; }
+  // The run's logs, which no export may replace.
+  const InputFiles& inputFiles() const { return inputFiles_; }
+  int failureCount() const { return failureCount_; }
+  // What each log of the last open (or the live session) gave, in full.
+  QString decodeReport() const;
+
+  // --- What is shown ------------------------------------------------------
+  // The record on the panel: 1..recordCount (1 with no records).
+  int shownRecord() const { return shownRecord_; }
+  void showRecord(int n);
+  ChannelIndex selectedChannel() const { return selectedChannel_; }
+  void selectChannel(ChannelIndex channel);
+  bool bars() const { return bars_; }
+  void setBars(bool bars);
+  const std::string& imageDirectory() const { return imageDirectory_; }
+  void setImageDirectory(std::string folder) { imageDirectory_ = std::move(folder); }
+
+  // --- Commands -----------------------------------------------------------
+  void writeCsvFile();
+  void writeTlmFile();
+  void writeMagFile();
+  const QString& status() const { return status_; }
+  void setStatus(const QString& text);
+
+  // --- Live reception -----------------------------------------------------
+  // Connects to a KISS TCP server and records the session into a new log
+  // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. Frames are decoded into
+  // the shown run; records are numbered on.
+  bool connectTo(const QString& host, quint16 port, const std::string& folder);
+  void disconnectLive();
+  bool live() const { return liveClient_ != nullptr; }
+  bool liveConnected() const { return liveClient_ && liveClient_->isConnected(); }
+  std::uint64_t framesHeard() const { return liveDecoder_ ? liveDecoder_->framesHeard() : 0; }
+
+ signals:
+  // A new open began: labels, value boxes and the dump start afresh.
+  void runStarted();
+  // A log was decoded (or could not be): the views show the run anew.
+  void fileDecoded();
+  // Live frames added records: the views take them in.
+  void recordsGrew();
+  void shownRecordChanged(int n);
+  void channelSelected(ChannelIndex channel);
+  void chartTypeChanged(bool bars);
+  // Decoding started or ended: the commands that would disturb it wait.
+  void busyChanged(bool busy);
+  void statusChanged(const QString& text);
+  // Pane lines are waiting to be shown.
+  void panesDue();
+  void liveChanged(bool live);
+
+ private:
+  void decodeSome();
+  void beginNextFile();
+  void finishOpen();
+  QString progressText() const;
+  void clampShownRecord();
+  void onLiveBytes(const QByteArray& bytes, quint64 arrivalMs);
+  void applyLiveBatch();
+  void showLiveStatus();
+
+  char decimalMark_;
+  DecoderSession session_;
+  ChannelIndex selectedChannel_ = 0;
+  bool bars_ = true;
+  int shownRecord_ = 1;
+  std::string imageDirectory_;
+  QString status_;
+
+  // The open in progress.
+  bool decoding_ = false;
+  bool cancelRequested_ = false;
+  std::vector<std::string> paths_;
+  std::size_t nextFile_ = 0;
+  bool fileOpen_ = false;
+  QStringList logList_;
+  QString currentLog_;
+  std::string currentLocalLog_;
+  InputFiles inputFiles_;
+  QStringList failures_;
+  int failureCount_ = 0;
+  QString report_;
+  QTimer stepTimer_;
+
+  // The live session.
+  std::unique_ptr<KissTcpClient> liveClient_;
+  std::unique_ptr<LiveLog> liveLog_;
+  std::unique_ptr<LiveDecoder> liveDecoder_;
+  QString liveState_;  // "connected", or why not
+  QTimer liveBatchTimer_;
+  int recordsAtLastBatch_ = 0;
+};
+
+}  // namespace tirvane
