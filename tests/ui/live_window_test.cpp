@@ -1,0 +1,148 @@
+// The window during a live session: frames from a KISS TCP server of the
+// test's own arrive in the shown run, the panel follows the newest record
+// while the user is on the last one, the session is recorded into a log
+// that the exports are named after.
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "decode_helpers.h"
+#include "main_window.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+namespace {
+
+constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
+
+QByteArray Bytes(const LogBuilder& log) {
+  return QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
+                    static_cast<qsizetype>(log.bytes().size()));
+}
+
+LogBuilder Telemetry(int first, int count) {
+  LogBuilder log;
+  for (int i = first; i < first + count; ++i)
+    log.binaryTime(kTodayMs + static_cast<std::uint64_t>(i) * 1000)
+        .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}));
+  return log;
+}
+
+}  // namespace
+
+class LiveWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<MainWindow> window;
+  QTcpServer server;
+  QTcpSocket* peer = nullptr;
+
+  QString text(const char* name) { return window->findChild<QLineEdit*>(QLatin1String(name))->text(); }
+  void send(const LogBuilder& log) {
+    peer->write(Bytes(log));
+    peer->flush();
+  }
+  void connectWindow() {
+    window->setLiveTargetChooser([this](QWidget*, const LiveTarget&) {
+      return std::optional(LiveTarget{QStringLiteral("127.0.0.1"), server.serverPort(), dir->path()});
+    });
+    window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    peer = server.nextPendingConnection();
+    QTRY_VERIFY(window->model().liveConnected());
+  }
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    window = std::make_unique<MainWindow>('.');
+    window->show();
+  }
+  void cleanup() {
+    window.reset();
+    server.close();
+    dir.reset();
+  }
+
+  void framesArriveAndThePanelFollowsTheNewest() {
+    connectWindow();
+    send(Telemetry(1, 3));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#3 / 3"));
+    QCOMPARE(text("Text1(0)"), QStringLiteral("3  (0d 00:00:03)"));
+    QTRY_VERIFY2(text("Text4").contains(QStringLiteral("6 frames, 3 records")),
+                 qPrintable(text("Text4")));
+    QVERIFY(text("Text4").contains(QStringLiteral("last frame 2026-12-13 00:18:37.058 UTC")));
+    QVERIFY(text("Text4").contains(QStringLiteral("recording to ") + dir->path() + "/tirvane-"));
+    QCOMPARE(window->chart().pointCount(), 3);
+
+    // The user goes back: the panel stays there while records come in.
+    window->showRecord(2);
+    send(Telemetry(4, 2));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 5"));
+    QCOMPARE(window->chart().pointCount(), 5);
+    // Back on the last record, it follows again.
+    window->showRecord(5);
+    send(Telemetry(6, 1));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#6 / 6"));
+  }
+
+  void theSessionIsALogThatExportsAreNamedAfter() {
+    connectWindow();
+    LogBuilder sent = Telemetry(1, 2);
+    sent.frame(Ax25Frame{.info = logkit::BeaconInfo("M live")});
+    send(sent);
+    QTRY_COMPARE(window->model().recordCount(), 2);
+    QTRY_VERIFY(window->findChild<QPlainTextEdit*>(QStringLiteral("Text3"))
+                    ->toPlainText()
+                    .contains(QStringLiteral(" UTC: M live")));
+    const QString log = window->model().currentLog();
+    QVERIFY2(QFileInfo(log).fileName().contains(QRegularExpression(
+                 QStringLiteral("^tirvane-\\d{8}-\\d{6}\\.kss$"))),
+             qPrintable(log));
+    window->findChild<QAction*>(QStringLiteral("WriteCSVFile"))->trigger();
+    const QString csv = log.left(log.size() - 4) + QStringLiteral(".csv");
+    QCOMPARE(text("Text4"), csv + QStringLiteral(" has been written"));
+
+    // File > Open asks first; answered no, the session goes on.
+    window->setEndLiveQuestion([](QWidget*) { return false; });
+    window->setFileChooser([log](QWidget*) { return std::optional(QStringList{log}); });
+    window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
+    QVERIFY(window->model().live());
+    // Answered yes: the session ends and its log opens with the same records.
+    window->setEndLiveQuestion([](QWidget*) { return true; });
+    window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
+    QVERIFY(!window->model().live());
+    QTRY_VERIFY(!window->model().decoding());
+    QCOMPARE(window->model().recordCount(), 2);
+    QCOMPARE(QString::fromStdString(window->session().store().record(2).Timestamp),
+             QStringLiteral("2026-12-13 00:18:36.058 UTC"));
+  }
+
+  void aLostConnectionIsShownAndTriedAgain() {
+    connectWindow();
+    peer->abort();
+    QTRY_VERIFY2(text("Text4").contains(QStringLiteral("connection lost")), qPrintable(text("Text4")));
+    // Back by itself after a few seconds (the window's event loop runs).
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    peer = server.nextPendingConnection();
+    QTRY_VERIFY(window->model().liveConnected());
+    send(Telemetry(1, 1));
+    QTRY_COMPARE(window->model().recordCount(), 1);
+    window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
+    QVERIFY(!window->model().live());
+    QVERIFY(text("Text4").startsWith(QStringLiteral("Disconnected from 127.0.0.1:")));
+  }
+};
+
+QTEST_MAIN(LiveWindowTest)
+#include "live_window_test.moc"
