@@ -35,6 +35,10 @@ std::string ReportSummary(std::string_view name, const DecodeReport& r) {
           Count(r.images, "image fragment", "image fragments") + ", " +
           Count(r.timeFrames, "time frame", "time frames") + ", " +
           Count(r.otherFrames, "other frame", "other frames");
+  return line + "; " + PassedOverText(r);
+}
+
+std::string PassedOverText(const DecodeReport& r) {
   std::string over;
   const auto add = [&](std::uint64_t n, std::string_view one, std::string_view many) {
     if (n == 0) return;
@@ -47,8 +51,7 @@ std::string ReportSummary(std::string_view name, const DecodeReport& r) {
   add(r.truncated, "over 512 bytes", "over 512 bytes");
   add(r.badEscapes, "bad escape", "bad escapes");
   add(r.bytesOutsideFrames, "byte outside frames", "bytes outside frames");
-  line += over.empty() ? "; nothing passed over" : "; passed over: " + over;
-  return line;
+  return over.empty() ? "nothing passed over" : "passed over: " + over;
 }
 
 std::string ReportText(std::string_view name, const DecodeReport& r) {

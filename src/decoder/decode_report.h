@@ -34,6 +34,10 @@ struct DecodeReport {
 // off by the end" (or "; nothing passed over").
 std::string ReportSummary(std::string_view name, const DecodeReport& report);
 
+// "passed over: 1 cut off by the end, 5 bytes outside frames", or
+// "nothing passed over".
+std::string PassedOverText(const DecodeReport& report);
+
 // The whole report, a line for every count, each line ending in "\n".
 std::string ReportText(std::string_view name, const DecodeReport& report);
 

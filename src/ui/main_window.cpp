@@ -290,12 +290,15 @@ void MainWindow::takeLiveRecords() {
 }
 
 void MainWindow::setBusy(bool busy) {
-  // Nothing may read or change the records while they are being decoded.
-  for (QAction* action : menus_->actions()) action->setEnabled(!busy);
-  // ... but the decode can be stopped.
-  if (QMenu* file = menus_->findChild<QMenu*>(QStringLiteral("MnuFile"))) file->menuAction()->setEnabled(true);
-  for (QAction* action : menus_->findChild<QMenu*>(QStringLiteral("MnuFile"))->actions())
-    action->setEnabled(action == cancelAction_ ? busy : !busy);
+  // Nothing may read or change the records while they are being decoded,
+  // but the decode can be cancelled.
+  QMenu* file = menus_->findChild<QMenu*>(QStringLiteral("MnuFile"));
+  for (QAction* top : menus_->actions()) {
+    top->setEnabled(!busy || top == file->menuAction());
+    if (QMenu* menu = top->menu())
+      for (QAction* action : menu->actions()) action->setEnabled(!busy);
+  }
+  cancelAction_->setEnabled(busy);
   disconnectAction_->setEnabled(!busy && model_->live());
   scrollBar_->setEnabled(!busy && opened_);
   panel_->setEnabled(!busy);

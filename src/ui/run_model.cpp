@@ -57,6 +57,7 @@ void RunModel::openLogs(std::vector<std::string> paths) {
   }
   failures_.clear();
   report_.clear();
+  openTotals_ = DecodeReport{};
   decoding_ = true;
   cancelRequested_ = false;
   emit runStarted();
@@ -116,6 +117,7 @@ void RunModel::decodeSome() {
       failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
                        QString::fromLocal8Bit(outcome->reason.c_str());
     report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+    openTotals_ += session_.fileReport();
     ++nextFile_;
     clampShownRecord();
     emit panesDue();
@@ -154,10 +156,16 @@ void RunModel::finishOpen() {
                   .arg(lost)
                   .arg(TelemetryStore::kCapacity));
   } else {
-    setStatus(QStringLiteral("%1 records decoded from %2 file%3")
-                  .arg(recordCount())
-                  .arg(fileCount)
-                  .arg(fileCount == 1 ? "" : "s"));
+    QString text = QStringLiteral("%1 records decoded from %2 file%3")
+                       .arg(recordCount())
+                       .arg(fileCount)
+                       .arg(fileCount == 1 ? "" : "s");
+    // Why a log gave fewer records than expected, in short; the whole
+    // report is one menu command away.
+    if (PassedOver(openTotals_) > 0)
+      text += QStringLiteral("; ") + QString::fromStdString(PassedOverText(openTotals_)) +
+              QStringLiteral(" (File > Decode Report...)");
+    setStatus(text);
   }
 }
 

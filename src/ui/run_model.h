@@ -138,6 +138,7 @@ class RunModel : public QObject {
   QStringList failures_;
   int failureCount_ = 0;
   QString report_;
+  DecodeReport openTotals_;
   QTimer stepTimer_;
 
   // The live session.

@@ -86,8 +86,49 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadRecord", {"--export", "tlm", "--record", "x", "a.kss"}, Mode::UsageError,
                   "--record needs a whole number, not \"x\""},
         UsageCase{"RecordWithoutExport", {"--record", "2", "a.kss"}, Mode::UsageError,
-                  "--record goes with --export or --snapshot"}),
+                  "--record goes with --export or --snapshot"},
+        UsageCase{"Live", {"--live", "localhost:8001", "--log", "p.kss", "--once"}, Mode::Live, ""},
+        UsageCase{"LiveReadsNoFile", {"--live", "localhost:8001", "a.kss"}, Mode::UsageError,
+                  "--live reads no FILE"},
+        UsageCase{"LiveWithExport", {"--live", "localhost:8001", "--export", "csv"},
+                  Mode::UsageError, "--live goes with --log and --once only"},
+        UsageCase{"LogWithoutLive", {"--log", "p.kss"}, Mode::UsageError,
+                  "--log and --once go with --live"},
+        UsageCase{"BadServer", {"--live", "localhost"}, Mode::UsageError,
+                  "--live needs HOST:PORT (a name, an IPv4 address or [an IPv6 address], and a "
+                  "port 1 to 65535), not \"localhost\""},
+        UsageCase{"ConnectOpensTheWindow", {"--connect", "127.0.0.1:8001", "a.kss"}, Mode::Window,
+                  ""},
+        UsageCase{"VerboseWithExport", {"--export", "csv", "--verbose", "a.kss"}, Mode::Export, ""},
+        UsageCase{"VerboseAlone", {"--verbose", "a.kss"}, Mode::UsageError,
+                  "--verbose goes with --export"}),
     [](const auto& info) { return info.param.name; });
+
+struct ServerCase {
+  std::string text;
+  std::optional<HostPort> server;
+};
+
+class Servers : public ::testing::TestWithParam<ServerCase> {};
+
+TEST_P(Servers, Parse) {
+  EXPECT_EQ(ParseHostPort(GetParam().text), GetParam().server) << GetParam().text;
+  if (const auto& server = GetParam().server) EXPECT_EQ(server->text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostPort, Servers,
+    ::testing::Values(ServerCase{"localhost:8001", HostPort{"localhost", 8001}},
+                      ServerCase{"192.168.1.20:8100", HostPort{"192.168.1.20", 8100}},
+                      ServerCase{"[::1]:8001", HostPort{"::1", 8001}},
+                      ServerCase{"[fe80::1]:65535", HostPort{"fe80::1", 65535}},
+                      ServerCase{"::1:8001", std::nullopt},  // IPv6 needs its brackets
+                      ServerCase{"[::1]", std::nullopt},
+                      ServerCase{"localhost:0", std::nullopt},
+                      ServerCase{"localhost:65536", std::nullopt},
+                      ServerCase{"localhost:80x", std::nullopt},
+                      ServerCase{":8001", std::nullopt},
+                      ServerCase{"[bad host]:1", std::nullopt}));
 
 }  // namespace
 }  // namespace tirvane

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 
 #include "frame_builder.h"
@@ -307,6 +308,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->session().RecordCount(), 2);
     QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
     QCOMPARE(window->model().currentLocalLog(), path);
+    std::filesystem::remove(path);  // a name Qt's own clean-up cannot reach
   }
 
   void unreadableFileIsNamed() {
@@ -344,6 +346,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(text("Text2"), QStringLiteral("#17 / 50"));
     QCOMPARE(value(0), QStringLiteral("17  (0d 00:00:17)"));
     QCOMPARE(chart.pointToolTip(17), QStringLiteral("Record 17  10:16\n27.24"));
+  }
+
+  void statusSumsUpWhatWasPassedOverAndTheReportTellsAll() {
+    LogBuilder log = TelemetryLog(2);
+    log.raw({0xC0, 0x00, 0x01});  // a frame cut off by the end of the log
+    choose(QStringList{write("a.kss", log)});
+    QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file; passed over: 1 cut "
+                                           "off by the end (File > Decode Report...)"));
+    QVERIFY(window->model().decodeReport().contains(
+        QRegularExpression(QStringLiteral("frames cut off by the end +1\n"))));
+  }
+
+  void cancelEndsDecodingAndKeepsWhatWasDecoded() {
+    const QString big = write("big.kss", TelemetryLog(3000));
+    window->openFiles({big, big, big, big});
+    QVERIFY(window->model().decoding());
+    auto* cancel = window->findChild<QAction*>(QStringLiteral("MenuFileCancel"));
+    QVERIFY(cancel->isEnabled());  // the one command that works while decoding
+    QVERIFY(!window->findChild<QAction*>(QStringLiteral("WriteCSVFile"))->isEnabled());
+    cancel->trigger();
+    waitForDecoding();
+    QVERIFY(window->session().RecordCount() < 12000);
+    QCOMPARE(text("Text4"), QStringLiteral("Decoding cancelled: %1 records decoded")
+                                .arg(window->session().RecordCount()));
+    QVERIFY(!cancel->isEnabled());
   }
 
   void closingWhileDecodingStops() {
