@@ -8,6 +8,10 @@ KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
   retryTimer_.setSingleShot(true);
   retryTimer_.setInterval(kRetryMs);
   connect(&retryTimer_, &QTimer::timeout, this, &KissTcpClient::connectNow);
+  // Bytes are taken in bites: a server that floods cannot hold up the event
+  // loop with one huge block (the rest waits in the kernel, where TCP slows
+  // the server down).
+  socket_.setReadBufferSize(kReadBufferBytes);
   connect(&socket_, &QTcpSocket::connected, this, [this] {
     wasConnected_ = true;
     // A server silent for hours is still noticed when the peer goes away.

@@ -17,6 +17,7 @@ class KissTcpClient : public QObject {
   Q_OBJECT
  public:
   static constexpr int kRetryMs = 3000;
+  static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
   explicit KissTcpClient(QObject* parent = nullptr);
 
