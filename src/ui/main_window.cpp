@@ -133,7 +133,10 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
   connect(model_.get(), &RunModel::panesDue, this, [this] { panes_->flush(); });
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
-  connect(model_.get(), &RunModel::statusChanged, status_, &QLineEdit::setText);
+  connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
+    status_->setText(text);
+    status_->setCursorPosition(0);  // the start of a long message, not its end
+  });
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
     chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
     panel_->markSelected(channel);
