@@ -28,6 +28,7 @@ namespace {
 int TakeSnapshot(const tirvane::CommandLine& cl) {
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
   tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  window.resizeToDesign();  // whatever the screen, the picture shows the whole window
   window.show();
   window.openLocalFiles(cl.files);
   window.model().finishDecoding();
@@ -100,6 +101,7 @@ int main(int argc, char* argv[]) {
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
   tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   tirvane::InfoWindowHost info(window);
+  window.restorePlacement();
   window.show();
   if (!commandLine.files.empty()) {
     QTimer::singleShot(0, &window,
@@ -116,5 +118,7 @@ int main(int argc, char* argv[]) {
     window.connectTo({QString::fromStdString(server->host), static_cast<quint16>(server->port),
                       folder});
   }
-  return app.exec();
+  const int status = app.exec();
+  window.savePlacement();
+  return status;
 }

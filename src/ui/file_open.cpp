@@ -1,17 +1,76 @@
 #include "file_open.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
 
 namespace tirvane {
+namespace {
+
+// The names typed into the file name box: one name, or several each in
+// double quotes, as the dialog itself writes a selection of several.
+QStringList TypedNames(const QString& text) {
+  QStringList names;
+  if (!text.contains(QLatin1Char('"'))) {
+    if (!text.trimmed().isEmpty()) names << text.trimmed();
+    return names;
+  }
+  const QStringList parts = text.split(QLatin1Char('"'));
+  for (qsizetype i = 1; i < parts.size(); i += 2)
+    if (!parts[i].isEmpty()) names << parts[i];
+  return names;
+}
+
+// Qt's open dialog refuses a typed name that does not exist; a log that
+// cannot be read is named in the status line instead, so such names are
+// passed on as typed.
+class OpenDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  QStringList chosen() const { return chosen_.isEmpty() ? selectedFiles() : chosen_; }
+
+  void accept() override {
+    chosen_.clear();
+    if (const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      const QStringList typed = TypedNames(edit->text());
+      bool missing = false;
+      for (const QString& name : typed) {
+        const QString path = QDir(directory()).absoluteFilePath(name);
+        missing = missing || !QFileInfo::exists(path);
+        chosen_ << path;
+      }
+      if (missing) {
+        QDialog::accept();
+        return;
+      }
+      chosen_.clear();
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QStringList chosen_;
+};
+
+}  // namespace
+
 const QString kTooManyFilesMessage = QStringLiteral("Es wurden zu viele Dateien ausgewählt!");
 
 FileChooser DialogFileChooser() {
   return [](QWidget* parent) -> std::optional<QStringList> {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        parent, QString(), QString(),
-        QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"));
+    // The dialog opens where it was left last time.
+    QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+    OpenDialog dialog(parent, QString(), settings.value(QStringLiteral("open/folder")).toString(),
+                      QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList paths = dialog.chosen();
     if (paths.isEmpty()) return std::nullopt;
+    settings.setValue(QStringLiteral("open/folder"), dialog.directory().absolutePath());
     return paths;
   };
 }

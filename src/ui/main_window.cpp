@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -14,18 +16,6 @@
 #include "window_style.h"
 
 namespace tirvane {
-namespace {
-
-// The tab row takes the top of the tab container; its pages start below it.
-constexpr int kTabRow = 24;
-
-QPalette Colours(QPalette palette, QColor text, QColor base) {
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::Base, base);
-  return palette;
-}
-
-}  // namespace
 
 MainWindow::MainWindow(char decimalMark, QWidget* parent)
     : QMainWindow(parent),
@@ -39,8 +29,6 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
       }) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(style::BaseFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, style::kBackground);
@@ -48,54 +36,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   setAcceptDrops(true);
   setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
 
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientSize);
-  client->setAutoFillBackground(true);
-  setCentralWidget(client);
-
-  tabs_ = new QTabWidget(client);
-  tabs_->setObjectName(QStringLiteral("SSTab1"));
-  tabs_->setGeometry(8, 8, 731, 481);
-  panel_ = new ValuePanel;
-  tabs_->addTab(panel_, QStringLiteral("Telemetry"));
-  tabs_->addTab(buildTextPage(beacons_, "Text3", style::BeaconFont(), false),
-                QStringLiteral("ASCII beacon"));
-
-  auto* payloadPage = new QWidget;
-  auto* experimentLabel = new QLabel(QStringLiteral("Experiment results"), payloadPage);
-  experimentLabel->setObjectName(QStringLiteral("Label3"));
-  experimentLabel->setGeometry(8, 40 - kTabRow, 160, 17);
-  auto* imageLabel = new QLabel(QStringLiteral("Image fragments"), payloadPage);
-  imageLabel->setObjectName(QStringLiteral("Label4"));
-  imageLabel->setGeometry(8, 248 - kTabRow, 160, 17);
-  for (auto [pane, name, top] : {std::tuple{&experiments_, "Text5", 56},
-                                 std::tuple{&images_, "Text6", 264}}) {
-    *pane = new QPlainTextEdit(payloadPage);
-    (*pane)->setObjectName(QString::fromLatin1(name));
-    (*pane)->setGeometry(8, top - kTabRow, 713, 177);
-    (*pane)->setFont(style::FixedFont());
-    (*pane)->setLineWrapMode(QPlainTextEdit::NoWrap);
-    (*pane)->setPalette(Colours((*pane)->palette(), Qt::black, style::kBackground));
-  }
-  tabs_->addTab(payloadPage, QStringLiteral("Experiment / Image"));
-  tabs_->addTab(buildTextPage(dump_, "Text7", style::FixedFont(), true),
-                QStringLiteral("telemetry dump"));
-
-  chartGroup_ = new QGroupBox(client);
-  chartGroup_->setObjectName(QStringLiteral("Frame1"));
-  chartGroup_->setGeometry(8, 496, 729, 305);
-  chartGroup_->setFont(style::BoldFont(9));
-  chart_ = new ChannelChart(decimalMark, chartGroup_);
-  chart_->setGeometry(8, 18, 713, 281);
-  barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
-  barsBox_->setObjectName(QStringLiteral("Check1"));
-  barsBox_->setFont(style::BaseFont());
-  barsBox_->setGeometry(684, 282, 37, 15);
-  barsBox_->setChecked(true);
-  barsBox_->raise();
-
-  buildBottomRow(client);
+  buildClient(decimalMark);
   buildMenus();
 
   panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
@@ -111,12 +52,12 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   // At start channel 5's selector is on, though nothing is charted yet.
   panel_->selector(5)->setChecked(true);
   chart_->DrawChannelChart(model_->session().store(), model_->selectedChannel(), true);
-  setFixedSize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  placeOnScreen();
+  qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
   model_->cancelDecoding();
   model_->disconnectLive();
   model_->setPaneSink(nullptr);
@@ -136,6 +77,7 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
     status_->setText(text);
     status_->setCursorPosition(0);  // the start of a long message, not its end
+    status_->setToolTip(model_->statusDetail());
   });
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
     chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
@@ -156,48 +98,6 @@ void MainWindow::bindModel() {
       refreshAfterFile();
     }
   });
-}
-
-QWidget* MainWindow::buildTextPage(QPlainTextEdit*& pane, const char* name, QFont font,
-                                   bool white) {
-  auto* page = new QWidget;
-  pane = new QPlainTextEdit(page);
-  pane->setObjectName(QString::fromLatin1(name));
-  pane->setGeometry(8, 40 - kTabRow, 713, 425);
-  pane->setFont(font);
-  pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  if (!white) pane->setPalette(Colours(pane->palette(), Qt::black, style::kBackground));
-  return page;
-}
-
-void MainWindow::buildBottomRow(QWidget* client) {
-  screenshotButton_ = new QPushButton(QStringLiteral("S"), client);
-  screenshotButton_->setObjectName(QStringLiteral("Command1"));
-  screenshotButton_->setGeometry(8, 808, 33, 19);
-
-  // Status line and record counter: read-only text without a border.
-  const auto plainText = [client](const char* name, QRect place, QColor colour) {
-    auto* line = new QLineEdit(client);
-    line->setObjectName(QString::fromLatin1(name));
-    line->setGeometry(place);
-    line->setReadOnly(true);
-    line->setFrame(false);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setPalette(Colours(line->palette(), colour, style::kBackground));
-    return line;
-  };
-  status_ = plainText("Text4", {48, 808, 513, 19}, style::kGreyText);
-  counter_ = plainText("Text2", {566, 808, 75, 19}, palette().color(QPalette::ButtonText));
-  counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-  scrollBar_ = new QScrollBar(Qt::Horizontal, client);
-  scrollBar_->setObjectName(QStringLiteral("HScroll1"));
-  scrollBar_->setGeometry(648, 806, 89, 23);
-  scrollBar_->setRange(1, 1);
-  scrollBar_->setValue(1);
-  scrollBar_->setEnabled(false);
 }
 
 void MainWindow::buildMenus() {
@@ -254,12 +154,6 @@ void MainWindow::openFiles(const QStringList& paths) {
 
 void MainWindow::openLocalFiles(std::vector<std::string> paths) {
   if (model_->decoding() || paths.empty()) return;
-  QStringList shown;
-  for (const std::string& path : paths) shown << QFile::decodeName(path.c_str());
-  if (SelectionTooLong(shown)) {
-    QMessageBox::warning(this, windowTitle(), kTooManyFilesMessage, QMessageBox::Ok);
-    return;
-  }
   if (model_->live() && !askEndLive_(this)) return;
   opened_ = true;
   model_->openLogs(std::move(paths));
@@ -269,6 +163,12 @@ void MainWindow::OpenLogFiles() {
   if (model_->decoding()) return;
   const std::optional<QStringList> chosen = chooser_(this);
   if (!chosen || chosen->isEmpty()) return;
+  // The dialog's selection has a bounded buffer; logs named on the command
+  // line or dropped on the window are never refused for their number.
+  if (SelectionTooLong(*chosen)) {
+    QMessageBox::warning(this, windowTitle(), kTooManyFilesMessage, QMessageBox::Ok);
+    return;
+  }
   openFiles(*chosen);
 }
 
@@ -322,12 +222,32 @@ void MainWindow::showDecodeReport() {
   box.exec();
 }
 
-QImage MainWindow::clientAreaImage() { return centralWidget()->grab().toImage(); }
+QImage MainWindow::clientAreaImage() {
+  // Layouts still pending (a resize just made) are applied first.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  return centralWidget()->grab().toImage();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   model_->cancelDecoding();  // a decode in progress ends after its current step
   model_->disconnectLive();
   event->accept();
+}
+
+// Left/Right, PageUp/PageDown, Home and End step through the records.
+bool MainWindow::stepRecord(QKeyEvent* event) {
+  if (!scrollBar_->isEnabled()) return false;
+  const int n = model_->shownRecord();
+  const int page = std::max(1, scrollBar_->pageStep());
+  switch (event->key()) {
+    case Qt::Key_Left: showRecord(n - 1); return true;
+    case Qt::Key_Right: showRecord(n + 1); return true;
+    case Qt::Key_PageUp: showRecord(n - page); return true;
+    case Qt::Key_PageDown: showRecord(n + page); return true;
+    case Qt::Key_Home: showRecord(1); return true;
+    case Qt::Key_End: showRecord(model_->recordCount()); return true;
+    default: return false;
+  }
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <functional>
@@ -36,10 +37,16 @@ struct LiveTarget {
 using LiveTargetChooser = std::function<std::optional<LiveTarget>(QWidget* parent, const LiveTarget& last)>;
 LiveTargetChooser DialogLiveTargetChooser();
 
+// The window's place on a screen: the wanted size within the available
+// area less the desktop's frame, centred, its top never above the area's.
+QRect PlaceWindow(QRect available, QSize wanted, QSize frame);
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr QSize kClientSize{747, 836};
+  // The client area at the design size: as wide as the value panel needs
+  // in the window's font, 836 pixels high.
+  static QSize DesignSize();
 
   explicit MainWindow(char decimalMark, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -72,6 +79,11 @@ class MainWindow : public QMainWindow {
 
   // The client area as it is on screen.
   QImage clientAreaImage();
+  // The window at its design size (the command line's snapshot).
+  void resizeToDesign();
+  // Size and place of the last run (the program, not the tests).
+  void restorePlacement();
+  void savePlacement() const;
 
   // Start-up settings from conf.ini.
   void setImageDirectory(const QString& directory) { model_->setImageDirectory(LocalPath(directory)); }
@@ -99,9 +111,14 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void buildBottomRow(QWidget* client);
-  QWidget* buildTextPage(QPlainTextEdit*& pane, const char* name, QFont font, bool white);
+  void buildClient(char decimalMark);
+  void buildBottomRow();
   void buildMenus();
+  void layoutContent();
+  void layoutBottomRow();
+  void placeOnScreen();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool stepRecord(QKeyEvent* event);
   void bindModel();
   void resetForOpen();
   void refreshAfterFile();
@@ -114,6 +131,9 @@ class MainWindow : public QMainWindow {
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*)> askEndLive_;
 
+  QScrollArea* scroll_ = nullptr;
+  QWidget* content_ = nullptr;
+  QWidget* bottom_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   ValuePanel* panel_ = nullptr;
   QPlainTextEdit* beacons_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "csv_export.h"
 #include "text_codec.h"
@@ -35,8 +36,9 @@ RunModel::~RunModel() {
   session_.setPaneSink(nullptr);
 }
 
-void RunModel::setStatus(const QString& text) {
+void RunModel::setStatus(const QString& text, const QString& detail) {
   status_ = text;
+  statusDetail_ = detail;
   emit statusChanged(status_);
 }
 
@@ -44,6 +46,12 @@ void RunModel::setStatus(const QString& text) {
 
 void RunModel::openLogs(std::vector<std::string> paths) {
   if (decoding_ || paths.empty()) return;
+  // Paths are kept whole, so that every message says where.
+  for (std::string& path : paths) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec);
+    if (!ec) path = absolute.string();
+  }
   if (live()) disconnectLive();
   session_.beginRun();
   paths_ = std::move(paths);
@@ -143,11 +151,16 @@ void RunModel::finishOpen() {
   decoding_ = false;
   cancelRequested_ = false;
   failureCount_ = static_cast<int>(failures_.size());
+  for (const QString& failure : failures_) report_ += failure + QLatin1Char('\n');
   emit busyChanged(false);
 
   const auto fileCount = static_cast<int>(paths_.size());
-  if (!failures_.isEmpty()) {
-    setStatus(failures_.join(QStringLiteral("; ")));
+  if (failures_.size() == 1) {
+    setStatus(failures_.front(), failures_.front());
+  } else if (!failures_.isEmpty()) {
+    // Summed up; every path and reason in the tooltip and the decode report.
+    setStatus(QStringLiteral("%1 of %2 logs could not be read").arg(failures_.size()).arg(fileCount),
+              failures_.join(QLatin1Char('\n')));
   } else if (cancelled) {
     setStatus(QStringLiteral("Decoding cancelled: %1 records decoded").arg(recordCount()));
   } else if (const auto lost = session_.framesNotStored()) {

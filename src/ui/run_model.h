@@ -78,7 +78,10 @@ class RunModel : public QObject {
   void writeTlmFile();
   void writeMagFile();
   const QString& status() const { return status_; }
-  void setStatus(const QString& text);
+  // More than the status line can say: every failure of the last open, a
+  // path and its reason to a line (the status line's tooltip).
+  const QString& statusDetail() const { return statusDetail_; }
+  void setStatus(const QString& text, const QString& detail = {});
 
   // --- Live reception -----------------------------------------------------
   // Connects to a KISS TCP server and records the session into a new log
@@ -124,6 +127,7 @@ class RunModel : public QObject {
   int shownRecord_ = 1;
   std::string imageDirectory_;
   QString status_;
+  QString statusDetail_;
 
   // The open in progress.
   bool decoding_ = false;

@@ -1,5 +1,6 @@
 #include "value_panel.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 
 #include "text_codec.h"
@@ -8,52 +9,51 @@
 namespace tirvane {
 namespace {
 
-// Columns of a channel row inside a block, and where the blocks start. The
-// name labels are wide enough for the longest name in the window's font,
-// and the value boxes for values such as "-34965.90".
+// The panel's columns come from its font, so that no name, value or unit is
+// ever clipped: name labels as wide as the longest name, value boxes as wide
+// as a wide value such as "-88888.88", the Platform boxes as wide as the
+// widest uptime text. Rows stand 18 pixels apart as they always have.
+struct Metrics {
+  int name = 0, value = 0, unit = 0, wide = 0, time = 0, block = 0;
+};
+
 constexpr int kSelectorLeft = 5;
 constexpr int kNameLeft = 22;
-constexpr int kNameWidth = 110;
-constexpr int kValueLeft = 133;
-constexpr int kValueWidth = 62;
-constexpr int kUnitWidth = 34;
-constexpr int kBlockLeft[3] = {0, 236, 472};
+constexpr int kGap = 2;
+constexpr int kGroupPadding = 6;  // inside a group, after its last column
+constexpr int kMargin = 8;        // around and between groups
+
+Metrics Measure() {
+  const QFontMetrics plain(style::BaseFont());
+  const QFontMetrics bold(style::BoldFont(style::kBasePoints));
+  Metrics m;
+  for (const auto& channel : ChannelTable) {
+    m.name = std::max(m.name, plain.horizontalAdvance(ToQString(channel.name).trimmed()) + 6);
+    m.unit = std::max(m.unit, plain.horizontalAdvance(ToQString(channel.unit).trimmed()) + 4);
+  }
+  m.value = plain.horizontalAdvance(QStringLiteral("-88888.88")) + 12;
+  m.wide = plain.horizontalAdvance(QStringLiteral("4294967295  (49710d 06:28:15)")) + 12;
+  m.time = bold.horizontalAdvance(QStringLiteral("2026-12-13 02:08:14.532 UTC")) + 8;
+  m.block = kNameLeft + m.name + kGap + m.value + kGap + m.unit + kGroupPadding;
+  return m;
+}
+
+const Metrics& Columns() {
+  static const Metrics metrics = Measure();
+  return metrics;
+}
 
 struct Row {
   int top;
   std::array<ChannelIndex, 3> channels;  // -1: no channel in that block
 };
 
-struct Group {
-  const char* objectName;
-  const char* caption;
-  QRect place;  // inside the page
-  std::vector<Row> rows;
-};
-
-// Places are those of the page below the tab row.
-const std::vector<Group>& Groups() {
-  static const std::vector<Group> groups = {
-      {"Frame4", "CDH / Thermal", {488, 4, 233, 113},
-       {{22, {5, -1, -1}}, {40, {6, -1, -1}}, {58, {20, -1, -1}}, {76, {21, -1, -1}},
-        {94, {31, -1, -1}}}},
-      {"Frame2", "Power", {8, 120, 713, 121},
-       {{22, {7, 11, 14}}, {40, {8, 12, 15}}, {58, {9, 13, 16}}, {76, {10, -1, -1}},
-        {98, {17, 18, 19}}}},
-      {"Frame5", "X-Axis", {8, 244, 233, 81}, {{22, {22, -1, -1}}, {40, {25, -1, -1}}, {58, {28, -1, -1}}}},
-      {"Frame6", "Y-Axis", {248, 244, 233, 81}, {{22, {23, -1, -1}}, {40, {26, -1, -1}}, {58, {29, -1, -1}}}},
-      {"Frame7", "Z-Axis", {488, 244, 233, 81}, {{22, {24, -1, -1}}, {40, {27, -1, -1}}, {58, {30, -1, -1}}}},
-      {"Frame8", "Magnetic field (calculated)", {8, 328, 713, 47}, {{22, {32, 33, -1}}}},
-      {"Frame10", "Satellite at QTH", {8, 378, 713, 47}, {{22, {34, 35, 36}}}},
-  };
-  return groups;
-}
-
 QGroupBox* MakeGroup(QWidget* parent, const char* objectName, const char* caption, QRect place) {
   auto* group = new QGroupBox(QString::fromLatin1(caption), parent);
   group->setObjectName(QString::fromLatin1(objectName));
   group->setGeometry(place);
-  group->setFont(style::BoldFont(7.5));
+  group->setFont(style::BoldFont(style::kBasePoints));
+  group->setStyle(style::GroupStyle());
   QPalette palette = group->palette();
   palette.setColor(QPalette::WindowText, style::kGreyText);
   group->setPalette(palette);
@@ -66,32 +66,70 @@ QString Indexed(const char* name, int i) {
 
 }  // namespace
 
+QSize ValuePanel::NeededSize() {
+  const Metrics& m = Columns();
+  const int platform = kNameLeft + m.name + kGap + m.wide + kGap + std::max(m.time, 18 + m.name / 2 + m.value) + kGroupPadding;
+  const int top = kMargin + platform + kMargin + m.block + kMargin;
+  const int rows = kMargin + 3 * m.block + 2 * kMargin + kMargin;
+  return {std::max(top, rows), 430};
+}
+
 ValuePanel::ValuePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TelemetryPage"));
   setFont(style::BaseFont());
+  const Metrics& m = Columns();
+  const int width = NeededSize().width();
+  const int inner = width - 2 * kMargin;  // a group across the page
+  const int third = (inner - 2 * kMargin) / 3;
 
   // "Platform": channels 0 to 3 with wide value boxes and no units, channel
   // 4 beside channel 3, and the timestamp label beside channel 0.
-  QGroupBox* platform = MakeGroup(this, "Frame3", "Platform", {8, 4, 473, 113});
-  for (ChannelIndex i = 0; i <= 3; ++i) addRow(platform, i, 0, 22 + 18 * i, 140, false);
+  const int platformWidth = inner - kMargin - m.block;
+  QGroupBox* platform = MakeGroup(this, "Frame3", "Platform", {kMargin, 4, platformWidth, 113});
+  for (ChannelIndex i = 0; i <= 3; ++i) addRow(platform, i, 0, 22 + 18 * i, m.wide, false);
   addRow(platform, 4, 0, 0, 0, false);
-  selectors_[4]->move(284, 76);
-  names_[4]->setGeometry(302, 76, 66, 17);
-  values_[4]->setGeometry(370, 75, 96, 19);
+  const int right = kNameLeft + m.name + kGap + m.wide + kGap + 4;
+  const int heapName = QFontMetrics(style::BaseFont()).horizontalAdvance(QStringLiteral("heap free")) + 6;
+  selectors_[4]->move(right, 76);
+  names_[4]->setGeometry(right + 18, 76, heapName, 17);
+  values_[4]->setGeometry(right + 18 + heapName, 75, platformWidth - right - 18 - heapName - kGroupPadding, 19);
   timestamp_ = new QLabel(platform);
   timestamp_->setObjectName(QStringLiteral("Label5"));
-  timestamp_->setGeometry(284, 22, 186, 17);
-  timestamp_->setFont(style::BoldFont(7.5));
+  timestamp_->setGeometry(right, 22, platformWidth - right - kGroupPadding, 17);
+  timestamp_->setFont(style::BoldFont(style::kBasePoints));
   QPalette black = timestamp_->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   timestamp_->setPalette(black);
 
-  for (const Group& g : Groups()) {
+  struct Group {
+    const char* objectName;
+    const char* caption;
+    QRect place;
+    std::vector<Row> rows;
+  };
+  const int blocksLeft[3] = {0, third + kMargin / 2, 2 * (third + kMargin / 2)};
+  const std::vector<Group> groups = {
+      {"Frame4", "CDH / Thermal", {kMargin + platformWidth + kMargin, 4, m.block, 113},
+       {{22, {5, -1, -1}}, {40, {6, -1, -1}}, {58, {20, -1, -1}}, {76, {21, -1, -1}},
+        {94, {31, -1, -1}}}},
+      {"Frame2", "Power", {kMargin, 120, inner, 121},
+       {{22, {7, 11, 14}}, {40, {8, 12, 15}}, {58, {9, 13, 16}}, {76, {10, -1, -1}},
+        {98, {17, 18, 19}}}},
+      {"Frame5", "X-Axis", {kMargin, 244, third, 81},
+       {{22, {22, -1, -1}}, {40, {25, -1, -1}}, {58, {28, -1, -1}}}},
+      {"Frame6", "Y-Axis", {kMargin + third + kMargin, 244, third, 81},
+       {{22, {23, -1, -1}}, {40, {26, -1, -1}}, {58, {29, -1, -1}}}},
+      {"Frame7", "Z-Axis", {kMargin + 2 * (third + kMargin), 244, inner - 2 * (third + kMargin), 81},
+       {{22, {24, -1, -1}}, {40, {27, -1, -1}}, {58, {30, -1, -1}}}},
+      {"Frame8", "Magnetic field (calculated)", {kMargin, 328, inner, 47}, {{22, {32, 33, -1}}}},
+      {"Frame10", "Satellite at QTH", {kMargin, 378, inner, 47}, {{22, {34, 35, 36}}}},
+  };
+  for (const Group& g : groups) {
     QGroupBox* group = MakeGroup(this, g.objectName, g.caption, g.place);
     for (const Row& row : g.rows)
       for (int block = 0; block < 3; ++block)
         if (row.channels[block] >= 0)
-          addRow(group, row.channels[block], kBlockLeft[block], row.top, kValueWidth, true);
+          addRow(group, row.channels[block], blocksLeft[block], row.top, m.value, true);
   }
   InitChannelLabels();
 }
@@ -105,13 +143,14 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   auto* selector = new QRadioButton(group);
   selector->setObjectName(Indexed("Option1", i));
   selector->setAutoExclusive(false);  // one selection across all groups, made by hand
+  const Metrics& m = Columns();
   selector->setGeometry(left + kSelectorLeft, top, 17, 17);
   selector->setFont(style::BaseFont());
   connect(selector, &QRadioButton::clicked, this, [this, i] { emit channelClicked(i); });
 
   auto* name = new QLabel(group);
   name->setObjectName(Indexed("Label1", i));
-  name->setGeometry(left + kNameLeft, top, kNameWidth, 17);
+  name->setGeometry(left + kNameLeft, top, m.name, 17);
   name->setFont(style::BaseFont());
   name->setPalette(black);
 
@@ -119,13 +158,14 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   value->setObjectName(Indexed("Text1", i));
   value->setReadOnly(true);
   value->setFocusPolicy(Qt::ClickFocus);
-  value->setGeometry(left + kValueLeft, top - 1, valueWidth, 19);
+  const int valueLeft = kNameLeft + m.name + kGap;
+  value->setGeometry(left + valueLeft, top - 1, valueWidth, 19);
   value->setFont(style::BaseFont());
   value->setTextMargins(0, 0, 0, 0);
 
   auto* unit = new QLabel(group);
   unit->setObjectName(Indexed("Label2", i));
-  unit->setGeometry(left + kValueLeft + valueWidth + 2, top, kUnitWidth, 17);
+  unit->setGeometry(left + valueLeft + valueWidth + kGap, top, m.unit, 17);
   unit->setFont(style::BaseFont());
   unit->setPalette(black);
   unit->setVisible(withUnit);

@@ -17,6 +17,8 @@ class ValuePanel : public QWidget {
   Q_OBJECT
  public:
   explicit ValuePanel(QWidget* parent = nullptr);
+  // The room the panel needs in the window's font: its groups never shrink.
+  static QSize NeededSize();
 
   // Puts the channels' name and unit texts on their labels.
   void InitChannelLabels();

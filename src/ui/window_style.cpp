@@ -1,13 +1,17 @@
 #include "window_style.h"
 
 #include <QFontDatabase>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace tirvane::style {
 
 QFont BaseFont() {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStyleHint(QFont::SansSerif);
-  font.setPointSizeF(7.5);
+  font.setPointSizeF(kBasePoints);
   // Set explicitly, or a label inside a group would take the group
   // caption's bold weight.
   font.setWeight(QFont::Normal);
@@ -30,8 +34,34 @@ QFont FixedFont() {
 
 QFont BeaconFont() {
   QFont font = BaseFont();
-  font.setPointSizeF(9);
+  font.setPointSizeF(kBeaconPoints);
   return font;
+}
+
+namespace {
+
+class FramedGroups : public QProxyStyle {
+ public:
+  FramedGroups() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_FrameGroupBox) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    painter->save();
+    painter->setPen(option->palette.color(QPalette::Mid));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+QStyle* GroupStyle() {
+  static FramedGroups* style = new FramedGroups;  // lives as long as the program
+  return style;
 }
 
 }  // namespace tirvane::style

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QStyle>
 
 namespace tirvane::style {
 
@@ -11,10 +12,21 @@ inline const QColor kGreyText(128, 128, 128);
 inline const QColor kSelectedBox(255, 255, 192);
 inline const QColor kWhite(255, 255, 255);
 
-// The window's proportional font, 8 points.
+// Point sizes of the window's fonts: the panel and most text, the chart's
+// caption, the beacon pane.
+inline constexpr double kBasePoints = 8.25;
+inline constexpr double kCaptionPoints = 9.75;
+inline constexpr double kBeaconPoints = 9.75;
+
+// The window's proportional font (DejaVu Sans), kBasePoints.
 QFont BaseFont();
 QFont BoldFont(double points);
 QFont FixedFont();  // experiment, image and dump panes
 QFont BeaconFont();
+
+// The style for group boxes: their frame is a line around an interior of
+// the window's grey (the desktop style shades it a little darker, which the
+// screenshot's converter would keep opaque).
+class QStyle* GroupStyle();
 
 }  // namespace tirvane::style

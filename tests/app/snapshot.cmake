@@ -1,4 +1,5 @@
-# --snapshot writes a PNG of the window's client area: 747 x 836 pixels.
+# --snapshot writes a PNG of the window's client area at its design size:
+# 836 pixels high, at least 747 wide (as wide as the value panel needs).
 file(REMOVE ${OUT})
 execute_process(COMMAND ${PROGRAM} --snapshot ${OUT} --channel 8 --record 3 ${SAMPLE}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -7,10 +8,13 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "has been written")
 endif()
 file(READ ${OUT} header LIMIT 24 HEX)
 string(SUBSTRING "${header}" 0 16 signature)
-string(SUBSTRING "${header}" 32 16 size)
+string(SUBSTRING "${header}" 32 8 width)
+string(SUBSTRING "${header}" 40 8 height)
 if(NOT signature STREQUAL "89504e470d0a1a0a")
   message(FATAL_ERROR "not a PNG: ${signature}")
 endif()
-if(NOT size STREQUAL "000002eb00000344")
-  message(FATAL_ERROR "not 747 x 836: ${size}")
+math(EXPR width "0x${width}")
+math(EXPR height "0x${height}")
+if(width LESS 747 OR NOT height EQUAL 836)
+  message(FATAL_ERROR "not the design size: ${width} x ${height}")
 endif()

@@ -66,6 +66,7 @@ class LiveWindowTest : public QObject {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(server.listen(QHostAddress::LocalHost));
     window = std::make_unique<MainWindow>('.');
+    window->resizeToDesign();
     window->show();
   }
   void cleanup() {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,13 +95,14 @@ class MainWindowTest : public QObject {
       ++dialogShown;
       return nextChoice;
     });
+    window->resizeToDesign();
     window->show();
   }
   void cleanup() { window.reset(); }
 
   void startsEmptyWithChannelFiveOn() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
-    QCOMPARE(window->centralWidget()->size(), MainWindow::kClientSize);
+    QCOMPARE(window->centralWidget()->size(), MainWindow::DesignSize());
     QCOMPARE(find<QLabel>("Label1(0)")->text(), QStringLiteral("uptime             "));
     QCOMPARE(find<QLabel>("Label2(0)")->text(), QString());
     QCOMPARE(find<QLabel>("Label2(32)")->text(), QStringLiteral("nT"));
@@ -330,7 +332,10 @@ class MainWindowTest : public QObject {
       auto* box = find<QLineEdit>(QStringLiteral("Text1(%1)").arg(i));
       // Room for what the box shows, and for a wide value such as a
       // battery current while charging hard.
-      for (const QString& shown : {box->text(), QStringLiteral("-8888.88")})
+      // The widest texts a box can get: the uptime's and a wide value.
+      const QString widest = i == 0 ? QStringLiteral("4294967295  (49710d 06:28:15)")
+                                    : QStringLiteral("-88888.88");
+      for (const QString& shown : {box->text(), widest})
         QVERIFY2(box->fontMetrics().horizontalAdvance(shown) + 8 <= box->width(),
                  qPrintable(box->objectName() + ": " + shown));
     }
@@ -346,6 +351,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(text("Text2"), QStringLiteral("#17 / 50"));
     QCOMPARE(value(0), QStringLiteral("17  (0d 00:00:17)"));
     QCOMPARE(chart.pointToolTip(17), QStringLiteral("Record 17  10:16\n27.24"));
+  }
+
+  void everySurfaceIsTheWindowsGrey() {
+    // The screenshot's converter makes exactly RGB(240, 240, 240) transparent.
+    const QImage picture = window->clientAreaImage();
+    const auto at = [&](QWidget* widget, QPoint point) {
+      return picture.pixelColor(widget->mapTo(window->centralWidget(), point));
+    };
+    auto* page = find<QWidget>("TelemetryPage");
+    auto* group = find<QGroupBox>("Frame2");
+    auto* chartGroup = find<QGroupBox>("Frame1");
+    auto* box = find<QLineEdit>("Text1(7)");
+    const QColor grey(240, 240, 240);
+    const struct {
+      const char* surface;
+      QColor colour;
+    } probes[] = {
+        {"client area", picture.pixelColor(2, picture.height() - 2)},
+        {"tab page", at(page, {page->width() - 3, page->height() - 3})},
+        {"group frame interior", at(group, {group->width() / 2, group->height() - 6})},
+        {"chart group", at(chartGroup, {chartGroup->width() / 2, 10})},
+        {"value box before the first selection", at(box, {box->width() - 4, box->height() / 2})},
+    };
+    for (const auto& probe : probes)
+      QVERIFY2(probe.colour == grey,
+               qPrintable(QStringLiteral("%1: %2").arg(probe.surface, probe.colour.name())));
   }
 
   void statusSumsUpWhatWasPassedOverAndTheReportTellsAll() {

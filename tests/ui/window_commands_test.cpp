@@ -96,6 +96,7 @@ class WindowCommandsTest : public QObject {
     log = testing::WriteLog(dir.filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
     window = std::make_unique<MainWindow>(',');
     window->setImageDirectory(dir.path());
+    window->resizeToDesign();
     window->show();
   }
   void cleanup() {
@@ -193,7 +194,7 @@ class WindowCommandsTest : public QObject {
     const QString bitmap = shots + QStringLiteral("/pass1.bmp");
     QCOMPARE(status(), shots + QStringLiteral("/pass1.png converted and saved"));
     const QImage saved(bitmap, "BMP");
-    QCOMPARE(saved.size(), MainWindow::kClientSize);
+    QCOMPARE(saved.size(), MainWindow::DesignSize());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + "/args"), 10000);
     QCOMPARE(QString::fromLocal8Bit(ReadAll(bin + "/args")).split('\n', Qt::SkipEmptyParts),
              ConverterArguments(bitmap));

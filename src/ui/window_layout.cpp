@@ -1,0 +1,259 @@
+// Where the main window's parts stand. At its design size the window looks
+// as it always has: tab pages at the top, the chart group below, the bottom
+// row with the screenshot button, status line, counter and record scroll
+// bar. The window can be resized and maximized: the value panel keeps its
+// layout, the chart takes the added room and the panes the added width.
+// Below the design size the content scrolls; the bottom row and the menus
+// always stay in view.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "main_window.h"
+#include "window_style.h"
+
+namespace tirvane {
+namespace {
+
+constexpr int kContentHeight = 804;  // tabs and chart group at the design size
+constexpr int kBottomHeight = 32;    // the bottom row
+constexpr int kTabsHeight = 481;
+constexpr int kChartTop = 496;
+
+QPalette Colours(QPalette palette, QColor text, QColor base) {
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Base, base);
+  return palette;
+}
+
+QPlainTextEdit* MakePane(QWidget* page, const char* name, const QFont& font, bool white) {
+  auto* pane = new QPlainTextEdit(page);
+  pane->setObjectName(QString::fromLatin1(name));
+  pane->setFont(font);
+  pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Lines come from the decoder only; they can still be selected and copied.
+  pane->setReadOnly(true);
+  pane->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  if (!white) pane->setPalette(Colours(pane->palette(), Qt::black, style::kBackground));
+  return pane;
+}
+
+}  // namespace
+
+QSize MainWindow::DesignSize() {
+  const int tabs = ValuePanel::NeededSize().width() + 4;  // and the tab frame
+  return {std::max(747, tabs + 16), kContentHeight + kBottomHeight};
+}
+
+QRect PlaceWindow(QRect available, QSize wanted, QSize frame) {
+  QSize size = wanted.boundedTo(available.size() - frame);
+  QRect place(QPoint(), size);
+  place.moveCenter(available.center());
+  // The title bar and the menus are never above the top of the screen.
+  place.moveTopLeft({std::max(place.left(), available.left() + frame.width() / 2),
+                     std::max(place.top(), available.top() + frame.height() - frame.width() / 2)});
+  return place;
+}
+
+void MainWindow::buildClient(char decimalMark) {
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setAutoFillBackground(true);
+  setCentralWidget(client);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  scroll_ = new QScrollArea(client);
+  scroll_->setObjectName(QStringLiteral("ContentScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->installEventFilter(this);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("Content"));
+  content_->setMinimumSize(DesignSize().width(), kContentHeight);
+  content_->installEventFilter(this);
+  scroll_->setWidget(content_);
+  scroll_->viewport()->setAutoFillBackground(false);
+  column->addWidget(scroll_, 1);
+
+  bottom_ = new QWidget(client);
+  bottom_->setObjectName(QStringLiteral("BottomRow"));
+  bottom_->setFixedHeight(kBottomHeight);
+  bottom_->installEventFilter(this);
+  column->addWidget(bottom_);
+
+  tabs_ = new QTabWidget(content_);
+  tabs_->setObjectName(QStringLiteral("SSTab1"));
+  panel_ = new ValuePanel;
+  tabs_->addTab(panel_, QStringLiteral("Telemetry"));
+
+  auto* beaconPage = new QWidget;
+  beacons_ = MakePane(beaconPage, "Text3", style::BeaconFont(), false);
+  auto* beaconColumn = new QVBoxLayout(beaconPage);
+  beaconColumn->setContentsMargins(8, 16, 8, 8);
+  beaconColumn->addWidget(beacons_);
+  tabs_->addTab(beaconPage, QStringLiteral("ASCII beacon"));
+
+  auto* payloadPage = new QWidget;
+  auto* payloadColumn = new QVBoxLayout(payloadPage);
+  payloadColumn->setContentsMargins(8, 12, 8, 8);
+  payloadColumn->setSpacing(2);
+  for (auto [pane, label, name, caption] :
+       {std::tuple{&experiments_, "Label3", "Text5", "Experiment results"},
+        std::tuple{&images_, "Label4", "Text6", "Image fragments"}}) {
+    auto* title = new QLabel(QString::fromLatin1(caption), payloadPage);
+    title->setObjectName(QString::fromLatin1(label));
+    *pane = MakePane(payloadPage, name, style::FixedFont(), false);
+    payloadColumn->addWidget(title);
+    payloadColumn->addWidget(*pane, 1);
+  }
+  tabs_->addTab(payloadPage, QStringLiteral("Experiment / Image"));
+
+  auto* dumpPage = new QWidget;
+  dump_ = MakePane(dumpPage, "Text7", style::FixedFont(), true);
+  auto* dumpColumn = new QVBoxLayout(dumpPage);
+  dumpColumn->setContentsMargins(8, 16, 8, 8);
+  dumpColumn->addWidget(dump_);
+  tabs_->addTab(dumpPage, QStringLiteral("telemetry dump"));
+
+  chartGroup_ = new QGroupBox(content_);
+  chartGroup_->setObjectName(QStringLiteral("Frame1"));
+  chartGroup_->setFont(style::BoldFont(style::kCaptionPoints));
+  chartGroup_->setStyle(style::GroupStyle());
+  chart_ = new ChannelChart(decimalMark, chartGroup_);
+  barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
+  barsBox_->setObjectName(QStringLiteral("Check1"));
+  barsBox_->setFont(style::BaseFont());
+  barsBox_->setChecked(true);
+  barsBox_->raise();
+
+  // Fusion shades tab pages lighter than the window: every page is filled
+  // with the window's grey, which the screenshot's converter makes
+  // transparent.
+  for (int i = 0; i < tabs_->count(); ++i) {
+    QWidget* page = tabs_->widget(i);
+    QPalette grey = page->palette();
+    grey.setColor(QPalette::Window, style::kBackground);
+    page->setPalette(grey);
+    page->setAutoFillBackground(true);
+  }
+
+  buildBottomRow();
+}
+
+void MainWindow::buildBottomRow() {
+  screenshotButton_ = new QPushButton(QStringLiteral("S"), bottom_);
+  screenshotButton_->setObjectName(QStringLiteral("Command1"));
+
+  // Status line and record counter: read-only text without a border; the
+  // status can be selected and copied.
+  const auto plainText = [this](const char* name, QColor colour) {
+    auto* line = new QLineEdit(bottom_);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setReadOnly(true);
+    line->setFrame(false);
+    line->setFocusPolicy(Qt::NoFocus);
+    line->setPalette(Colours(line->palette(), colour, style::kBackground));
+    return line;
+  };
+  status_ = plainText("Text4", style::kGreyText);
+  status_->setFocusPolicy(Qt::ClickFocus);
+  counter_ = plainText("Text2", palette().color(QPalette::ButtonText));
+  counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  scrollBar_ = new QScrollBar(Qt::Horizontal, bottom_);
+  scrollBar_->setObjectName(QStringLiteral("HScroll1"));
+  scrollBar_->setRange(1, 1);
+  scrollBar_->setValue(1);
+  scrollBar_->setEnabled(false);
+  scrollBar_->setFocusPolicy(Qt::StrongFocus);  // its keys step through the records
+}
+
+void MainWindow::layoutContent() {
+  const int w = content_->width();
+  const int h = content_->height();
+  tabs_->setGeometry(8, 8, w - 16, kTabsHeight);
+  chartGroup_->setGeometry(8, kChartTop, w - 18, h - kChartTop - 3);
+  const QSize group = chartGroup_->size();
+  chart_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
+  barsBox_->setGeometry(group.width() - 45, group.height() - 23, 37, 15);
+}
+
+void MainWindow::layoutBottomRow() {
+  const int w = bottom_->width();
+  screenshotButton_->setGeometry(8, 4, 33, 19);
+  scrollBar_->setGeometry(w - 99, 2, 89, 23);
+  counter_->setGeometry(w - 181, 4, 75, 19);
+  status_->setGeometry(48, 4, w - 181 - 5 - 48, 19);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    if (watched == scroll_) {
+      // Scroll bars only where the room is short: a scroll bar shown for a
+      // moment would otherwise keep the other one needed.
+      const QSize room = scroll_->size();
+      const QSize needed = content_->minimumSize();
+      scroll_->setHorizontalScrollBarPolicy(room.width() >= needed.width() ? Qt::ScrollBarAlwaysOff
+                                                                          : Qt::ScrollBarAsNeeded);
+      scroll_->setVerticalScrollBarPolicy(room.height() >= needed.height() ? Qt::ScrollBarAlwaysOff
+                                                                          : Qt::ScrollBarAsNeeded);
+    }
+    if (watched == content_) layoutContent();
+    if (watched == bottom_) layoutBottomRow();
+  }
+  // The record keys work wherever the focus is in this window, but in a
+  // text box, which has its own use for them: before the tab bar, a button
+  // or the scroll bar takes them.
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const QWidget* focus = QApplication::focusWidget();
+    const bool textBox = qobject_cast<const QLineEdit*>(focus) ||
+                         qobject_cast<const QPlainTextEdit*>(focus) ||
+                         qobject_cast<const QAbstractSpinBox*>(focus);
+    if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeToDesign() {
+  resize(DesignSize().width(), DesignSize().height() + menuBar()->sizeHint().height());
+}
+
+void MainWindow::placeOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize wanted(DesignSize().width(), DesignSize().height() + menuBar()->sizeHint().height());
+  if (!screen) {
+    resize(wanted);
+    return;
+  }
+  // Room for a title bar and borders that the desktop adds around us.
+  setGeometry(PlaceWindow(screen->availableGeometry(), wanted, QSize(16, 40)));
+}
+
+void MainWindow::restorePlacement() {
+  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+  const QByteArray saved = settings.value(QStringLiteral("window/geometry")).toByteArray();
+  // Qt brings a saved place that lies off the screens of today back onto one.
+  if (!saved.isEmpty()) restoreGeometry(saved);
+}
+
+void MainWindow::savePlacement() const {
+  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+  settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+}
+
+}  // namespace tirvane
