@@ -28,6 +28,10 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   line_ = addGraph(xAxis, yAxis);
   line_->setPen(QPen(QColor(40, 90, 170), 1));
   line_->setAntialiased(false);
+  marker_ = new QCPItemStraightLine(this);
+  marker_->setPen(QPen(QColor(230, 120, 0), 1));
+  marker_->setSelectable(false);
+  marker_->setVisible(false);
 
   xAxis->setTicker(ticker_);
   xAxis->setTickLabelRotation(90);
@@ -58,6 +62,14 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
 }
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }
+
+void ChannelChart::markRecord(int record) {
+  marked_ = record >= 1 && record <= pointCount_ ? record : 0;
+  marker_->setVisible(marked_ > 0);
+  marker_->point1->setCoords(marked_, 0);
+  marker_->point2->setCoords(marked_, 1);
+  replot(QCustomPlot::rpQueuedReplot);
+}
 
 void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
   const int count = store.RecordCount();

@@ -19,6 +19,9 @@ class ChannelChart : public QCustomPlot {
   void DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars);
 
   int pointCount() const { return pointCount_; }
+  // Marks the record the panel shows with a line across the chart; 0: none.
+  void markRecord(int record);
+  int markedRecord() const { return marked_; }
   bool showsBars() const;
   // Points per label: nullopt while the axis still labels every point.
   std::optional<int> labelSpacing() const { return labelSpacing_; }
@@ -37,6 +40,8 @@ class ChannelChart : public QCustomPlot {
 
   QCPBars* bars_;
   QCPGraph* line_;
+  QCPItemStraightLine* marker_;
+  int marked_ = 0;
   QSharedPointer<QCPAxisTickerText> ticker_;
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
   std::vector<double> values_;

@@ -72,6 +72,7 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
+  connect(model_.get(), &RunModel::shownRecordChanged, chart_, &ChannelChart::markRecord);
   connect(model_.get(), &RunModel::panesDue, this, [this] { panes_->flush(); });
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
@@ -140,6 +141,7 @@ void MainWindow::SelectChannel(ChannelIndex channel) { model_->selectChannel(cha
 
 void MainWindow::DrawChannelChart(ChannelIndex channel) {
   chart_->DrawChannelChart(model_->session().store(), channel, model_->bars());
+  chart_->markRecord(model_->shownRecord());
 }
 
 void MainWindow::showRecord(int n) {

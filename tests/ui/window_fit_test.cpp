@@ -1,0 +1,209 @@
+// The window on an ordinary desktop: it fits small screens and grows on
+// large ones, keeps its fonts and its grey, steps through the records from
+// the keyboard, and says clearly what happened.
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "frame_builder.h"
+#include "main_window.h"
+#include "qt_files.h"
+#include "window_style.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+namespace {
+
+LogBuilder Records(int n) {
+  LogBuilder log;
+  for (int i = 1; i <= n; ++i)
+    log.timestamp("2014-11-17 10:23:45.120 UTC")
+        .frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = static_cast<std::uint32_t>(i)})});
+  return log;
+}
+
+}  // namespace
+
+class WindowFitTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  std::unique_ptr<MainWindow> window;
+
+  template <typename T>
+  T* find(const char* name) {
+    T* element = window->findChild<T*>(QLatin1String(name));
+    if (!element) qFatal("no element %s", name);
+    return element;
+  }
+  QString text(const char* name) { return find<QLineEdit>(name)->text(); }
+  void open(const QStringList& paths) {
+    window->openFiles(paths);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+  }
+  // Whether a widget lies wholly inside the window's client area.
+  bool inView(QWidget* widget) {
+    const QRect place(widget->mapTo(window.get(), QPoint()), widget->size());
+    return window->rect().contains(place) && widget->isVisible();
+  }
+
+ private slots:
+  void init() {
+    window = std::make_unique<MainWindow>('.');
+    window->resizeToDesign();
+    window->show();
+  }
+  void cleanup() { window.reset(); }
+
+  void placedWithinSmallScreens_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::newRow("1366x768 laptop") << QRect(0, 0, 1366, 738);
+    QTest::newRow("1024x600 netbook") << QRect(0, 0, 1024, 576);
+    QTest::newRow("panel on the left") << QRect(64, 0, 1856, 1080);
+  }
+  void placedWithinSmallScreens() {
+    QFETCH(QRect, available);
+    const QSize frame(16, 40);  // title bar and borders the desktop adds
+    const QSize wanted = MainWindow::DesignSize() + QSize(0, 22);
+    const QRect place = PlaceWindow(available, wanted, frame);
+    QVERIFY2(place.top() >= available.top() + frame.height() - frame.width() / 2,
+             "the title bar stands above the screen");
+    QVERIFY(available.contains(place.adjusted(-frame.width() / 2, 0, frame.width() / 2, 0)));
+    QVERIFY(place.bottom() + frame.width() / 2 <= available.bottom());
+    QCOMPARE(place.size(), wanted.boundedTo(available.size() - frame));
+  }
+
+  void smallWindowScrollsTheContentAndKeepsMenusAndBottomRow() {
+    window->resize(1000, 520);  // a 1024x600 screen less title bar and panel
+    QTest::qWait(50);
+    QVERIFY(window->menuBar()->isVisible() && window->menuBar()->geometry().top() >= 0);
+    for (const char* name : {"Command1", "Text4", "Text2", "HScroll1"})
+      QVERIFY2(inView(find<QWidget>(name)), name);
+    auto* scroll = find<QScrollArea>("ContentScroll");
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTest::qWait(20);
+    auto* chartGroup = find<QGroupBox>("Frame1");
+    const int bottom = chartGroup->mapTo(scroll->viewport(), QPoint(0, chartGroup->height())).y();
+    QVERIFY2(bottom <= scroll->viewport()->height() + 2, "the chart cannot be scrolled into view");
+  }
+
+  void largerWindowGivesTheRoomToTheChartAndThePanes() {
+    const QRect box = find<QLineEdit>("Text1(7)")->geometry();
+    const QSize chart = window->chart().size();
+    auto* tabs = find<QTabWidget>("SSTab1");
+    tabs->setCurrentIndex(1);
+    QTest::qWait(20);
+    const QSize pane = find<QPlainTextEdit>("Text3")->size();
+    window->resize(window->width() + 400, window->height() + 300);
+    QTest::qWait(50);
+    QCOMPARE(find<QPlainTextEdit>("Text3")->width(), pane.width() + 400);
+    tabs->setCurrentIndex(0);
+    QTest::qWait(20);
+    QCOMPARE(find<QLineEdit>("Text1(7)")->geometry(), box);  // the panel keeps its layout
+    QCOMPARE(window->chart().size(), chart + QSize(400, 300));
+    QVERIFY(!find<QScrollArea>("ContentScroll")->verticalScrollBar()->isVisible());
+  }
+
+  void fontsAreTheGivenSizes() {
+    QCOMPARE(find<QLineEdit>("Text1(0)")->font().pointSizeF(), 8.25);
+    QCOMPARE(find<QWidget>("Label1(0)")->font().pointSizeF(), 8.25);
+    QCOMPARE(find<QGroupBox>("Frame1")->font().pointSizeF(), 9.75);
+    QVERIFY(find<QGroupBox>("Frame1")->font().bold());
+    QCOMPARE(find<QPlainTextEdit>("Text3")->font().pointSizeF(), 9.75);
+    QCOMPARE(find<QLineEdit>("Text1(0)")->font().family(), QStringLiteral("DejaVu Sans"));
+  }
+
+  void keysStepThroughTheRecordsButNotInATextBox() {
+    open({testing::WriteLog(dir.filePath("k.kss"), Records(40))});
+    find<QTabBar>("qt_tabwidget_tabbar")->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    QCOMPARE(text("Text2"), QStringLiteral("#2 / 40"));
+    QTest::keyClick(window.get(), Qt::Key_End);
+    QCOMPARE(text("Text2"), QStringLiteral("#40 / 40"));
+    QCOMPARE(window->chart().markedRecord(), 40);  // the record is marked on the chart
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    QTest::keyClick(window.get(), Qt::Key_PageDown);
+    QCOMPARE(text("Text2"),
+             QStringLiteral("#%1 / 40").arg(1 + find<QScrollBar>("HScroll1")->pageStep()));
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QCOMPARE(window->chart().markedRecord(), find<QScrollBar>("HScroll1")->pageStep());
+    QCOMPARE(find<QScrollBar>("HScroll1")->focusPolicy(), Qt::StrongFocus);
+
+    auto* status = find<QLineEdit>("Text4");
+    status->setFocus();
+    const QString before = text("Text2");
+    QTest::keyClick(status, Qt::Key_Right);
+    QTest::keyClick(status, Qt::Key_Home);
+    QCOMPARE(text("Text2"), before);
+  }
+
+  void severalFailuresAreSummedUpWithEveryOneInTheTooltip() {
+    const QString missing = dir.filePath("missing.kss");
+    open({missing, dir.path(), testing::WriteLog(dir.filePath("a.kss"), Records(2))});
+    QCOMPARE(text("Text4"), QStringLiteral("2 of 3 logs could not be read"));
+    const QString tip = find<QLineEdit>("Text4")->toolTip();
+    QVERIFY2(tip.contains(missing + " could not be read: No such file or directory") &&
+                 tip.contains(dir.path() + " could not be read: Is a directory"),
+             qPrintable(tip));
+    QVERIFY(window->model().decodeReport().contains(missing + " could not be read"));
+    QCOMPARE(find<QLineEdit>("Text4")->focusPolicy(), Qt::ClickFocus);  // can be selected
+  }
+
+  void pathsAreShownWhole() {
+    testing::WriteLog(dir.filePath("PASS 1.kss"), Records(1));
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    window->openLocalFiles({"PASS 1.kss"});
+    QTRY_VERIFY(!window->model().decoding());
+    QDir::setCurrent(here);
+    find<QAction>("WriteCSVFile")->trigger();
+    QCOMPARE(text("Text4"), dir.filePath("PASS 1.csv") + " has been written");
+  }
+
+  void panesAreReadOnlyWithBothScrollBars() {
+    LogBuilder log = Records(1);
+    log.frame(Ax25Frame{.info = logkit::BeaconInfo("M first")});
+    open({testing::WriteLog(dir.filePath("b.kss"), log)});
+    for (const char* name : {"Text3", "Text5", "Text6", "Text7"}) {
+      auto* pane = find<QPlainTextEdit>(name);
+      QVERIFY2(pane->isReadOnly(), name);
+      QCOMPARE(pane->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+      QCOMPARE(pane->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    auto* beacons = find<QPlainTextEdit>("Text3");
+    const QString before = beacons->toPlainText();
+    beacons->setFocus();
+    QTest::keyClicks(beacons, "typed");
+    QCOMPARE(beacons->toPlainText(), before);
+    beacons->selectAll();
+    QVERIFY(beacons->textCursor().hasSelection());  // still selectable for copying
+  }
+
+  void logsFromTheCommandLineAreNeverRefusedForTheirNumber() {
+    // More than the open dialog's 2,048 characters of names.
+    const QString log = testing::WriteLog(dir.filePath(QString(120, 'x') + ".kss"), Records(1));
+    QStringList many;
+    for (int i = 0; i < 25; ++i) many << log;
+    QVERIFY(SelectionTooLong(many));
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    open(many);
+    QCOMPARE(window->model().recordCount(), 25);
+  }
+};
+
+QTEST_MAIN(WindowFitTest)
+#include "window_fit_test.moc"
