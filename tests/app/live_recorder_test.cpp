@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "decode_helpers.h"
+#include "qt_files.h"
 #include "live_stream.h"
 
 using namespace tirvane;
@@ -21,12 +22,7 @@ using logkit::LogBuilder;
 
 namespace {
 
-constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
-
-QByteArray Bytes(const LogBuilder& log) {
-  return QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
-                    static_cast<qsizetype>(log.bytes().size()));
-}
+using testing::kTodayMs;
 
 QStringList Lines(const QByteArray& text) {
   return QString::fromLatin1(text).split('\n', Qt::SkipEmptyParts);
@@ -84,7 +80,7 @@ class LiveRecorderTest : public QObject {
         .binaryTime(kTodayMs + 500)
         .frame(Ax25Frame{.info = logkit::BeaconInfo("M live")})
         .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x07}});
-    peer->write(Bytes(sent));
+    peer->write(testing::LogBytes(sent));
     peer->waitForBytesWritten();
     peer->disconnectFromHost();  // the server ends the pass
     QVERIFY(program->waitForFinished(10000));
@@ -124,14 +120,14 @@ class LiveRecorderTest : public QObject {
     QVERIFY(first);
     LogBuilder one;
     one.frame(testing::TelemetryFrame({.uptime = 1})).raw({0xC0, 0x00, 0x01});  // cut by the drop
-    first->write(Bytes(one));
+    first->write(testing::LogBytes(one));
     first->waitForBytesWritten();
     first->abort();
     QTcpSocket* second = accept();  // the recorder comes back by itself
     QVERIFY(second);
     LogBuilder two;
     two.frame(testing::TelemetryFrame({.uptime = 2}));
-    second->write(Bytes(two));
+    second->write(testing::LogBytes(two));
     second->waitForBytesWritten();
     QTRY_VERIFY_WITH_TIMEOUT(Reopened(log).session.RecordCount() == 2, 10000);
     ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
@@ -157,7 +153,7 @@ class LiveRecorderTest : public QObject {
     constexpr int kFrames = TelemetryStore::kCapacity + 2000;  // past the store's bound
     for (int i = 0; i < kFrames; ++i) flood.frame(testing::TelemetryFrame());
     flood.frame(Ax25Frame{.info = logkit::Bytes(3000, 0x41)});
-    peer->write(Bytes(flood));
+    peer->write(testing::LogBytes(flood));
     peer->write(QByteArray(1, '\xC0') + QByteArray(4 << 20, 'x'));  // never closed
     peer->waitForBytesWritten(10000);
     while (peer->bytesToWrite() > 0) peer->waitForBytesWritten(10000);
@@ -177,7 +173,7 @@ class LiveRecorderTest : public QObject {
     QVERIFY(peer);
     LogBuilder one;
     one.frame(testing::TelemetryFrame());
-    peer->write(Bytes(one));
+    peer->write(testing::LogBytes(one));
     peer->waitForBytesWritten();
     QVERIFY(program->waitForFinished(10000));
     QCOMPARE(program->exitCode(), 1);

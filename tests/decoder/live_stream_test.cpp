@@ -16,7 +16,7 @@ namespace {
 using logkit::Ax25Frame;
 using logkit::LogBuilder;
 
-constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
+using testing::kTodayMs;
 
 // What a run leaves for the user: records with their times and values, and
 // every pane line.

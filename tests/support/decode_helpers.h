@@ -39,6 +39,9 @@ struct DecodeFixture {
   const TelemetryRecord& record(int n) const { return session.store().record(n); }
 };
 
+// 2026-12-13 00:18:34.058 UTC in milliseconds since 1970, for binary times.
+inline constexpr std::uint64_t kTodayMs = 1'797'121'114'058;
+
 // A telemetry frame from the satellite with the given raw words.
 inline logkit::Ax25Frame TelemetryFrame(const logkit::TelemetryWords& words = {}) {
   return logkit::Ax25Frame{.info = logkit::TelemetryInfo(words)};

@@ -15,9 +15,14 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
     qFatal("cannot write %s", qPrintable(path));
 }
 
+// A log's bytes, to write or to send.
+inline QByteArray LogBytes(const logkit::LogBuilder& log) {
+  return QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
+                    static_cast<qsizetype>(log.bytes().size()));
+}
+
 inline QString WriteLog(const QString& path, const logkit::LogBuilder& log) {
-  WriteBytes(path, QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
-                              static_cast<qsizetype>(log.bytes().size())));
+  WriteBytes(path, LogBytes(log));
   return path;
 }
 

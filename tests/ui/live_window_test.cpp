@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "decode_helpers.h"
+#include "qt_files.h"
 #include "main_window.h"
 
 using namespace tirvane;
@@ -19,12 +20,7 @@ using logkit::LogBuilder;
 
 namespace {
 
-constexpr std::uint64_t kTodayMs = 1'797'121'114'058;  // 2026-12-13 00:18:34.058 UTC
-
-QByteArray Bytes(const LogBuilder& log) {
-  return QByteArray(reinterpret_cast<const char*>(log.bytes().data()),
-                    static_cast<qsizetype>(log.bytes().size()));
-}
+using testing::kTodayMs;
 
 LogBuilder Telemetry(int first, int count) {
   LogBuilder log;
@@ -47,7 +43,7 @@ class LiveWindowTest : public QObject {
 
   QString text(const char* name) { return window->findChild<QLineEdit*>(QLatin1String(name))->text(); }
   void send(const LogBuilder& log) {
-    peer->write(Bytes(log));
+    peer->write(testing::LogBytes(log));
     peer->flush();
   }
   void connectWindow() {
