@@ -144,7 +144,23 @@ std::string ChannelCaption(ChannelIndex channel) {
   return caption;
 }
 
+std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp) {
+  const auto utc = timestamp.find("UTC");
+  if (utc == std::string_view::npos) return std::nullopt;
+  std::string_view before = timestamp.substr(0, utc);
+  while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+  const auto blank = before.find_last_of(' ');
+  const std::string_view time = blank == std::string_view::npos ? before : before.substr(blank + 1);
+  const auto digit = [&](std::size_t i) { return time[i] >= '0' && time[i] <= '9'; };
+  if (time.size() < 5 || !digit(0) || !digit(1) || time[2] != ':' || !digit(3) || !digit(4))
+    return std::nullopt;
+  return time;
+}
+
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {
+  // Hour and minute of the time of day, whatever the text's shape: the
+  // 13-characters rule below cut "-17 1" out of a date without milliseconds.
+  if (const auto time = TimeOfDayBeforeUtc(timestamp)) return std::string(time->substr(0, 5));
   const auto utc = timestamp.find("UTC");
   if (utc == std::string_view::npos || utc < 13) return std::to_string(recordNumber);
   return std::string(timestamp.substr(utc - 13, 5));

@@ -60,6 +60,9 @@ std::string ChannelCaption(ChannelIndex channel);
 // before the first "UTC" of its timestamp (the hour and minute of a station
 // time); the record number when the timestamp is empty or too short for that.
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
+// The time of day ("10:23:45.263", "10:23:45", "10:23") that stands last
+// before "UTC" in a time text, if one does.
+std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp);
 
 // Points per category label for a chart of recordCount points, so that about
 // 40 labels stand along the axis: recordCount / 40 rounded halves to even.

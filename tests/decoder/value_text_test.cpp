@@ -114,10 +114,19 @@ namespace tirvane {
 namespace {
 
 TEST(ChartTexts, CategoryLabels) {
-  EXPECT_EQ(ChartCategoryLabel(7, ""), "7");
-  EXPECT_EQ(ChartCategoryLabel(8, "2018-12-03 23:20:06.262 UTC"), "23:20");
-  EXPECT_EQ(ChartCategoryLabel(9, "2014-11-17 10:23:45 UTC"), "-17 1");
-  EXPECT_EQ(ChartCategoryLabel(10, "123456789012UTC"), "10");  // too short for a time
+  const struct {
+    int record;
+    std::string timestamp, label;
+  } cases[] = {
+      {7, "", "7"},
+      {8, "2018-12-03 23:20:06.262 UTC", "23:20"},
+      {9, "2014-11-17 10:23:45 UTC", "10:23"},  // once "-17 1"
+      {9, "10:23:45 UTC", "10:23"},
+      {9, "2014-11-17 10:23:45.263  UTC", "10:23"},
+      {10, "123456789012UTC", "10"},            // too short for a time
+      {11, "no time here, 13 chars UTC", "re, 1"},  // no time of day: the old rule
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChartCategoryLabel(c.record, c.timestamp), c.label) << c.timestamp;
 }
 
 TEST(ChartTexts, LabelSpacing) {
