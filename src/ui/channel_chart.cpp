@@ -1,5 +1,6 @@
 #include "channel_chart.h"
 
+#include <QKeyEvent>
 #include <QToolTip>
 #include <algorithm>
 
@@ -59,6 +60,87 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
     pressedAt_ = event->position();
   });
+  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showAllRecords(); });
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          &ChannelChart::followRange);
+  yAxis->setLabelFont(style::BaseFont());
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void ChannelChart::showAllRecords() {
+  xAxis->setRange(0.5, std::max(1, pointCount_) + 0.5);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChannelChart::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Home) {
+    showAllRecords();
+    event->accept();
+    return;
+  }
+  QCustomPlot::keyPressEvent(event);
+}
+
+// The fewest records a zoom shows.
+constexpr double kFewestRecords = 5;
+
+void ChannelChart::followRange(const QCPRange& wanted) {
+  if (adjusting_) return;
+  const double all = std::max(1, pointCount_);
+  QCPRange range = wanted;
+  const double size = std::clamp(range.size(), std::min(kFewestRecords, all), all);
+  if (range.lower < 0.5) range.lower = 0.5;
+  range.upper = range.lower + size;
+  if (range.upper > all + 0.5) {
+    range.upper = all + 0.5;
+    range.lower = range.upper - size;
+  }
+  adjusting_ = true;
+  xAxis->setRange(range);
+  adjusting_ = false;
+  labelRange(range);
+  fitValueAxis(range);
+}
+
+// Labels for the range in view: as many as fit side by side (they stand
+// turned by 90 degrees, one line high), on multiples of their spacing so
+// that panning does not make them jump; the whole run keeps its rule of
+// about 40 labels.
+void ChannelChart::labelRange(const QCPRange& range) {
+  ticker_->clear();
+  if (pointCount_ == 0) return;
+  const bool whole = range.lower <= 0.5 && range.upper >= pointCount_ + 0.5;
+  const double perRecord = axisRect()->width() / std::max(1.0, range.size());
+  const int fitting = static_cast<int>(
+      std::ceil((QFontMetrics(xAxis->tickLabelFont()).height() + 2) / std::max(0.01, perRecord)));
+  if (whole && (!labelSpacing_ || *labelSpacing_ >= fitting)) {
+    for (const int record : labelledRecords())
+      ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
+    return;
+  }
+  const int step = std::max(1, fitting);
+  const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
+  const int last = std::min(pointCount_, static_cast<int>(std::floor(range.upper)));
+  for (int record = (first + step - 2) / step * step + 1; record <= last; record += step)
+    ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
+}
+
+void ChannelChart::fitValueAxis(const QCPRange& range) {
+  const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
+  const int last = std::min(pointCount_, static_cast<int>(std::floor(range.upper)));
+  if (first > last) {
+    yAxis->setRange(0, 1);
+    return;
+  }
+  const auto begin = values_.begin() + (first - 1), end = values_.begin() + last;
+  const auto [low, high] = std::minmax_element(begin, end);
+  double bottom = *low, top = *high;
+  if (showsBars()) {  // bars stand on 0
+    bottom = std::min(bottom, 0.0);
+    top = std::max(top, 0.0);
+  }
+  const double margin = top > bottom ? (top - bottom) * 0.05 : std::max(1.0, std::abs(top) * 0.05);
+  yAxis->setRange(bottom - margin, top + margin);
 }
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }
@@ -72,6 +154,8 @@ void ChannelChart::markRecord(int record) {
 }
 
 void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
+  store_ = &store;
+  channel_ = channel;
   const int count = store.RecordCount();
   pointCount_ = count;
   values_.assign(static_cast<std::size_t>(count), 0);
@@ -88,10 +172,6 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
   // The spacing of the last fill with more than 40 points stays in force.
   if (const auto spacing = ChartLabelSpacing(count)) labelSpacing_ = spacing;
 
-  ticker_->clear();
-  for (const int record : labelledRecords())
-    ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
-
   bars_->setVisible(bars);
   line_->setVisible(!bars);
   if (bars) {
@@ -101,21 +181,16 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
     line_->setData(keys, values, true);
     bars_->data()->clear();
   }
+  const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
+  const QString unit = ToQString(info.unit).trimmed();
+  yAxis->setLabel(ToQString(info.name).trimmed() +
+                  (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit)));
 
   // Every fill starts from the whole run of records.
+  adjusting_ = true;
   xAxis->setRange(0.5, std::max(1, count) + 0.5);
-  if (count > 0) {
-    const auto [low, high] = std::minmax_element(values_.begin(), values_.end());
-    double bottom = *low, top = *high;
-    if (bars) {
-      bottom = std::min(bottom, 0.0);
-      top = std::max(top, 0.0);
-    }
-    const double margin = top > bottom ? (top - bottom) * 0.05 : std::max(1.0, std::abs(top) * 0.05);
-    yAxis->setRange(bottom - margin, top + margin);
-  } else {
-    yAxis->setRange(0, 1);
-  }
+  adjusting_ = false;
+  followRange(xAxis->range());
   replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -151,11 +226,15 @@ bool ChannelChart::event(QEvent* event) {
 }
 
 QString ChannelChart::pointToolTip(int record) const {
-  if (record < 1 || record > pointCount_) return {};
-  return QStringLiteral("Record %1  %2\n%3")
+  if (record < 1 || record > pointCount_ || !store_) return {};
+  const auto texts = RecordValueTexts(store_->record(record), decimalMark_);
+  const QString unit =
+      ToQString(ChannelTable[static_cast<std::size_t>(channel_)].unit).trimmed();
+  return QStringLiteral("Record %1  %2\n%3%4")
       .arg(record)
       .arg(labelOf(record))
-      .arg(ToQString(FormatGeneral(values_[static_cast<std::size_t>(record - 1)], decimalMark_)));
+      .arg(ToQString(texts[static_cast<std::size_t>(channel_)]))
+      .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 
 }  // namespace tirvane

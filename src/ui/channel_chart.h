@@ -28,15 +28,26 @@ class ChannelChart : public QCustomPlot {
   // The record numbers that carry a label, and the label of a record.
   std::vector<int> labelledRecords() const;
   QString labelOf(int record) const;
-  // The tip shown over a point: record number, time label and value.
+  // The tip shown over a point: record number, time label, and the value
+  // as the panel shows it, with its unit.
   QString pointToolTip(int record) const;
+  // Shows every record again (a double click, or Home over the chart).
+  void showAllRecords();
+  // The records the x axis shows now.
+  QCPRange recordsInView() const { return xAxis->range(); }
 
  signals:
   void recordClicked(int record);
 
  private:
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   int recordAt(const QPointF& position) const;
+  // After a zoom or pan: kept within the records, labels chosen anew for the
+  // range in view, the value axis fitted to the values in view.
+  void followRange(const QCPRange& range);
+  void labelRange(const QCPRange& range);
+  void fitValueAxis(const QCPRange& range);
 
   QCPBars* bars_;
   QCPGraph* line_;
@@ -46,6 +57,9 @@ class ChannelChart : public QCustomPlot {
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
   std::vector<double> values_;
   int pointCount_ = 0;
+  const TelemetryStore* store_ = nullptr;
+  ChannelIndex channel_ = 0;
+  bool adjusting_ = false;
   QPointF pressedAt_;
   std::optional<int> labelSpacing_;
   char decimalMark_;

@@ -223,7 +223,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool textBox = qobject_cast<const QLineEdit*>(focus) ||
                          qobject_cast<const QPlainTextEdit*>(focus) ||
                          qobject_cast<const QAbstractSpinBox*>(focus);
-    if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
+    // Over the chart, Home shows all its records again.
+    const bool chartHome =
+        focus == chart_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home;
+    if (widget && widget->window() == this && !textBox && !chartHome &&
+        stepRecord(static_cast<QKeyEvent*>(event)))
       return true;
   }
   return QMainWindow::eventFilter(watched, event);

@@ -350,7 +350,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(&chart, Qt::LeftButton, {}, at);
     QCOMPARE(text("Text2"), QStringLiteral("#17 / 50"));
     QCOMPARE(value(0), QStringLiteral("17  (0d 00:00:17)"));
-    QCOMPARE(chart.pointToolTip(17), QStringLiteral("Record 17  10:16\n27.24"));
+    QCOMPARE(chart.pointToolTip(17), QStringLiteral("Record 17  10:16\n27.24 C"));  // with its unit
   }
 
   void everySurfaceIsTheWindowsGrey() {

@@ -1,0 +1,134 @@
+// The chart as a tool: zoom and pan stay within the records, labels are
+// chosen anew for the range in view and never overlap or vanish, the value
+// axis fits the values in view, the axis says what is charted.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "frame_builder.h"
+#include "main_window.h"
+#include "qt_files.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+namespace {
+
+// n records over one day, the raw IMU temperature rising and falling.
+LogBuilder Day(int n) {
+  LogBuilder log;
+  for (int i = 0; i < n; ++i) {
+    char time[64];
+    std::snprintf(time, sizeof time, "2014-11-17 %02d:%02d:%02d UTC", i * 24 / n, i % 60, i % 60);
+    log.timestamp(time).frame(Ax25Frame{.info = logkit::TelemetryInfo(
+                               {.imuTemperature = static_cast<std::int16_t>(i % 50 - 10)})});
+  }
+  return log;
+}
+
+}  // namespace
+
+class ChartViewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  std::unique_ptr<MainWindow> window;
+
+  ChannelChart& chart() { return window->chart(); }
+  QMap<double, QString> ticks() {
+    return qSharedPointerDynamicCast<QCPAxisTickerText>(chart().xAxis->ticker())->ticks();
+  }
+
+ private slots:
+  void initTestCase() {
+    window = std::make_unique<MainWindow>('.');
+    window->resizeToDesign();
+    window->show();
+    window->openFiles({testing::WriteLog(dir.filePath("day.kss"), Day(10000))});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+    chart().replot();
+  }
+  void cleanupTestCase() { window.reset(); }
+
+  void labelsNeverOverlapNorVanish_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("all records") << 0.5 << 10000.5;
+    QTest::newRow("a thousand") << 2000.0 << 3000.0;
+    QTest::newRow("a hundred") << 5000.0 << 5100.0;
+    QTest::newRow("twenty") << 7000.0 << 7020.0;
+    QTest::newRow("the fewest") << 42.0 << 47.0;
+    QTest::newRow("at the very end") << 9990.0 << 10000.5;
+  }
+  void labelsNeverOverlapNorVanish() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    chart().xAxis->setRange(from, to);
+    const QMap<double, QString> labels = ticks();
+    int shown = 0;
+    double lastPixel = -1e9;
+    const int height = QFontMetrics(chart().xAxis->tickLabelFont()).height();
+    for (auto it = labels.begin(); it != labels.end(); ++it) {
+      if (!chart().xAxis->range().contains(it.key())) continue;
+      const double pixel = chart().xAxis->coordToPixel(it.key());
+      QVERIFY2(pixel - lastPixel >= height, qPrintable(QStringLiteral("overlap at %1").arg(it.key())));
+      lastPixel = pixel;
+      ++shown;
+    }
+    QVERIFY2(shown >= 2, qPrintable(QStringLiteral("%1 labels").arg(shown)));
+    QCOMPARE(labels.first(), chart().labelOf(static_cast<int>(labels.firstKey())));
+  }
+
+  void zoomAndPanStayWithinTheRecords() {
+    chart().xAxis->setRange(-500, 20000);
+    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+    chart().xAxis->setRange(100, 100.5);  // closer than a few records
+    QCOMPARE(chart().recordsInView().size(), 5.0);
+    chart().xAxis->setRange(9999, 10010);  // panned past the end
+    QCOMPARE(chart().recordsInView().upper, 10000.5);
+    QCOMPARE(chart().recordsInView().size(), 11.0);
+    QTest::mouseDClick(&chart(), Qt::LeftButton, {}, chart().axisRect()->center());
+    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+    chart().xAxis->setRange(100, 200);
+    chart().setFocus();
+    QTest::keyClick(&chart(), Qt::Key_Home);  // over the chart: everything again
+    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+  }
+
+  void valueAxisFitsTheValuesInView() {
+    // Records 21 to 30 are all above 0: the lowest and highest of them.
+    const auto& store = window->session().store();
+    double low = 1e300, high = -1e300;
+    for (int r = 21; r <= 30; ++r) {
+      low = std::min(low, store.record(r).Values[channel::kImuTemperature]);
+      high = std::max(high, store.record(r).Values[channel::kImuTemperature]);
+    }
+    double lowest = low;  // of all records
+    for (int r = 1; r <= store.RecordCount(); ++r)
+      lowest = std::min(lowest, store.record(r).Values[channel::kImuTemperature]);
+    QVERIFY(high > low && lowest < low && low > 0);
+    window->model().setBars(false);
+    chart().xAxis->setRange(20.5, 30.5);
+    const QCPRange line = chart().yAxis->range();
+    QVERIFY2(line.lower <= low && line.lower > low - (high - low) * 0.2 && line.upper >= high &&
+                 line.upper < high + (high - low) * 0.2,
+             qPrintable(QStringLiteral("%1..%2 for %3..%4").arg(line.lower).arg(line.upper).arg(low).arg(high)));
+    window->model().setBars(true);  // bars stand on 0
+    chart().xAxis->setRange(20.5, 30.5);
+    QVERIFY(chart().yAxis->range().lower <= 0 && chart().yAxis->range().upper >= high);
+    chart().showAllRecords();
+    QVERIFY(chart().yAxis->range().lower <= lowest);  // the lower ones come back
+  }
+
+  void valueAxisSaysWhatIsCharted() {
+    QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));
+    window->SelectChannel(0);
+    QCOMPARE(chart().yAxis->label(), QStringLiteral("uptime"));
+    QCOMPARE(chart().pointToolTip(2), QStringLiteral("Record 2  00:01\n0  (0d 00:00:00)"));
+    window->SelectChannel(channel::kImuTemperature);
+  }
+};
+
+QTEST_MAIN(ChartViewTest)
+#include "chart_view_test.moc"
