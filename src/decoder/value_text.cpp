@@ -157,6 +157,47 @@ std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp) {
   return time;
 }
 
+std::optional<double> TimeTextSeconds(std::string_view timestamp) {
+  const auto time = TimeOfDayBeforeUtc(timestamp);
+  if (!time || time->size() < 8 || (*time)[5] != ':') return std::nullopt;
+  // The date stands just before the time of day, one blank between.
+  const std::size_t at = static_cast<std::size_t>(time->data() - timestamp.data());
+  if (at < 11) return std::nullopt;
+  const std::string_view date = timestamp.substr(at - 11, 10);
+  const auto number = [](std::string_view text, int& out) {
+    out = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return !text.empty();
+  };
+  int year, month, day, hour, minute, second;
+  if (date[4] != '-' || date[7] != '-' || !number(date.substr(0, 4), year) ||
+      !number(date.substr(5, 2), month) || !number(date.substr(8, 2), day) ||
+      !number(time->substr(0, 2), hour) || !number(time->substr(3, 2), minute) ||
+      !number(time->substr(6, 2), second) || month < 1 || month > 12 || day < 1 || day > 31 ||
+      hour > 23 || minute > 59 || second > 60)
+    return std::nullopt;
+  double fraction = 0;
+  if (time->size() > 9 && (*time)[8] == '.') {
+    double scale = 0.1;
+    for (const char c : time->substr(9)) {
+      if (c < '0' || c > '9') break;
+      fraction += (c - '0') * scale;
+      scale /= 10;
+    }
+  }
+  // Days from the civil date (H. Hinnant's days_from_civil).
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
+  return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+}
+
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {
   // Hour and minute of the time of day, whatever the text's shape: the
   // 13-characters rule below cut "-17 1" out of a date without milliseconds.

@@ -1,6 +1,9 @@
 #include "channel_chart.h"
 
 #include <QKeyEvent>
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
 #include <QToolTip>
 #include <algorithm>
 
@@ -29,6 +32,14 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   line_ = addGraph(xAxis, yAxis);
   line_->setPen(QPen(QColor(40, 90, 170), 1));
   line_->setAntialiased(false);
+  timeTicker_.reset(new QCPAxisTickerDateTime);
+  timeTicker_->setTimeZone(QTimeZone::utc());
+  note_ = new QCPItemText(this);
+  note_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  note_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  note_->position->setCoords(0.01, 0.01);
+  note_->setFont(style::BaseFont());
+  note_->setVisible(false);
   marker_ = new QCPItemStraightLine(this);
   marker_->setPen(QPen(QColor(230, 120, 0), 1));
   marker_->setSelectable(false);
@@ -67,8 +78,37 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   setFocusPolicy(Qt::ClickFocus);
 }
 
+double ChannelChart::keyOf(int record) const {
+  if (record < 1 || record > pointCount_) return std::numeric_limits<double>::quiet_NaN();
+  return keys_[static_cast<std::size_t>(record - 1)];
+}
+
+void ChannelChart::setTimeAxis(bool on) {
+  if (timeAxis_ == on) return;
+  timeAxis_ = on;
+  redraw();
+}
+
+void ChannelChart::redraw() {
+  if (store_) DrawChannelChart(*store_, channel_, bars_shown_);
+}
+
+// Every charted record's place, with half a bar on either side.
+QCPRange ChannelChart::allKeys() const {
+  if (!timeAxis_) return {0.5, std::max(1, pointCount_) + 0.5};
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const double key : keys_)
+    if (!std::isnan(key)) {
+      low = std::min(low, key);
+      high = std::max(high, key);
+    }
+  if (low > high) return {0, 1};
+  const double pad = std::max(1.0, bars_->width() / 2);
+  return {low - pad, high + pad};
+}
+
 void ChannelChart::showAllRecords() {
-  xAxis->setRange(0.5, std::max(1, pointCount_) + 0.5);
+  xAxis->setRange(allKeys());
   replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -86,13 +126,15 @@ constexpr double kFewestRecords = 5;
 
 void ChannelChart::followRange(const QCPRange& wanted) {
   if (adjusting_) return;
-  const double all = std::max(1, pointCount_);
+  const QCPRange all = allKeys();
+  // At least a few records, or ten seconds, stay in view.
+  const double fewest = timeAxis_ ? 10.0 : kFewestRecords;
   QCPRange range = wanted;
-  const double size = std::clamp(range.size(), std::min(kFewestRecords, all), all);
-  if (range.lower < 0.5) range.lower = 0.5;
+  const double size = std::clamp(range.size(), std::min(fewest, all.size()), all.size());
+  if (range.lower < all.lower) range.lower = all.lower;
   range.upper = range.lower + size;
-  if (range.upper > all + 0.5) {
-    range.upper = all + 0.5;
+  if (range.upper > all.upper) {
+    range.upper = all.upper;
     range.lower = range.upper - size;
   }
   adjusting_ = true;
@@ -107,6 +149,18 @@ void ChannelChart::followRange(const QCPRange& wanted) {
 // that panning does not make them jump; the whole run keeps its rule of
 // about 40 labels.
 void ChannelChart::labelRange(const QCPRange& range) {
+  if (timeAxis_) {
+    // Readable from years down to seconds: the finer the range, the more
+    // of the time the ticks say.
+    const double span = range.size();
+    timeTicker_->setDateTimeFormat(span > 120 * 86400.0 ? QStringLiteral("yyyy-MM-dd")
+                                   : span > 2 * 86400.0 ? QStringLiteral("MM-dd HH:mm")
+                                   : span > 600.0       ? QStringLiteral("MM-dd HH:mm")
+                                                        : QStringLiteral("HH:mm:ss"));
+    timeTicker_->setTickCount(std::max(2, axisRect()->width() /
+                                              (QFontMetrics(xAxis->tickLabelFont()).height() * 3)));
+    return;
+  }
   ticker_->clear();
   if (pointCount_ == 0) return;
   const bool whole = range.lower <= 0.5 && range.upper >= pointCount_ + 0.5;
@@ -126,15 +180,16 @@ void ChannelChart::labelRange(const QCPRange& range) {
 }
 
 void ChannelChart::fitValueAxis(const QCPRange& range) {
-  const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
-  const int last = std::min(pointCount_, static_cast<int>(std::floor(range.upper)));
-  if (first > last) {
+  double bottom = std::numeric_limits<double>::infinity(), top = -bottom;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (range.contains(keys_[i])) {
+      bottom = std::min(bottom, values_[i]);
+      top = std::max(top, values_[i]);
+    }
+  if (bottom > top) {
     yAxis->setRange(0, 1);
     return;
   }
-  const auto begin = values_.begin() + (first - 1), end = values_.begin() + last;
-  const auto [low, high] = std::minmax_element(begin, end);
-  double bottom = *low, top = *high;
   if (showsBars()) {  // bars stand on 0
     bottom = std::min(bottom, 0.0);
     top = std::max(top, 0.0);
@@ -146,39 +201,73 @@ void ChannelChart::fitValueAxis(const QCPRange& range) {
 bool ChannelChart::showsBars() const { return bars_->visible(); }
 
 void ChannelChart::markRecord(int record) {
-  marked_ = record >= 1 && record <= pointCount_ ? record : 0;
+  marked_ = record >= 1 && record <= pointCount_ && !std::isnan(keyOf(record)) ? record : 0;
   marker_->setVisible(marked_ > 0);
-  marker_->point1->setCoords(marked_, 0);
-  marker_->point2->setCoords(marked_, 1);
+  marker_->point1->setCoords(marked_ ? keyOf(marked_) : 0, 0);
+  marker_->point2->setCoords(marked_ ? keyOf(marked_) : 0, 1);
   replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
   store_ = &store;
   channel_ = channel;
+  bars_shown_ = bars;
   const int count = store.RecordCount();
   pointCount_ = count;
   values_.assign(static_cast<std::size_t>(count), 0);
+  keys_.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
   labels_.assign(static_cast<std::size_t>(count), QString());
-  QVector<double> keys(count), values(count);
+  QVector<double> keys, values;
+  keys.reserve(count);
+  values.reserve(count);
+  withoutTime_ = 0;
   for (int i = 1; i <= count; ++i) {
     const TelemetryRecord& record = store.record(i);
-    keys[i - 1] = i;
-    values[i - 1] = values_[static_cast<std::size_t>(i - 1)] =
+    const double value = values_[static_cast<std::size_t>(i - 1)] =
         record.Values[static_cast<std::size_t>(channel)];
     labels_[static_cast<std::size_t>(i - 1)] =
         ToQString(ChartCategoryLabel(i, record.Timestamp));
+    std::optional<double> key = static_cast<double>(i);
+    if (timeAxis_) key = TimeTextSeconds(record.Timestamp);
+    if (!key) {
+      ++withoutTime_;
+      continue;
+    }
+    keys_[static_cast<std::size_t>(i - 1)] = *key;
+    keys << *key;
+    values << value;
   }
+  xAxis->setTicker(timeAxis_ ? QSharedPointer<QCPAxisTicker>(timeTicker_)
+                             : QSharedPointer<QCPAxisTicker>(ticker_));
+  xAxis->setTickLabelRotation(timeAxis_ ? 0 : 90);
+  xAxis->setLabel(timeAxis_ ? QStringLiteral("time (UTC)") : QString());
+  xAxis->setLabelFont(style::BaseFont());
+  note_->setText(QStringLiteral("%1 record%2 without time not shown")
+                     .arg(withoutTime_)
+                     .arg(withoutTime_ == 1 ? "" : "s"));
+  note_->setVisible(timeAxis_ && withoutTime_ > 0);
+  // On the time axis a bar is one record wide in time at most: as wide as
+  // the closest two records stand apart.
+  double width = 1;
+  if (timeAxis_) {
+    std::vector<double> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    width = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+      if (sorted[i] > sorted[i - 1]) width = std::min(width, sorted[i] - sorted[i - 1]);
+    if (!std::isfinite(width)) width = 1;
+  }
+  bars_->setWidth(width);
   // The spacing of the last fill with more than 40 points stays in force.
   if (const auto spacing = ChartLabelSpacing(count)) labelSpacing_ = spacing;
 
   bars_->setVisible(bars);
   line_->setVisible(!bars);
   if (bars) {
-    bars_->setData(keys, values, true);
+    bars_->setData(keys, values, !timeAxis_);
     line_->data()->clear();
   } else {
-    line_->setData(keys, values, true);
+    line_->setData(keys, values, !timeAxis_);
     bars_->data()->clear();
   }
   const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
@@ -188,7 +277,7 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
 
   // Every fill starts from the whole run of records.
   adjusting_ = true;
-  xAxis->setRange(0.5, std::max(1, count) + 0.5);
+  xAxis->setRange(allKeys());
   adjusting_ = false;
   followRange(xAxis->range());
   replot(QCustomPlot::rpQueuedReplot);
@@ -208,8 +297,22 @@ QString ChannelChart::labelOf(int record) const {
 
 int ChannelChart::recordAt(const QPointF& position) const {
   if (!axisRect()->rect().contains(position.toPoint())) return 0;
-  const int record = static_cast<int>(std::lround(xAxis->pixelToCoord(position.x())));
-  return record >= 1 && record <= pointCount_ ? record : 0;
+  if (!timeAxis_) {
+    const int record = static_cast<int>(std::lround(xAxis->pixelToCoord(position.x())));
+    return record >= 1 && record <= pointCount_ ? record : 0;
+  }
+  // The record standing nearest, if it stands within a few pixels.
+  int nearest = 0;
+  double best = std::max(4.0, std::abs(xAxis->coordToPixel(bars_->width()) - xAxis->coordToPixel(0)) / 2);
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (std::isnan(keys_[i])) continue;
+    const double distance = std::abs(xAxis->coordToPixel(keys_[i]) - position.x());
+    if (distance <= best) {
+      best = distance;
+      nearest = static_cast<int>(i) + 1;
+    }
+  }
+  return nearest;
 }
 
 bool ChannelChart::event(QEvent* event) {

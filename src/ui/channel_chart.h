@@ -1,5 +1,7 @@
 // The chart of one channel over all records, as bars or as a line, with the
-// records' times as category labels, about 40 of them along the axis.
+// records' times as category labels, about 40 of them along the axis; or,
+// on the time axis, each record at its reception time, so that passes stand
+// apart and the gaps between them show.
 #pragma once
 
 #include <optional>
@@ -17,6 +19,13 @@ class ChannelChart : public QCustomPlot {
 
   // Fills the chart with channel's value of records 1..RecordCount.
   void DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars);
+  // Records along a time axis (UTC) instead of one after the other.
+  void setTimeAxis(bool on);
+  bool timeAxis() const { return timeAxis_; }
+  // Records left out of the time axis for want of a usable time.
+  int recordsWithoutTime() const { return withoutTime_; }
+  // Where a record stands on the x axis now; NaN when it is not charted.
+  double keyOf(int record) const;
 
   int pointCount() const { return pointCount_; }
   // Marks the record the panel shows with a line across the chart; 0: none.
@@ -43,6 +52,8 @@ class ChannelChart : public QCustomPlot {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   int recordAt(const QPointF& position) const;
+  void redraw();
+  QCPRange allKeys() const;
   // After a zoom or pan: kept within the records, labels chosen anew for the
   // range in view, the value axis fitted to the values in view.
   void followRange(const QCPRange& range);
@@ -56,7 +67,13 @@ class ChannelChart : public QCustomPlot {
   QSharedPointer<QCPAxisTickerText> ticker_;
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
   std::vector<double> values_;
+  std::vector<double> keys_;  // of records 1..pointCount: record number or time
   int pointCount_ = 0;
+  bool timeAxis_ = false;
+  bool bars_shown_ = true;
+  int withoutTime_ = 0;
+  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QCPItemText* note_;
   const TelemetryStore* store_ = nullptr;
   ChannelIndex channel_ = 0;
   bool adjusting_ = false;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QUrl>
 
 #include "program_icon.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
 
   connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
   connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
+  connect(timeBox_, &QCheckBox::clicked, model_.get(), &RunModel::setTimeAxis);
   connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
 
@@ -54,6 +56,10 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   chart_->DrawChannelChart(model_->session().store(), model_->selectedChannel(), true);
   placeOnScreen();
   qApp->installEventFilter(this);
+  if (QSettings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"))
+          .value(QStringLiteral("chart/timeAxis"), false)
+          .toBool())
+    model_->setTimeAxis(true);
 }
 
 MainWindow::~MainWindow() {
@@ -88,6 +94,14 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::chartTypeChanged, this, [this](bool bars) {
     barsBox_->setChecked(bars);
     DrawChannelChart(model_->selectedChannel());
+  });
+  connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
+    timeBox_->setChecked(on);
+    chart_->setTimeAxis(on);
+    chart_->markRecord(model_->shownRecord());
+    // Remembered between runs.
+    QSettings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"))
+        .setValue(QStringLiteral("chart/timeAxis"), on);
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);

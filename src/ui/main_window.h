@@ -143,6 +143,7 @@ class MainWindow : public QMainWindow {
   QGroupBox* chartGroup_ = nullptr;
   ChannelChart* chart_ = nullptr;
   QCheckBox* barsBox_ = nullptr;
+  QCheckBox* timeBox_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* counter_ = nullptr;

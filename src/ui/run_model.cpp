@@ -205,6 +205,11 @@ void RunModel::selectChannel(ChannelIndex channel) {
   emit channelSelected(channel);
 }
 
+void RunModel::setTimeAxis(bool on) {
+  timeAxis_ = on;
+  emit timeAxisChanged(on);
+}
+
 void RunModel::setBars(bool bars) {
   bars_ = bars;
   emit chartTypeChanged(bars);

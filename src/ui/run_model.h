@@ -70,6 +70,9 @@ class RunModel : public QObject {
   void selectChannel(ChannelIndex channel);
   bool bars() const { return bars_; }
   void setBars(bool bars);
+  // Records along a time axis instead of one after the other.
+  bool timeAxis() const { return timeAxis_; }
+  void setTimeAxis(bool on);
   const std::string& imageDirectory() const { return imageDirectory_; }
   void setImageDirectory(std::string folder) { imageDirectory_ = std::move(folder); }
 
@@ -103,6 +106,7 @@ class RunModel : public QObject {
   void shownRecordChanged(int n);
   void channelSelected(ChannelIndex channel);
   void chartTypeChanged(bool bars);
+  void timeAxisChanged(bool on);
   // Decoding started or ended: the commands that would disturb it wait.
   void busyChanged(bool busy);
   void statusChanged(const QString& text);
@@ -124,6 +128,7 @@ class RunModel : public QObject {
   DecoderSession session_;
   ChannelIndex selectedChannel_ = 0;
   bool bars_ = true;
+  bool timeAxis_ = false;
   int shownRecord_ = 1;
   std::string imageDirectory_;
   QString status_;

@@ -138,6 +138,11 @@ void MainWindow::buildClient(char decimalMark) {
   barsBox_->setFont(style::BaseFont());
   barsBox_->setChecked(true);
   barsBox_->raise();
+  timeBox_ = new QCheckBox(QStringLiteral("Time"), chartGroup_);
+  timeBox_->setObjectName(QStringLiteral("TimeAxisBox"));
+  timeBox_->setFont(style::BaseFont());
+  timeBox_->setToolTip(QStringLiteral("Records at their reception time (UTC)"));
+  timeBox_->raise();
 
   // Fusion shades tab pages lighter than the window: every page is filled
   // with the window's grey, which the screenshot's converter makes
@@ -189,6 +194,7 @@ void MainWindow::layoutContent() {
   const QSize group = chartGroup_->size();
   chart_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
   barsBox_->setGeometry(group.width() - 45, group.height() - 23, 37, 15);
+  timeBox_->setGeometry(group.width() - 60, 2, 56, 15);
 }
 
 void MainWindow::layoutBottomRow() {

@@ -2,7 +2,9 @@
 // chosen anew for the range in view and never overlap or vanish, the value
 // axis fits the values in view, the axis says what is charted.
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QtTest>
+#include <cmath>
 
 #include "frame_builder.h"
 #include "main_window.h"
@@ -119,6 +121,55 @@ class ChartViewTest : public QObject {
     QVERIFY(chart().yAxis->range().lower <= 0 && chart().yAxis->range().upper >= high);
     chart().showAllRecords();
     QVERIFY(chart().yAxis->range().lower <= lowest);  // the lower ones come back
+  }
+
+  void timeAxisPlacesRecordsAtTheirTimes() {
+    // Two passes six hours apart, and two records heard before any time.
+    LogBuilder passes;
+    passes.frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = 1})})
+        .frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = 2})});
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < 5; ++i) {
+        char time[64];
+        std::snprintf(time, sizeof time, "2014-11-17 %02d:%02d:%02d.500 UTC", 4 + 6 * pass, 10, 10 * i);
+        passes.timestamp(time).frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = 10u + i})});
+      }
+    MainWindow other('.');
+    other.resizeToDesign();
+    other.show();
+    other.openFiles({testing::WriteLog(dir.filePath("passes.kss"), passes)});
+    QTRY_VERIFY(!other.model().decoding());
+    auto* box = other.findChild<QCheckBox*>(QStringLiteral("TimeAxisBox"));
+    QVERIFY(box && !box->isChecked());
+    box->click();
+    ChannelChart& timeChart = other.chart();
+    QVERIFY(timeChart.timeAxis());
+    QCOMPARE(timeChart.recordsWithoutTime(), 2);
+    QVERIFY(std::isnan(timeChart.keyOf(1)));
+    QCOMPARE(timeChart.keyOf(3), 1416197400.5);  // 2014-11-17 04:10:00.5 UTC
+    QCOMPARE(timeChart.keyOf(8) - timeChart.keyOf(7), 6 * 3600.0 - 40);  // the gap shows
+    QCOMPARE(timeChart.xAxis->label(), QStringLiteral("time (UTC)"));
+    bool noted = false;
+    for (int i = 0; i < timeChart.itemCount(); ++i)
+      if (auto* text = qobject_cast<QCPItemText*>(timeChart.item(i)); text && text->visible())
+        noted = noted || text->text() == QStringLiteral("2 records without time not shown");
+    QVERIFY(noted);
+    // A bar is one record wide in time at most: the records stand 10 s apart.
+    auto* bars = qobject_cast<QCPBars*>(timeChart.plottable(0));
+    QVERIFY(bars && bars->data()->size() == 10);
+    QCOMPARE(bars->width(), 10.0);
+    // A click on a record's place shows that record.
+    timeChart.xAxis->setRange(timeChart.keyOf(8) - 30, timeChart.keyOf(8) + 30);
+    timeChart.replot();
+    QTest::mouseClick(&timeChart, Qt::LeftButton, {},
+                      QPoint(static_cast<int>(timeChart.xAxis->coordToPixel(timeChart.keyOf(8))),
+                             timeChart.axisRect()->center().y()));
+    QCOMPARE(other.model().shownRecord(), 8);
+    QCOMPARE(timeChart.markedRecord(), 8);
+    // The switch is remembered for the next window.
+    MainWindow next('.');
+    QVERIFY(next.model().timeAxis());
+    next.model().setTimeAxis(false);
   }
 
   void valueAxisSaysWhatIsCharted() {
