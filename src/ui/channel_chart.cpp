@@ -153,12 +153,15 @@ void ChannelChart::labelRange(const QCPRange& range) {
     // Readable from years down to seconds: the finer the range, the more
     // of the time the ticks say.
     const double span = range.size();
-    timeTicker_->setDateTimeFormat(span > 120 * 86400.0 ? QStringLiteral("yyyy-MM-dd")
-                                   : span > 2 * 86400.0 ? QStringLiteral("MM-dd HH:mm")
-                                   : span > 600.0       ? QStringLiteral("MM-dd HH:mm")
-                                                        : QStringLiteral("HH:mm:ss"));
-    timeTicker_->setTickCount(std::max(2, axisRect()->width() /
-                                              (QFontMetrics(xAxis->tickLabelFont()).height() * 3)));
+    const QString format = span > 120 * 86400.0 ? QStringLiteral("yyyy-MM-dd")
+                           : span > 2 * 86400.0 ? QStringLiteral("MM-dd HH:mm")
+                           : span > 600.0       ? QStringLiteral("HH:mm")
+                                                : QStringLiteral("HH:mm:ss");
+    timeTicker_->setDateTimeFormat(format);
+    // As many ticks as fit side by side with room between them.
+    const int labelWidth = QFontMetrics(xAxis->tickLabelFont())
+                               .horizontalAdvance(QString(format).replace(QRegularExpression(QStringLiteral("\\w")), QStringLiteral("0")));
+    timeTicker_->setTickCount(std::max(2, axisRect()->width() / (labelWidth + 24)));
     return;
   }
   ticker_->clear();
