@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 namespace tirvane {
 namespace {
@@ -73,6 +76,32 @@ FileChooser DialogFileChooser() {
     settings.setValue(QStringLiteral("open/folder"), dialog.directory().absolutePath());
     return paths;
   };
+}
+
+FolderChooser DialogFolderChooser() {
+  return [](QWidget* parent) -> std::optional<QString> {
+    QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QString(), settings.value(QStringLiteral("open/folder")).toString());
+    if (folder.isEmpty()) return std::nullopt;
+    settings.setValue(QStringLiteral("open/folder"), folder);
+    return folder;
+  };
+}
+
+std::vector<std::string> LogsUnder(const std::string& folder) {
+  std::vector<std::string> logs;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           folder, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string extension = it->path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code typeError;
+    if (extension == ".kss" && it->is_regular_file(typeError)) logs.push_back(it->path().string());
+  }
+  std::sort(logs.begin(), logs.end());
+  return logs;
 }
 
 bool SelectionTooLong(const QStringList& paths) {

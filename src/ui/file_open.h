@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tirvane {
 
@@ -15,6 +17,15 @@ using FileChooser = std::function<std::optional<QStringList>(QWidget* parent)>;
 // Qt's multi-select open dialog with the filters "Log Files (*.kss)",
 // "Text Files (*.txt)" and "All Files (*.*)".
 FileChooser DialogFileChooser();
+
+// Asks the user for a folder; nullopt when cancelled. Replaceable for tests.
+using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+FolderChooser DialogFolderChooser();
+
+// Every log (*.kss, in any case) under a folder and its sub-folders, as the
+// file system spells their paths, in the order of their names (paths
+// compared byte by byte). Folders that cannot be read are passed over.
+std::vector<std::string> LogsUnder(const std::string& folder);
 
 // The chosen names are refused when the folder and the names, one separator
 // each, take more than this many characters.

@@ -22,6 +22,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
     : QMainWindow(parent),
       model_(std::make_unique<RunModel>(decimalMark)),
       chooser_(DialogFileChooser()),
+      folderChooser_(DialogFolderChooser()),
       liveChooser_(DialogLiveTargetChooser()),
       askEndLive_([](QWidget* parent) {
         return QMessageBox::question(parent, QStringLiteral("File > Open"),
@@ -121,6 +122,8 @@ void MainWindow::buildMenus() {
   file->setObjectName(QStringLiteral("MnuFile"));
   QAction* open = file->addAction(QStringLiteral("Open"), this, &MainWindow::OpenLogFiles);
   open->setObjectName(QStringLiteral("MenuFileOpen"));
+  file->addAction(QStringLiteral("Open Folder..."), this, &MainWindow::OpenLogFolder)
+      ->setObjectName(QStringLiteral("MenuFileOpenFolder"));
   cancelAction_ = file->addAction(QStringLiteral("Cancel"), model_.get(), &RunModel::cancelDecoding);
   cancelAction_->setObjectName(QStringLiteral("MenuFileCancel"));
   cancelAction_->setShortcut(Qt::Key_Escape);
@@ -186,6 +189,20 @@ void MainWindow::OpenLogFiles() {
     return;
   }
   openFiles(*chosen);
+}
+
+void MainWindow::OpenLogFolder() {
+  if (model_->decoding()) return;
+  const std::optional<QString> folder = folderChooser_(this);
+  if (!folder) return;
+  std::vector<std::string> logs = LogsUnder(LocalPath(*folder));
+  if (logs.empty()) {
+    model_->setStatus(QStringLiteral("no logs (*.kss) in ") + *folder);
+    return;
+  }
+  if (model_->live() && !askEndLive_(this)) return;
+  opened_ = true;
+  model_->openLogs(std::move(logs), *folder);
 }
 
 void MainWindow::resetForOpen() {

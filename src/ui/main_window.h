@@ -55,6 +55,7 @@ class MainWindow : public QMainWindow {
   const RunModel& model() const { return *model_; }
 
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+  void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
   void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
   // Asked before File > Open ends a live session; true to go on.
   void setEndLiveQuestion(std::function<bool(QWidget*)> ask) { askEndLive_ = std::move(ask); }
@@ -66,6 +67,8 @@ class MainWindow : public QMainWindow {
   void openLocalFiles(std::vector<std::string> paths);
   // File > Open: asks for logs, then decodes them.
   void OpenLogFiles();
+  // File > Open Folder...: every log under a folder, in one run.
+  void OpenLogFolder();
   // File > Connect...: asks for a server and connects.
   void ConnectToServer();
   // Connects as File > Connect... does (the command line's --connect).
@@ -128,6 +131,7 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<RunModel> model_;
   FileChooser chooser_;
+  FolderChooser folderChooser_;
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*)> askEndLive_;
 

@@ -44,8 +44,9 @@ void RunModel::setStatus(const QString& text, const QString& detail) {
 
 // --- Opening logs ----------------------------------------------------------
 
-void RunModel::openLogs(std::vector<std::string> paths) {
+void RunModel::openLogs(std::vector<std::string> paths, const QString& folder) {
   if (decoding_ || paths.empty()) return;
+  folder_ = folder;
   // Paths are kept whole, so that every message says where.
   for (std::string& path : paths) {
     std::error_code ec;
@@ -173,6 +174,7 @@ void RunModel::finishOpen() {
                        .arg(recordCount())
                        .arg(fileCount)
                        .arg(fileCount == 1 ? "" : "s");
+    if (!folder_.isEmpty()) text += QStringLiteral(" in ") + folder_;
     // Why a log gave fewer records than expected, in short; the whole
     // report is one menu command away.
     if (PassedOver(openTotals_) > 0)

@@ -44,7 +44,8 @@ class RunModel : public QObject {
   // --- Opening logs -------------------------------------------------------
   // Decodes the logs (paths as the file system spells them) one after the
   // other into a new run. Returns at once; busyChanged(false) says when done.
-  void openLogs(std::vector<std::string> paths);
+  // `folder`: the folder the logs were found under, named in the status.
+  void openLogs(std::vector<std::string> paths, const QString& folder = {});
   // Ends a decode after its current step; what was decoded stays.
   void cancelDecoding();
   bool decoding() const { return decoding_; }
@@ -145,6 +146,7 @@ class RunModel : public QObject {
   std::string currentLocalLog_;
   InputFiles inputFiles_;
   QStringList failures_;
+  QString folder_;
   int failureCount_ = 0;
   QString report_;
   DecodeReport openTotals_;

@@ -191,6 +191,27 @@ class WindowFitTest : public QObject {
     QVERIFY(beacons->textCursor().hasSelection());  // still selectable for copying
   }
 
+  void openFolderOpensEveryLogUnderItInNameOrder() {
+    QDir(dir.path()).mkpath("passes/2014/b");
+    testing::WriteLog(dir.filePath("passes/2014/b/z.KSS"), Records(3));
+    testing::WriteLog(dir.filePath("passes/2014/a.kss"), Records(2));
+    testing::WriteLog(dir.filePath("passes/notes.txt"), Records(5));  // not a log
+    testing::WriteLog(dir.filePath("passes/0.kss"), Records(1));
+    const QString folder = dir.filePath("passes");
+    QCOMPARE(LogsUnder(LocalPath(folder)),
+             (std::vector<std::string>{LocalPath(folder + "/0.kss"), LocalPath(folder + "/2014/a.kss"),
+                                       LocalPath(folder + "/2014/b/z.KSS")}));
+    window->setFolderChooser([folder](QWidget*) { return std::optional(folder); });
+    find<QAction>("MenuFileOpenFolder")->trigger();
+    QVERIFY(window->model().decoding());  // in steps, with File > Cancel
+    QTRY_VERIFY(!window->model().decoding());
+    QCOMPARE(window->model().recordCount(), 6);
+    QCOMPARE(text("Text4"), "6 records decoded from 3 files in " + folder);
+    window->setFolderChooser([this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); });
+    find<QAction>("MenuFileOpenFolder")->trigger();
+    QVERIFY(text("Text4").startsWith("no logs (*.kss) in "));
+  }
+
   void logsFromTheCommandLineAreNeverRefusedForTheirNumber() {
     // More than the open dialog's 2,048 characters of names.
     const QString log = testing::WriteLog(dir.filePath(QString(120, 'x') + ".kss"), Records(1));
