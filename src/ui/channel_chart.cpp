@@ -1,6 +1,7 @@
 #include "channel_chart.h"
 
 #include <QKeyEvent>
+#include <iterator>
 #include <QTimeZone>
 #include <cmath>
 #include <limits>
@@ -76,6 +77,12 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
           &ChannelChart::followRange);
   yAxis->setLabelFont(style::BaseFont());
   setFocusPolicy(Qt::ClickFocus);
+}
+
+QColor ChannelChart::ExtraColour(std::size_t n) {
+  static const QColor colours[] = {QColor(200, 40, 40), QColor(40, 150, 60), QColor(150, 60, 170),
+                                   QColor(0, 150, 170), QColor(120, 90, 30)};
+  return colours[n % std::size(colours)];
 }
 
 double ChannelChart::keyOf(int record) const {
@@ -184,11 +191,22 @@ void ChannelChart::labelRange(const QCPRange& range) {
 
 void ChannelChart::fitValueAxis(const QCPRange& range) {
   double bottom = std::numeric_limits<double>::infinity(), top = -bottom;
+  double bottom2 = bottom, top2 = top;
   for (std::size_t i = 0; i < keys_.size(); ++i)
     if (range.contains(keys_[i])) {
       bottom = std::min(bottom, values_[i]);
       top = std::max(top, values_[i]);
+      for (std::size_t e = 0; e < extraValues_.size(); ++e) {
+        double& low = extraOnSecondAxis_[e] ? bottom2 : bottom;
+        double& high = extraOnSecondAxis_[e] ? top2 : top;
+        low = std::min(low, extraValues_[e][i]);
+        high = std::max(high, extraValues_[e][i]);
+      }
     }
+  if (bottom2 <= top2) {
+    const double margin2 = top2 > bottom2 ? (top2 - bottom2) * 0.05 : std::max(1.0, std::abs(top2) * 0.05);
+    yAxis2->setRange(bottom2 - margin2, top2 + margin2);
+  }
   if (bottom > top) {
     yAxis->setRange(0, 1);
     return;
@@ -277,6 +295,7 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
   const QString unit = ToQString(info.unit).trimmed();
   yAxis->setLabel(ToQString(info.name).trimmed() +
                   (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit)));
+  drawExtraChannels(store, info.unit);
 
   // Every fill starts from the whole run of records.
   adjusting_ = true;
@@ -284,6 +303,54 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
   adjusting_ = false;
   followRange(xAxis->range());
   replot(QCustomPlot::rpQueuedReplot);
+}
+
+// The channels charted besides the first: a line each, in its colour, on
+// the first value axis when they share its unit, else on the second.
+void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_view firstUnit) {
+  for (QCPGraph* graph : extraGraphs_) removeGraph(graph);
+  extraGraphs_.clear();
+  extraValues_.clear();
+  extraOnSecondAxis_.clear();
+  const auto title = [](ChannelIndex c) {
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
+    const QString unit = ToQString(info.unit).trimmed();
+    return ToQString(info.name).trimmed() + (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
+  };
+  QStringList secondTitles;
+  for (std::size_t n = 0; n < extraChannels_.size(); ++n) {
+    const ChannelIndex c = extraChannels_[n];
+    const bool second = ChannelTable[static_cast<std::size_t>(c)].unit != firstUnit;
+    QCPGraph* graph = addGraph(xAxis, second ? yAxis2 : yAxis);
+    graph->setPen(QPen(ExtraColour(n), 1.5));
+    graph->setName(title(c));
+    std::vector<double> values(static_cast<std::size_t>(pointCount_));
+    QVector<double> keys, shown;
+    for (int i = 1; i <= pointCount_; ++i) {
+      values[static_cast<std::size_t>(i - 1)] = store.record(i).Values[static_cast<std::size_t>(c)];
+      if (std::isnan(keys_[static_cast<std::size_t>(i - 1)])) continue;
+      keys << keys_[static_cast<std::size_t>(i - 1)];
+      shown << values[static_cast<std::size_t>(i - 1)];
+    }
+    graph->setData(keys, shown, !timeAxis_);
+    if (second) secondTitles << title(c);
+    extraGraphs_.push_back(graph);
+    extraValues_.push_back(std::move(values));
+    extraOnSecondAxis_.push_back(second);
+  }
+  yAxis2->setVisible(!secondTitles.isEmpty());
+  yAxis2->setTickLabels(!secondTitles.isEmpty());
+  yAxis2->setLabel(secondTitles.join(QStringLiteral(", ")));
+  yAxis2->setLabelFont(style::BaseFont());
+  yAxis2->setTickLabelFont(style::BaseFont());
+  // A legend of names and units as soon as more than one channel is charted.
+  legend->setVisible(!extraGraphs_.empty());
+  legend->setFont(style::BaseFont());
+  bars_->setName(title(channel_));
+  line_->setName(title(channel_));
+  bars_->removeFromLegend();
+  line_->removeFromLegend();
+  if (!extraGraphs_.empty()) (showsBars() ? static_cast<QCPAbstractPlottable*>(bars_) : line_)->addToLegend();
 }
 
 std::vector<int> ChannelChart::labelledRecords() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <qcustomplot.h>
 #include <vector>
 
@@ -19,6 +20,12 @@ class ChannelChart : public QCustomPlot {
 
   // Fills the chart with channel's value of records 1..RecordCount.
   void DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars);
+  // Channels charted as lines besides the first one, each in its colour,
+  // with a legend; those of another unit than the first one's on a second
+  // value axis. Takes effect with the next DrawChannelChart.
+  void setExtraChannels(std::vector<ChannelIndex> channels) { extraChannels_ = std::move(channels); }
+  // The colour of the n-th channel charted besides the first one.
+  static QColor ExtraColour(std::size_t n);
   // Records along a time axis (UTC) instead of one after the other.
   void setTimeAxis(bool on);
   bool timeAxis() const { return timeAxis_; }
@@ -53,6 +60,7 @@ class ChannelChart : public QCustomPlot {
   void keyPressEvent(QKeyEvent* event) override;
   int recordAt(const QPointF& position) const;
   void redraw();
+  void drawExtraChannels(const TelemetryStore& store, std::string_view firstUnit);
   QCPRange allKeys() const;
   // After a zoom or pan: kept within the records, labels chosen anew for the
   // range in view, the value axis fitted to the values in view.
@@ -74,6 +82,10 @@ class ChannelChart : public QCustomPlot {
   int withoutTime_ = 0;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* note_;
+  std::vector<ChannelIndex> extraChannels_;
+  std::vector<QCPGraph*> extraGraphs_;
+  std::vector<std::vector<double>> extraValues_;  // per extra channel, per record
+  std::vector<bool> extraOnSecondAxis_;
   const TelemetryStore* store_ = nullptr;
   ChannelIndex channel_ = 0;
   bool adjusting_ = false;

@@ -47,6 +47,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   bindModel();
 
   connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
+  connect(panel_, &ValuePanel::channelToggled, model_.get(), &RunModel::toggleChartedChannel);
   connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
   connect(timeBox_, &QCheckBox::clicked, model_.get(), &RunModel::setTimeAxis);
   connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
@@ -94,6 +95,9 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::chartTypeChanged, this, [this](bool bars) {
     barsBox_->setChecked(bars);
+    DrawChannelChart(model_->selectedChannel());
+  });
+  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] {
     DrawChannelChart(model_->selectedChannel());
   });
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
@@ -157,7 +161,12 @@ void MainWindow::buildMenus() {
 void MainWindow::SelectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
 void MainWindow::DrawChannelChart(ChannelIndex channel) {
+  chart_->setExtraChannels(model_->extraChannels());
   chart_->DrawChannelChart(model_->session().store(), channel, model_->bars());
+  std::vector<std::pair<ChannelIndex, QColor>> framed;
+  for (std::size_t n = 0; n < model_->extraChannels().size(); ++n)
+    framed.emplace_back(model_->extraChannels()[n], ChannelChart::ExtraColour(n));
+  panel_->frameCharted(framed);
   chart_->markRecord(model_->shownRecord());
 }
 

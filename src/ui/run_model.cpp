@@ -204,7 +204,16 @@ void RunModel::showRecord(int n) {
 
 void RunModel::selectChannel(ChannelIndex channel) {
   selectedChannel_ = channel;
+  extraChannels_.clear();
   emit channelSelected(channel);
+}
+
+void RunModel::toggleChartedChannel(ChannelIndex channel) {
+  if (channel == selectedChannel_) return;
+  const auto it = std::find(extraChannels_.begin(), extraChannels_.end(), channel);
+  if (it != extraChannels_.end()) extraChannels_.erase(it);
+  else extraChannels_.push_back(channel);
+  emit chartedChannelsChanged();
 }
 
 void RunModel::setTimeAxis(bool on) {

@@ -68,7 +68,12 @@ class RunModel : public QObject {
   int shownRecord() const { return shownRecord_; }
   void showRecord(int n);
   ChannelIndex selectedChannel() const { return selectedChannel_; }
+  // Charts this channel alone (a click on its round button).
   void selectChannel(ChannelIndex channel);
+  // Charts a channel besides the selected one, or no longer (Ctrl+click).
+  void toggleChartedChannel(ChannelIndex channel);
+  // The channels charted besides the selected one, in the order added.
+  const std::vector<ChannelIndex>& extraChannels() const { return extraChannels_; }
   bool bars() const { return bars_; }
   void setBars(bool bars);
   // Records along a time axis instead of one after the other.
@@ -106,6 +111,7 @@ class RunModel : public QObject {
   void recordsGrew();
   void shownRecordChanged(int n);
   void channelSelected(ChannelIndex channel);
+  void chartedChannelsChanged();
   void chartTypeChanged(bool bars);
   void timeAxisChanged(bool on);
   // Decoding started or ended: the commands that would disturb it wait.
@@ -128,6 +134,7 @@ class RunModel : public QObject {
   char decimalMark_;
   DecoderSession session_;
   ChannelIndex selectedChannel_ = 0;
+  std::vector<ChannelIndex> extraChannels_;
   bool bars_ = true;
   bool timeAxis_ = false;
   int shownRecord_ = 1;

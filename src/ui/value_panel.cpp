@@ -1,5 +1,6 @@
 #include "value_panel.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 
@@ -146,7 +147,10 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   const Metrics& m = Columns();
   selector->setGeometry(left + kSelectorLeft, top, 17, 17);
   selector->setFont(style::BaseFont());
-  connect(selector, &QRadioButton::clicked, this, [this, i] { emit channelClicked(i); });
+  connect(selector, &QRadioButton::clicked, this, [this, i] {
+    if (QApplication::keyboardModifiers() & Qt::ControlModifier) emit channelToggled(i);
+    else emit channelClicked(i);
+  });
 
   auto* name = new QLabel(group);
   name->setObjectName(Indexed("Label1", i));
@@ -205,6 +209,13 @@ void ValuePanel::markSelected(ChannelIndex channel) {
   }
   setBoxColour(channel, style::kSelectedBox);
   selectors_[static_cast<std::size_t>(channel)]->setChecked(true);
+}
+
+void ValuePanel::frameCharted(const std::vector<std::pair<ChannelIndex, QColor>>& charted) {
+  for (QLineEdit* box : values_) box->setStyleSheet(QString());
+  for (const auto& [channel, colour] : charted)
+    values_[static_cast<std::size_t>(channel)]->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(colour.name()));
 }
 
 void ValuePanel::setBoxColour(ChannelIndex i, QColor colour) {

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QWidget>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "telemetry_store.h"
 
@@ -28,6 +30,9 @@ class ValuePanel : public QWidget {
   void setTimestamp(const QString& text);
   // Turns every selector off but the channel's and highlights its value box.
   void markSelected(ChannelIndex channel);
+  // Frames the value boxes of the channels charted besides the selected one
+  // in their chart colours (none: no frames).
+  void frameCharted(const std::vector<std::pair<ChannelIndex, QColor>>& charted);
 
   QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
   QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }
@@ -37,6 +42,8 @@ class ValuePanel : public QWidget {
 
  signals:
   void channelClicked(int channel);
+  // Ctrl+click: the channel is charted besides the others, or no longer.
+  void channelToggled(int channel);
 
  private:
   void addRow(QWidget* group, ChannelIndex channel, int left, int top, int valueWidth,

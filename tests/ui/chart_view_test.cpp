@@ -172,7 +172,42 @@ class ChartViewTest : public QObject {
     next.model().setTimeAxis(false);
   }
 
+  void severalChannelsWithALegendAndASecondAxisForOtherUnits() {
+    window->SelectChannel(channel::kImuTemperature);  // C
+    const auto ctrlClick = [&](int channel) {
+      QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Option1(%1)").arg(channel)),
+                        Qt::LeftButton, Qt::ControlModifier, QPoint(6, 8));
+    };
+    ctrlClick(9);   // Nice Batt Voltage, V: a second axis
+    ctrlClick(20);  // Batt Temperature, C: the first axis
+    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{9, 20}));
+    QCOMPARE(chart().graphCount(), 3);  // the line of the first channel, and two more
+    QVERIFY(chart().legend->visible());
+    QCOMPARE(chart().legend->itemCount(), 3);
+    QVERIFY(chart().yAxis2->visible());
+    QCOMPARE(chart().yAxis2->label(), QStringLiteral("Nice Batt Voltage (V)"));
+    QCOMPARE(chart().graph(1)->valueAxis(), chart().yAxis2);
+    QCOMPARE(chart().graph(2)->valueAxis(), chart().yAxis);
+    QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::ExtraColour(0));
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().contains(
+        ChannelChart::ExtraColour(0).name()));
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().contains(
+        ChannelChart::ExtraColour(1).name()));
+    ctrlClick(9);  // off again
+    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{20}));
+    QVERIFY(!chart().yAxis2->visible());
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().isEmpty());
+    // A plain click charts one channel again, as it always has.
+    QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Option1(5)")), Qt::LeftButton,
+                      {}, QPoint(6, 8));
+    QCOMPARE(window->model().selectedChannel(), 5);
+    QVERIFY(window->model().extraChannels().empty());
+    QVERIFY(!chart().legend->visible());
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().isEmpty());
+  }
+
   void valueAxisSaysWhatIsCharted() {
+    window->SelectChannel(channel::kImuTemperature);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));
     window->SelectChannel(0);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("uptime"));
