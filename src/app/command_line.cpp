@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "value_text.h"
 #include "version.h"
 
 namespace tirvane {
@@ -118,6 +119,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       cl.once = true;
       continue;
     }
+    if (arg == "--time-axis") {
+      cl.timeAxis = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
@@ -126,7 +131,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       value = arg.substr(eq + 1);
     }
     if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel" &&
-        name != "--live" && name != "--connect" && name != "--log")
+        name != "--live" && name != "--connect" && name != "--log" && name != "--chart" &&
+        name != "--channels" && name != "--range")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
@@ -138,6 +144,28 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError(std::string(name) + " needs HOST:PORT (a name, an IPv4 address or "
                           "[an IPv6 address], and a port 1 to 65535), not \"" + *value + "\"");
       (name == "--live" ? cl.live : cl.connect) = std::move(server);
+    } else if (name == "--chart") {
+      if (value->empty()) return UsageError("--chart needs a file name");
+      cl.chartPath = *value;
+    } else if (name == "--channels") {
+      cl.channels.clear();
+      for (std::size_t start = 0; start <= value->size();) {
+        auto comma = value->find(',', start);
+        if (comma == std::string::npos) comma = value->size();
+        const auto channel = ParseInteger(std::string_view(*value).substr(start, comma - start));
+        if (!channel || *channel < 0 || *channel > 36)
+          return UsageError("--channels takes channel numbers 0 to 36, not \"" + *value + "\"");
+        cl.channels.push_back(static_cast<int>(*channel));
+        start = comma + 1;
+      }
+    } else if (name == "--range") {
+      const auto comma = value->find(',');
+      const auto from = TimeTextSeconds(value->substr(0, comma) + " UTC");
+      const auto to = comma == std::string::npos ? std::nullopt
+                                                 : TimeTextSeconds(value->substr(comma + 1) + " UTC");
+      if (!from || !to || *to < *from)
+        return UsageError("--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
+      cl.range = std::pair(*from, *to);
     } else if (name == "--log") {
       if (value->empty()) return UsageError("--log needs a file name");
       cl.logPath = *value;
@@ -160,6 +188,16 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (exportGiven && !cl.snapshotPath.empty())
     return UsageError("--export and --snapshot do not go together");
+  if (!cl.chartPath.empty()) {
+    if (exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect)
+      return UsageError("--chart goes with --channels, --time-axis and --range only");
+    if (cl.files.empty()) return UsageError("no log file given");
+    if (cl.channels.empty()) cl.channels = {31};
+    cl.mode = CommandLine::Mode::Chart;
+    return cl;
+  }
+  if (!cl.channels.empty() || cl.timeAxis || cl.range)
+    return UsageError("--channels, --time-axis and --range go with --chart");
   if (cl.live) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.connect || cl.record || cl.channel ||
         cl.verbose)
@@ -191,6 +229,8 @@ std::string UsageText() {
          "       tirvane-decoder --export LIST [--record N] [--verbose] FILE...\n"
          "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
          "       tirvane-decoder --live HOST:PORT [--log FILE] [--once]\n"
+         "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
+         "                       [--range FROM,TO] FILE...\n"
          "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
          "the FILEs opened as in File > Open.\n"
          "\n"
@@ -211,6 +251,11 @@ std::string UsageText() {
          "  --once           with --live: end when the server closes the\n"
          "                   connection instead of connecting again\n"
          "  --connect HOST:PORT  open the window connected to a KISS TCP server\n"
+         "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF\n"
+         "  --channels LIST  channels charted, 0 to 36 in the panel's order, comma\n"
+         "                   separated (default 31)\n"
+         "  --time-axis      records at their reception time (UTC)\n"
+         "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n"
          "  --help           show this text\n"
          "  --version        show the version\n";
 }

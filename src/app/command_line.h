@@ -24,7 +24,7 @@ struct HostPort {
 std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
-  enum class Mode { Window, Export, Snapshot, Live, Help, Version, UsageError };
+  enum class Mode { Window, Export, Snapshot, Chart, Live, Help, Version, UsageError };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
   std::string snapshotPath;         // --snapshot OUT.png
@@ -35,6 +35,10 @@ struct CommandLine {
   std::optional<HostPort> connect;   // --connect HOST:PORT (the window, connected)
   std::string logPath;               // --log FILE
   bool once = false;                 // --once
+  std::string chartPath;             // --chart OUT.png|OUT.svg|OUT.pdf
+  std::vector<int> channels;         // --channels LIST (default 31)
+  bool timeAxis = false;             // --time-axis
+  std::optional<std::pair<double, double>> range;  // --range FROM,TO in seconds since 1970
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

@@ -17,6 +17,7 @@
 #include "atomic_file.h"
 #include "csv_export.h"
 #include "headless_export.h"
+#include "chart_command.h"
 #include "live_recorder.h"
 #include "main_window.h"
 #include "startup.h"
@@ -85,6 +86,13 @@ int main(int argc, char* argv[]) {
       QCoreApplication app(argc, argv);
       return tirvane::RunLiveRecorder(commandLine, tirvane::SystemDecimalMark(), std::cout,
                                       std::cerr);
+    }
+    case CommandLine::Mode::Chart: {
+      // A chart needs no display.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      QApplication app(argc, argv);
+      tirvane::RemoveTemporaryFilesOnSignals();
+      return tirvane::RunChartCommand(commandLine, tirvane::SystemDecimalMark(), std::cout, std::cerr);
     }
     case CommandLine::Mode::Snapshot: {
       // A snapshot needs no display.

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <iterator>
+#include <numeric>
 #include <QTimeZone>
 #include <cmath>
 #include <limits>
@@ -78,6 +79,30 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   yAxis->setLabelFont(style::BaseFont());
   setFocusPolicy(Qt::ClickFocus);
 }
+
+namespace {
+
+// On the time axis a line does not run across the gap between two passes:
+// a point without value stands between records more than five minutes apart.
+void BreakAtGaps(QVector<double>& keys, QVector<double>& values) {
+  constexpr double kPassGap = 300;
+  QVector<int> order(keys.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+  QVector<double> k, v;
+  for (int n = 0; n < order.size(); ++n) {
+    if (n > 0 && keys[order[n]] - keys[order[n - 1]] > kPassGap) {
+      k << (keys[order[n]] + keys[order[n - 1]]) / 2;
+      v << std::numeric_limits<double>::quiet_NaN();
+    }
+    k << keys[order[n]];
+    v << values[order[n]];
+  }
+  keys = std::move(k);
+  values = std::move(v);
+}
+
+}  // namespace
 
 QColor ChannelChart::ExtraColour(std::size_t n) {
   static const QColor colours[] = {QColor(200, 40, 40), QColor(40, 150, 60), QColor(150, 60, 170),
@@ -288,7 +313,8 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
     bars_->setData(keys, values, !timeAxis_);
     line_->data()->clear();
   } else {
-    line_->setData(keys, values, !timeAxis_);
+    if (timeAxis_) BreakAtGaps(keys, values);
+    line_->setData(keys, values, true);
     bars_->data()->clear();
   }
   const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
@@ -332,13 +358,18 @@ void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_vi
       keys << keys_[static_cast<std::size_t>(i - 1)];
       shown << values[static_cast<std::size_t>(i - 1)];
     }
-    graph->setData(keys, shown, !timeAxis_);
+    if (timeAxis_) BreakAtGaps(keys, shown);
+    graph->setData(keys, shown, true);
     if (second) secondTitles << title(c);
     extraGraphs_.push_back(graph);
     extraValues_.push_back(std::move(values));
     extraOnSecondAxis_.push_back(second);
   }
   yAxis2->setVisible(!secondTitles.isEmpty());
+  // Room on the right for the second axis and its title, else for the
+  // bar/line check box over the chart's corner.
+  axisRect()->setAutoMargins(secondTitles.isEmpty() ? QCP::msLeft | QCP::msTop | QCP::msBottom
+                                                    : QCP::msAll);
   yAxis2->setTickLabels(!secondTitles.isEmpty());
   yAxis2->setLabel(secondTitles.join(QStringLiteral(", ")));
   yAxis2->setLabelFont(style::BaseFont());

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -11,6 +13,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "chart_export.h"
 #include "program_icon.h"
 #include "text_codec.h"
 #include "value_text.h"
@@ -154,6 +157,11 @@ void MainWindow::buildMenus() {
   exports->addAction(QStringLiteral("Write Mag File"), model_.get(), &RunModel::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
 
+  QMenu* chart = menus_->addMenu(QStringLiteral("Chart"));
+  chart->setObjectName(QStringLiteral("MnuChart"));
+  chart->addAction(QStringLiteral("Save As..."), this, &MainWindow::SaveChartAs)
+      ->setObjectName(QStringLiteral("MenuChartSaveAs"));
+
   infoAction_ = menus_->addAction(QStringLiteral("Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));
 }
@@ -212,6 +220,28 @@ void MainWindow::OpenLogFolder() {
   if (model_->live() && !askEndLive_(this)) return;
   opened_ = true;
   model_->openLogs(std::move(logs), *folder);
+}
+
+void MainWindow::SaveChartAs() {
+  if (!chartFileChooser_) {
+    chartFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
+      const QString path = QFileDialog::getSaveFileName(
+          parent, QStringLiteral("Save the chart"), QString(),
+          QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+      if (path.isEmpty()) return std::nullopt;
+      return path;
+    };
+  }
+  const std::optional<QString> path = chartFileChooser_(this);
+  if (!path) return;
+  QStringList names;
+  names << ToQString(ChannelTable[static_cast<std::size_t>(model_->selectedChannel())].name).trimmed();
+  for (const ChannelIndex c : model_->extraChannels())
+    names << ToQString(ChannelTable[static_cast<std::size_t>(c)].name).trimmed();
+  const QString title = names.join(QStringLiteral(", ")) + QStringLiteral(" \u2014 ") +
+                        QFileInfo(model_->currentLog()).fileName();
+  const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
+  model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void MainWindow::resetForOpen() {

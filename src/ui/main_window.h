@@ -56,6 +56,10 @@ class MainWindow : public QMainWindow {
 
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+  // Asks where Chart > Save As... writes (PNG, SVG or PDF); replaceable.
+  void setChartFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
+    chartFileChooser_ = std::move(chooser);
+  }
   void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
   // Asked before File > Open ends a live session; true to go on.
   void setEndLiveQuestion(std::function<bool(QWidget*)> ask) { askEndLive_ = std::move(ask); }
@@ -69,6 +73,8 @@ class MainWindow : public QMainWindow {
   void OpenLogFiles();
   // File > Open Folder...: every log under a folder, in one run.
   void OpenLogFolder();
+  // Chart > Save As...: the chart as PNG, SVG or PDF with its title.
+  void SaveChartAs();
   // File > Connect...: asks for a server and connects.
   void ConnectToServer();
   // Connects as File > Connect... does (the command line's --connect).
@@ -132,6 +138,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<RunModel> model_;
   FileChooser chooser_;
   FolderChooser folderChooser_;
+  std::function<std::optional<QString>(QWidget*)> chartFileChooser_;
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*)> askEndLive_;
 

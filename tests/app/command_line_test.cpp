@@ -101,7 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         UsageCase{"VerboseWithExport", {"--export", "csv", "--verbose", "a.kss"}, Mode::Export, ""},
         UsageCase{"VerboseAlone", {"--verbose", "a.kss"}, Mode::UsageError,
-                  "--verbose goes with --export"}),
+                  "--verbose goes with --export"},
+        UsageCase{"Chart", {"--chart", "c.svg", "--channels", "9,31", "--time-axis", "--range",
+                            "2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
+                  Mode::Chart, ""},
+        UsageCase{"ChartChannelOutOfRange", {"--chart", "c.svg", "--channels", "9,37", "a.kss"},
+                  Mode::UsageError, "--channels takes channel numbers 0 to 36, not \"9,37\""},
+        UsageCase{"ChartRangeBackwards",
+                  {"--chart", "c.svg", "--range", "2014-11-17 11:00:00,2014-11-17 10:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not "
+                  "\"2014-11-17 11:00:00,2014-11-17 10:00:00\""},
+        UsageCase{"ChannelsWithoutChart", {"--channels", "9", "a.kss"}, Mode::UsageError,
+                  "--channels, --time-axis and --range go with --chart"}),
     [](const auto& info) { return info.param.name; });
 
 struct ServerCase {

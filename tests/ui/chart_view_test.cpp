@@ -206,6 +206,19 @@ class ChartViewTest : public QObject {
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().isEmpty());
   }
 
+  void chartSavedAsSvgWithItsTitle() {
+    window->SelectChannel(channel::kImuTemperature);
+    const QString path = dir.filePath("chart.svg");
+    window->setChartFileChooser([path](QWidget*) { return std::optional(path); });
+    window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
+    QCOMPARE(window->statusText(), path + " has been written");
+    QFile svg(path);
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    QVERIFY(text.contains("IMU Temp \xE2\x80\x94 day.kss"));  // title with the log's name
+    QVERIFY(text.contains("IMU Temp (C)"));
+  }
+
   void valueAxisSaysWhatIsCharted() {
     window->SelectChannel(channel::kImuTemperature);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));

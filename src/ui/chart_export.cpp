@@ -1,0 +1,71 @@
+#include "chart_export.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include "csv_export.h"
+#include "window_style.h"
+
+namespace tirvane {
+
+std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
+  const QString name = QString::fromLocal8Bit(path.c_str()).toLower();
+  if (name.endsWith(QLatin1String(".png"))) return ChartFormat::Png;
+  if (name.endsWith(QLatin1String(".svg"))) return ChartFormat::Svg;
+  if (name.endsWith(QLatin1String(".pdf"))) return ChartFormat::Pdf;
+  return std::nullopt;
+}
+
+QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& title) {
+  // The title stands above the chart only in the file.
+  chart.plotLayout()->insertRow(0);
+  auto* heading = new QCPTextElement(&chart, title, style::BoldFont(style::kCaptionPoints));
+  chart.plotLayout()->addElement(0, 0, heading);
+  const int width = std::max(chart.width(), 640), height = std::max(chart.height(), 360);
+
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  switch (format) {
+    case ChartFormat::Png:
+      chart.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
+      break;
+    case ChartFormat::Svg: {
+      QSvgGenerator svg;
+      svg.setOutputDevice(&buffer);
+      svg.setSize(QSize(width, height));
+      svg.setViewBox(QRect(0, 0, width, height));
+      svg.setTitle(title);
+      QCPPainter painter(&svg);
+      chart.toPainter(&painter, width, height);
+      break;
+    }
+    case ChartFormat::Pdf: {
+      QPdfWriter pdf(&buffer);
+      pdf.setTitle(title);
+      pdf.setCreator(QStringLiteral("tirvane-decoder"));
+      pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      pdf.setResolution(72);
+      QCPPainter painter(&pdf);
+      chart.toPainter(&painter, width, height);
+      break;
+    }
+  }
+  chart.plotLayout()->remove(heading);
+  chart.plotLayout()->simplify();
+  chart.replot();
+  return bytes;
+}
+
+WriteOutcome SaveChart(ChannelChart& chart, const std::string& path, const QString& title,
+                       const InputFiles* inputs) {
+  const auto format = ChartFormatFor(path);
+  if (!format) return {false, path, "the name must end in .png, .svg or .pdf"};
+  const QByteArray bytes = ChartBytes(chart, *format, title);
+  return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                        inputs);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,25 @@
+// The chart as a file for a report: PNG (twice the screen's resolution),
+// SVG or PDF by the name's ending, with a title naming the channels and the
+// log. Written through the atomic writer, so that no log of the run and no
+// good file is ever replaced by half a picture.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "atomic_file.h"
+#include "channel_chart.h"
+
+namespace tirvane {
+
+enum class ChartFormat { Png, Svg, Pdf };
+// By the name's ending (".png", ".svg", ".pdf", in any case); nullopt for others.
+std::optional<ChartFormat> ChartFormatFor(const std::string& path);
+
+// The chart's bytes in the format, `title` above it.
+QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& title);
+
+WriteOutcome SaveChart(ChannelChart& chart, const std::string& path, const QString& title,
+                       const InputFiles* inputs);
+
+}  // namespace tirvane
