@@ -42,6 +42,27 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   note_->position->setCoords(0.01, 0.01);
   note_->setFont(style::BaseFont());
   note_->setVisible(false);
+  stats_ = new QCPItemText(this);
+  stats_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  stats_->setTextAlignment(Qt::AlignLeft);
+  stats_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  stats_->position->setCoords(0.01, 0.99);
+  stats_->setFont(style::BaseFont());
+  stats_->setBrush(QBrush(QColor(255, 255, 255, 210)));
+  stats_->setPadding(QMargins(3, 2, 3, 2));
+  stats_->setVisible(false);
+  cursor_ = new QCPItemStraightLine(this);
+  cursor_->setPen(QPen(Qt::gray, 1, Qt::DashLine));
+  cursor_->setVisible(false);
+  cursorLabel_ = new QCPItemText(this);
+  cursorLabel_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+  cursorLabel_->setTextAlignment(Qt::AlignLeft);
+  cursorLabel_->setFont(style::BaseFont());
+  cursorLabel_->setBrush(QBrush(QColor(255, 255, 224, 230)));
+  cursorLabel_->setPadding(QMargins(3, 2, 3, 2));
+  cursorLabel_->setVisible(false);
+  setMouseTracking(true);
+  connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::followMouse);
   marker_ = new QCPItemStraightLine(this);
   marker_->setPen(QPen(QColor(230, 120, 0), 1));
   marker_->setSelectable(false);
@@ -139,6 +160,88 @@ QCPRange ChannelChart::allKeys() const {
   return {low - pad, high + pad};
 }
 
+int ChannelChart::nearestRecord(double pixel) const {
+  int nearest = 0;
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    if (std::isnan(keys_[i])) continue;
+    const double distance = std::abs(xAxis->coordToPixel(keys_[i]) - pixel);
+    if (distance < best) {
+      best = distance;
+      nearest = static_cast<int>(i) + 1;
+    }
+  }
+  return nearest;
+}
+
+QString ChannelChart::cursorText(int record) const {
+  if (record < 1 || record > pointCount_ || !store_) return {};
+  const TelemetryRecord& r = store_->record(record);
+  QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.Timestamp));
+  std::vector<ChannelIndex> charted{channel_};
+  charted.insert(charted.end(), extraChannels_.begin(), extraChannels_.end());
+  const auto texts = RecordValueTexts(r, decimalMark_);
+  for (const ChannelIndex c : charted) {
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
+    text += QStringLiteral("\n%1  %2 %3")
+                .arg(ToQString(info.name).trimmed(), ToQString(texts[static_cast<std::size_t>(c)]),
+                     ToQString(info.unit).trimmed());
+  }
+  return text.trimmed();
+}
+
+// The cursor follows the mouse: a line at the nearest record and its time
+// and values beside it.
+void ChannelChart::followMouse(QMouseEvent* event) {
+  const bool inside = axisRect()->rect().contains(event->position().toPoint());
+  const int record = inside ? nearestRecord(event->position().x()) : 0;
+  cursor_->setVisible(record > 0);
+  cursorLabel_->setVisible(record > 0);
+  if (record > 0) {
+    const double key = keyOf(record);
+    cursor_->point1->setCoords(key, 0);
+    cursor_->point2->setCoords(key, 1);
+    cursorLabel_->setText(cursorText(record));
+    const bool left = event->position().x() > axisRect()->center().x();
+    cursorLabel_->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    cursorLabel_->position->setType(QCPItemPosition::ptAbsolute);
+    cursorLabel_->position->setCoords(event->position().x() + (left ? -8 : 8), axisRect()->top() + 4);
+  }
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+// The small table of the range in view: count, minimum, mean and maximum
+// of each charted channel.
+void ChannelChart::updateStatistics(const QCPRange& range) {
+  std::vector<std::pair<ChannelIndex, const std::vector<double>*>> charted{{channel_, &values_}};
+  for (std::size_t e = 0; e < extraChannels_.size() && e < extraValues_.size(); ++e)
+    charted.emplace_back(extraChannels_[e], &extraValues_[e]);
+  QStringList lines;
+  for (const auto& [c, values] : charted) {
+    int count = 0;
+    double low = std::numeric_limits<double>::infinity(), high = -low, sum = 0;
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      if (range.contains(keys_[i])) {
+        const double v = (*values)[i];
+        ++count;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+      }
+    if (count == 0) continue;
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
+    const QString unit = ToQString(info.unit).trimmed();
+    const auto number = [&](double v) { return ToQString(FormatFixed(v, 2, decimalMark_)); };
+    lines << QStringLiteral("%1%2: %3 records, min %4, mean %5, max %6")
+                 .arg(ToQString(info.name).trimmed(),
+                      unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit))
+                 .arg(count)
+                 .arg(number(low), number(sum / count), number(high));
+  }
+  stats_->setText(lines.join(QLatin1Char('\n')));
+  stats_->setVisible(!lines.isEmpty());
+}
+
 void ChannelChart::showAllRecords() {
   xAxis->setRange(allKeys());
   replot(QCustomPlot::rpQueuedReplot);
@@ -174,6 +277,7 @@ void ChannelChart::followRange(const QCPRange& wanted) {
   adjusting_ = false;
   labelRange(range);
   fitValueAxis(range);
+  updateStatistics(range);
 }
 
 // Labels for the range in view: as many as fit side by side (they stand

@@ -47,6 +47,12 @@ class ChannelChart : public QCustomPlot {
   // The tip shown over a point: record number, time label, and the value
   // as the panel shows it, with its unit.
   QString pointToolTip(int record) const;
+  // Count, minimum, mean and maximum of each charted channel over the range
+  // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
+  // max 20.9"); the small table in the chart's corner.
+  QString rangeStatistics() const { return stats_->text(); }
+  // What the cursor shows at a record: its time and every charted value.
+  QString cursorText(int record) const;
   // Shows every record again (a double click, or Home over the chart).
   void showAllRecords();
   // The records the x axis shows now.
@@ -67,6 +73,9 @@ class ChannelChart : public QCustomPlot {
   void followRange(const QCPRange& range);
   void labelRange(const QCPRange& range);
   void fitValueAxis(const QCPRange& range);
+  void updateStatistics(const QCPRange& range);
+  void followMouse(QMouseEvent* event);
+  int nearestRecord(double pixel) const;
 
   QCPBars* bars_;
   QCPGraph* line_;
@@ -82,6 +91,9 @@ class ChannelChart : public QCustomPlot {
   int withoutTime_ = 0;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* note_;
+  QCPItemText* stats_;
+  QCPItemStraightLine* cursor_;
+  QCPItemText* cursorLabel_;
   std::vector<ChannelIndex> extraChannels_;
   std::vector<QCPGraph*> extraGraphs_;
   std::vector<std::vector<double>> extraValues_;  // per extra channel, per record

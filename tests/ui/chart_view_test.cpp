@@ -219,6 +219,38 @@ class ChartViewTest : public QObject {
     QVERIFY(text.contains("IMU Temp (C)"));
   }
 
+  void cursorAndTableOfTheRangeInView() {
+    window->SelectChannel(channel::kImuTemperature);
+    chart().xAxis->setRange(20.5, 30.5);
+    const auto& store = window->session().store();
+    double low = 1e300, high = -1e300, sum = 0;
+    for (int r = 21; r <= 30; ++r) {
+      const double v = store.record(r).Values[channel::kImuTemperature];
+      low = std::min(low, v);
+      high = std::max(high, v);
+      sum += v;
+    }
+    const auto fixed = [](double v) { return QString::number(v, 'f', 2); };
+    QCOMPARE(chart().rangeStatistics(),
+             QStringLiteral("IMU Temp (C): 10 records, min %1, mean %2, max %3")
+                 .arg(fixed(low), fixed(sum / 10), fixed(high)));
+    // The cursor names the record's time and every charted value.
+    const QString expected =
+        QStringLiteral("Record 25  %1\nIMU Temp  %2 C")
+            .arg(QString::fromStdString(store.record(25).Timestamp),
+                 fixed(store.record(25).Values[channel::kImuTemperature]));
+    QCOMPARE(chart().cursorText(25), expected);
+    chart().replot();
+    QTest::mouseMove(&chart(), QPoint(static_cast<int>(chart().xAxis->coordToPixel(25)),
+                                      chart().axisRect()->center().y()));
+    bool shown = false;
+    for (int i = 0; i < chart().itemCount(); ++i)
+      if (auto* text = qobject_cast<QCPItemText*>(chart().item(i)); text && text->visible())
+        shown = shown || text->text() == expected;
+    QVERIFY(shown);
+    chart().showAllRecords();
+  }
+
   void valueAxisSaysWhatIsCharted() {
     window->SelectChannel(channel::kImuTemperature);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));
