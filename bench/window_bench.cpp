@@ -61,6 +61,75 @@ void BM_SwitchChannel(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchChannel)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// 10,000 records in ten passes, a second apart, the passes 90 minutes apart.
+QString PassesLog(const QTemporaryDir& dir) {
+  using namespace tirvane::logkit;
+  LogBuilder log;
+  for (int i = 0; i < 10000; ++i) {
+    const long long t = 1416218400LL + (i / 1000) * 5400 + (i % 1000);
+    log.binaryTime(static_cast<std::uint64_t>(t) * 1000);
+    TelemetryWords words;
+    words.uptime = static_cast<std::uint32_t>(i);
+    words.imuTemperature = static_cast<std::int16_t>(i % 200);
+    words.niceBattery = static_cast<std::uint16_t>(800 + i % 50);
+    log.frame(Ax25Frame{.info = TelemetryInfo(words)});
+  }
+  const QString path = dir.filePath("passes.kss");
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(reinterpret_cast<const char*>(log.bytes().data()),
+             static_cast<qint64>(log.bytes().size()));
+  return path;
+}
+
+// One zoom or pan step: the range moves, labels and value axes follow, the
+// chart is drawn. Baseline: one channel on the record axis, as the chart
+// was; then four channels on the time axis.
+void ZoomSteps(benchmark::State& state, bool timeAxis, std::vector<tirvane::ChannelIndex> extra) {
+  QTemporaryDir dir;
+  tirvane::MainWindow window('.');
+  window.resizeToDesign();
+  window.show();
+  window.openFiles({PassesLog(dir)});
+  window.model().finishDecoding();
+  window.model().setTimeAxis(timeAxis);
+  for (const auto c : extra) window.model().toggleChartedChannel(c);
+  tirvane::ChannelChart& chart = window.chart();
+  const QCPRange all = chart.rangeInView();
+  int step = 0;
+  for (auto _ : state) {
+    const double width = all.size() / (2 + step % 8);
+    const double from = all.lower + (all.size() - width) * ((step * 37) % 100) / 100.0;
+    chart.xAxis->setRange(from, from + width);
+    chart.replot();
+    ++step;
+  }
+  window.model().setTimeAxis(false);
+}
+void BM_ZoomStepOneChannelRecordAxis(benchmark::State& state) { ZoomSteps(state, false, {}); }
+void BM_ZoomStepFourChannelsTimeAxis(benchmark::State& state) { ZoomSteps(state, true, {9, 20, 8}); }
+BENCHMARK(BM_ZoomStepOneChannelRecordAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ZoomStepFourChannelsTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// A channel added by Ctrl+click to three on the time axis, and taken away.
+void BM_AddChannelTimeAxis(benchmark::State& state) {
+  QTemporaryDir dir;
+  tirvane::MainWindow window('.');
+  window.resizeToDesign();
+  window.show();
+  window.openFiles({PassesLog(dir)});
+  window.model().finishDecoding();
+  window.model().setTimeAxis(true);
+  window.model().toggleChartedChannel(9);
+  window.model().toggleChartedChannel(20);
+  for (auto _ : state) {
+    window.model().toggleChartedChannel(8);
+    window.chart().replot();
+  }
+  window.model().setTimeAxis(false);
+}
+BENCHMARK(BM_AddChannelTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -54,6 +54,27 @@ std::string MagText(const TelemetryStore& store, char decimalMark) {
   return text;
 }
 
+std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelIndex>& channels,
+                         const std::vector<int>& records, char decimalMark) {
+  std::string text = "timestamp;";
+  for (const ChannelIndex c : channels) {
+    text += ChannelTable[static_cast<std::size_t>(c)].name;
+    text += ';';
+  }
+  text += "\r\n";
+  for (const int n : records) {
+    const TelemetryRecord& record = store.record(n);
+    AppendTextField(record.Timestamp, text);
+    text += ';';
+    for (const ChannelIndex c : channels) {
+      text += FormatFixed(record.Values[static_cast<std::size_t>(c)], 2, decimalMark);
+      text += ';';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
 void AppendTextField(std::string_view field, std::string& out) {
   if (!field.empty() && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@'))
     out += '\'';

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "atomic_file.h"
 #include "telemetry_store.h"
@@ -25,6 +26,12 @@ std::string OutputPathFor(std::string_view inputPath, std::string_view suffix);
 // File contents, line by line with CR LF, for records 1..recordCount.
 std::string CsvText(const TelemetryStore& store, char decimalMark);
 std::string MagText(const TelemetryStore& store, char decimalMark);
+
+// The chosen channels of the chosen records (a chart's range in view): the
+// time text, then each channel's value to two decimals; a header line of
+// "timestamp" and the channels' names. Every field ends with ";".
+std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelIndex>& channels,
+                         const std::vector<int>& records, char decimalMark);
 
 // A text field of the magnetometer file as spreadsheets must read it: a
 // field that would begin with "=", "+", "-" or "@" would be taken as a

@@ -160,6 +160,22 @@ QCPRange ChannelChart::allKeys() const {
   return {low - pad, high + pad};
 }
 
+std::vector<int> ChannelChart::recordsInView() const {
+  std::vector<int> records;
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (xAxis->range().contains(keys_[i])) records.push_back(static_cast<int>(i) + 1);
+  if (timeAxis_)
+    std::stable_sort(records.begin(), records.end(),
+                     [&](int a, int b) { return keyOf(a) < keyOf(b); });
+  return records;
+}
+
+std::vector<ChannelIndex> ChannelChart::chartedChannels() const {
+  std::vector<ChannelIndex> channels{channel_};
+  channels.insert(channels.end(), extraChannels_.begin(), extraChannels_.end());
+  return channels;
+}
+
 int ChannelChart::nearestRecord(double pixel) const {
   int nearest = 0;
   double best = std::numeric_limits<double>::infinity();

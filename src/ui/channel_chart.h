@@ -51,12 +51,16 @@ class ChannelChart : public QCustomPlot {
   // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
   // max 20.9"); the small table in the chart's corner.
   QString rangeStatistics() const { return stats_->text(); }
+  // The charted records whose place lies in the range in view, in order.
+  std::vector<int> recordsInView() const;
+  // The channels charted: the first, then those added.
+  std::vector<ChannelIndex> chartedChannels() const;
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
   // Shows every record again (a double click, or Home over the chart).
   void showAllRecords();
-  // The records the x axis shows now.
-  QCPRange recordsInView() const { return xAxis->range(); }
+  // The range the x axis shows now (records, or seconds on the time axis).
+  QCPRange rangeInView() const { return xAxis->range(); }
 
  signals:
   void recordClicked(int record);

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "chart_export.h"
+#include "csv_export.h"
 #include "program_icon.h"
 #include "text_codec.h"
 #include "value_text.h"
@@ -142,6 +143,8 @@ void MainWindow::buildMenus() {
       file->addAction(QStringLiteral("Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
+  file->addAction(QStringLiteral("Export Range..."), this, &MainWindow::ExportRange)
+      ->setObjectName(QStringLiteral("MenuFileExportRange"));
   file->addAction(QStringLiteral("Decode Report..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
@@ -241,6 +244,28 @@ void MainWindow::SaveChartAs() {
   const QString title = names.join(QStringLiteral(", ")) + QStringLiteral(" \u2014 ") +
                         QFileInfo(model_->currentLog()).fileName();
   const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
+  model_->setStatus(QFile::decodeName(outcome.message().c_str()));
+}
+
+void MainWindow::ExportRange() {
+  if (model_->currentLocalLog().empty()) {
+    model_->setStatus(QStringLiteral("no input file"));
+    return;
+  }
+  if (!rangeFileChooser_) {
+    rangeFileChooser_ = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+      const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export the range"),
+                                                        suggested, QStringLiteral("CSV (*.csv)"));
+      if (path.isEmpty()) return std::nullopt;
+      return path;
+    };
+  }
+  const std::optional<QString> path = rangeFileChooser_(
+      this, QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str()));
+  if (!path) return;
+  const std::string text = RangeCsvText(model_->session().store(), chart_->chartedChannels(),
+                                        chart_->recordsInView(), model_->decimalMark());
+  const WriteOutcome outcome = WriteWholeFile(LocalPath(*path), text, &model_->inputFiles());
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 

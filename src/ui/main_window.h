@@ -75,6 +75,12 @@ class MainWindow : public QMainWindow {
   void OpenLogFolder();
   // Chart > Save As...: the chart as PNG, SVG or PDF with its title.
   void SaveChartAs();
+  // File > Export Range...: the charted channels over the range in view as CSV.
+  void ExportRange();
+  // Asks where File > Export Range... writes; replaceable.
+  void setRangeFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
+    rangeFileChooser_ = std::move(chooser);
+  }
   // File > Connect...: asks for a server and connects.
   void ConnectToServer();
   // Connects as File > Connect... does (the command line's --connect).
@@ -139,6 +145,7 @@ class MainWindow : public QMainWindow {
   FileChooser chooser_;
   FolderChooser folderChooser_;
   std::function<std::optional<QString>(QWidget*)> chartFileChooser_;
+  std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*)> askEndLive_;
 

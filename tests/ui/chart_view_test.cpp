@@ -84,18 +84,18 @@ class ChartViewTest : public QObject {
 
   void zoomAndPanStayWithinTheRecords() {
     chart().xAxis->setRange(-500, 20000);
-    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+    QCOMPARE(chart().rangeInView(), QCPRange(0.5, 10000.5));
     chart().xAxis->setRange(100, 100.5);  // closer than a few records
-    QCOMPARE(chart().recordsInView().size(), 5.0);
+    QCOMPARE(chart().rangeInView().size(), 5.0);
     chart().xAxis->setRange(9999, 10010);  // panned past the end
-    QCOMPARE(chart().recordsInView().upper, 10000.5);
-    QCOMPARE(chart().recordsInView().size(), 11.0);
+    QCOMPARE(chart().rangeInView().upper, 10000.5);
+    QCOMPARE(chart().rangeInView().size(), 11.0);
     QTest::mouseDClick(&chart(), Qt::LeftButton, {}, chart().axisRect()->center());
-    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+    QCOMPARE(chart().rangeInView(), QCPRange(0.5, 10000.5));
     chart().xAxis->setRange(100, 200);
     chart().setFocus();
     QTest::keyClick(&chart(), Qt::Key_Home);  // over the chart: everything again
-    QCOMPARE(chart().recordsInView(), QCPRange(0.5, 10000.5));
+    QCOMPARE(chart().rangeInView(), QCPRange(0.5, 10000.5));
   }
 
   void valueAxisFitsTheValuesInView() {
@@ -248,6 +248,32 @@ class ChartViewTest : public QObject {
       if (auto* text = qobject_cast<QCPItemText*>(chart().item(i)); text && text->visible())
         shown = shown || text->text() == expected;
     QVERIFY(shown);
+    chart().showAllRecords();
+  }
+
+  void rangeInViewExportedAsCsv() {
+    window->SelectChannel(channel::kImuTemperature);
+    window->model().toggleChartedChannel(9);
+    chart().xAxis->setRange(1.5, 6.5);  // records 2 to 6
+    const QString path = dir.filePath("range.csv");
+    QString suggested;
+    window->setRangeFileChooser([&](QWidget*, const QString& name) {
+      suggested = name;
+      return std::optional(path);
+    });
+    window->findChild<QAction*>(QStringLiteral("MenuFileExportRange"))->trigger();
+    QCOMPARE(suggested, dir.filePath("day_range.csv"));
+    QCOMPARE(window->statusText(), path + " has been written");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 7);  // header, five records, and nothing after the last CR LF
+    QCOMPARE(lines[0], QByteArray("timestamp;IMU Temp           ;Nice Batt Voltage  ;\r"));
+    const auto& record = window->session().store().record(2);
+    QCOMPARE(lines[1], QByteArray(record.Timestamp.c_str()) + ';' +
+                           QByteArray::number(record.Values[channel::kImuTemperature], 'f', 2) + ';' +
+                           QByteArray::number(record.Values[9], 'f', 2) + ";\r");
+    window->SelectChannel(channel::kImuTemperature);
     chart().showAllRecords();
   }
 
