@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "frame_builder.h"
+#include "chart_export.h"
 #include "main_window.h"
 #include "qt_files.h"
 
@@ -275,6 +276,20 @@ class ChartViewTest : public QObject {
                            QByteArray::number(record.Values[9], 'f', 2) + ";\r");
     window->SelectChannel(channel::kImuTemperature);
     chart().showAllRecords();
+  }
+
+  void pdfAndSvgCarryTheTitle() {
+    window->SelectChannel(channel::kImuTemperature);
+    const QString title = QStringLiteral("IMU Temp \u2014 day.kss");
+    const QByteArray svg = ChartBytes(chart(), ChartFormat::Svg, title);
+    QVERIFY(svg.contains(title.toUtf8()) && svg.contains("IMU Temp (C)"));
+    // The PDF's text is drawn with embedded glyphs; its title stands in its
+    // information dictionary, in UTF-16.
+    const QByteArray pdf = ChartBytes(chart(), ChartFormat::Pdf, title);
+    QVERIFY(pdf.startsWith("%PDF-"));
+    QByteArray utf16;
+    for (const QChar c : title) utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    QVERIFY(pdf.contains(utf16) || pdf.contains(utf16.toHex().toUpper()) || pdf.contains(utf16.toHex()));
   }
 
   void valueAxisSaysWhatIsCharted() {
