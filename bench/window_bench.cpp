@@ -82,17 +82,23 @@ QString PassesLog(const QTemporaryDir& dir) {
   return path;
 }
 
+// The window at its design size with the passes decoded, on the time axis
+// or not.
+void OpenPasses(tirvane::MainWindow& window, const QTemporaryDir& dir, bool timeAxis) {
+  window.resizeToDesign();
+  window.show();
+  window.openFiles({PassesLog(dir)});
+  window.model().finishDecoding();
+  window.model().setTimeAxis(timeAxis);
+}
+
 // One zoom or pan step: the range moves, labels and value axes follow, the
 // chart is drawn. Baseline: one channel on the record axis, as the chart
 // was; then four channels on the time axis.
 void ZoomSteps(benchmark::State& state, bool timeAxis, std::vector<tirvane::ChannelIndex> extra) {
   QTemporaryDir dir;
   tirvane::MainWindow window('.');
-  window.resizeToDesign();
-  window.show();
-  window.openFiles({PassesLog(dir)});
-  window.model().finishDecoding();
-  window.model().setTimeAxis(timeAxis);
+  OpenPasses(window, dir, timeAxis);
   for (const auto c : extra) window.model().toggleChartedChannel(c);
   tirvane::ChannelChart& chart = window.chart();
   const QCPRange all = chart.rangeInView();
@@ -115,11 +121,7 @@ BENCHMARK(BM_ZoomStepFourChannelsTimeAxis)->Unit(benchmark::kMillisecond)->MinTi
 void BM_AddChannelTimeAxis(benchmark::State& state) {
   QTemporaryDir dir;
   tirvane::MainWindow window('.');
-  window.resizeToDesign();
-  window.show();
-  window.openFiles({PassesLog(dir)});
-  window.model().finishDecoding();
-  window.model().setTimeAxis(true);
+  OpenPasses(window, dir, true);
   window.model().toggleChartedChannel(9);
   window.model().toggleChartedChannel(20);
   for (auto _ : state) {

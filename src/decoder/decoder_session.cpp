@@ -38,13 +38,15 @@ void DecoderSession::stampTime(std::string_view timeText) {
   if (panes_) panes_->showTimestamp(file_.CurrentTimestamp);
 }
 
-DecodeReport DecoderSession::fileReport() const {
-  DecodeReport report = report_;
-  const auto& counters = receiver_.counters();
+DecodeReport WithReceiverCounts(DecodeReport report, const KissReceiver::Counters& counters) {
   report.truncated = counters.truncatedFrames;
   report.badEscapes = counters.badEscapes;
   report.bytesOutsideFrames = counters.bytesOutsideFrames;
   return report;
+}
+
+DecodeReport DecoderSession::fileReport() const {
+  return WithReceiverCounts(report_, receiver_.counters());
 }
 
 // Whether an unused frame is our telemetry that is too short for its layout.

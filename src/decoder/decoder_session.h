@@ -48,6 +48,9 @@ struct DecodeProgress {
 // Returns false to stop decoding.
 using ProgressHook = std::function<bool(const DecodeProgress&)>;
 
+// A report with what a KISS receiver passed over filled in.
+DecodeReport WithReceiverCounts(DecodeReport report, const KissReceiver::Counters& counters);
+
 // Why a path that names a device, a FIFO or a socket is not read.
 inline constexpr std::string_view kNotARegularFile = "is not a regular file";
 

@@ -137,12 +137,8 @@ bool LiveDecoder::onFrame(const KissFrame& frame, std::uint64_t arrivalMs) {
 }
 
 DecodeReport LiveDecoder::report() const {
-  DecodeReport report = session_.fileReport();
-  const auto& counters = receiver_.counters();
-  report.truncated = counters.truncatedFrames;
-  report.badEscapes = counters.badEscapes;
-  report.bytesOutsideFrames = counters.bytesOutsideFrames;
-  return report;
+  // The frames came through this decoder's receiver, not the session's.
+  return WithReceiverCounts(session_.fileReport(), receiver_.counters());
 }
 
 }  // namespace tirvane

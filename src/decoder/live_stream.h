@@ -88,7 +88,6 @@ class LiveDecoder {
   std::string lastFrameTime_;
   std::string logError_;
   std::uint64_t framesHeard_ = 0;
-  KissReceiver::Counters earlierCounters_;
 };
 
 }  // namespace tirvane
