@@ -27,9 +27,16 @@ void DecoderSession::beginRun() {
 
 void DecoderSession::startFile() {
   file_ = FileState{};
+  timeFrames_.clear();
   receiver_.reset();
   receiver_.clearCounters();
   report_ = DecodeReport{};
+}
+
+void DecoderSession::settleTimeFrames() {
+  if (timeFrames_.empty()) return;
+  if (const auto shown = timeFrames_.settle(file_, panes_ != nullptr); shown && panes_)
+    panes_->showTimestamp(*shown);
 }
 
 void DecoderSession::stampTime(std::string_view timeText) {
@@ -63,12 +70,15 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
   if (frame.endOfFileMet) ++report_.cutOffAtEnd;
   switch (ClassifyFrame(bytes, frame.endOfFileMet)) {
     case FrameKind::Timestamp:
+      // Read only when a frame that needs the time follows.
       ++report_.timeFrames;
-      if (ParseTimestampFrame(bytes, file_) && panes_) panes_->showTimestamp(file_.CurrentTimestamp);
+      if (timeFrames_.full()) settleTimeFrames();
+      timeFrames_.push(bytes);
       break;
     case FrameKind::Beacon:
       ++report_.beacons;
       if (wants(Pane::Beacons)) {
+        settleTimeFrames();
         FormatBeaconLine(file_.CurrentTimestamp, bytes, line_);
         panes_->appendLine(Pane::Beacons, line_);
       }
@@ -96,6 +106,7 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
         break;
       }
       ++report_.telemetry;
+      settleTimeFrames();
       const auto n = store_.takeNextPosition();
       TelemetryRecord& record = store_.record(*n);
       record.Timestamp = file_.CurrentTimestamp;
@@ -136,13 +147,18 @@ FileOutcome DecoderSession::decodeStream(std::uint64_t totalBytes, NextBlock&& n
   for (;;) {
     const std::optional<std::span<const std::uint8_t>> block = nextBlock(readError);
     // What was read before a failure is kept; a frame open then is dropped.
-    if (!block) return {FileOutcome::Status::ReadError, readError};
+    if (!block) {
+      settleTimeFrames();
+      return {FileOutcome::Status::ReadError, readError};
+    }
     if (block->empty()) break;
     state.bytesRead += block->size();
     receiver_.feed(*block, onFrame);
+    settleTimeFrames();
     if (!goOn) return {FileOutcome::Status::Cancelled, {}};
   }
   receiver_.finish(onFrame);
+  settleTimeFrames();
   return {};
 }
 
@@ -234,14 +250,17 @@ std::optional<FileOutcome> DecoderSession::decodeLogStep() {
   std::string reason;
   const auto block = stepReader_->next(reason);
   if (!block) {
+    settleTimeFrames();
     stepReader_.reset();
     return FileOutcome{FileOutcome::Status::ReadError, reason};
   }
   if (!block->empty()) {
     receiver_.feed(*block, onFrame);
+    settleTimeFrames();
     return std::nullopt;
   }
   receiver_.finish(onFrame);
+  settleTimeFrames();
   stepReader_.reset();
   return FileOutcome{};
 }

@@ -116,7 +116,10 @@ class DecoderSession {
   // Frames that arrive one by one (a live connection): the per-file state
   // starts afresh with startStream(), each frame is dispatched as it comes.
   void startStream() { startFile(); }
-  void dispatch(FrameBytes frame) { DispatchFrame(KissFrame{frame, false, false}); }
+  void dispatch(FrameBytes frame) {
+    DispatchFrame(KissFrame{frame, false, false});
+    settleTimeFrames();
+  }
   // Stamps the frames that follow with this reception time, as a time
   // frame would (the station values stay).
   void stampTime(std::string_view timeText);
@@ -127,6 +130,7 @@ class DecoderSession {
   int RecordCount() const { return store_.RecordCount(); }
   // Heading of the latest telemetry frame that had one, across files and runs.
   double LastHeading() const { return lastHeading_; }
+  // As of the last frame dispatched, the end of a block, or the end of a log.
   const FileState& fileState() const { return file_; }
 
   // Telemetry frames of this run that found the store full and were not kept.
@@ -141,6 +145,8 @@ class DecoderSession {
                            const ProgressHook& progress);
   void startFile();
   void DispatchFrame(const KissFrame& frame);
+  // Reads the time frames kept since the last frame that needed them.
+  void settleTimeFrames();
 
   PaneSink* panes_;
   TelemetryStore store_;
@@ -148,6 +154,7 @@ class DecoderSession {
   std::uint64_t framesNotStored_ = 0;
   DecodeReport report_;  // of the current file, without the receiver's counts
   FileState file_;
+  PendingTimeFrames timeFrames_;
   KissReceiver receiver_;
   std::unique_ptr<LogFileReader> stepReader_;  // of beginLogFile
   std::string line_;  // reused for every pane line

@@ -48,22 +48,30 @@ const std::array<ChannelInfo, kChannelCount> ChannelTable = {{
     {"Illumination       ", "%", "Satellite at QTH", F::WholeNumber, S::Station},
 }};
 
-TelemetryStore::TelemetryStore() : records_(kCapacity) {}
+// Reserved, not filled: the records never move, and pages of positions
+// never taken are never touched.
+TelemetryStore::TelemetryStore() { records_.reserve(kCapacity); }
 
 std::optional<int> TelemetryStore::takeNextPosition() {
   if (full()) return std::nullopt;
   ++count_;
-  records_[static_cast<std::size_t>(count_ - 1)] = TelemetryRecord{};
+  if (static_cast<std::size_t>(count_) > records_.size())
+    records_.emplace_back();
+  else
+    records_[static_cast<std::size_t>(count_ - 1)] = TelemetryRecord{};
   return count_;
 }
 
 const TelemetryRecord& TelemetryStore::record(int position) const {
   assert(position >= 1 && position <= kCapacity);
+  static const TelemetryRecord kNeverTaken;
+  if (static_cast<std::size_t>(position) > records_.size()) return kNeverTaken;
   return records_[static_cast<std::size_t>(position - 1)];
 }
 
 TelemetryRecord& TelemetryStore::record(int position) {
   assert(position >= 1 && position <= kCapacity);
+  if (static_cast<std::size_t>(position) > records_.size()) records_.resize(position);
   return records_[static_cast<std::size_t>(position - 1)];
 }
 

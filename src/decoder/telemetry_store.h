@@ -65,7 +65,10 @@ struct TelemetryRecord {
 
 // Fixed-capacity store of telemetry records at positions 1 to kCapacity.
 // A new decode run only resets the count; a position is emptied when it is
-// taken again, so nothing of an earlier run leaks into a new record.
+// taken again, so nothing of an earlier run leaks into a new record. Room
+// for every position is set aside at once but only filled as positions are
+// first taken: a short log or a headless run touches no more memory than
+// its records need.
 class TelemetryStore {
  public:
   static constexpr int kCapacity = 10000;
@@ -83,6 +86,7 @@ class TelemetryStore {
   void reset() { count_ = 0; }
 
   // Record at a 1-based position; the position must lie in 1..kCapacity.
+  // A position never taken holds an empty record.
   const TelemetryRecord& record(int position) const;
   TelemetryRecord& record(int position);
 

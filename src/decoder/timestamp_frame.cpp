@@ -102,25 +102,26 @@ std::optional<std::string> UtcTimeText(std::uint64_t ms) {
   const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   const unsigned year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  char text[32];
+  char text[64];  // room for any unsigned the compiler cannot bound
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", year, month, day,
                 static_cast<unsigned>(msOfDay / 3'600'000), static_cast<unsigned>(msOfDay / 60'000 % 60),
                 static_cast<unsigned>(msOfDay / 1000 % 60), static_cast<unsigned>(msOfDay % 1000));
   return std::string(text);
 }
 
-bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
+bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station) {
+  station = {};
   std::string_view text;
   if (frame.size() > 1) text = {reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1};
 
   if (text.size() == 8 && text.find("UTC") == std::string_view::npos) {
     std::uint64_t ms = 0;
     for (std::size_t i = 1; i <= 8; ++i) ms = ms << 8 | frame[i];
-    if (auto time = UtcTimeText(ms)) {
-      state.CurrentTimestamp = std::move(*time);
+    if (auto utc = UtcTimeText(ms)) {
+      time = std::move(*utc);
       return true;
     }
-    state.CurrentTimestamp.clear();
+    time.clear();
     return false;
   }
 
@@ -140,23 +141,63 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
 
   // Keep at most the 24 characters before "UTC" (date, time and milliseconds
   // as real stations write them) and "UTC" itself.
-  std::string_view time = fields[0];
-  const auto utc = time.find("UTC");
-  if (utc == std::string_view::npos) {
-    state.CurrentTimestamp.clear();
-    return false;
-  }
-  if (utc >= 24) time = time.substr(utc - 24, 27);
+  std::string_view shown = fields[0];
+  const auto utc = shown.find("UTC");
+  time.clear();
+  if (utc == std::string_view::npos) return false;
+  if (utc >= 24) shown = shown.substr(utc - 24, 27);
   // The time text goes into every line of a record (panel, exports): a
   // control byte in it must not break or forge one.
-  state.CurrentTimestamp.clear();
-  AppendShownText(time, state.CurrentTimestamp);
+  AppendShownText(shown, time);
 
+  for (std::size_t f = 1; f < fieldCount; ++f) station[f - 1] = ReadFieldNumber(fields[f]);
+  return true;
+}
+
+bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
+  StationValues station;
+  const bool hasTime = ReadTimestampFrame(frame, state.CurrentTimestamp, station);
   double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
                              &state.StationIllumination};
-  for (std::size_t f = 1; f < fieldCount; ++f)
-    if (const auto v = ReadFieldNumber(fields[f])) *targets[f - 1] = *v;
-  return true;
+  for (std::size_t k = 0; k < station.size(); ++k)
+    if (station[k]) *targets[k] = *station[k];
+  return hasTime;
+}
+
+void PendingTimeFrames::push(FrameBytes frame) {
+  bytes_.insert(bytes_.end(), frame.begin(), frame.end());
+  ends_[count_++] = bytes_.size();
+}
+
+std::optional<std::string_view> PendingTimeFrames::settle(FileState& state, bool wantShown) {
+  std::optional<std::string_view> shown;
+  double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
+                             &state.StationIllumination};
+  // Every frame sets the time text (or clears it), so the newest decides
+  // it; each station value comes from the newest frame that sets it.
+  std::array<bool, 3> known{};
+  std::size_t unknown = known.size();
+  bool shownKnown = !wantShown;
+  for (std::size_t i = count_; i-- > 0;) {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    const FrameBytes frame(bytes_.data() + begin, ends_[i] - begin);
+    // An older frame's time is kept only while no newer one was shown.
+    std::string& time = i + 1 == count_ ? state.CurrentTimestamp : shown ? unusedTime_ : olderTime_;
+    StationValues station;
+    if (ReadTimestampFrame(frame, time, station) && !shown) {
+      shown = time;
+      shownKnown = true;
+    }
+    for (std::size_t k = 0; k < station.size(); ++k) {
+      if (known[k] || !station[k]) continue;
+      *targets[k] = *station[k];
+      known[k] = true;
+      --unknown;
+    }
+    if (unknown == 0 && shownKnown) break;
+  }
+  clear();
+  return shown;
 }
 
 }  // namespace tirvane

@@ -4,10 +4,12 @@
 //   "2018-12-03 23:20:06.262 UTC;277.4;-11.8;0.0;40.95°W;42.27°N"
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame_dispatch.h"
 
@@ -32,6 +34,44 @@ struct FileState {
 // "YYYY-MM-DD HH:MM:SS.mmm UTC" and leaves the station values; a count past
 // the year 9999 is no time, like a text without "UTC".
 bool ParseTimestampFrame(FrameBytes frame, FileState& state);
+
+// What one timestamp frame sets, without applying it: the time text goes to
+// `time` (cleared when the frame carries none, as the shown time then is),
+// and each station value the frame sets (azimuth, elevation, illumination)
+// to `station`. Returns whether the frame carried a time.
+using StationValues = std::array<std::optional<double>, 3>;
+bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station);
+
+// Time frames kept unread until a frame that needs the time follows. Logs
+// put one before every frame, but only those before a record or a beacon
+// are ever used, and reading one costs more than the frame it precedes.
+class PendingTimeFrames {
+ public:
+  static constexpr std::size_t kCapacity = 16;
+
+  bool empty() const { return count_ == 0; }
+  bool full() const { return count_ == kCapacity; }
+  // Keeps a copy of the frame; the caller settles a full list first.
+  void push(FrameBytes frame);
+  void clear() {
+    count_ = 0;
+    bytes_.clear();
+  }
+
+  // Applies the kept frames to `state` as ParseTimestampFrame would, one
+  // after the other, and empties the list. The newest is read first and
+  // older ones only for what it leaves unset, so usually one frame is read.
+  // Returns the time text of the newest frame that carried one (wantShown:
+  // looked for among older frames too, as a label keeps the last time
+  // shown), or nullopt; the text lives until the next call.
+  std::optional<std::string_view> settle(FileState& state, bool wantShown);
+
+ private:
+  std::vector<std::uint8_t> bytes_;                   // the kept frames, one after the other
+  std::array<std::size_t, kCapacity + 1> ends_{};  // ends_[i]: end of frame i in bytes_
+  std::size_t count_ = 0;
+  std::string olderTime_, unusedTime_;
+};
 
 // "YYYY-MM-DD HH:MM:SS.mmm UTC" for milliseconds since 1970 (UTC, leap
 // seconds not counted); nullopt after the year 9999.

@@ -53,17 +53,87 @@ std::string FormatWholeNumber(double v) {
   return s;
 }
 
+namespace {
+
+// The exact value of v * 10^decimals rounded to a whole number, exact ties
+// away from zero, while that number stays far below 2^52; nullopt beyond.
+// The product v * m is the rounded p plus an error that Dekker's method
+// gives exactly (m being a small whole number), and the whole part of p
+// decides the result except where p is itself a half: there the error's
+// sign says on which side of the half the exact product lies. Plain
+// arithmetic only, so it runs as fast on processors without fma or a
+// rounding instruction.
+std::optional<std::int64_t> ScaledRounded(double v, int decimals) {
+  constexpr double kScales[] = {1, 10, 100};
+  if (decimals < 0 || decimals > 2 || !(std::abs(v) < 1e12)) return std::nullopt;
+  const double m = kScales[decimals];
+  const double p = v * m;
+  const double split = 134217729.0 * v;  // 2^27 + 1: v = hi + lo, 26 bits each
+  const double hi = split - (split - v);
+  const double lo = v - hi;
+  const double err = (hi * m - p) + lo * m;  // v * m - p, exactly
+  std::int64_t n = static_cast<std::int64_t>(p);  // toward zero
+  const double frac = p - static_cast<double>(n);  // exact below 2^52
+  if (frac > 0.5 || (frac == 0.5 && err >= 0))
+    ++n;
+  else if (frac < -0.5 || (frac == -0.5 && err <= 0))
+    --n;
+  return n;
+}
+
+}  // namespace
+
+void AppendFixed(double v, int decimals, char decimalMark, std::string& out) {
+  if (const auto scaled = ScaledRounded(v, decimals)) {
+    // A result of zero carries no minus sign.
+    std::uint64_t n = *scaled < 0 ? 0 - static_cast<std::uint64_t>(*scaled)
+                                  : static_cast<std::uint64_t>(*scaled);
+    char digits[24];
+    char* p = digits + sizeof digits;
+    for (int d = 0; d < decimals; ++d, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (decimals > 0) *--p = decimalMark;
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n);
+    if (*scaled < 0) *--p = '-';
+    out.append(p, digits + sizeof digits);
+    return;
+  }
+  out += FormatFixed(v, decimals, decimalMark);
+}
+
 std::string FormatFixed(double v, int decimals, char decimalMark) {
   if (!std::isfinite(v)) return NonFinite(v);
-  // An exact tie at 1 decimal is an odd multiple of 1/4, at 2 decimals one
-  // of 1/8 (scaling by a power of two is exact); anything else is not a tie
-  // and to_chars rounds it correctly.
+  if (ScaledRounded(v, decimals)) {
+    std::string s;
+    AppendFixed(v, decimals, decimalMark, s);
+    return s;
+  }
+  // Beyond the fast range. An exact tie at 1 decimal is an odd multiple of
+  // 1/4, at 2 decimals one of 1/8 (scaling by a power of two is exact); it
+  // is written with one more decimal, exactly, and rounded away from zero
+  // by hand. Anything else is not a tie and to_chars rounds it correctly.
   const double scaled = std::ldexp(v, decimals + 1);
-  if (std::abs(scaled) < 0x1p52 && scaled == std::trunc(scaled) && std::fmod(scaled, 2) != 0)
-    v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+  const bool tie = std::abs(scaled) < 0x1p53 && scaled == std::trunc(scaled) &&
+                   std::fmod(scaled, 2) != 0;
   char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals + (tie ? 1 : 0));
   std::string s(buf, res.ptr);
+  if (tie) {
+    s.pop_back();  // the 5
+    if (s.back() == '.') s.pop_back();
+    std::size_t i = s.size();
+    while (i > 0 && (s[i - 1] == '9' || s[i - 1] == '.')) {
+      if (s[i - 1] == '9') s[i - 1] = '0';
+      --i;
+    }
+    if (i == 0 || s[i - 1] == '-')
+      s.insert(i, 1, '1');
+    else
+      ++s[i - 1];
+  }
   if (s[0] == '-' && AllZeroDigits(s)) s.erase(0, 1);
   SetDecimalMark(s, decimalMark);
   return s;

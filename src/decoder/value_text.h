@@ -21,6 +21,8 @@ std::string FormatWholeNumber(double v);
 // `decimals` after it. Exact ties round away from zero (0.125 -> "0.13"), as
 // in spreadsheet formats; a result of zero carries no minus sign.
 std::string FormatFixed(double v, int decimals, char decimalMark);
+// The same text appended to `out`, for exports that write many values.
+void AppendFixed(double v, int decimals, char decimalMark, std::string& out);
 
 // At most 15 significant digits, no trailing zeros, exponent form ("1E-05",
 // "1E+15") below 1E-4 and from 1E15 on.

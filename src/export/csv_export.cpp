@@ -1,5 +1,8 @@
 #include "csv_export.h"
 
+#include <functional>
+#include <utility>
+
 #include "value_text.h"
 
 namespace tirvane {
@@ -18,40 +21,78 @@ std::string OutputPathFor(std::string_view inputPath, std::string_view suffix) {
   return out;
 }
 
-std::string CsvText(const TelemetryStore& store, char decimalMark) {
-  std::string text;
-  for (const auto& channel : ChannelTable) {
-    text += channel.name;
-    text += ';';
-  }
-  text += "\r\n";
+namespace {
+
+// Hands the text on in pieces of about kPieceBytes: a long export goes to
+// its file through one small buffer rather than a copy of the whole file.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+template <typename Line>
+void ForEachPiece(const TelemetryStore& store, std::string header, Line&& appendLine,
+                  const TextPieceSink& sink) {
+  std::string text = std::move(header);
+  text.reserve(kPieceBytes + 4096);
   for (int r = 1; r <= store.RecordCount(); ++r) {
-    for (double v : store.record(r).Values) {
-      text += FormatFixed(v, 2, decimalMark);
-      text += ';';
+    appendLine(store.record(r), text);
+    if (text.size() >= kPieceBytes) {
+      sink(text);
+      text.clear();
     }
-    text += "\r\n";
   }
-  return text;
+  if (!text.empty()) sink(text);
+}
+
+std::string Collected(const std::function<void(const TextPieceSink&)>& pieces) {
+  std::string all;
+  pieces([&all](std::string_view piece) { all += piece; });
+  return all;
+}
+
+}  // namespace
+
+void CsvPieces(const TelemetryStore& store, char decimalMark, const TextPieceSink& sink) {
+  std::string header;
+  for (const auto& channel : ChannelTable) {
+    header += channel.name;
+    header += ';';
+  }
+  header += "\r\n";
+  ForEachPiece(
+      store, std::move(header),
+      [decimalMark](const TelemetryRecord& record, std::string& text) {
+        for (double v : record.Values) {
+          AppendFixed(v, 2, decimalMark, text);
+          text += ';';
+        }
+        text += "\r\n";
+      },
+      sink);
+}
+
+void MagPieces(const TelemetryStore& store, char decimalMark, const TextPieceSink& sink) {
+  ForEachPiece(
+      store, std::string(kMagHeader) + "\r\n",
+      [decimalMark](const TelemetryRecord& record, std::string& text) {
+        const auto& v = record.Values;
+        AppendTextField(record.Timestamp, text);
+        for (const ChannelIndex i : {channel::kMagX, channel::kMagY, channel::kMagZ,
+                                     channel::kFieldStrength}) {
+          text += ';';
+          text += FormatGeneral(v[static_cast<std::size_t>(i)] / 1000, decimalMark);
+        }
+        text += ';';
+        text += FormatGeneral(v[channel::kHeading], decimalMark);
+        text += "\r\n";
+      },
+      sink);
+}
+
+std::string CsvText(const TelemetryStore& store, char decimalMark) {
+  return Collected([&](const TextPieceSink& sink) { CsvPieces(store, decimalMark, sink); });
 }
 
 std::string MagText(const TelemetryStore& store, char decimalMark) {
-  std::string text(kMagHeader);
-  text += "\r\n";
-  for (int r = 1; r <= store.RecordCount(); ++r) {
-    const auto& record = store.record(r);
-    const auto& v = record.Values;
-    AppendTextField(record.Timestamp, text);
-    for (const ChannelIndex i : {channel::kMagX, channel::kMagY, channel::kMagZ,
-                                 channel::kFieldStrength}) {
-      text += ';';
-      text += FormatGeneral(v[static_cast<std::size_t>(i)] / 1000, decimalMark);
-    }
-    text += ';';
-    text += FormatGeneral(v[channel::kHeading], decimalMark);
-    text += "\r\n";
-  }
-  return text;
+  return Collected([&](const TextPieceSink& sink) { MagPieces(store, decimalMark, sink); });
 }
 
 std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelIndex>& channels,
@@ -90,12 +131,16 @@ WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes,
 
 WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark,
                           const InputFiles* inputs) {
-  return WriteWholeFile(path, CsvText(store, decimalMark), inputs);
+  AtomicFileWriter writer(path, inputs);
+  CsvPieces(store, decimalMark, [&writer](std::string_view piece) { writer.write(piece); });
+  return writer.commit();
 }
 
 WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark,
                           const InputFiles* inputs) {
-  return WriteWholeFile(path, MagText(store, decimalMark), inputs);
+  AtomicFileWriter writer(path, inputs);
+  MagPieces(store, decimalMark, [&writer](std::string_view piece) { writer.write(piece); });
+  return writer.commit();
 }
 
 }  // namespace tirvane

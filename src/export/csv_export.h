@@ -3,6 +3,7 @@
 // both ";"-separated, Windows-1252, CR LF, beside the log.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::string OutputPathFor(std::string_view inputPath, std::string_view suffix);
 // File contents, line by line with CR LF, for records 1..recordCount.
 std::string CsvText(const TelemetryStore& store, char decimalMark);
 std::string MagText(const TelemetryStore& store, char decimalMark);
+// The same texts handed to `sink` in pieces of whole lines, as the files
+// are written.
+using TextPieceSink = std::function<void(std::string_view)>;
+void CsvPieces(const TelemetryStore& store, char decimalMark, const TextPieceSink& sink);
+void MagPieces(const TelemetryStore& store, char decimalMark, const TextPieceSink& sink);
 
 // The chosen channels of the chosen records (a chart's range in view): the
 // time text, then each channel's value to two decimals; a header line of

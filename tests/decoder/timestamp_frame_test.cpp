@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "decode_helpers.h"
 
@@ -141,6 +142,92 @@ TEST(TimestampFrames, NewFileStartsWithoutTimeOrStation) {
   EXPECT_EQ(f.session.fileState().CurrentTimestamp, "");
   EXPECT_EQ(f.record(1).Timestamp, "");
   EXPECT_EQ(f.record(1).Values[channel::kAzimuth], 0);
+}
+
+// Time frames are read only when a record or a beacon needs them, and then
+// newest first. Whatever the sequence, that must give exactly what reading
+// every time frame in order gives: long runs of time frames (past the
+// kept list's capacity), frames that set only some station values or none,
+// texts without a time, binary times, numbers too large for a double.
+TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
+  const std::vector<logkit::Bytes> timeFrames = {
+      logkit::TimestampFrame("RX asy: 2014-11-17 10:23:45.263 UTC;140.0;-1.5;100.0;13.41E"),
+      logkit::TimestampFrame("2014-11-17 10:24:01 UTC;7.5"),
+      logkit::TimestampFrame("2014-11-17 10:25:00 UTC;;8.25"),
+      logkit::TimestampFrame("2014-11-17 10:26:00 UTC;1;2"),
+      logkit::TimestampFrame("2014-11-17 10:27:00 UTC;2E400;9;10"),
+      logkit::TimestampFrame("2014-11-17 10:28:00 UTC"),
+      logkit::TimestampFrame("lost;11;12;13"),
+      logkit::TimestampFrame("no time at all"),
+      logkit::TimestampFrame("2014-11-17\t10:29:00 UTC; 3 . 5 ;x;-0"),
+      logkit::BinaryTimeFrame(testing::kTodayMs),
+      logkit::BinaryTimeFrame(~std::uint64_t{0}),  // no time
+  };
+  const logkit::Bytes beacon = logkit::Ax25Frame{.info = logkit::BeaconInfo("M hello")}.bytes();
+  const logkit::Bytes telemetry = testing::TelemetryFrame().bytes();
+  const logkit::Bytes other = logkit::Ax25Frame{.info = logkit::ExperimentInfo({})}.bytes();
+
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 200; ++round) {
+    logkit::LogBuilder log;
+    FileState state;  // what reading every time frame in order gives
+    std::vector<std::string> timestamps, beaconLines, shown;
+    std::vector<std::array<double, 3>> station;
+    std::string line;
+    for (int item = 0; item < 60; ++item) {
+      const int run = std::uniform_int_distribution<>(0, 40)(random) < 36
+                          ? std::uniform_int_distribution<>(0, 3)(random)
+                          : std::uniform_int_distribution<>(15, 40)(random);
+      for (int t = 0; t < run; ++t) {
+        const auto& frame = timeFrames[std::uniform_int_distribution<std::size_t>(
+            0, timeFrames.size() - 1)(random)];
+        log.frame(frame);
+        if (ParseTimestampFrame(frame, state)) shown.push_back(state.CurrentTimestamp);
+      }
+      switch (std::uniform_int_distribution<>(0, 2)(random)) {
+        case 0:
+          log.frame(telemetry);
+          timestamps.push_back(state.CurrentTimestamp);
+          station.push_back(
+              {state.StationAzimuth, state.StationElevation, state.StationIllumination});
+          break;
+        case 1:
+          log.frame(beacon);
+          FormatBeaconLine(state.CurrentTimestamp, beacon, line);
+          beaconLines.push_back(line);
+          break;
+        default:
+          log.frame(other);
+      }
+    }
+
+    testing::DecodeFixture f;
+    f.decode(log);
+    DecoderSession quiet;  // without panes, where nothing asks for the shown time
+    quiet.DecodeLogBytes(log.bytes());
+    ASSERT_EQ(f.session.RecordCount(), static_cast<int>(timestamps.size()));
+    ASSERT_EQ(quiet.RecordCount(), static_cast<int>(timestamps.size()));
+    for (int n = 1; n <= f.session.RecordCount(); ++n) {
+      const auto i = static_cast<std::size_t>(n - 1);
+      for (const DecoderSession* session : {&f.session, &quiet}) {
+        const auto& v = session->store().record(n).Values;
+        ASSERT_EQ(session->store().record(n).Timestamp, timestamps[i]) << "round " << round;
+        ASSERT_EQ(v[channel::kAzimuth], station[i][0]) << "round " << round << ", record " << n;
+        ASSERT_EQ(v[channel::kElevation], station[i][1]) << "round " << round << ", record " << n;
+        ASSERT_EQ(v[channel::kIllumination], station[i][2]) << "round " << round << ", record " << n;
+      }
+    }
+    ASSERT_EQ(f.panes.of(Pane::Beacons), beaconLines) << "round " << round;
+    // The label ends on the last time read, and shows no time never read.
+    ASSERT_EQ(f.panes.shownTimestamps.empty(), shown.empty());
+    if (!shown.empty()) ASSERT_EQ(f.panes.shownTimestamps.back(), shown.back());
+    for (const auto& text : f.panes.shownTimestamps)
+      ASSERT_NE(std::find(shown.begin(), shown.end(), text), shown.end());
+    ASSERT_EQ(f.session.fileState().CurrentTimestamp, state.CurrentTimestamp);
+    ASSERT_EQ(f.session.fileState().StationAzimuth, state.StationAzimuth);
+    ASSERT_EQ(f.session.fileState().StationElevation, state.StationElevation);
+    ASSERT_EQ(f.session.fileState().StationIllumination, state.StationIllumination);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace tirvane {
 namespace {
 
@@ -43,6 +48,55 @@ TEST(FormatFixed, OneDecimalAndDecimalComma) {
   EXPECT_EQ(FormatFixed(0.25, 1, '.'), "0.3");
   EXPECT_EQ(FormatFixed(0.05, 1, '.'), "0.1");  // 0.05 lies just above the tie
   EXPECT_EQ(FormatFixed(-0.04, 1, '.'), "0.0");
+}
+
+// The value's exact decimal expansion (every double has a finite one),
+// rounded by hand: a reference that shares nothing with the code's
+// arithmetic.
+std::string ExactlyRounded(double v, int decimals) {
+  static char buf[1500];
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::abs(v), std::chars_format::fixed, 1100).ptr;
+  std::string digits(buf, end);
+  const auto point = digits.find('.');
+  std::string kept = digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
+  if (digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {  // a half or more goes up
+    std::size_t i = kept.size();
+    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    if (i == 0) kept.insert(kept.begin(), '1'); else ++kept[i - 1];
+  }
+  std::string text = kept.substr(0, kept.size() - static_cast<std::size_t>(decimals));
+  if (decimals > 0) text += "." + kept.substr(kept.size() - static_cast<std::size_t>(decimals));
+  const bool zero = kept.find_first_not_of('0') == std::string::npos;
+  return (std::signbit(v) && !zero ? "-" : "") + text;
+}
+
+TEST(FormatFixed, MatchesTheExactExpansionRoundedHalfAway) {
+  std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 5e-324, 0.005, 0.015, 0.045,
+                                999999999999.995, -999999999999.995, 1e12, -1e12, 1e12 - 0.01,
+                                4503599627370.5, 1e15 + 0.25, 123456789.125};
+  // Ties (odd multiples of 1/8 and 1/4) and their neighbours on either side.
+  for (int k = -4001; k <= 4001; k += 2) {
+    for (const double tie : {k / 8.0, k / 4.0, k / 8.0 * 1048576, k / 4.0 * 1e9 / 1024}) {
+      values.push_back(tie);
+      values.push_back(std::nextafter(tie, HUGE_VAL));
+      values.push_back(std::nextafter(tie, -HUGE_VAL));
+    }
+  }
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 100000; ++i) {
+    const double magnitude = std::pow(10.0, std::uniform_real_distribution<>(-4, 13)(random));
+    values.push_back(std::uniform_real_distribution<>(-magnitude, magnitude)(random));
+    // Values a calibration gives: whole raw words times a factor plus an offset.
+    values.push_back(std::uniform_int_distribution<int>(-32768, 65535)(random) * 0.0625 - 273.15);
+    values.push_back(std::uniform_int_distribution<int>(0, 4095)(random) * (3.3 / 4096) * 11);
+  }
+  for (const double v : values)
+    for (const int decimals : {1, 2}) {
+      ASSERT_EQ(FormatFixed(v, decimals, '.'), ExactlyRounded(v, decimals)) << std::hexfloat << v;
+      std::string appended = "x";
+      AppendFixed(v, decimals, '.', appended);
+      ASSERT_EQ(appended, "x" + ExactlyRounded(v, decimals)) << std::hexfloat << v;
+    }
 }
 
 TEST(FormatGeneral, FifteenSignificantDigits) {
