@@ -16,7 +16,9 @@
 namespace tirvane {
 namespace {
 
-constexpr std::size_t kReadBlockBytes = 1 << 20;
+// Small enough that a block read stays in the processor's cache while it is
+// decoded, large enough that reading costs few calls.
+constexpr std::size_t kReadBlockBytes = 256 << 10;
 
 }  // namespace
 

@@ -1,6 +1,12 @@
 #include "telemetry_store.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace tirvane {
 
@@ -48,15 +54,45 @@ const std::array<ChannelInfo, kChannelCount> ChannelTable = {{
     {"Illumination       ", "%", "Satellite at QTH", F::WholeNumber, S::Station},
 }};
 
-// Reserved, not filled: the records never move, and pages of positions
-// never taken are never touched.
-TelemetryStore::TelemetryStore() { records_.reserve(kCapacity); }
+namespace {
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+constexpr std::size_t kRoomBytes =
+    (TelemetryStore::kCapacity * sizeof(TelemetryRecord) + kLargePage - 1) / kLargePage * kLargePage;
+
+TelemetryRecord* NewRoom() {
+  void* room = std::aligned_alloc(kLargePage, kRoomBytes);
+  if (!room) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(room, kRoomBytes, MADV_HUGEPAGE);  // a request: without large pages all works the same
+#endif
+  return static_cast<TelemetryRecord*>(room);
+}
+
+}  // namespace
+
+void TelemetryStore::Room::operator()(TelemetryRecord* records) const { std::free(records); }
+
+TelemetryStore::TelemetryStore() : records_(NewRoom()) {}
+
+TelemetryStore::~TelemetryStore() { std::destroy_n(records_.get(), made_); }
+
+TelemetryStore::TelemetryStore(const TelemetryStore& other) : TelemetryStore() { *this = other; }
+
+TelemetryStore& TelemetryStore::operator=(const TelemetryStore& other) {
+  if (this == &other) return *this;
+  for (; made_ < other.made_; ++made_) new (records_.get() + made_) TelemetryRecord();
+  std::copy_n(other.records_.get(), other.made_, records_.get());
+  for (int i = other.made_; i < made_; ++i) records_[static_cast<std::size_t>(i)] = TelemetryRecord{};
+  count_ = other.count_;
+  return *this;
+}
 
 std::optional<int> TelemetryStore::takeNextPosition() {
   if (full()) return std::nullopt;
   ++count_;
-  if (static_cast<std::size_t>(count_) > records_.size())
-    records_.emplace_back();
+  if (count_ > made_)
+    new (records_.get() + made_++) TelemetryRecord();
   else
     records_[static_cast<std::size_t>(count_ - 1)] = TelemetryRecord{};
   return count_;
@@ -65,13 +101,13 @@ std::optional<int> TelemetryStore::takeNextPosition() {
 const TelemetryRecord& TelemetryStore::record(int position) const {
   assert(position >= 1 && position <= kCapacity);
   static const TelemetryRecord kNeverTaken;
-  if (static_cast<std::size_t>(position) > records_.size()) return kNeverTaken;
+  if (position > made_) return kNeverTaken;
   return records_[static_cast<std::size_t>(position - 1)];
 }
 
 TelemetryRecord& TelemetryStore::record(int position) {
   assert(position >= 1 && position <= kCapacity);
-  if (static_cast<std::size_t>(position) > records_.size()) records_.resize(position);
+  for (; made_ < position; ++made_) new (records_.get() + made_) TelemetryRecord();
   return records_[static_cast<std::size_t>(position - 1)];
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,15 +66,20 @@ struct TelemetryRecord {
 
 // Fixed-capacity store of telemetry records at positions 1 to kCapacity.
 // A new decode run only resets the count; a position is emptied when it is
-// taken again, so nothing of an earlier run leaks into a new record. Room
-// for every position is set aside at once but only filled as positions are
-// first taken: a short log or a headless run touches no more memory than
-// its records need.
+// taken again, so nothing of an earlier run leaks into a new record.
+//
+// Room for every position is set aside at once, in large pages where the
+// system offers them to a program that asks: filling ten thousand records
+// then costs a handful of page faults instead of a thousand, and a short
+// log touches no more memory than its records need.
 class TelemetryStore {
  public:
   static constexpr int kCapacity = 10000;
 
   TelemetryStore();
+  ~TelemetryStore();
+  TelemetryStore(const TelemetryStore& other);
+  TelemetryStore& operator=(const TelemetryStore& other);
 
   int RecordCount() const { return count_; }
   bool full() const { return count_ >= kCapacity; }
@@ -91,7 +97,11 @@ class TelemetryStore {
   TelemetryRecord& record(int position);
 
  private:
-  std::vector<TelemetryRecord> records_;
+  struct Room {
+    void operator()(TelemetryRecord* records) const;
+  };
+  std::unique_ptr<TelemetryRecord[], Room> records_;  // room for kCapacity records
+  int made_ = 0;  // records constructed in that room, from the first on
   int count_ = 0;
 };
 

@@ -47,7 +47,7 @@ bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& stat
 // are ever used, and reading one costs more than the frame it precedes.
 class PendingTimeFrames {
  public:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 256;
 
   bool empty() const { return count_ == 0; }
   bool full() const { return count_ == kCapacity; }

@@ -175,9 +175,10 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     std::vector<std::array<double, 3>> station;
     std::string line;
     for (int item = 0; item < 60; ++item) {
-      const int run = std::uniform_int_distribution<>(0, 40)(random) < 36
+      constexpr int kKept = static_cast<int>(PendingTimeFrames::kCapacity);
+      const int run = std::uniform_int_distribution<>(0, 40)(random) < 37
                           ? std::uniform_int_distribution<>(0, 3)(random)
-                          : std::uniform_int_distribution<>(15, 40)(random);
+                          : std::uniform_int_distribution<>(kKept - 3, kKept + 20)(random);
       for (int t = 0; t < run; ++t) {
         const auto& frame = timeFrames[std::uniform_int_distribution<std::size_t>(
             0, timeFrames.size() - 1)(random)];
@@ -220,7 +221,9 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     ASSERT_EQ(f.panes.of(Pane::Beacons), beaconLines) << "round " << round;
     // The label ends on the last time read, and shows no time never read.
     ASSERT_EQ(f.panes.shownTimestamps.empty(), shown.empty());
-    if (!shown.empty()) ASSERT_EQ(f.panes.shownTimestamps.back(), shown.back());
+    if (!shown.empty()) {
+      ASSERT_EQ(f.panes.shownTimestamps.back(), shown.back());
+    }
     for (const auto& text : f.panes.shownTimestamps)
       ASSERT_NE(std::find(shown.begin(), shown.end(), text), shown.end());
     ASSERT_EQ(f.session.fileState().CurrentTimestamp, state.CurrentTimestamp);
