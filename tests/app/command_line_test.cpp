@@ -125,7 +125,9 @@ class Servers : public ::testing::TestWithParam<ServerCase> {};
 
 TEST_P(Servers, Parse) {
   EXPECT_EQ(ParseHostPort(GetParam().text), GetParam().server) << GetParam().text;
-  if (const auto& server = GetParam().server) EXPECT_EQ(server->text(), GetParam().text);
+  if (const auto& server = GetParam().server) {
+    EXPECT_EQ(server->text(), GetParam().text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -68,7 +68,9 @@ TEST_P(ConfFiles, OnlyASmallRegularFileIsRead) {
   if (path == "@small") testing::WriteFile(path = dir / "conf.ini", "SCREENSHOT=NO\r\n");
   if (path == "@large")
     testing::WriteFile(path = dir / "conf.ini", std::string(kConfigurationMaxBytes + 1, '#'));
-  if (path == "@fifo") ASSERT_EQ(::mkfifo((path = dir / "conf.ini").c_str(), 0600), 0);
+  if (path == "@fifo") {
+    ASSERT_EQ(::mkfifo((path = dir / "conf.ini").c_str(), 0600), 0);
+  }
   EXPECT_EQ(ReadConfigurationFile(path), GetParam().text);
 }
 
