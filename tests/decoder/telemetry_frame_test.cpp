@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "decode_helpers.h"
 
@@ -42,32 +44,71 @@ TEST(ByteReaders, BigEndian) {
   EXPECT_EQ(ReadU16BE(frame, 60), 32768);
 }
 
-TEST(Calibration, LayoutPositionsAndFormulas) {
-  const auto v = Decode(FrameWith({{21, {0xFF, 0xFF, 0xFF, 0xFF}},
-                                   {25, {0x01, 0x02, 0x03}},
-                                   {28, {0x04}},
-                                   {29, {0x00, 0x02, 0xFC, 0x94}},
-                                   {44, {0x00, 0xB2}},
-                                   {46, {0x1F, 0x40}},
-                                   {58, {0xFF, 0xFF}},
-                                   {60, {0xFF, 0xFF}},
-                                   {68, {0xFF, 0x38}},
-                                   {72, {0x20, 0x00}},
-                                   {84, {0x00, 0x78}}}))
-                     .Values;
-  EXPECT_EQ(v[0], 4294967295.0);
-  EXPECT_EQ(v[1], 66051);
-  EXPECT_EQ(v[2], 4);
-  EXPECT_EQ(v[3], 195732);
-  EXPECT_EQ(v[8], 10.11521 - 178 * 0.01185);
-  EXPECT_EQ(v[9], 8);
-  EXPECT_EQ(v[15], 694.3171 - 65535 * 0.54414);  // unsigned: -34965.8978
-  EXPECT_NEAR(v[15], -34965.8978, 1e-9);
-  EXPECT_EQ(v[16], 695.4475 - (-1) * 0.54869);  // signed on board: 695.99619
-  EXPECT_NEAR(v[16], 695.99619, 1e-9);
-  EXPECT_EQ(v[20], -2);
-  EXPECT_EQ(v[22], 0.5);
-  EXPECT_EQ(v[28], 1.5);
+// Every channel the frame carries: where its word stands (1-based, after
+// de-escaping), the raw bytes put there, and the engineering value worked
+// out by hand from the satellite team's calibration sheet. All words go
+// into one frame, so a channel read from a neighbour's place shows too.
+struct LayoutRow {
+  ChannelIndex channel;
+  std::size_t position;
+  Bytes raw;
+  double value;
+};
+
+const LayoutRow kLayout[] = {
+    {0, 21, {0x01, 0x02, 0x03, 0x04}, 16909060},       // uptime, s
+    {1, 25, {0x0A, 0x0B, 0x0C}, 658188},               // reset counter, 24 bits
+    {2, 28, {0x04}, 4},                                // mode
+    {3, 29, {0x00, 0x02, 0xF7, 0xC0}, 194496},         // boot reason
+    {4, 33, {0x00, 0x01, 0x23, 0x45}, 74565},          // heap free
+    {5, 37, {0x89, 0xAB, 0xCD, 0xEF}, 2309737967.0},   // last seen sequence, unsigned
+    {6, 41, {0x07}, 7},                                // antenna deploy status
+    {7, 42, {0x01, 0x02}, 258},                        // low voltage count
+    {8, 44, {0x00, 0xB2}, 8.00591},                    // 10.11521 - 178 x 0.01185 V
+    {9, 46, {0x1F, 0x40}, 8},                          // 8000 mV
+    {10, 48, {0x03, 0xE8}, 179.799},                   // 8380.809 - 1000 x 8.20101 mA
+    {11, 50, {0x00, 0x64}, 31.40482},                  // 35.01082 - 100 x 0.03606 V
+    {12, 52, {0x00, 0xC8}, 583.2777},                  // 691.3017 - 200 x 0.54012 mA
+    {13, 54, {0x01, 0x2C}, 530.7024},                  // 692.3604 - 300 x 0.53886 mA
+    {14, 56, {0x01, 0x90}, 20.4077},                   // 34.5597 - 400 x 0.03538 V
+    {15, 58, {0xFF, 0xFF}, -34965.8978},               // 694.3171 - 65535 x 0.54414 mA
+    {16, 60, {0xFF, 0xFE}, 696.54488},                 // signed: 695.4475 + 2 x 0.54869 mA
+    {17, 62, {0x01, 0xF4}, 1906.086},                  // 4623.646 - 500 x 5.43512 mA
+    {18, 64, {0x02, 0x58}, 2023.168},                  // 5262.442 - 600 x 5.39879 mA
+    {19, 66, {0x02, 0xBC}, 1502.359},                  // 5284.683 - 700 x 5.40332 mA
+    {20, 68, {0xFF, 0x38}, -2},                        // -200 / 100 C
+    {21, 70, {0x0A, 0xF0}, 28},                        // 2800 / 100 C
+    {22, 72, {0x20, 0x00}, 0.5},                       // 8192 / 16384
+    {23, 74, {0xC0, 0x00}, -1},                        // -16384 / 16384
+    {24, 76, {0x10, 0x00}, 0.25},                      // 4096 / 16384
+    {25, 78, {0xFF, 0xF6}, -5},                        // -10 / 2 nT
+    {26, 80, {0x00, 0x15}, 10.5},                      // 21 / 2 nT
+    {27, 82, {0x80, 0x00}, -16384},                    // -32768 / 2 nT
+    {28, 84, {0x00, 0x78}, 1.5},                       // 120 x 0.0125 deg/s
+    {29, 86, {0xFF, 0x9C}, -1.25},                     // -100 x 0.0125 deg/s
+    {30, 88, {0x01, 0x90}, 5},                         // 400 x 0.0125 deg/s
+    {31, 90, {0x00, 0x64}, 39},                        // 25 + 100 x 0.14 C
+};
+
+TEST(Calibration, EveryFrameChannelFromItsPlace) {
+  Bytes frame = TelemetryFrame().bytes();
+  for (const auto& row : kLayout)
+    std::copy(row.raw.begin(), row.raw.end(), frame.begin() + static_cast<long>(row.position - 1));
+  const auto v = Decode(frame).Values;
+  for (const auto& row : kLayout)
+    EXPECT_NEAR(v[static_cast<std::size_t>(row.channel)], row.value,
+                1e-9 * std::max(1.0, std::abs(row.value)))
+        << "channel " << row.channel << " at position " << row.position;
+  // The field strength of the three axes above: sqrt(25 + 110.25 + 268435456).
+  EXPECT_NEAR(v[channel::kFieldStrength], 16384.00412750192, 1e-9);
+  // Every channel the frame carries is in the table, each once.
+  std::vector<ChannelIndex> channels;
+  for (const auto& row : kLayout) channels.push_back(row.channel);
+  std::vector<ChannelIndex> frameChannels;
+  for (ChannelIndex c = 0; c < kChannelCount; ++c)
+    if (ChannelTable[static_cast<std::size_t>(c)].source == ChannelSource::Frame)
+      frameChannels.push_back(c);
+  EXPECT_EQ(channels, frameChannels);
 }
 
 struct ImuCase {
