@@ -8,6 +8,7 @@
 
 #include "qt_files.h"
 #include "startup.h"
+#include "toolkit_part.h"
 
 using namespace tirvane;
 
@@ -38,6 +39,30 @@ class StartUpTest : public QObject {
   void cleanup() {
     window.reset();
     temp.reset();
+  }
+
+  // An export reads the decimal mark without the toolkit where the locale
+  // is C, and must then agree with what the toolkit would have said.
+  void decimalMarkOfALocaleNameIsTheToolkits_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"C", "POSIX", "C.UTF-8", "C.utf8", "C@euro", "de_DE.UTF-8", "de_DE", "de", "fr_FR@euro",
+          "en_US.UTF-8", "en_GB", "pt_BR.ISO-8859-1", "ru_RU.KOI8-R", "nl_BE", "sr_RS@latin",
+          "Cx", "c", "posix", "CC", "xx_YY", "C_DE"})
+      QTest::newRow(name) << QString::fromLatin1(name);
+  }
+  void decimalMarkOfALocaleNameIsTheToolkits() {
+    QFETCH(QString, name);
+    static QString asked;
+    asked = name;
+    const QString qtMark = QLocale(name).decimalPoint();
+    const char expected = qtMark.size() == 1 ? static_cast<char>(qtMark[0].unicode()) : '?';
+    const char mark = tirvane::DecimalMarkFor(name.toStdString(), [] {
+      const QString m = QLocale(asked).decimalPoint();
+      return m.size() == 1 ? static_cast<char>(m[0].unicode()) : '?';
+    });
+    QCOMPARE(mark, expected);
+    if (tirvane::IsCLocaleName(name.toStdString())) QCOMPARE(QLocale(name).language(), QLocale::C);
   }
 
   void withoutConfigurationTheDefaultsHold() {
