@@ -49,4 +49,10 @@ cp examples/sample-pass.kss "$work/"
 /usr/bin/tirvane-decoder --export csv,mag,tlm "$work/sample-pass.kss"
 [[ $(wc -l <"$work/sample-pass.csv") -gt 1 && -s "$work/sample-pass_mag.csv" && -s "$work/sample-pass.tlm" ]]
 [[ $(man -w tirvane-decoder) == /usr/share/man/man1/tirvane-decoder.1.gz ]]
-echo "check_package: installed, ran --version, --export and man -w, and removed again"
+# The modules load from the program's library folder: the locale module for
+# a decimal comma, the window module for a snapshot.
+LC_ALL=de_DE.UTF-8 /usr/bin/tirvane-decoder --export csv "$work/sample-pass.kss" 2>/dev/null
+grep -q ',50;' "$work/sample-pass.csv"
+QT_QPA_PLATFORM=offscreen /usr/bin/tirvane-decoder --snapshot "$work/window.png" "$work/sample-pass.kss"
+[[ -s "$work/window.png" ]]
+echo "check_package: installed, ran --version, --export (also with a decimal comma), --snapshot and man -w, and removed again"
