@@ -25,10 +25,12 @@ int main(int argc, char* argv[]) {
       if (!commandLine.error.empty()) std::cerr << "tirvane-decoder: " << commandLine.error << "\n";
       std::cerr << tirvane::UsageText();
       return tirvane::kExitUsage;
-    case CommandLine::Mode::Export:
+    case CommandLine::Mode::Export: {
+      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
+      if (!decimalMark) return tirvane::kExitFailure;
       tirvane::RemoveTemporaryFilesOnSignals();
-      return tirvane::RunHeadlessExport(commandLine, tirvane::DecimalMarkOfEnvironment(),
-                                        std::cout, std::cerr);
+      return tirvane::RunHeadlessExport(commandLine, *decimalMark, std::cout, std::cerr);
+    }
     default:
       return tirvane::RunToolkitPart(argc, argv);
   }

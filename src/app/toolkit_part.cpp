@@ -72,23 +72,20 @@ bool IsCLocaleName(std::string_view name) {
   return name == "C" || name.starts_with("C.") || name.starts_with("C@");
 }
 
-char DecimalMarkFor(std::string_view localeName, char (*askToolkit)()) {
-  return IsCLocaleName(localeName) ? '.' : askToolkit();
-}
-
-char DecimalMarkOfEnvironment() {
-  return DecimalMarkFor(NumericLocaleName(), [] {
-    std::string error;
-    void* module = LoadModule(kLocaleModule, error);
-    using Mark = char (*)();
-    const Mark mark = module ? Find<Mark>(module, "tirvane_decimal_mark") : nullptr;
-    if (!mark) {
-      std::cerr << "tirvane-decoder: the regional settings cannot be read ("
-                << (module ? "no entry point" : error) << "); numbers are written with \".\"\n";
-      return '.';
-    }
-    return mark();
-  });
+std::optional<char> DecimalMarkOfEnvironment(std::ostream& err) {
+  const std::string locale = NumericLocaleName();
+  if (IsCLocaleName(locale)) return '.';
+  std::string error;
+  void* module = LoadModule(kLocaleModule, error);
+  using Mark = char (*)();
+  const Mark mark = module ? Find<Mark>(module, "tirvane_decimal_mark") : nullptr;
+  if (!mark) {
+    err << "tirvane-decoder: the decimal mark of the regional settings (" << locale
+        << ") cannot be read: " << (module ? "its module has no entry point" : error)
+        << "\ntirvane-decoder: nothing was written; LC_ALL=C writes numbers with \".\"\n";
+    return std::nullopt;
+  }
+  return mark();
 }
 
 }  // namespace tirvane

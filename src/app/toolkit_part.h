@@ -4,6 +4,8 @@
 // computer is most of the time a short export takes.
 #pragma once
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -24,12 +26,11 @@ std::string NumericLocaleName();
 // "POSIX" and "C" with a code set or modifier such as "C.UTF-8".
 bool IsCLocaleName(std::string_view name);
 
-// The decimal mark of the user's regional settings: "." for the C locale
-// without asking anyone, else what askToolkit() says.
-char DecimalMarkFor(std::string_view localeName, char (*askToolkit)());
-
-// The same for this process: asks the locale module, which reads the
-// regional settings exactly as the window does. "." if it cannot be loaded.
-char DecimalMarkOfEnvironment();
+// The decimal mark of this process's regional settings: "." for the C
+// locale without asking anyone, else the locale module's answer, which
+// reads the regional settings exactly as the window does. When the module cannot be
+// loaded, says why on `err` and gives nullopt: numbers written with another
+// mark than the one asked for would mislead whatever reads the files.
+std::optional<char> DecimalMarkOfEnvironment(std::ostream& err);
 
 }  // namespace tirvane

@@ -41,28 +41,47 @@ class StartUpTest : public QObject {
     temp.reset();
   }
 
-  // An export reads the decimal mark without the toolkit where the locale
-  // is C, and must then agree with what the toolkit would have said.
-  void decimalMarkOfALocaleNameIsTheToolkits_data() {
+  // An export takes "." without loading the toolkit where the locale is C;
+  // the toolkit must agree for every name taken as C.
+  void localeNamesTakenAsCAreTheToolkitsC_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name :
-         {"C", "POSIX", "C.UTF-8", "C.utf8", "C@euro", "de_DE.UTF-8", "de_DE", "de", "fr_FR@euro",
-          "en_US.UTF-8", "en_GB", "pt_BR.ISO-8859-1", "ru_RU.KOI8-R", "nl_BE", "sr_RS@latin",
-          "Cx", "c", "posix", "CC", "xx_YY", "C_DE"})
-      QTest::newRow(name) << QString::fromLatin1(name);
+    QTest::addColumn<bool>("takenAsC");
+    const std::pair<const char*, bool> names[] = {
+        {"C", true},         {"POSIX", true},        {"C.UTF-8", true},  {"C.utf8", true},
+        {"C@euro", true},    {"de_DE.UTF-8", false}, {"de", false},      {"fr_FR@euro", false},
+        {"en_US.UTF-8", false}, {"Cx", false},       {"c", false},       {"CC", false},
+        {"C_DE", false}};
+    for (const auto& [name, c] : names) QTest::newRow(name) << QString::fromLatin1(name) << c;
   }
-  void decimalMarkOfALocaleNameIsTheToolkits() {
+  void localeNamesTakenAsCAreTheToolkitsC() {
     QFETCH(QString, name);
-    static QString asked;
-    asked = name;
-    const QString qtMark = QLocale(name).decimalPoint();
-    const char expected = qtMark.size() == 1 ? static_cast<char>(qtMark[0].unicode()) : '?';
-    const char mark = tirvane::DecimalMarkFor(name.toStdString(), [] {
-      const QString m = QLocale(asked).decimalPoint();
-      return m.size() == 1 ? static_cast<char>(m[0].unicode()) : '?';
-    });
-    QCOMPARE(mark, expected);
-    if (tirvane::IsCLocaleName(name.toStdString())) QCOMPARE(QLocale(name).language(), QLocale::C);
+    QFETCH(bool, takenAsC);
+    QCOMPARE(tirvane::IsCLocaleName(name.toStdString()), takenAsC);
+    if (takenAsC) {
+      QCOMPARE(QLocale(name).language(), QLocale::C);
+      QCOMPARE(QLocale(name).decimalPoint(), QStringLiteral("."));
+    }
+  }
+
+  // The same variables in the same order as the toolkit reads them.
+  void numericLocaleNameIsReadAsTheToolkitReadsIt() {
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_NUMERIC"), qgetenv("LANG")};
+    const auto set = [](const char* all, const char* numeric, const char* lang) {
+      qputenv("LC_ALL", all);
+      qputenv("LC_NUMERIC", numeric);
+      qputenv("LANG", lang);
+    };
+    set("", "", "");
+    QCOMPARE(tirvane::NumericLocaleName(), std::string("C"));
+    set("", "", "de_DE.UTF-8");
+    QCOMPARE(tirvane::NumericLocaleName(), std::string("de_DE.UTF-8"));
+    set("", "fr_FR", "de_DE.UTF-8");
+    QCOMPARE(tirvane::NumericLocaleName(), std::string("fr_FR"));
+    set("C", "fr_FR", "de_DE.UTF-8");
+    QCOMPARE(tirvane::NumericLocaleName(), std::string("C"));
+    qputenv("LC_ALL", saved[0]);
+    qputenv("LC_NUMERIC", saved[1]);
+    qputenv("LANG", saved[2]);
   }
 
   void withoutConfigurationTheDefaultsHold() {
