@@ -81,39 +81,13 @@ std::optional<std::int64_t> ScaledRounded(double v, int decimals) {
   return n;
 }
 
-}  // namespace
-
-void AppendFixed(double v, int decimals, char decimalMark, std::string& out) {
-  if (const auto scaled = ScaledRounded(v, decimals)) {
-    // A result of zero carries no minus sign.
-    std::uint64_t n = *scaled < 0 ? 0 - static_cast<std::uint64_t>(*scaled)
-                                  : static_cast<std::uint64_t>(*scaled);
-    char digits[24];
-    char* p = digits + sizeof digits;
-    for (int d = 0; d < decimals; ++d, n /= 10) *--p = static_cast<char>('0' + n % 10);
-    if (decimals > 0) *--p = decimalMark;
-    do {
-      *--p = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n);
-    if (*scaled < 0) *--p = '-';
-    out.append(p, digits + sizeof digits);
-    return;
-  }
-  out += FormatFixed(v, decimals, decimalMark);
-}
-
-std::string FormatFixed(double v, int decimals, char decimalMark) {
+// Values beyond the fast range of ScaledRounded, and those that are no number.
+std::string FixedBeyondFastRange(double v, int decimals, char decimalMark) {
   if (!std::isfinite(v)) return NonFinite(v);
-  if (ScaledRounded(v, decimals)) {
-    std::string s;
-    AppendFixed(v, decimals, decimalMark, s);
-    return s;
-  }
-  // Beyond the fast range. An exact tie at 1 decimal is an odd multiple of
-  // 1/4, at 2 decimals one of 1/8 (scaling by a power of two is exact); it
-  // is written with one more decimal, exactly, and rounded away from zero
-  // by hand. Anything else is not a tie and to_chars rounds it correctly.
+  // An exact tie at 1 decimal is an odd multiple of 1/4, at 2 decimals one
+  // of 1/8 (scaling by a power of two is exact); it is written with one more
+  // decimal, exactly, and rounded away from zero by hand. Anything else is
+  // not a tie and to_chars rounds it correctly.
   const double scaled = std::ldexp(v, decimals + 1);
   const bool tie = std::abs(scaled) < 0x1p53 && scaled == std::trunc(scaled) &&
                    std::fmod(scaled, 2) != 0;
@@ -136,6 +110,35 @@ std::string FormatFixed(double v, int decimals, char decimalMark) {
   }
   if (s[0] == '-' && AllZeroDigits(s)) s.erase(0, 1);
   SetDecimalMark(s, decimalMark);
+  return s;
+}
+
+}  // namespace
+
+void AppendFixed(double v, int decimals, char decimalMark, std::string& out) {
+  const auto scaled = ScaledRounded(v, decimals);
+  if (!scaled) {
+    out += FixedBeyondFastRange(v, decimals, decimalMark);
+    return;
+  }
+  // A result of zero carries no minus sign.
+  std::uint64_t n =
+      *scaled < 0 ? 0 - static_cast<std::uint64_t>(*scaled) : static_cast<std::uint64_t>(*scaled);
+  char digits[24];
+  char* p = digits + sizeof digits;
+  for (int d = 0; d < decimals; ++d, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  if (decimals > 0) *--p = decimalMark;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (*scaled < 0) *--p = '-';
+  out.append(p, digits + sizeof digits);
+}
+
+std::string FormatFixed(double v, int decimals, char decimalMark) {
+  std::string s;
+  AppendFixed(v, decimals, decimalMark, s);
   return s;
 }
 

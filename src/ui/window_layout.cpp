@@ -99,12 +99,18 @@ void MainWindow::buildClient(char decimalMark) {
   panel_ = new ValuePanel;
   tabs_->addTab(panel_, QStringLiteral("Telemetry"));
 
-  auto* beaconPage = new QWidget;
-  beacons_ = MakePane(beaconPage, "Text3", style::BeaconFont(), false);
-  auto* beaconColumn = new QVBoxLayout(beaconPage);
-  beaconColumn->setContentsMargins(8, 16, 8, 8);
-  beaconColumn->addWidget(beacons_);
-  tabs_->addTab(beaconPage, QStringLiteral("ASCII beacon"));
+  // A tab that holds one pane.
+  const auto paneTab = [this](const char* name, const QFont& font, bool white,
+                              const char* caption) {
+    auto* page = new QWidget;
+    QPlainTextEdit* pane = MakePane(page, name, font, white);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(8, 16, 8, 8);
+    column->addWidget(pane);
+    tabs_->addTab(page, QString::fromLatin1(caption));
+    return pane;
+  };
+  beacons_ = paneTab("Text3", style::BeaconFont(), false, "ASCII beacon");
 
   auto* payloadPage = new QWidget;
   auto* payloadColumn = new QVBoxLayout(payloadPage);
@@ -121,12 +127,7 @@ void MainWindow::buildClient(char decimalMark) {
   }
   tabs_->addTab(payloadPage, QStringLiteral("Experiment / Image"));
 
-  auto* dumpPage = new QWidget;
-  dump_ = MakePane(dumpPage, "Text7", style::FixedFont(), true);
-  auto* dumpColumn = new QVBoxLayout(dumpPage);
-  dumpColumn->setContentsMargins(8, 16, 8, 8);
-  dumpColumn->addWidget(dump_);
-  tabs_->addTab(dumpPage, QStringLiteral("telemetry dump"));
+  dump_ = paneTab("Text7", style::FixedFont(), true, "telemetry dump");
 
   chartGroup_ = new QGroupBox(content_);
   chartGroup_->setObjectName(QStringLiteral("Frame1"));
