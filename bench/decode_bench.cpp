@@ -1,11 +1,10 @@
 // Decoding speed against a plain scan of the same bytes. Compare the
 // decoders with the memchr baseline of the same run: ratios, not seconds.
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 
-#include "decoder_session.h"
-#include "sample_log.h"
+#include "decoder/decoder_session.h"
+#include "logkit/sample_log.h"
 
 namespace {
 

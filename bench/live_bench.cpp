@@ -4,20 +4,19 @@
 //   live_bench PROGRAM [FRAMES]   (default 1,000,000 frames)
 // Prints frames per second, the recorder's peak memory, and for the window
 // the longest time its event loop was held up (it must stay responsive).
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
-#include "frame_builder.h"
-#include "main_window.h"
+#include "logkit/frame_builder.h"
+#include "ui/main_window.h"
 
 namespace {
 

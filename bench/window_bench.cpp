@@ -1,14 +1,13 @@
 // The window with a full store, offscreen: File > Open of a log with 10,000
 // telemetry frames and 10,000 other frames up to the finished refresh, and
 // one channel switch (caption, highlight and a chart of 10,000 bars).
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
-#include "frame_builder.h"
-#include "main_window.h"
+#include "logkit/frame_builder.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "csv_export.h"
-#include "decoder_session.h"
-#include "tlm_report.h"
-#include "value_text.h"
+#include "decoder/decoder_session.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "export/tlm_report.h"
 
 namespace {
 

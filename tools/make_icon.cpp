@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "program_icon.h"
+#include "ui/program_icon.h"
 
 int main(int argc, char* argv[]) {
   if (argc < 2) {

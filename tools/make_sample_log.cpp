@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "sample_log.h"
+#include "logkit/sample_log.h"
 
 int main(int argc, char* argv[]) {
   tirvane::logkit::SampleLogOptions options;

@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <cstdio>
 
-#include "main_window.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "chart_command.h"
+#include "app/chart_command.h"
 
 #include <QFileInfo>
 
-#include "chart_export.h"
-#include "decoder_session.h"
-#include "headless_export.h"
-#include "text_codec.h"
-#include "value_text.h"
+#include "app/headless_export.h"
+#include "core/text_codec.h"
+#include "decoder/decoder_session.h"
+#include "decoder/value_text.h"
+#include "ui/chart_export.h"
 
 namespace tirvane {
 

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "command_line.h"
+#include "app/command_line.h"
 
 namespace tirvane {
 

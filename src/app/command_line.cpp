@@ -1,10 +1,10 @@
-#include "command_line.h"
+#include "app/command_line.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "value_text.h"
-#include "version.h"
+#include "app/version.h"
+#include "decoder/value_text.h"
 
 namespace tirvane {
 namespace {

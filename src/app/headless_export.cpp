@@ -1,13 +1,13 @@
-#include "headless_export.h"
+#include "app/headless_export.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
 
-#include "csv_export.h"
-#include "decoder_session.h"
-#include "tlm_report.h"
-#include "value_text.h"
+#include "decoder/decoder_session.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "export/tlm_report.h"
 
 namespace tirvane {
 namespace {

@@ -1,12 +1,12 @@
-#include "info_window.h"
+#include "app/info_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "program_icon.h"
-#include "window_style.h"
+#include "ui/program_icon.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 namespace {

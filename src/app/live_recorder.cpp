@@ -1,15 +1,14 @@
-#include "live_recorder.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "app/live_recorder.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "kiss_tcp_client.h"
-#include "live_stream.h"
-#include "value_text.h"
+#include "core/kiss_tcp_client.h"
+#include "decoder/live_stream.h"
+#include "decoder/value_text.h"
 
 namespace tirvane {
 namespace {

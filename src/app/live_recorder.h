@@ -10,7 +10,7 @@
 
 #include <ostream>
 
-#include "command_line.h"
+#include "app/command_line.h"
 
 namespace tirvane {
 

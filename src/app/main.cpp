@@ -1,13 +1,15 @@
 // tirvane-decoder: decodes Tirvane-2 telemetry from KISS logs, in a window
-// or, with --export, without one.
+// or, with --export, without one. The command line is parsed here, once,
+// and every command is dispatched from here: what needs no toolkit runs in
+// the program, the rest in the module that holds it.
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "command_line.h"
-#include "headless_export.h"
-#include "toolkit_part.h"
+#include "app/command_line.h"
+#include "app/headless_export.h"
+#include "app/modules.h"
+#include "export/atomic_file.h"
 
 int main(int argc, char* argv[]) {
   using tirvane::CommandLine;
@@ -31,7 +33,14 @@ int main(int argc, char* argv[]) {
       tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunHeadlessExport(commandLine, *decimalMark, std::cout, std::cerr);
     }
-    default:
-      return tirvane::RunToolkitPart(argc, argv);
+    case CommandLine::Mode::Live:
+      return tirvane::RunModuleCommand(tirvane::kLiveCommand, commandLine, argc, argv);
+    case CommandLine::Mode::Chart:
+      return tirvane::RunModuleCommand(tirvane::kChartCommand, commandLine, argc, argv);
+    case CommandLine::Mode::Snapshot:
+      return tirvane::RunModuleCommand(tirvane::kSnapshotCommand, commandLine, argc, argv);
+    case CommandLine::Mode::Window:
+      return tirvane::RunModuleCommand(tirvane::kWindowCommand, commandLine, argc, argv);
   }
+  return tirvane::kExitUsage;
 }

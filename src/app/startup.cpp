@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "configuration.h"
-#include "text_codec.h"
-#include "info_window.h"
+#include "app/configuration.h"
+#include "app/info_window.h"
+#include "core/text_codec.h"
 
 namespace tirvane {
 

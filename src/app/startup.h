@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "info_window.h"
-#include "main_window.h"
+#include "app/info_window.h"
+#include "ui/main_window.h"
 
 namespace tirvane {
 

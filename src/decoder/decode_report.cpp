@@ -1,4 +1,4 @@
-#include "decode_report.h"
+#include "decoder/decode_report.h"
 
 #include <cstdio>
 

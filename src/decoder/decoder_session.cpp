@@ -1,17 +1,16 @@
-#include "decoder_session.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "decoder/decoder_session.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "telemetry_frame.h"
+#include "decoder/telemetry_frame.h"
 
 namespace tirvane {
 namespace {

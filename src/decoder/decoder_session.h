@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "decode_report.h"
-#include "frame_dispatch.h"
-#include "kiss_reader.h"
-#include "telemetry_store.h"
-#include "timestamp_frame.h"
+#include "decoder/decode_report.h"
+#include "decoder/frame_dispatch.h"
+#include "decoder/kiss_reader.h"
+#include "decoder/telemetry_store.h"
+#include "decoder/timestamp_frame.h"
 
 namespace tirvane {
 

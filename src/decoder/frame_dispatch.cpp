@@ -1,4 +1,4 @@
-#include "frame_dispatch.h"
+#include "decoder/frame_dispatch.h"
 
 #include <cstdio>
 

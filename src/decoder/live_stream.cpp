@@ -1,13 +1,12 @@
-#include "live_stream.h"
+#include "decoder/live_stream.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "timestamp_frame.h"
+#include "decoder/timestamp_frame.h"
 
 namespace tirvane {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "decoder_session.h"
-#include "kiss_reader.h"
+#include "decoder/decoder_session.h"
+#include "decoder/kiss_reader.h"
 
 namespace tirvane {
 

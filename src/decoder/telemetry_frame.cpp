@@ -1,4 +1,4 @@
-#include "telemetry_frame.h"
+#include "decoder/telemetry_frame.h"
 
 #include <cassert>
 #include <cmath>

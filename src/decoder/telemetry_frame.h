@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "frame_dispatch.h"
-#include "telemetry_store.h"
-#include "timestamp_frame.h"
+#include "decoder/frame_dispatch.h"
+#include "decoder/telemetry_store.h"
+#include "decoder/timestamp_frame.h"
 
 namespace tirvane {
 

@@ -1,12 +1,11 @@
-#include "telemetry_store.h"
-
-#include <sys/mman.h>
+#include "decoder/telemetry_store.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <sys/mman.h>
 
 namespace tirvane {
 

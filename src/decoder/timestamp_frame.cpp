@@ -1,9 +1,9 @@
-#include "timestamp_frame.h"
+#include "decoder/timestamp_frame.h"
 
-#include <charconv>
-#include <cstdio>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 
 namespace tirvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame_dispatch.h"
+#include "decoder/frame_dispatch.h"
 
 namespace tirvane {
 

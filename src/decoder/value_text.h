@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "telemetry_store.h"
+#include "decoder/telemetry_store.h"
 
 namespace tirvane {
 

@@ -1,16 +1,15 @@
-#include "atomic_file.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "export/atomic_file.h"
 
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tirvane {
 namespace {

@@ -1,9 +1,9 @@
-#include "csv_export.h"
+#include "export/csv_export.h"
 
 #include <functional>
 #include <utility>
 
-#include "value_text.h"
+#include "decoder/value_text.h"
 
 namespace tirvane {
 

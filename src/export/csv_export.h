@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "atomic_file.h"
-#include "telemetry_store.h"
+#include "decoder/telemetry_store.h"
+#include "export/atomic_file.h"
 
 namespace tirvane {
 

@@ -1,8 +1,4 @@
-#include "screenshot.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "export/screenshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,8 +6,11 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "csv_export.h"
+#include "export/csv_export.h"
 
 namespace tirvane {
 

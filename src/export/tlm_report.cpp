@@ -1,6 +1,6 @@
-#include "tlm_report.h"
+#include "export/tlm_report.h"
 
-#include "csv_export.h"
+#include "export/csv_export.h"
 
 namespace tirvane {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "atomic_file.h"
-#include "telemetry_store.h"
+#include "decoder/telemetry_store.h"
+#include "export/atomic_file.h"
 
 namespace tirvane {
 

@@ -1,17 +1,17 @@
-#include "channel_chart.h"
+#include "ui/channel_chart.h"
 
 #include <QKeyEvent>
-#include <iterator>
-#include <numeric>
 #include <QTimeZone>
-#include <cmath>
-#include <limits>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <numeric>
 
-#include "text_codec.h"
-#include "value_text.h"
-#include "window_style.h"
+#include "core/text_codec.h"
+#include "decoder/value_text.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 

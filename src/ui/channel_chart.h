@@ -4,12 +4,12 @@
 // apart and the gaps between them show.
 #pragma once
 
+#include <qcustomplot.h>
 #include <optional>
 #include <string_view>
-#include <qcustomplot.h>
 #include <vector>
 
-#include "telemetry_store.h"
+#include "decoder/telemetry_store.h"
 
 namespace tirvane {
 

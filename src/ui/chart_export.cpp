@@ -1,11 +1,11 @@
-#include "chart_export.h"
+#include "ui/chart_export.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include "csv_export.h"
-#include "window_style.h"
+#include "export/csv_export.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <string>
 
-#include "atomic_file.h"
-#include "channel_chart.h"
+#include "export/atomic_file.h"
+#include "ui/channel_chart.h"
 
 namespace tirvane {
 

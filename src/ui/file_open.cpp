@@ -1,13 +1,14 @@
-#include "file_open.h"
+#include "ui/file_open.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSettings>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+
+#include "core/settings.h"
 
 namespace tirvane {
 namespace {
@@ -64,8 +65,8 @@ const QString kTooManyFilesMessage = QStringLiteral("Es wurden zu viele Dateien 
 FileChooser DialogFileChooser() {
   return [](QWidget* parent) -> std::optional<QStringList> {
     // The dialog opens where it was left last time.
-    QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
-    OpenDialog dialog(parent, QString(), settings.value(QStringLiteral("open/folder")).toString(),
+    Settings settings;
+    OpenDialog dialog(parent, QString(), settings.openFolder(),
                       QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*.*)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -73,18 +74,18 @@ FileChooser DialogFileChooser() {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList paths = dialog.chosen();
     if (paths.isEmpty()) return std::nullopt;
-    settings.setValue(QStringLiteral("open/folder"), dialog.directory().absolutePath());
+    settings.setOpenFolder(dialog.directory().absolutePath());
     return paths;
   };
 }
 
 FolderChooser DialogFolderChooser() {
   return [](QWidget* parent) -> std::optional<QString> {
-    QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, QString(), settings.value(QStringLiteral("open/folder")).toString());
+    Settings settings;
+    const QString folder =
+        QFileDialog::getExistingDirectory(parent, QString(), settings.openFolder());
     if (folder.isEmpty()) return std::nullopt;
-    settings.setValue(QStringLiteral("open/folder"), folder);
+    settings.setOpenFolder(folder);
     return folder;
   };
 }

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,15 +10,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QSettings>
 #include <QUrl>
 
-#include "chart_export.h"
-#include "csv_export.h"
-#include "program_icon.h"
-#include "text_codec.h"
-#include "value_text.h"
-#include "window_style.h"
+#include "core/settings.h"
+#include "core/text_codec.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "ui/chart_export.h"
+#include "ui/program_icon.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 
@@ -62,10 +62,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   chart_->DrawChannelChart(model_->session().store(), model_->selectedChannel(), true);
   placeOnScreen();
   qApp->installEventFilter(this);
-  if (QSettings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"))
-          .value(QStringLiteral("chart/timeAxis"), false)
-          .toBool())
-    model_->setTimeAxis(true);
+  if (Settings().chartTimeAxis()) model_->setTimeAxis(true);
 }
 
 MainWindow::~MainWindow() {
@@ -109,8 +106,7 @@ void MainWindow::bindModel() {
     chart_->setTimeAxis(on);
     chart_->markRecord(model_->shownRecord());
     // Remembered between runs.
-    QSettings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"))
-        .setValue(QStringLiteral("chart/timeAxis"), on);
+    Settings().setChartTimeAxis(on);
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);

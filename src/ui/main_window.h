@@ -16,14 +16,14 @@
 #include <memory>
 #include <optional>
 
-#include "channel_chart.h"
-#include "decoder_session.h"
-#include "file_open.h"
-#include "run_model.h"
-#include "record_view.h"
-#include "text_codec.h"
-#include "text_panes.h"
-#include "value_panel.h"
+#include "core/run_model.h"
+#include "core/text_codec.h"
+#include "decoder/decoder_session.h"
+#include "ui/channel_chart.h"
+#include "ui/file_open.h"
+#include "ui/record_view.h"
+#include "ui/text_panes.h"
+#include "ui/value_panel.h"
 
 namespace tirvane {
 

@@ -1,7 +1,7 @@
-#include "record_view.h"
+#include "ui/record_view.h"
 
-#include "text_codec.h"
-#include "value_text.h"
+#include "core/text_codec.h"
+#include "decoder/value_text.h"
 
 namespace tirvane {
 

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QScrollBar>
 
-#include "run_model.h"
-#include "value_panel.h"
+#include "core/run_model.h"
+#include "ui/value_panel.h"
 
 namespace tirvane {
 

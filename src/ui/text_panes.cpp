@@ -1,12 +1,12 @@
-#include "text_panes.h"
+#include "ui/text_panes.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "frame_dispatch.h"
-#include "text_codec.h"
+#include "core/text_codec.h"
+#include "decoder/frame_dispatch.h"
 
 namespace tirvane {
 

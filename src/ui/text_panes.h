@@ -16,7 +16,7 @@
 #include <array>
 #include <optional>
 
-#include "decoder_session.h"
+#include "decoder/decoder_session.h"
 
 namespace tirvane {
 

@@ -1,11 +1,11 @@
-#include "value_panel.h"
+#include "ui/value_panel.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 
-#include "text_codec.h"
-#include "window_style.h"
+#include "core/text_codec.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 namespace {

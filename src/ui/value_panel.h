@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "telemetry_store.h"
+#include "decoder/telemetry_store.h"
 
 namespace tirvane {
 

@@ -6,13 +6,12 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QToolButton>
 
-#include "main_window.h"
-#include "screenshot.h"
+#include "core/settings.h"
+#include "export/screenshot.h"
+#include "ui/main_window.h"
 
 namespace tirvane {
 
@@ -74,19 +73,11 @@ LiveTargetChooser DialogLiveTargetChooser() {
 
 void MainWindow::ConnectToServer() {
   // Host, port and folder are remembered between runs.
-  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
-  const LiveTarget last{
-      settings.value(QStringLiteral("live/host"), QStringLiteral("127.0.0.1")).toString(),
-      static_cast<quint16>(settings.value(QStringLiteral("live/port"), 8001).toUInt()),
-      settings
-          .value(QStringLiteral("live/folder"),
-                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-          .toString()};
+  Settings settings;
+  const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};
   const std::optional<LiveTarget> target = liveChooser_(this, last);
   if (!target) return;
-  settings.setValue(QStringLiteral("live/host"), target->host);
-  settings.setValue(QStringLiteral("live/port"), target->port);
-  settings.setValue(QStringLiteral("live/folder"), target->folder);
+  settings.setLiveTarget(target->host, target->port, target->folder);
   connectTo(*target);
 }
 

@@ -8,18 +8,18 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
 
-#include "main_window.h"
-#include "window_style.h"
+#include "core/settings.h"
+#include "ui/main_window.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 namespace {
@@ -256,15 +256,13 @@ void MainWindow::placeOnScreen() {
 }
 
 void MainWindow::restorePlacement() {
-  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
-  const QByteArray saved = settings.value(QStringLiteral("window/geometry")).toByteArray();
+  const QByteArray saved = Settings().windowGeometry();
   // Qt brings a saved place that lies off the screens of today back onto one.
   if (!saved.isEmpty()) restoreGeometry(saved);
 }
 
 void MainWindow::savePlacement() const {
-  QSettings settings(QStringLiteral("tirvane-decoder"), QStringLiteral("tirvane-decoder"));
-  settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+  Settings().setWindowGeometry(saveGeometry());
 }
 
 }  // namespace tirvane

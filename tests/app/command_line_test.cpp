@@ -1,7 +1,7 @@
 // Parsing the command line.
-#include "command_line.h"
-
 #include <gtest/gtest.h>
+
+#include "app/command_line.h"
 
 namespace tirvane {
 namespace {

@@ -1,9 +1,8 @@
 // conf.ini lines.
-#include "configuration.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/configuration.h"
 #include "temp_dir.h"
 
 namespace tirvane {

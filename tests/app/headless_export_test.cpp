@@ -1,16 +1,14 @@
 // --export end to end, in process: what is written, what is reported, and
 // the exit status.
-#include "headless_export.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 
-#include "csv_export.h"
+#include "app/headless_export.h"
 #include "decode_helpers.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "export/tlm_report.h"
 #include "temp_dir.h"
-#include "tlm_report.h"
-#include "value_text.h"
 
 namespace tirvane {
 namespace {

@@ -1,8 +1,6 @@
 // The recorder as users run it: the real program against a small KISS TCP
 // server of the test's own (drops, reconnects, garbage, floods) and against
 // Dire Wolf, a real KISS TCP server, fed with audio made by gen_packets.
-#include <signal.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -11,10 +9,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <signal.h>
 
 #include "decode_helpers.h"
+#include "decoder/live_stream.h"
 #include "qt_files.h"
-#include "live_stream.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;

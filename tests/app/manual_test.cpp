@@ -1,15 +1,14 @@
 // The manual page, --help and the README's "Command line" section name the
 // same options, and the manual's exit statuses are the program's.
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "command_line.h"
-#include "headless_export.h"
+#include "app/command_line.h"
+#include "app/headless_export.h"
 
 namespace tirvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/modules.h"
+#include "app/startup.h"
 #include "qt_files.h"
-#include "startup.h"
-#include "toolkit_part.h"
 
 using namespace tirvane;
 

@@ -1,9 +1,8 @@
 // Frame kinds, callsigns, pane lines and records taken per frame.
-#include "frame_dispatch.h"
-
 #include <gtest/gtest.h>
 
 #include "decode_helpers.h"
+#include "decoder/frame_dispatch.h"
 
 namespace tirvane {
 namespace {

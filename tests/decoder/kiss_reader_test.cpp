@@ -1,11 +1,10 @@
 // The KISS frame layer: framing, escapes, limits, end of file, and that the
 // result does not depend on how the stream is cut into blocks.
-#include "kiss_reader.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "decoder/kiss_reader.h"
 
 namespace tirvane {
 namespace {

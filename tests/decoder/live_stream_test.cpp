@@ -1,13 +1,11 @@
 // Frames as a KISS TCP server sends them: decoded as they come, stamped with
 // the server's time or the arrival time, and logged so that the log decodes
 // later exactly as the frames did live.
-#include "live_stream.h"
-
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include "decode_helpers.h"
+#include "decoder/live_stream.h"
 #include "temp_dir.h"
 
 namespace tirvane {

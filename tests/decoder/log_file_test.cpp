@@ -1,10 +1,9 @@
 // Reading a log from disk: only regular files, and only as far as they
 // reached when reading began, so that no input can hang the decoder.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "decode_helpers.h"
 #include "temp_dir.h"

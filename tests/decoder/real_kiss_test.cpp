@@ -1,10 +1,9 @@
 // Real ground-station KISS streams of another satellite, some damaged on
 // purpose: nothing may crash or be misread, and the stations' time frames
 // must give their time and the satellite's position.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

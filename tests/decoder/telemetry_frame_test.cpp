@@ -1,14 +1,12 @@
 // Telemetry values: byte readers, calibrations, the IMU window, field
 // strength and heading, and the station's view.
-#include "telemetry_frame.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 #include "decode_helpers.h"
+#include "decoder/telemetry_frame.h"
 
 namespace tirvane {
 namespace {

@@ -1,14 +1,12 @@
 // Ground-station text frames: which part of the text becomes the timestamp
 // and which fields set the station values.
-#include "timestamp_frame.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 #include "decode_helpers.h"
+#include "decoder/timestamp_frame.h"
 
 namespace tirvane {
 namespace {

@@ -1,12 +1,11 @@
 // Number and value texts as the panel, the exports and the report show them.
-#include "value_text.h"
-
-#include <gtest/gtest.h>
-
 #include <charconv>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
+
+#include "decoder/value_text.h"
 
 namespace tirvane {
 namespace {

@@ -1,14 +1,12 @@
 // Replacing a file: no name appears before the file is whole, nothing is
 // left behind, and what the user set up (rights, links) and the run's own
 // logs stay as they were.
-#include "atomic_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <vector>
 
+#include "export/atomic_file.h"
 #include "temp_dir.h"
 
 namespace tirvane {

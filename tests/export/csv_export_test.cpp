@@ -1,9 +1,8 @@
 // CSV and magnetometer files, the export-name rule, and writing that never
 // leaves a half-written file.
-#include "csv_export.h"
-
 #include <gtest/gtest.h>
 
+#include "export/csv_export.h"
 #include "temp_dir.h"
 
 namespace tirvane {

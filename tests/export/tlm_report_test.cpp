@@ -1,12 +1,10 @@
 // The fixed-width TLM report.
-#include "tlm_report.h"
-
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <vector>
 
-#include "value_text.h"
+#include "decoder/value_text.h"
+#include "export/tlm_report.h"
 
 namespace tirvane {
 namespace {

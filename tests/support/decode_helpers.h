@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder_session.h"
-#include "frame_builder.h"
+#include "decoder/decoder_session.h"
+#include "logkit/frame_builder.h"
 
 namespace tirvane::testing {
 

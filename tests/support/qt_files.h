@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QString>
 
-#include "frame_builder.h"
+#include "logkit/frame_builder.h"
 
 namespace tirvane::testing {
 

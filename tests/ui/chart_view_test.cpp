@@ -1,15 +1,15 @@
 // The chart as a tool: zoom and pan stay within the records, labels are
 // chosen anew for the range in view and never overlap or vanish, the value
 // axis fits the values in view, the axis says what is charted.
-#include <QTemporaryDir>
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
-#include "frame_builder.h"
-#include "chart_export.h"
-#include "main_window.h"
+#include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "ui/chart_export.h"
+#include "ui/main_window.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;

@@ -12,7 +12,7 @@
 
 #include "decode_helpers.h"
 #include "qt_files.h"
-#include "main_window.h"
+#include "ui/main_window.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;

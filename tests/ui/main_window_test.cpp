@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame_builder.h"
-#include "main_window.h"
+#include "decoder/telemetry_store.h"
+#include "logkit/frame_builder.h"
 #include "qt_files.h"
-#include "telemetry_store.h"
+#include "ui/main_window.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;

@@ -10,14 +10,14 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "csv_export.h"
-#include "decoder_session.h"
-#include "frame_builder.h"
-#include "main_window.h"
+#include "decoder/decoder_session.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "export/screenshot.h"
+#include "export/tlm_report.h"
+#include "logkit/frame_builder.h"
 #include "qt_files.h"
-#include "screenshot.h"
-#include "tlm_report.h"
-#include "value_text.h"
+#include "ui/main_window.h"
 
 using namespace tirvane;
 

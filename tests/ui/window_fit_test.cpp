@@ -13,10 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "frame_builder.h"
-#include "main_window.h"
+#include "logkit/frame_builder.h"
 #include "qt_files.h"
-#include "window_style.h"
+#include "ui/main_window.h"
+#include "ui/window_style.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;

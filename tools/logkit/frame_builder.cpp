@@ -1,4 +1,4 @@
-#include "frame_builder.h"
+#include "logkit/frame_builder.h"
 
 namespace tirvane::logkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "sample_log.h"
+#include "logkit/sample_log.h"
 
 #include <chrono>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <span>
 
-#include "frame_builder.h"
+#include "logkit/frame_builder.h"
 
 namespace tirvane::logkit {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "decoder_session.h"
-#include "kiss_tcp_client.h"
-#include "live_stream.h"
+#include "core/kiss_tcp_client.h"
+#include "decoder/decoder_session.h"
+#include "decoder/live_stream.h"
+#include "export/atomic_file.h"
 
 namespace tirvane {
 

@@ -1,4 +1,4 @@
-#include "kiss_tcp_client.h"
+#include "core/kiss_tcp_client.h"
 
 #include <chrono>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp1252.h"
+#include "decoder/cp1252.h"
 
 namespace tirvane {
 

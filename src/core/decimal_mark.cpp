@@ -1,4 +1,4 @@
-#include "decimal_mark.h"
+#include "core/decimal_mark.h"
 
 #include <QLocale>
 #include <QString>

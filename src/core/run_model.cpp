@@ -1,4 +1,4 @@
-#include "run_model.h"
+#include "core/run_model.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <filesystem>
 
-#include "csv_export.h"
-#include "text_codec.h"
-#include "tlm_report.h"
-#include "value_text.h"
+#include "core/text_codec.h"
+#include "decoder/value_text.h"
+#include "export/csv_export.h"
+#include "export/tlm_report.h"
 
 namespace tirvane {
 namespace {

@@ -1,17 +1,15 @@
-#include "toolkit_part.h"
-
-#include <dlfcn.h>
+#include "app/modules.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <iostream>
 
-#include "headless_export.h"
+#include "app/headless_export.h"
 
 namespace tirvane {
 namespace {
 
-constexpr const char* kToolkitModule = "tirvane-decoder-window.so";
 constexpr const char* kLocaleModule = "tirvane-decoder-locale.so";
 
 // Installed, the modules lie in the program's own library folder; in a
@@ -44,19 +42,19 @@ Entry Find(void* module, const char* name) {
 
 }  // namespace
 
-int RunToolkitPart(int argc, char* argv[]) {
+int RunModuleCommand(const ModuleEntry& command, const CommandLine& commandLine, int argc,
+                     char* argv[]) {
   std::string error;
-  void* module = LoadModule(kToolkitModule, error);
-  using Main = int (*)(int, char**);
-  const Main main = module ? Find<Main>(module, "tirvane_toolkit_main") : nullptr;
-  if (!main) {
-    std::cerr << "tirvane-decoder: the window cannot be started: "
+  void* module = LoadModule(command.module, error);
+  const auto run = module ? Find<ModuleCommand>(module, command.entry) : nullptr;
+  if (!run) {
+    std::cerr << "tirvane-decoder: " << command.what << " cannot be started: "
               << (module ? "its module has no entry point" : error) << "\n";
     return kExitFailure;
   }
   // The module stays loaded until the program ends: its objects may live
   // until exit.
-  return main(argc, argv);
+  return run(&commandLine, argc, argv);
 }
 
 std::string NumericLocaleName() {

@@ -1,0 +1,17 @@
+// The module with what runs without a window: the toolkit's core and its
+// network, never its widgets. The program loads it for --live.
+#include <QCoreApplication>
+#include <iostream>
+
+#include "app/live_recorder.h"
+#include "app/modules.h"
+#include "core/decimal_mark.h"
+#include "core/settings.h"
+
+extern "C" TIRVANE_PART_ENTRY int tirvane_live_main(const tirvane::CommandLine* commandLine,
+                                                    int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  tirvane::NameApplication();
+  return tirvane::RunLiveRecorder(*commandLine, tirvane::SystemDecimalMark(), std::cout,
+                                  std::cerr);
+}

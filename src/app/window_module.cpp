@@ -1,0 +1,108 @@
+// The module with the window and what draws it: the window itself, the
+// snapshot and the chart as a file. The program loads it only for those.
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/chart_command.h"
+#include "app/command_line.h"
+#include "app/headless_export.h"
+#include "app/modules.h"
+#include "app/startup.h"
+#include "core/decimal_mark.h"
+#include "core/settings.h"
+#include "export/atomic_file.h"
+#include "export/csv_export.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// Decodes the files as File > Open does, shows the chosen channel and
+// record, and saves the client area as PNG.
+int TakeSnapshot(const tirvane::CommandLine& cl) {
+  tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  window.resizeToDesign();  // whatever the screen, the picture shows the whole window
+  window.show();
+  window.openLocalFiles(cl.files);
+  window.model().finishDecoding();
+  if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
+  const long long last = std::max(1, window.session().RecordCount());
+  window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
+  QApplication::processEvents();
+  window.chart().replot();
+  // As with --export: a picture of logs that were not all read replaces
+  // no earlier picture.
+  if (window.model().failureCount() > 0) {
+    std::cerr << "tirvane-decoder: " << window.statusText().toLocal8Bit().toStdString()
+              << "\ntirvane-decoder: nothing was written\n";
+    return tirvane::kExitFailure;
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  window.clientAreaImage().save(&buffer, "PNG");
+  const tirvane::WriteOutcome outcome =
+      tirvane::WriteWholeFile(cl.snapshotPath, std::string_view(png.constData(), png.size()),
+                              &window.model().inputFiles());
+  if (!outcome.ok) {
+    std::cerr << "tirvane-decoder: " << outcome.message() << "\n";
+    return tirvane::kExitFailure;
+  }
+  std::cout << outcome.message() << "\n";
+  return 0;
+}
+
+// A chart and a snapshot need no display.
+void OffscreenUnlessAsked() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
+extern "C" TIRVANE_PART_ENTRY int tirvane_chart_main(const tirvane::CommandLine* commandLine,
+                                                     int argc, char* argv[]) {
+  OffscreenUnlessAsked();
+  QApplication app(argc, argv);
+  tirvane::NameApplication();
+  tirvane::RemoveTemporaryFilesOnSignals();
+  return tirvane::RunChartCommand(*commandLine, tirvane::SystemDecimalMark(), std::cout,
+                                  std::cerr);
+}
+
+extern "C" TIRVANE_PART_ENTRY int tirvane_snapshot_main(const tirvane::CommandLine* commandLine,
+                                                        int argc, char* argv[]) {
+  OffscreenUnlessAsked();
+  QApplication app(argc, argv);
+  tirvane::NameApplication();
+  return TakeSnapshot(*commandLine);
+}
+
+extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine* commandLine,
+                                                      int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  tirvane::NameApplication();
+  tirvane::MainWindow window(tirvane::SystemDecimalMark());
+  tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  tirvane::InfoWindowHost info(window);
+  window.restorePlacement();
+  window.show();
+  if (!commandLine->files.empty()) {
+    QTimer::singleShot(0, &window,
+                       [&window, files = commandLine->files] { window.openLocalFiles(files); });
+  }
+  if (const auto& server = commandLine->connect) {
+    // Recorded into the folder File > Connect... last used.
+    window.connectTo({QString::fromStdString(server->host), static_cast<quint16>(server->port),
+                      tirvane::Settings().liveFolder()});
+  }
+  const int status = app.exec();
+  window.savePlacement();
+  return status;
+}

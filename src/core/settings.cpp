@@ -1,0 +1,55 @@
+#include "core/settings.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+namespace tirvane {
+namespace {
+
+// Every key, once.
+const QString kOpenFolder = QStringLiteral("open/folder");
+const QString kLiveHost = QStringLiteral("live/host");
+const QString kLivePort = QStringLiteral("live/port");
+const QString kLiveFolder = QStringLiteral("live/folder");
+const QString kWindowGeometry = QStringLiteral("window/geometry");
+const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
+
+}  // namespace
+
+void NameApplication() {
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+}
+
+Settings::Settings()
+    : settings_(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName)) {}
+
+QString Settings::openFolder() const { return settings_.value(kOpenFolder).toString(); }
+void Settings::setOpenFolder(const QString& folder) { settings_.setValue(kOpenFolder, folder); }
+
+QString Settings::liveHost() const {
+  return settings_.value(kLiveHost, QStringLiteral("127.0.0.1")).toString();
+}
+quint16 Settings::livePort() const {
+  return static_cast<quint16>(settings_.value(kLivePort, 8001).toUInt());
+}
+QString Settings::liveFolder() const {
+  return settings_
+      .value(kLiveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+      .toString();
+}
+void Settings::setLiveTarget(const QString& host, quint16 port, const QString& folder) {
+  settings_.setValue(kLiveHost, host);
+  settings_.setValue(kLivePort, port);
+  settings_.setValue(kLiveFolder, folder);
+}
+
+QByteArray Settings::windowGeometry() const { return settings_.value(kWindowGeometry).toByteArray(); }
+void Settings::setWindowGeometry(const QByteArray& geometry) {
+  settings_.setValue(kWindowGeometry, geometry);
+}
+
+bool Settings::chartTimeAxis() const { return settings_.value(kChartTimeAxis, false).toBool(); }
+void Settings::setChartTimeAxis(bool on) { settings_.setValue(kChartTimeAxis, on); }
+
+}  // namespace tirvane

@@ -1,0 +1,45 @@
+// What the program keeps between runs, each key named once with its
+// default. Kept by QSettings in ~/.config/tirvane-decoder/tirvane-decoder.conf.
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+
+namespace tirvane {
+
+inline constexpr char kOrganizationName[] = "tirvane-decoder";
+inline constexpr char kApplicationName[] = "tirvane-decoder";
+
+// Names the program for the toolkit; called once at start, before anything
+// asks for settings or standard paths.
+void NameApplication();
+
+class Settings {
+ public:
+  Settings();
+
+  // The folder File > Open and Open Folder... start in; empty at first.
+  QString openFolder() const;
+  void setOpenFolder(const QString& folder);
+
+  // File > Connect...: the server and the folder sessions are recorded into
+  // (127.0.0.1:8001 and the documents folder at first).
+  QString liveHost() const;
+  quint16 livePort() const;
+  QString liveFolder() const;
+  void setLiveTarget(const QString& host, quint16 port, const QString& folder);
+
+  // The window's size and place, as QWidget::saveGeometry gives them.
+  QByteArray windowGeometry() const;
+  void setWindowGeometry(const QByteArray& geometry);
+
+  // Records along the time axis; off at first.
+  bool chartTimeAxis() const;
+  void setChartTimeAxis(bool on);
+
+ private:
+  QSettings settings_;
+};
+
+}  // namespace tirvane
