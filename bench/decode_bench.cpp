@@ -41,8 +41,8 @@ void BM_DecodeRecordsOnly(benchmark::State& state) {
   tirvane::DecoderSession session;
   for (auto _ : state) {
     session.beginRun();
-    session.DecodeLogBytes(log);
-    benchmark::DoNotOptimize(session.RecordCount());
+    session.decodeLogBytes(log);
+    benchmark::DoNotOptimize(session.recordCount());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
 }
@@ -54,7 +54,7 @@ void BM_DecodeWithAllPanes(benchmark::State& state) {
   tirvane::DecoderSession session(&panes);
   for (auto _ : state) {
     session.beginRun();
-    session.DecodeLogBytes(log);
+    session.decodeLogBytes(log);
     benchmark::DoNotOptimize(panes.bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));

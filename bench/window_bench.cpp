@@ -52,7 +52,7 @@ void BM_SwitchChannel(benchmark::State& state) {
   window.model().finishDecoding();
   int channel = 0;
   for (auto _ : state) {
-    window.SelectChannel(channel);
+    window.selectChannel(channel);
     window.chart().replot();
     QApplication::processEvents();
     channel = (channel + 1) % 37;

@@ -30,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // exercised too.
   const std::size_t cut = size ? data[0] % (size + 1) : 0;
   const std::span<const std::uint8_t> log(data, size);
-  session.DecodeLogBytes(log.first(cut));
-  session.DecodeLogBytes(log.subspan(cut));
+  session.decodeLogBytes(log.first(cut));
+  session.decodeLogBytes(log.subspan(cut));
   const auto& store = session.store();
   (void)tirvane::CsvText(store, ',');
   (void)tirvane::MagText(store, '.');
-  if (store.RecordCount() > 0)
+  if (store.recordCount() > 0)
     (void)tirvane::TlmReportText(tirvane::RecordValueTexts(store.record(1), '.'));
   return 0;
 }

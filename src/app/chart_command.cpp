@@ -17,7 +17,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   int unread = 0;
   for (const auto& file : cl.files) {
     inputs.add(file);
-    if (const FileOutcome outcome = session.DecodeLogFile(file); !outcome.ok()) {
+    if (const FileOutcome outcome = session.decodeLogFile(file); !outcome.ok()) {
       err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
       ++unread;
     }
@@ -39,8 +39,8 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     } else {
       // The records received between FROM and TO.
       int first = 0, last = 0;
-      for (int n = 1; n <= session.RecordCount(); ++n)
-        if (const auto t = TimeTextSeconds(session.store().record(n).Timestamp); t && *t >= from && *t <= to) {
+      for (int n = 1; n <= session.recordCount(); ++n)
+        if (const auto t = TimeTextSeconds(session.store().record(n).timestamp); t && *t >= from && *t <= to) {
           if (!first) first = n;
           last = n;
         }

@@ -73,7 +73,7 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
   session.beginRun();
   int unread = 0;
   for (const auto& file : commandLine.files) {
-    const FileOutcome outcome = session.DecodeLogFile(file);
+    const FileOutcome outcome = session.decodeLogFile(file);
     if (!outcome.ok()) {
       err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
       ++unread;
@@ -113,7 +113,7 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
   for (const ExportKind kind : commandLine.exports) {
     switch (kind) {
       case ExportKind::Csv:
-        report(WriteCSVFile(OutputPathFor(lastLog, kCsvSuffix), store, decimalMark, &inputs));
+        report(WriteCsvFile(OutputPathFor(lastLog, kCsvSuffix), store, decimalMark, &inputs));
         break;
       case ExportKind::Mag:
         report(WriteMagFile(OutputPathFor(lastLog, kMagSuffix), store, decimalMark, &inputs));
@@ -122,11 +122,11 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
         // The record the panel would show: N brought into 1..RecordCount as
         // the scroll bar does; no texts at all without records.
         std::array<std::string, kChannelCount> texts;
-        if (const int count = store.RecordCount(); count > 0) {
+        if (const int count = store.recordCount(); count > 0) {
           const long long n = std::clamp<long long>(commandLine.record.value_or(1), 1, count);
           texts = RecordValueTexts(store.record(static_cast<int>(n)), decimalMark);
         }
-        report(WriteTLMFile(OutputPathFor(lastLog, kTlmSuffix), texts, &inputs));
+        report(WriteTlmFile(OutputPathFor(lastLog, kTlmSuffix), texts, &inputs));
         break;
       }
       default:

@@ -32,8 +32,8 @@ class RecorderLines final : public PaneSink {
   }
   void recordAdded(int, const TelemetryRecord& record) override {
     // Numbered by the recorder: the store starts over when full.
-    out_ << "record;" << ++records_ << ';' << record.Timestamp << ';';
-    for (const double v : record.Values) out_ << FormatFixed(v, 2, decimalMark_) << ';';
+    out_ << "record;" << ++records_ << ';' << record.timestamp << ';';
+    for (const double v : record.values) out_ << FormatFixed(v, 2, decimalMark_) << ';';
     out_ << '\n' << std::flush;
   }
 

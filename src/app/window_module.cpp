@@ -32,8 +32,8 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.show();
   window.openLocalFiles(cl.files);
   window.model().finishDecoding();
-  if (cl.channel) window.SelectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
-  const long long last = std::max(1, window.session().RecordCount());
+  if (cl.channel) window.selectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
+  const long long last = std::max(1, window.session().recordCount());
   window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
   QApplication::processEvents();
   window.chart().replot();

@@ -230,7 +230,7 @@ void RunModel::setBars(bool bars) {
 
 void RunModel::writeCsvFile() {
   if (currentLocalLog_.empty()) return;
-  const auto outcome = WriteCSVFile(OutputPathFor(currentLocalLog_, kCsvSuffix), session_.store(),
+  const auto outcome = WriteCsvFile(OutputPathFor(currentLocalLog_, kCsvSuffix), session_.store(),
                                     decimalMark_, &inputFiles_);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
@@ -245,7 +245,7 @@ void RunModel::writeTlmFile() {
   if (recordCount() > 0)
     texts = RecordValueTexts(session_.store().record(shownRecord_), decimalMark_);
   const auto outcome =
-      WriteTLMFile(OutputPathFor(currentLocalLog_, kTlmSuffix), texts, &inputFiles_);
+      WriteTlmFile(OutputPathFor(currentLocalLog_, kTlmSuffix), texts, &inputFiles_);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 

@@ -37,7 +37,7 @@ class RunModel : public QObject {
 
   char decimalMark() const { return decimalMark_; }
   const DecoderSession& session() const { return session_; }
-  int recordCount() const { return session_.RecordCount(); }
+  int recordCount() const { return session_.recordCount(); }
   // Where pane lines and the latest time go (the window's panes).
   void setPaneSink(PaneSink* panes) { session_.setPaneSink(panes); }
 

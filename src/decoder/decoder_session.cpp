@@ -41,9 +41,9 @@ void DecoderSession::settleTimeFrames() {
 }
 
 void DecoderSession::stampTime(std::string_view timeText) {
-  file_.CurrentTimestamp.clear();
-  AppendShownText(timeText, file_.CurrentTimestamp);
-  if (panes_) panes_->showTimestamp(file_.CurrentTimestamp);
+  file_.currentTimestamp.clear();
+  AppendShownText(timeText, file_.currentTimestamp);
+  if (panes_) panes_->showTimestamp(file_.currentTimestamp);
 }
 
 DecodeReport WithReceiverCounts(DecodeReport report, const KissReceiver::Counters& counters) {
@@ -64,7 +64,7 @@ static bool LooksLikeShortTelemetry(FrameBytes bytes) {
          DecodeCallsign(bytes, 9).find(kSatelliteCallsign) != std::string::npos;
 }
 
-void DecoderSession::DispatchFrame(const KissFrame& frame) {
+void DecoderSession::dispatchFrame(const KissFrame& frame) {
   const FrameBytes bytes = frame.bytes;
   const auto wants = [this](Pane pane) { return panes_ && panes_->wantsLines(pane); };
 
@@ -80,7 +80,7 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
       ++report_.beacons;
       if (wants(Pane::Beacons)) {
         settleTimeFrames();
-        FormatBeaconLine(file_.CurrentTimestamp, bytes, line_);
+        FormatBeaconLine(file_.currentTimestamp, bytes, line_);
         panes_->appendLine(Pane::Beacons, line_);
       }
       break;
@@ -110,7 +110,7 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
       settleTimeFrames();
       const auto n = store_.takeNextPosition();
       TelemetryRecord& record = store_.record(*n);
-      record.Timestamp = file_.CurrentTimestamp;
+      record.timestamp = file_.currentTimestamp;
       if (wants(Pane::TelemetryDump)) {
         FormatDumpLine(*n, bytes, line_);
         panes_->appendLine(Pane::TelemetryDump, line_);
@@ -129,53 +129,22 @@ void DecoderSession::DispatchFrame(const KissFrame& frame) {
   }
 }
 
-// Runs one log through the receiver. nextBlock() gives the next block of
-// the log, an empty block at its end, or nullopt after a read error (the
-// reason then stands in readError).
-template <typename NextBlock>
-FileOutcome DecoderSession::decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
-                                         const ProgressHook& progress) {
-  startFile();
-  DecodeProgress state{0, totalBytes, 0};
-  bool goOn = true;
-  const auto onFrame = [&](const KissFrame& frame) {
-    DispatchFrame(frame);
-    if (!progress) return true;
-    state.recordCount = store_.RecordCount();
-    return goOn = progress(state);
-  };
-  std::string readError;
-  for (;;) {
-    const std::optional<std::span<const std::uint8_t>> block = nextBlock(readError);
-    // What was read before a failure is kept; a frame open then is dropped.
-    if (!block) {
-      settleTimeFrames();
-      return {FileOutcome::Status::ReadError, readError};
-    }
-    if (block->empty()) break;
-    state.bytesRead += block->size();
-    receiver_.feed(*block, onFrame);
-    settleTimeFrames();
-    if (!goOn) return {FileOutcome::Status::Cancelled, {}};
+// A log held in memory, given out in blocks as a file is read.
+class MemoryLogReader final : public LogBlockReader {
+ public:
+  explicit MemoryLogReader(std::span<const std::uint8_t> log) : log_(log) {}
+  std::optional<std::span<const std::uint8_t>> next(std::string&) override {
+    const auto block = log_.subspan(at_, std::min(kReadBlockBytes, log_.size() - at_));
+    at_ += block.size();
+    return block;
   }
-  receiver_.finish(onFrame);
-  settleTimeFrames();
-  return {};
-}
+  std::uint64_t size() const override { return log_.size(); }
+  std::uint64_t bytesRead() const override { return at_; }
 
-FileOutcome DecoderSession::DecodeLogBytes(std::span<const std::uint8_t> log,
-                                        const ProgressHook& progress) {
-  std::size_t at = 0;
-  // Fed in blocks as a file is, so the hook sees progress.
-  return decodeStream(
-      log.size(),
-      [&](std::string&) {
-        const auto block = log.subspan(at, std::min(kReadBlockBytes, log.size() - at));
-        at += block.size();
-        return std::optional(block);
-      },
-      progress);
-}
+ private:
+  std::span<const std::uint8_t> log_;
+  std::size_t at_ = 0;
+};
 
 LogFileReader::~LogFileReader() { close(); }
 
@@ -223,28 +192,38 @@ std::optional<std::span<const std::uint8_t>> LogFileReader::next(std::string& re
   return std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(n));
 }
 
-FileOutcome DecoderSession::DecodeLogFile(const std::filesystem::path& path,
-                                          const ProgressHook& progress) {
-  LogFileReader reader;
-  if (FileOutcome opened = reader.open(path); !opened.ok()) {
-    startFile();
-    return opened;
-  }
-  return decodeStream(
-      reader.size(), [&](std::string& reason) { return reader.next(reason); }, progress);
+FileOutcome DecoderSession::decodeLogFile(const std::filesystem::path& path) {
+  if (FileOutcome opened = beginLogFile(path); !opened.ok()) return opened;
+  return finishLog();
+}
+
+FileOutcome DecoderSession::decodeLogBytes(std::span<const std::uint8_t> log) {
+  beginLogBytes(log);
+  return finishLog();
+}
+
+FileOutcome DecoderSession::finishLog() {
+  for (;;)
+    if (std::optional<FileOutcome> outcome = decodeLogStep()) return *outcome;
 }
 
 FileOutcome DecoderSession::beginLogFile(const std::filesystem::path& path) {
   startFile();
-  stepReader_ = std::make_unique<LogFileReader>();
-  FileOutcome opened = stepReader_->open(path);
-  if (!opened.ok()) stepReader_.reset();
+  auto reader = std::make_unique<LogFileReader>();
+  FileOutcome opened = reader->open(path);
+  stepReader_.reset();
+  if (opened.ok()) stepReader_ = std::move(reader);
   return opened;
+}
+
+void DecoderSession::beginLogBytes(std::span<const std::uint8_t> log) {
+  startFile();
+  stepReader_ = std::make_unique<MemoryLogReader>(log);
 }
 
 std::optional<FileOutcome> DecoderSession::decodeLogStep() {
   const auto onFrame = [this](const KissFrame& frame) {
-    DispatchFrame(frame);
+    dispatchFrame(frame);
     return true;
   };
   if (!stepReader_) return FileOutcome{FileOutcome::Status::Cancelled, {}};

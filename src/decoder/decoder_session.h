@@ -1,15 +1,14 @@
 // A decoding session: the record store and everything that lives from one
 // decode run to the next (the latest heading), plus the per-file state.
 //
-// The session writes pane lines and the shown timestamp to a PaneSink and
-// calls a progress hook after every frame, where the window lets pending
-// events run; the hook can stop the decoding. Nothing here knows about the
-// window.
+// The session writes pane lines and the shown timestamp to a PaneSink. A log
+// is decoded in steps of one block, so that a caller that must not block
+// (the window) lets its events run between them; decodeLogFile runs the
+// same steps in one call. Nothing here knows about the window.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,9 +44,6 @@ struct DecodeProgress {
   int recordCount = 0;
 };
 
-// Returns false to stop decoding.
-using ProgressHook = std::function<bool(const DecodeProgress&)>;
-
 // A report with what a KISS receiver passed over filled in.
 DecodeReport WithReceiverCounts(DecodeReport report, const KissReceiver::Counters& counters);
 
@@ -61,21 +57,30 @@ struct FileOutcome {
   bool ok() const { return status == Status::Decoded; }
 };
 
+// Gives a log out in blocks.
+class LogBlockReader {
+ public:
+  virtual ~LogBlockReader() = default;
+  // The next block; empty at the end; nullopt after a read error (reason).
+  virtual std::optional<std::span<const std::uint8_t>> next(std::string& reason) = 0;
+  virtual std::uint64_t size() const = 0;
+  virtual std::uint64_t bytesRead() const = 0;
+};
+
 // Reads a log from disk in blocks: only a regular file, and only as far as
 // it reached when it was opened.
-class LogFileReader {
+class LogFileReader final : public LogBlockReader {
  public:
   LogFileReader() = default;
-  ~LogFileReader();
+  ~LogFileReader() override;
   LogFileReader(const LogFileReader&) = delete;
   LogFileReader& operator=(const LogFileReader&) = delete;
 
   FileOutcome open(const std::filesystem::path& path);
-  // The next block; empty at the end; nullopt after a read error (reason).
-  std::optional<std::span<const std::uint8_t>> next(std::string& reason);
+  std::optional<std::span<const std::uint8_t>> next(std::string& reason) override;
   void close();
-  std::uint64_t size() const { return size_; }
-  std::uint64_t bytesRead() const { return read_; }
+  std::uint64_t size() const override { return size_; }
+  std::uint64_t bytesRead() const override { return read_; }
 
  private:
   int fd_ = -1;
@@ -94,30 +99,31 @@ class DecoderSession {
   // The latest heading is kept, as it is across files.
   void beginRun();
 
-  // Decodes one log file into the store, after the records already there.
-  // Only a regular file is read, and only as far as it reached when
-  // reading began.
-  FileOutcome DecodeLogFile(const std::filesystem::path& path, const ProgressHook& progress = {});
-
-  // The same in steps, for a caller that must not block (the window):
-  // beginLogFile opens the log (a failure is returned at once), then every
-  // decodeLogStep decodes one block until it returns the outcome.
+  // Decodes a log in steps, after the records already there: beginLogFile
+  // opens it (a failure is returned at once), then every decodeLogStep
+  // decodes one block until it returns the outcome. Only a regular file is
+  // read, and only as far as it reached when reading began.
   FileOutcome beginLogFile(const std::filesystem::path& path);
+  // The same for a log held in memory, which must outlive the steps.
+  void beginLogBytes(std::span<const std::uint8_t> log);
   std::optional<FileOutcome> decodeLogStep();
+  // Ends the log being decoded after the last step (a cancel): what was
+  // decoded stays.
   void abandonLogFile() { stepReader_.reset(); }
   DecodeProgress stepProgress() const {
-    if (!stepReader_) return {0, 0, store_.RecordCount()};
-    return {stepReader_->bytesRead(), stepReader_->size(), store_.RecordCount()};
+    if (!stepReader_) return {0, 0, store_.recordCount()};
+    return {stepReader_->bytesRead(), stepReader_->size(), store_.recordCount()};
   }
 
-  // Decodes a whole log held in memory, as decodeFile does a file.
-  FileOutcome DecodeLogBytes(std::span<const std::uint8_t> log, const ProgressHook& progress = {});
+  // The steps in one call: the whole log, from disk or from memory.
+  FileOutcome decodeLogFile(const std::filesystem::path& path);
+  FileOutcome decodeLogBytes(std::span<const std::uint8_t> log);
 
   // Frames that arrive one by one (a live connection): the per-file state
   // starts afresh with startStream(), each frame is dispatched as it comes.
   void startStream() { startFile(); }
   void dispatch(FrameBytes frame) {
-    DispatchFrame(KissFrame{frame, false, false});
+    dispatchFrame(KissFrame{frame, false, false});
     settleTimeFrames();
   }
   // Stamps the frames that follow with this reception time, as a time
@@ -127,9 +133,9 @@ class DecoderSession {
   void countCutOff() { ++report_.cutOffAtEnd; }
 
   const TelemetryStore& store() const { return store_; }
-  int RecordCount() const { return store_.RecordCount(); }
+  int recordCount() const { return store_.recordCount(); }
   // Heading of the latest telemetry frame that had one, across files and runs.
-  double LastHeading() const { return lastHeading_; }
+  double lastHeading() const { return lastHeading_; }
   // As of the last frame dispatched, the end of a block, or the end of a log.
   const FileState& fileState() const { return file_; }
 
@@ -140,11 +146,9 @@ class DecoderSession {
   DecodeReport fileReport() const;
 
  private:
-  template <typename NextBlock>
-  FileOutcome decodeStream(std::uint64_t totalBytes, NextBlock&& nextBlock,
-                           const ProgressHook& progress);
+  FileOutcome finishLog();
   void startFile();
-  void DispatchFrame(const KissFrame& frame);
+  void dispatchFrame(const KissFrame& frame);
   // Reads the time frames kept since the last frame that needed them.
   void settleTimeFrames();
 
@@ -156,7 +160,7 @@ class DecoderSession {
   FileState file_;
   PendingTimeFrames timeFrames_;
   KissReceiver receiver_;
-  std::unique_ptr<LogFileReader> stepReader_;  // of beginLogFile
+  std::unique_ptr<LogBlockReader> stepReader_;  // of the log being decoded
   std::string line_;  // reused for every pane line
 };
 

@@ -99,7 +99,7 @@ bool LiveDecoder::onFrame(const KissFrame& frame, std::uint64_t arrivalMs) {
   const FrameBytes bytes = frame.bytes;
   if (bytes[0] == kTimestampFrameType) {
     session_.dispatch(bytes);
-    const std::string& now = session_.fileState().CurrentTimestamp;
+    const std::string& now = session_.fileState().currentTimestamp;
     if (!now.empty()) {
       // Kept for the next frame; a station text goes into the log as sent
       // (with its station values), a binary time as its text.
@@ -118,7 +118,7 @@ bool LiveDecoder::onFrame(const KissFrame& frame, std::uint64_t arrivalMs) {
   timeFrame_.assign(1, static_cast<char>(kTimestampFrameType));
   if (serverTime_ && serverTimeIsText_) {
     timeFrame_ = *serverTime_;
-    lastFrameTime_ = session_.fileState().CurrentTimestamp;
+    lastFrameTime_ = session_.fileState().currentTimestamp;
   } else {
     lastFrameTime_ = serverTime_ ? *serverTime_ : UtcTimeText(arrivalMs).value_or(std::string());
     timeFrame_ += lastFrameTime_;

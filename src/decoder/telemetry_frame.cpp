@@ -38,7 +38,7 @@ std::uint32_t ReadU24BE(FrameBytes frame, std::size_t p) {
 void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastHeading,
                           TelemetryRecord& record) {
   assert(frame.size() >= kTelemetryFrameBytes);
-  auto& v = record.Values;
+  auto& v = record.values;
   const auto u16 = [&](std::size_t p) { return static_cast<double>(ReadU16BE(frame, p)); };
   const auto s16 = [&](std::size_t p) { return static_cast<double>(ReadS16BE(frame, p)); };
 
@@ -90,9 +90,9 @@ void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastH
     lastHeading = 0;
   v[channel::kHeading] = lastHeading;
 
-  v[channel::kAzimuth] = file.StationAzimuth;
-  v[channel::kElevation] = file.StationElevation;
-  v[channel::kIllumination] = file.StationIllumination;
+  v[channel::kAzimuth] = file.stationAzimuth;
+  v[channel::kElevation] = file.stationElevation;
+  v[channel::kIllumination] = file.stationIllumination;
 }
 
 }  // namespace tirvane

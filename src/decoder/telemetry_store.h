@@ -60,8 +60,8 @@ extern const std::array<ChannelInfo, kChannelCount> ChannelTable;
 // when the frame was read (Windows-1252 bytes, may be empty) and 37 values in
 // engineering units.
 struct TelemetryRecord {
-  std::string Timestamp;
-  std::array<double, kChannelCount> Values{};
+  std::string timestamp;
+  std::array<double, kChannelCount> values{};
 };
 
 // Fixed-capacity store of telemetry records at positions 1 to kCapacity.
@@ -81,7 +81,7 @@ class TelemetryStore {
   TelemetryStore(const TelemetryStore& other);
   TelemetryStore& operator=(const TelemetryStore& other);
 
-  int RecordCount() const { return count_; }
+  int recordCount() const { return count_; }
   bool full() const { return count_ >= kCapacity; }
 
   // Takes the next position and returns it with an empty record in place, or

@@ -156,9 +156,9 @@ bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& stat
 
 bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
   StationValues station;
-  const bool hasTime = ReadTimestampFrame(frame, state.CurrentTimestamp, station);
-  double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
-                             &state.StationIllumination};
+  const bool hasTime = ReadTimestampFrame(frame, state.currentTimestamp, station);
+  double* const targets[] = {&state.stationAzimuth, &state.stationElevation,
+                             &state.stationIllumination};
   for (std::size_t k = 0; k < station.size(); ++k)
     if (station[k]) *targets[k] = *station[k];
   return hasTime;
@@ -171,8 +171,8 @@ void PendingTimeFrames::push(FrameBytes frame) {
 
 std::optional<std::string_view> PendingTimeFrames::settle(FileState& state, bool wantShown) {
   std::optional<std::string_view> shown;
-  double* const targets[] = {&state.StationAzimuth, &state.StationElevation,
-                             &state.StationIllumination};
+  double* const targets[] = {&state.stationAzimuth, &state.stationElevation,
+                             &state.stationIllumination};
   // Every frame sets the time text (or clears it), so the newest decides
   // it; each station value comes from the newest frame that sets it.
   std::array<bool, 3> known{};
@@ -182,7 +182,7 @@ std::optional<std::string_view> PendingTimeFrames::settle(FileState& state, bool
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     const FrameBytes frame(bytes_.data() + begin, ends_[i] - begin);
     // An older frame's time is kept only while no newer one was shown.
-    std::string& time = i + 1 == count_ ? state.CurrentTimestamp : shown ? unusedTime_ : olderTime_;
+    std::string& time = i + 1 == count_ ? state.currentTimestamp : shown ? unusedTime_ : olderTime_;
     StationValues station;
     if (ReadTimestampFrame(frame, time, station) && !shown) {
       shown = time;

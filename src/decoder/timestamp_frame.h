@@ -17,11 +17,11 @@ namespace tirvane {
 
 // State that lives for one log file and starts afresh with the next.
 struct FileState {
-  std::string CurrentTimestamp;  // Windows-1252 bytes; empty: no usable time
+  std::string currentTimestamp;  // Windows-1252 bytes; empty: no usable time
   // The satellite as the station saw it, from the latest time frames.
-  double StationAzimuth = 0;
-  double StationElevation = 0;
-  double StationIllumination = 0;
+  double stationAzimuth = 0;
+  double stationElevation = 0;
+  double stationIllumination = 0;
 };
 
 // Updates `state` from a timestamp frame (type byte first). Returns true when

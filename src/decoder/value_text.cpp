@@ -198,7 +198,7 @@ std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& r
   std::array<std::string, kChannelCount> texts;
   for (ChannelIndex i = 0; i < kChannelCount; ++i)
     texts[static_cast<std::size_t>(i)] =
-        FormatChannelValue(i, record.Values[static_cast<std::size_t>(i)], decimalMark);
+        FormatChannelValue(i, record.values[static_cast<std::size_t>(i)], decimalMark);
   return texts;
 }
 

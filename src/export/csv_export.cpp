@@ -32,7 +32,7 @@ void ForEachPiece(const TelemetryStore& store, std::string header, Line&& append
                   const TextPieceSink& sink) {
   std::string text = std::move(header);
   text.reserve(kPieceBytes + 4096);
-  for (int r = 1; r <= store.RecordCount(); ++r) {
+  for (int r = 1; r <= store.recordCount(); ++r) {
     appendLine(store.record(r), text);
     if (text.size() >= kPieceBytes) {
       sink(text);
@@ -60,7 +60,7 @@ void CsvPieces(const TelemetryStore& store, char decimalMark, const TextPieceSin
   ForEachPiece(
       store, std::move(header),
       [decimalMark](const TelemetryRecord& record, std::string& text) {
-        for (double v : record.Values) {
+        for (double v : record.values) {
           AppendFixed(v, 2, decimalMark, text);
           text += ';';
         }
@@ -73,8 +73,8 @@ void MagPieces(const TelemetryStore& store, char decimalMark, const TextPieceSin
   ForEachPiece(
       store, std::string(kMagHeader) + "\r\n",
       [decimalMark](const TelemetryRecord& record, std::string& text) {
-        const auto& v = record.Values;
-        AppendTextField(record.Timestamp, text);
+        const auto& v = record.values;
+        AppendTextField(record.timestamp, text);
         for (const ChannelIndex i : {channel::kMagX, channel::kMagY, channel::kMagZ,
                                      channel::kFieldStrength}) {
           text += ';';
@@ -105,10 +105,10 @@ std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelI
   text += "\r\n";
   for (const int n : records) {
     const TelemetryRecord& record = store.record(n);
-    AppendTextField(record.Timestamp, text);
+    AppendTextField(record.timestamp, text);
     text += ';';
     for (const ChannelIndex c : channels) {
-      text += FormatFixed(record.Values[static_cast<std::size_t>(c)], 2, decimalMark);
+      text += FormatFixed(record.values[static_cast<std::size_t>(c)], 2, decimalMark);
       text += ';';
     }
     text += "\r\n";
@@ -129,7 +129,7 @@ WriteOutcome WriteWholeFile(const std::string& path, std::string_view bytes,
   return writer.commit();
 }
 
-WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+WriteOutcome WriteCsvFile(const std::string& path, const TelemetryStore& store, char decimalMark,
                           const InputFiles* inputs) {
   AtomicFileWriter writer(path, inputs);
   CsvPieces(store, decimalMark, [&writer](std::string_view piece) { writer.write(piece); });

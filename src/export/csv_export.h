@@ -45,7 +45,7 @@ std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelI
 void AppendTextField(std::string_view field, std::string& out);
 
 // inputs: the run's logs, which an export never replaces (may be null).
-WriteOutcome WriteCSVFile(const std::string& path, const TelemetryStore& store, char decimalMark,
+WriteOutcome WriteCsvFile(const std::string& path, const TelemetryStore& store, char decimalMark,
                           const InputFiles* inputs = nullptr);
 WriteOutcome WriteMagFile(const std::string& path, const TelemetryStore& store, char decimalMark,
                           const InputFiles* inputs = nullptr);

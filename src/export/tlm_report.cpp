@@ -35,7 +35,7 @@ std::string TlmReportText(const std::array<std::string, kChannelCount>& valueTex
   return text;
 }
 
-WriteOutcome WriteTLMFile(const std::string& path,
+WriteOutcome WriteTlmFile(const std::string& path,
                           const std::array<std::string, kChannelCount>& valueTexts,
                           const InputFiles* inputs) {
   return WriteWholeFile(path, TlmReportText(valueTexts), inputs);

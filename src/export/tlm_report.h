@@ -21,7 +21,7 @@ std::string PadRight(std::string_view text, std::size_t width);
 // The 39 report lines with CR LF, from the value texts the panel shows.
 std::string TlmReportText(const std::array<std::string, kChannelCount>& valueTexts);
 
-WriteOutcome WriteTLMFile(const std::string& path,
+WriteOutcome WriteTlmFile(const std::string& path,
                           const std::array<std::string, kChannelCount>& valueTexts,
                           const InputFiles* inputs = nullptr);
 

@@ -125,7 +125,7 @@ void BreakAtGaps(QVector<double>& keys, QVector<double>& values) {
 
 }  // namespace
 
-QColor ChannelChart::ExtraColour(std::size_t n) {
+QColor ChannelChart::extraColour(std::size_t n) {
   static const QColor colours[] = {QColor(200, 40, 40), QColor(40, 150, 60), QColor(150, 60, 170),
                                    QColor(0, 150, 170), QColor(120, 90, 30)};
   return colours[n % std::size(colours)];
@@ -143,7 +143,7 @@ void ChannelChart::setTimeAxis(bool on) {
 }
 
 void ChannelChart::redraw() {
-  if (store_) DrawChannelChart(*store_, channel_, bars_shown_);
+  if (store_) DrawChannelChart(*store_, channel_, barsShown_);
 }
 
 // Every charted record's place, with half a bar on either side.
@@ -193,7 +193,7 @@ int ChannelChart::nearestRecord(double pixel) const {
 QString ChannelChart::cursorText(int record) const {
   if (record < 1 || record > pointCount_ || !store_) return {};
   const TelemetryRecord& r = store_->record(record);
-  QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.Timestamp));
+  QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.timestamp));
   std::vector<ChannelIndex> charted{channel_};
   charted.insert(charted.end(), extraChannels_.begin(), extraChannels_.end());
   const auto texts = RecordValueTexts(r, decimalMark_);
@@ -377,8 +377,8 @@ void ChannelChart::markRecord(int record) {
 void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
   store_ = &store;
   channel_ = channel;
-  bars_shown_ = bars;
-  const int count = store.RecordCount();
+  barsShown_ = bars;
+  const int count = store.recordCount();
   pointCount_ = count;
   values_.assign(static_cast<std::size_t>(count), 0);
   keys_.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
@@ -390,11 +390,11 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
   for (int i = 1; i <= count; ++i) {
     const TelemetryRecord& record = store.record(i);
     const double value = values_[static_cast<std::size_t>(i - 1)] =
-        record.Values[static_cast<std::size_t>(channel)];
+        record.values[static_cast<std::size_t>(channel)];
     labels_[static_cast<std::size_t>(i - 1)] =
-        ToQString(ChartCategoryLabel(i, record.Timestamp));
+        ToQString(ChartCategoryLabel(i, record.timestamp));
     std::optional<double> key = static_cast<double>(i);
-    if (timeAxis_) key = TimeTextSeconds(record.Timestamp);
+    if (timeAxis_) key = TimeTextSeconds(record.timestamp);
     if (!key) {
       ++withoutTime_;
       continue;
@@ -468,12 +468,12 @@ void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_vi
     const ChannelIndex c = extraChannels_[n];
     const bool second = ChannelTable[static_cast<std::size_t>(c)].unit != firstUnit;
     QCPGraph* graph = addGraph(xAxis, second ? yAxis2 : yAxis);
-    graph->setPen(QPen(ExtraColour(n), 1.5));
+    graph->setPen(QPen(extraColour(n), 1.5));
     graph->setName(title(c));
     std::vector<double> values(static_cast<std::size_t>(pointCount_));
     QVector<double> keys, shown;
     for (int i = 1; i <= pointCount_; ++i) {
-      values[static_cast<std::size_t>(i - 1)] = store.record(i).Values[static_cast<std::size_t>(c)];
+      values[static_cast<std::size_t>(i - 1)] = store.record(i).values[static_cast<std::size_t>(c)];
       if (std::isnan(keys_[static_cast<std::size_t>(i - 1)])) continue;
       keys << keys_[static_cast<std::size_t>(i - 1)];
       shown << values[static_cast<std::size_t>(i - 1)];

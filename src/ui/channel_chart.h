@@ -25,7 +25,7 @@ class ChannelChart : public QCustomPlot {
   // value axis. Takes effect with the next DrawChannelChart.
   void setExtraChannels(std::vector<ChannelIndex> channels) { extraChannels_ = std::move(channels); }
   // The colour of the n-th channel charted besides the first one.
-  static QColor ExtraColour(std::size_t n);
+  static QColor extraColour(std::size_t n);
   // Records along a time axis (UTC) instead of one after the other.
   void setTimeAxis(bool on);
   bool timeAxis() const { return timeAxis_; }
@@ -91,7 +91,7 @@ class ChannelChart : public QCustomPlot {
   std::vector<double> keys_;  // of records 1..pointCount: record number or time
   int pointCount_ = 0;
   bool timeAxis_ = false;
-  bool bars_shown_ = true;
+  bool barsShown_ = true;
   int withoutTime_ = 0;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* note_;

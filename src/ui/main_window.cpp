@@ -50,12 +50,12 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   recordView_ = new RecordView(*panel_, *scrollBar_, *counter_, *model_, this);
   bindModel();
 
-  connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::SelectChannel);
+  connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::selectChannel);
   connect(panel_, &ValuePanel::channelToggled, model_.get(), &RunModel::toggleChartedChannel);
   connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
   connect(timeBox_, &QCheckBox::clicked, model_.get(), &RunModel::setTimeAxis);
   connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
-  connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::TakeScreenshot);
+  connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
   panel_->selector(5)->setChecked(true);
@@ -124,22 +124,22 @@ void MainWindow::buildMenus() {
   menus_ = menuBar();
   QMenu* file = menus_->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("Open"), this, &MainWindow::OpenLogFiles);
+  QAction* open = file->addAction(QStringLiteral("Open"), this, &MainWindow::openLogFiles);
   open->setObjectName(QStringLiteral("MenuFileOpen"));
-  file->addAction(QStringLiteral("Open Folder..."), this, &MainWindow::OpenLogFolder)
+  file->addAction(QStringLiteral("Open Folder..."), this, &MainWindow::openLogFolder)
       ->setObjectName(QStringLiteral("MenuFileOpenFolder"));
   cancelAction_ = file->addAction(QStringLiteral("Cancel"), model_.get(), &RunModel::cancelDecoding);
   cancelAction_->setObjectName(QStringLiteral("MenuFileCancel"));
   cancelAction_->setShortcut(Qt::Key_Escape);
   cancelAction_->setEnabled(false);
   file->addSeparator();
-  file->addAction(QStringLiteral("Connect..."), this, &MainWindow::ConnectToServer)
+  file->addAction(QStringLiteral("Connect..."), this, &MainWindow::connectToServer)
       ->setObjectName(QStringLiteral("MenuFileConnect"));
   disconnectAction_ =
       file->addAction(QStringLiteral("Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
-  file->addAction(QStringLiteral("Export Range..."), this, &MainWindow::ExportRange)
+  file->addAction(QStringLiteral("Export Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
   file->addAction(QStringLiteral("Decode Report..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
@@ -158,21 +158,21 @@ void MainWindow::buildMenus() {
 
   QMenu* chart = menus_->addMenu(QStringLiteral("Chart"));
   chart->setObjectName(QStringLiteral("MnuChart"));
-  chart->addAction(QStringLiteral("Save As..."), this, &MainWindow::SaveChartAs)
+  chart->addAction(QStringLiteral("Save As..."), this, &MainWindow::saveChartAs)
       ->setObjectName(QStringLiteral("MenuChartSaveAs"));
 
   infoAction_ = menus_->addAction(QStringLiteral("Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));
 }
 
-void MainWindow::SelectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
+void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
 void MainWindow::DrawChannelChart(ChannelIndex channel) {
   chart_->setExtraChannels(model_->extraChannels());
   chart_->DrawChannelChart(model_->session().store(), channel, model_->bars());
   std::vector<std::pair<ChannelIndex, QColor>> framed;
   for (std::size_t n = 0; n < model_->extraChannels().size(); ++n)
-    framed.emplace_back(model_->extraChannels()[n], ChannelChart::ExtraColour(n));
+    framed.emplace_back(model_->extraChannels()[n], ChannelChart::extraColour(n));
   panel_->frameCharted(framed);
   chart_->markRecord(model_->shownRecord());
 }
@@ -194,7 +194,7 @@ void MainWindow::openLocalFiles(std::vector<std::string> paths) {
   model_->openLogs(std::move(paths));
 }
 
-void MainWindow::OpenLogFiles() {
+void MainWindow::openLogFiles() {
   if (model_->decoding()) return;
   const std::optional<QStringList> chosen = chooser_(this);
   if (!chosen || chosen->isEmpty()) return;
@@ -207,7 +207,7 @@ void MainWindow::OpenLogFiles() {
   openFiles(*chosen);
 }
 
-void MainWindow::OpenLogFolder() {
+void MainWindow::openLogFolder() {
   if (model_->decoding()) return;
   const std::optional<QString> folder = folderChooser_(this);
   if (!folder) return;
@@ -221,7 +221,7 @@ void MainWindow::OpenLogFolder() {
   model_->openLogs(std::move(logs), *folder);
 }
 
-void MainWindow::SaveChartAs() {
+void MainWindow::saveChartAs() {
   if (!chartFileChooser_) {
     chartFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
       const QString path = QFileDialog::getSaveFileName(
@@ -243,7 +243,7 @@ void MainWindow::SaveChartAs() {
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
-void MainWindow::ExportRange() {
+void MainWindow::exportRange() {
   if (model_->currentLocalLog().empty()) {
     model_->setStatus(QStringLiteral("no input file"));
     return;
@@ -266,14 +266,14 @@ void MainWindow::ExportRange() {
 }
 
 void MainWindow::resetForOpen() {
-  panel_->InitChannelLabels();
+  panel_->initChannelLabels();
   panel_->clearValues(0, 33);
 }
 
 void MainWindow::refreshAfterFile() {
   scrollBar_->setEnabled(true);
   recordView_->updateRange();
-  SelectChannel(channel::kImuTemperature);
+  selectChannel(channel::kImuTemperature);
   recordView_->showModelRecord();
 }
 

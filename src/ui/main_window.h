@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow {
  public:
   // The client area at the design size: as wide as the value panel needs
   // in the window's font, 836 pixels high.
-  static QSize DesignSize();
+  static QSize designSize();
 
   explicit MainWindow(char decimalMark, QWidget* parent = nullptr);
   ~MainWindow() override;
@@ -70,24 +70,24 @@ class MainWindow : public QMainWindow {
   // drops): a name that is not valid UTF-8 is read as it stands.
   void openLocalFiles(std::vector<std::string> paths);
   // File > Open: asks for logs, then decodes them.
-  void OpenLogFiles();
+  void openLogFiles();
   // File > Open Folder...: every log under a folder, in one run.
-  void OpenLogFolder();
+  void openLogFolder();
   // Chart > Save As...: the chart as PNG, SVG or PDF with its title.
-  void SaveChartAs();
+  void saveChartAs();
   // File > Export Range...: the charted channels over the range in view as CSV.
-  void ExportRange();
+  void exportRange();
   // Asks where File > Export Range... writes; replaceable.
   void setRangeFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
     rangeFileChooser_ = std::move(chooser);
   }
   // File > Connect...: asks for a server and connects.
-  void ConnectToServer();
+  void connectToServer();
   // Connects as File > Connect... does (the command line's --connect).
   void connectTo(const LiveTarget& target);
 
   // What a click on a channel's selector does.
-  void SelectChannel(ChannelIndex channel);
+  void selectChannel(ChannelIndex channel);
   void DrawChannelChart(ChannelIndex channel);
   // Shows record n, as moving the scroll bar does.
   void showRecord(int n);
@@ -112,7 +112,7 @@ class MainWindow : public QMainWindow {
   QAction* infoAction() const { return infoAction_; }
 
   // The "S" button: a picture of the client area for the converter.
-  void TakeScreenshot();
+  void takeScreenshot();
 
   const DecoderSession& session() const { return model_->session(); }
   QString statusText() const { return status_->text(); }

@@ -40,7 +40,7 @@ void RecordView::showOnPanel(int n) {
   std::array<QString, kChannelCount> shown;
   for (std::size_t i = 0; i < texts.size(); ++i) shown[i] = ToQString(texts[i]);
   panel_.setValueTexts(shown);
-  panel_.setTimestamp(ToQString(record.Timestamp));
+  panel_.setTimestamp(ToQString(record.timestamp));
 }
 
 }  // namespace tirvane

@@ -67,7 +67,7 @@ QString Indexed(const char* name, int i) {
 
 }  // namespace
 
-QSize ValuePanel::NeededSize() {
+QSize ValuePanel::neededSize() {
   const Metrics& m = Columns();
   const int platform = kNameLeft + m.name + kGap + m.wide + kGap + std::max(m.time, 18 + m.name / 2 + m.value) + kGroupPadding;
   const int top = kMargin + platform + kMargin + m.block + kMargin;
@@ -79,7 +79,7 @@ ValuePanel::ValuePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TelemetryPage"));
   setFont(style::BaseFont());
   const Metrics& m = Columns();
-  const int width = NeededSize().width();
+  const int width = neededSize().width();
   const int inner = width - 2 * kMargin;  // a group across the page
   const int third = (inner - 2 * kMargin) / 3;
 
@@ -132,7 +132,7 @@ ValuePanel::ValuePanel(QWidget* parent) : QWidget(parent) {
         if (row.channels[block] >= 0)
           addRow(group, row.channels[block], blocksLeft[block], row.top, m.value, true);
   }
-  InitChannelLabels();
+  initChannelLabels();
 }
 
 void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int valueWidth,
@@ -181,7 +181,7 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   setBoxColour(i, style::kBackground);
 }
 
-void ValuePanel::InitChannelLabels() {
+void ValuePanel::initChannelLabels() {
   for (ChannelIndex i = 0; i < kChannelCount; ++i)
     names_[static_cast<std::size_t>(i)]->setText(ToQString(ChannelTable[static_cast<std::size_t>(i)].name));
   for (ChannelIndex i = 0; i < kChannelCount; ++i)

@@ -20,10 +20,10 @@ class ValuePanel : public QWidget {
  public:
   explicit ValuePanel(QWidget* parent = nullptr);
   // The room the panel needs in the window's font: its groups never shrink.
-  static QSize NeededSize();
+  static QSize neededSize();
 
   // Puts the channels' name and unit texts on their labels.
-  void InitChannelLabels();
+  void initChannelLabels();
   // Empties the value boxes first..last.
   void clearValues(ChannelIndex first, ChannelIndex last);
   void setValueTexts(const std::array<QString, kChannelCount>& texts);

@@ -19,7 +19,7 @@ void MainWindow::setScreenshotButtonVisible(bool visible) {
   screenshotButton_->setVisible(visible);
 }
 
-void MainWindow::TakeScreenshot() {
+void MainWindow::takeScreenshot() {
   const std::string& log = model_->currentLocalLog();
   QImage picture;
   if (!log.empty()) {
@@ -71,7 +71,7 @@ LiveTargetChooser DialogLiveTargetChooser() {
   };
 }
 
-void MainWindow::ConnectToServer() {
+void MainWindow::connectToServer() {
   // Host, port and folder are remembered between runs.
   Settings settings;
   const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};

@@ -51,8 +51,8 @@ QPlainTextEdit* MakePane(QWidget* page, const char* name, const QFont& font, boo
 
 }  // namespace
 
-QSize MainWindow::DesignSize() {
-  const int tabs = ValuePanel::NeededSize().width() + 4;  // and the tab frame
+QSize MainWindow::designSize() {
+  const int tabs = ValuePanel::neededSize().width() + 4;  // and the tab frame
   return {std::max(747, tabs + 16), kContentHeight + kBottomHeight};
 }
 
@@ -82,7 +82,7 @@ void MainWindow::buildClient(char decimalMark) {
   scroll_->installEventFilter(this);
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("Content"));
-  content_->setMinimumSize(DesignSize().width(), kContentHeight);
+  content_->setMinimumSize(designSize().width(), kContentHeight);
   content_->installEventFilter(this);
   scroll_->setWidget(content_);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -241,12 +241,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::resizeToDesign() {
-  resize(DesignSize().width(), DesignSize().height() + menuBar()->sizeHint().height());
+  resize(designSize().width(), designSize().height() + menuBar()->sizeHint().height());
 }
 
 void MainWindow::placeOnScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize wanted(DesignSize().width(), DesignSize().height() + menuBar()->sizeHint().height());
+  const QSize wanted(designSize().width(), designSize().height() + menuBar()->sizeHint().height());
   if (!screen) {
     resize(wanted);
     return;

@@ -58,8 +58,8 @@ class HeadlessExport : public ::testing::Test {
   DecoderSession Decoded() {
     DecoderSession session;
     session.beginRun();
-    session.DecodeLogBytes(first.bytes());
-    session.DecodeLogBytes(second.bytes());
+    session.decodeLogBytes(first.bytes());
+    session.decodeLogBytes(second.bytes());
     return session;
   }
 

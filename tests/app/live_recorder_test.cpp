@@ -31,7 +31,7 @@ QStringList Lines(const QByteArray& text) {
 testing::DecodeFixture Reopened(const QString& path) {
   testing::DecodeFixture f;
   f.session.beginRun();
-  if (!f.session.DecodeLogFile(QFile::encodeName(path).toStdString()).ok())
+  if (!f.session.decodeLogFile(QFile::encodeName(path).toStdString()).ok())
     qWarning("cannot reopen %s", qPrintable(path));
   return f;
 }
@@ -92,8 +92,8 @@ class LiveRecorderTest : public QObject {
     QVERIFY2(out[2].startsWith(QStringLiteral("experiment;FF FF F4 07 ")), qPrintable(out[2]));
 
     const auto reopened = Reopened(log);
-    QCOMPARE(reopened.session.RecordCount(), 1);
-    QCOMPARE(QString::fromStdString(reopened.record(1).Timestamp),
+    QCOMPARE(reopened.session.recordCount(), 1);
+    QCOMPARE(QString::fromStdString(reopened.record(1).timestamp),
              QStringLiteral("2026-12-13 00:18:34.058 UTC"));
     QCOMPARE(reopened.panes.of(Pane::Beacons).at(0), std::string("00:18:34.558 UTC: M live"));
   }
@@ -128,7 +128,7 @@ class LiveRecorderTest : public QObject {
     two.frame(testing::TelemetryFrame({.uptime = 2}));
     second->write(testing::LogBytes(two));
     second->waitForBytesWritten();
-    QTRY_VERIFY_WITH_TIMEOUT(Reopened(log).session.RecordCount() == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Reopened(log).session.recordCount() == 2, 10000);
     ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
     QVERIFY(program->waitForFinished(10000));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
@@ -262,15 +262,15 @@ class LiveRecorderTest : public QObject {
     const QStringList out = Lines(program.readAllStandardOutput());
     QCOMPARE(out.size(), 2);
     const auto reopened = Reopened(log);
-    QCOMPARE(reopened.session.RecordCount(), 1);
+    QCOMPARE(reopened.session.recordCount(), 1);
     // The values the core gives the very frame that went on the air.
     testing::DecodeFixture sent;
     LogBuilder sentLog;
     sentLog.frame(Ax25Frame{.info = telemetry});
     sent.decode(sentLog);
-    QVERIFY(reopened.record(1).Values == sent.record(1).Values);
+    QVERIFY(reopened.record(1).values == sent.record(1).values);
     // Stamped with this computer's clock on arrival, as the live line says.
-    const QString time = QString::fromStdString(reopened.record(1).Timestamp);
+    const QString time = QString::fromStdString(reopened.record(1).timestamp);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} UTC$"))
                  .match(time)
                  .hasMatch(),

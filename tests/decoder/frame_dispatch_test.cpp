@@ -174,7 +174,7 @@ TEST(Records, DumpLinesAreNumberedAcrossFilesOfOneRun) {
   second.frame(TelemetryFrame());
   DecodeFixture f;
   f.decode({&first, &second});
-  ASSERT_EQ(f.session.RecordCount(), 3);
+  ASSERT_EQ(f.session.recordCount(), 3);
   const auto& dump = f.panes.of(Pane::TelemetryDump);
   ASSERT_EQ(dump.size(), 3u);
   EXPECT_EQ(dump[0].substr(0, 15), "001: FF FF F0 0");
@@ -200,10 +200,10 @@ TEST(Records, TimestampIsCopiedAndEmptyBeforeAnyTime) {
   log.frame(TelemetryFrame());
   DecodeFixture f;
   f.decode(log);
-  ASSERT_EQ(f.session.RecordCount(), 3);
-  EXPECT_EQ(f.record(1).Timestamp, "");
-  EXPECT_EQ(f.record(2).Timestamp, "2014-11-17 10:23:45 UTC");
-  EXPECT_EQ(f.record(3).Timestamp, "");
+  ASSERT_EQ(f.session.recordCount(), 3);
+  EXPECT_EQ(f.record(1).timestamp, "");
+  EXPECT_EQ(f.record(2).timestamp, "2014-11-17 10:23:45 UTC");
+  EXPECT_EQ(f.record(3).timestamp, "");
 }
 
 TEST(Records, TelemetryCutOffByEndOfFileTakesNoRecord) {
@@ -215,7 +215,7 @@ TEST(Records, TelemetryCutOffByEndOfFileTakesNoRecord) {
   log.raw(cut);
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.RecordCount(), 1);
+  EXPECT_EQ(f.session.recordCount(), 1);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), 1u);
 }
 
@@ -226,7 +226,7 @@ TEST(Records, ShortTelemetryFrameTakesNoRecordAndNoDumpLine) {
   log.frame(TelemetryFrame({.uptime = 77})).frame(shortFrame);
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.RecordCount(), 1);
+  EXPECT_EQ(f.session.recordCount(), 1);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), 1u);
 }
 
@@ -239,8 +239,8 @@ TEST(Records, FramesSharingFendsAreAllRecorded) {
   }
   DecodeFixture f;
   f.session.beginRun();
-  f.session.DecodeLogBytes(log);
-  EXPECT_EQ(f.session.RecordCount(), 3);
+  f.session.decodeLogBytes(log);
+  EXPECT_EQ(f.session.recordCount(), 3);
 }
 
 TEST(Records, SecondRunOverwritesFromPositionOneAndStartsEachRecordEmpty) {
@@ -255,15 +255,15 @@ TEST(Records, SecondRunOverwritesFromPositionOneAndStartsEachRecordEmpty) {
   DecodeFixture f;
   f.decode(first);
   f.decode(second);
-  EXPECT_EQ(f.session.RecordCount(), 80);
-  EXPECT_EQ(f.record(80).Values[0], 79);
-  EXPECT_EQ(f.record(81).Values[0], 1080);  // beyond the count: the first run's, never shown
+  EXPECT_EQ(f.session.recordCount(), 80);
+  EXPECT_EQ(f.record(80).values[0], 79);
+  EXPECT_EQ(f.record(81).values[0], 1080);  // beyond the count: the first run's, never shown
   // Position 5's IMU reading lies outside its window: nothing of the first
   // run's record 5 may show through.
-  EXPECT_EQ(f.record(5).Values[channel::kImuTemperature], 0);
-  EXPECT_EQ(f.record(5).Timestamp, "");
-  EXPECT_EQ(f.record(5).Values[channel::kAzimuth], 0);
-  EXPECT_DOUBLE_EQ(f.record(4).Values[channel::kImuTemperature], 25 + 10 * 0.14);
+  EXPECT_EQ(f.record(5).values[channel::kImuTemperature], 0);
+  EXPECT_EQ(f.record(5).timestamp, "");
+  EXPECT_EQ(f.record(5).values[channel::kAzimuth], 0);
+  EXPECT_DOUBLE_EQ(f.record(4).values[channel::kImuTemperature], 25 + 10 * 0.14);
 }
 
 TEST(Records, FramesBeyondTheStoreAreCountedNotStored) {
@@ -272,10 +272,10 @@ TEST(Records, FramesBeyondTheStoreAreCountedNotStored) {
     log.frame(TelemetryFrame({.uptime = static_cast<unsigned>(i + 1)}));
   DecodeFixture f;
   f.decode(log);
-  EXPECT_EQ(f.session.RecordCount(), TelemetryStore::kCapacity);
+  EXPECT_EQ(f.session.recordCount(), TelemetryStore::kCapacity);
   EXPECT_EQ(f.session.framesNotStored(), 5u);
   EXPECT_EQ(f.panes.of(Pane::TelemetryDump).size(), std::size_t{TelemetryStore::kCapacity});
-  EXPECT_EQ(f.record(TelemetryStore::kCapacity).Values[0], TelemetryStore::kCapacity);
+  EXPECT_EQ(f.record(TelemetryStore::kCapacity).values[0], TelemetryStore::kCapacity);
   f.decode(log);  // a new run counts afresh
   EXPECT_EQ(f.session.framesNotStored(), 5u);
 }
@@ -289,24 +289,31 @@ TEST(Records, PanesAreNotClearedBetweenRuns) {
   EXPECT_EQ(f.panes.of(Pane::Experiments).size(), 2u);
 }
 
-TEST(Records, ProgressHookCanStopDecoding) {
+TEST(Records, AbandonedLogKeepsTheStepsDecoded) {
+  // A cancel ends the log after the step in progress: the records of the
+  // blocks decoded stay, nothing more is read.
   LogBuilder log;
-  for (int i = 0; i < 10; ++i) log.frame(TelemetryFrame());
+  while (log.size() < (600u << 10)) log.frame(TelemetryFrame());
   DecodeFixture f;
   f.session.beginRun();
-  int calls = 0;
-  const auto outcome = f.session.DecodeLogBytes(log.bytes(), [&](const DecodeProgress& p) {
-    EXPECT_EQ(p.bytesTotal, log.size());
-    return ++calls < 4;
-  });
-  EXPECT_EQ(outcome.status, FileOutcome::Status::Cancelled);
-  EXPECT_EQ(f.session.RecordCount(), 4);
+  f.session.beginLogBytes(log.bytes());
+  EXPECT_EQ(f.session.decodeLogStep(), std::nullopt);
+  const DecodeProgress progress = f.session.stepProgress();
+  EXPECT_EQ(progress.bytesTotal, log.size());
+  EXPECT_LT(progress.bytesRead, log.size());
+  const int decoded = f.session.recordCount();
+  EXPECT_GT(decoded, 0);
+  f.session.abandonLogFile();
+  const auto outcome = f.session.decodeLogStep();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->status, FileOutcome::Status::Cancelled);
+  EXPECT_EQ(f.session.recordCount(), decoded);
 }
 
 TEST(Records, UnreadableFileIsReportedWithItsReason) {
   DecoderSession session;
   session.beginRun();
-  const auto missing = session.DecodeLogFile("/nonexistent/pass.kss");
+  const auto missing = session.decodeLogFile("/nonexistent/pass.kss");
   EXPECT_EQ(missing.status, FileOutcome::Status::CannotOpen);
   EXPECT_EQ(missing.reason, "No such file or directory");
 }

@@ -27,9 +27,9 @@ struct Seen {
 
 Seen SeenIn(const testing::DecodeFixture& f) {
   Seen seen{{}, {}, f.panes.lines};
-  for (int n = 1; n <= f.session.RecordCount(); ++n) {
-    seen.times.push_back(f.record(n).Timestamp);
-    seen.values.push_back(f.record(n).Values);
+  for (int n = 1; n <= f.session.recordCount(); ++n) {
+    seen.times.push_back(f.record(n).timestamp);
+    seen.values.push_back(f.record(n).values);
   }
   return seen;
 }
@@ -56,7 +56,7 @@ class LiveStream : public ::testing::Test {
     FeedInPieces(decoder, sent.bytes(), arrivalMs);
     decoder.connectionEnded();
     reopened.session.beginRun();
-    ASSERT_TRUE(reopened.session.DecodeLogFile(dir / "live.kss").ok());
+    ASSERT_TRUE(reopened.session.decodeLogFile(dir / "live.kss").ok());
   }
 
   testing::TempDir dir;
@@ -130,7 +130,7 @@ TEST_F(LiveStream, AFailedLogWriteStopsTheDecoderWithTheReason) {
   sent.frame(testing::TelemetryFrame()).frame(testing::TelemetryFrame());
   EXPECT_FALSE(decoder.feed(sent.bytes(), kTodayMs));
   EXPECT_EQ(decoder.logError(), "No space left on device");
-  EXPECT_EQ(live.session.RecordCount(), 0);  // nothing used that is not in the log
+  EXPECT_EQ(live.session.recordCount(), 0);  // nothing used that is not in the log
 }
 
 TEST_F(LiveStream, BadInputIsCountedAndMemoryStaysFlat) {

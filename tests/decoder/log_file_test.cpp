@@ -28,7 +28,7 @@ TEST_P(RefusedInputs, AreNamedWithoutReadingOrWaiting) {
   }
   DecoderSession session;
   session.beginRun();
-  const FileOutcome outcome = session.DecodeLogFile(path);
+  const FileOutcome outcome = session.decodeLogFile(path);
   EXPECT_EQ(outcome.status, FileOutcome::Status::CannotOpen);
   EXPECT_EQ(outcome.reason, GetParam().reason);
 }
@@ -54,14 +54,17 @@ TEST(LogFile, IsReadOnlyAsFarAsItReachedWhenReadingBegan) {
   DecoderSession session;
   session.beginRun();
   int appended = 0;
-  const FileOutcome outcome = session.DecodeLogFile(path, [&](const DecodeProgress&) {
+  ASSERT_TRUE(session.beginLogFile(path).ok());
+  std::optional<FileOutcome> outcome;
+  while (!(outcome = session.decodeLogStep()) && appended < 1000) {
     std::ofstream(path, std::ios::binary | std::ios::app)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return ++appended < 1000;
-  });
-  EXPECT_TRUE(outcome.ok());
-  EXPECT_EQ(session.RecordCount(), 2);
-  EXPECT_EQ(appended, 2);  // one call per frame read, none for the appended ones
+    ++appended;
+  }
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->ok());
+  EXPECT_EQ(session.recordCount(), 2);
+  EXPECT_EQ(appended, 1);  // one step read the log as it was; the next found its end
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ TEST(LogFile, InStepsGivesWhatOneCallGives) {
 
   testing::DecodeFixture once, stepped;
   once.session.beginRun();
-  ASSERT_TRUE(once.session.DecodeLogFile(dir / "pass.kss").ok());
+  ASSERT_TRUE(once.session.decodeLogFile(dir / "pass.kss").ok());
   stepped.session.beginRun();
   ASSERT_TRUE(stepped.session.beginLogFile(dir / "pass.kss").ok());
   int steps = 0;
@@ -92,8 +95,8 @@ TEST(LogFile, InStepsGivesWhatOneCallGives) {
   while (!(outcome = stepped.session.decodeLogStep())) ++steps;
   EXPECT_TRUE(outcome->ok());
   EXPECT_GE(steps, 2);
-  EXPECT_EQ(stepped.session.RecordCount(), 3000);
-  EXPECT_EQ(stepped.record(3000).Values, once.record(3000).Values);
+  EXPECT_EQ(stepped.session.recordCount(), 3000);
+  EXPECT_EQ(stepped.record(3000).values, once.record(3000).values);
   EXPECT_EQ(stepped.panes.lines, once.panes.lines);
   EXPECT_EQ(stepped.session.fileReport(), once.session.fileReport());
   EXPECT_EQ(stepped.session.fileReport().cutOffAtEnd, 1u);

@@ -45,8 +45,8 @@ class RealStreams : public ::testing::Test {
 TEST_F(RealStreams, NoneOfTheirFramesIsOurs) {
   testing::DecodeFixture f;
   f.session.beginRun();
-  for (const auto& stream : streams_) EXPECT_TRUE(f.session.DecodeLogBytes(stream).ok());
-  EXPECT_EQ(f.session.RecordCount(), 0);
+  for (const auto& stream : streams_) EXPECT_TRUE(f.session.decodeLogBytes(stream).ok());
+  EXPECT_EQ(f.session.recordCount(), 0);
   for (const auto& pane : f.panes.lines) EXPECT_TRUE(pane.empty());
 }
 
@@ -64,12 +64,12 @@ TEST_F(RealStreams, TimeFramesWithMillisecondsKeepThePosition) {
     log.raw(streams_[i]).frame(testing::TelemetryFrame());
     testing::DecodeFixture f;
     f.decode(log);
-    ASSERT_EQ(f.session.RecordCount(), 1) << "stream " << i + 1;
+    ASSERT_EQ(f.session.recordCount(), 1) << "stream " << i + 1;
     const auto& r = f.record(1);
-    EXPECT_EQ(r.Timestamp, expected[i].time);
-    EXPECT_EQ(r.Values[channel::kAzimuth], expected[i].azimuth);
-    EXPECT_EQ(r.Values[channel::kElevation], expected[i].elevation);
-    EXPECT_EQ(r.Values[channel::kIllumination], 0);
+    EXPECT_EQ(r.timestamp, expected[i].time);
+    EXPECT_EQ(r.values[channel::kAzimuth], expected[i].azimuth);
+    EXPECT_EQ(r.values[channel::kElevation], expected[i].elevation);
+    EXPECT_EQ(r.values[channel::kIllumination], 0);
   }
 }
 
@@ -81,8 +81,8 @@ TEST_F(RealStreams, DamagedStreamsDoNotSwallowTheFrameAfterThem) {
     log.raw(streams_[i]).frame(testing::TelemetryFrame({.uptime = 99}));
     testing::DecodeFixture f;
     f.decode(log);
-    ASSERT_EQ(f.session.RecordCount(), 1) << "stream " << i + 1;
-    EXPECT_EQ(f.record(1).Values[0], 99);
+    ASSERT_EQ(f.session.recordCount(), 1) << "stream " << i + 1;
+    EXPECT_EQ(f.record(1).values[0], 99);
   }
 }
 

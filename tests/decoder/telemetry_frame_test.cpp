@@ -92,7 +92,7 @@ TEST(Calibration, EveryFrameChannelFromItsPlace) {
   Bytes frame = TelemetryFrame().bytes();
   for (const auto& row : kLayout)
     std::copy(row.raw.begin(), row.raw.end(), frame.begin() + static_cast<long>(row.position - 1));
-  const auto v = Decode(frame).Values;
+  const auto v = Decode(frame).values;
   for (const auto& row : kLayout)
     EXPECT_NEAR(v[static_cast<std::size_t>(row.channel)], row.value,
                 1e-9 * std::max(1.0, std::abs(row.value)))
@@ -118,12 +118,12 @@ class ImuWindow : public ::testing::TestWithParam<ImuCase> {};
 
 TEST_P(ImuWindow, StoredOnlyInsideTheWindow) {
   TelemetryRecord record;
-  record.Values[channel::kImuTemperature] = -7;  // what the position held before
+  record.values[channel::kImuTemperature] = -7;  // what the position held before
   double heading = 0;
   const Bytes frame = TelemetryFrame({.imuTemperature = GetParam().raw}).bytes();
   DecodeTelemetryFrame(frame, FileState{}, heading, record);
   const double t = 25 + GetParam().raw * 0.14;
-  EXPECT_EQ(record.Values[channel::kImuTemperature], GetParam().stored ? t : -7);
+  EXPECT_EQ(record.values[channel::kImuTemperature], GetParam().stored ? t : -7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ImuWindow,
@@ -141,7 +141,7 @@ class Heading : public ::testing::TestWithParam<HeadingCase> {};
 
 TEST_P(Heading, FromMagnetometerXandY) {
   const auto& c = GetParam();
-  const auto v = Decode(TelemetryFrame({.mag = {c.x, c.y, 0}}).bytes(), 123).Values;
+  const auto v = Decode(TelemetryFrame({.mag = {c.x, c.y, 0}}).bytes(), 123).values;
   EXPECT_NEAR(v[channel::kHeading], c.heading, 1e-10);
 }
 
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Heading, ThreeFourGivesFieldFiveAndKnownHeading) {
-  const auto v = Decode(TelemetryFrame({.mag = {6, 8, 0}}).bytes()).Values;
+  const auto v = Decode(TelemetryFrame({.mag = {6, 8, 0}}).bytes()).values;
   EXPECT_EQ(v[channel::kMagX], 3);
   EXPECT_EQ(v[channel::kMagY], 4);
   EXPECT_EQ(v[channel::kFieldStrength], 5);
@@ -169,12 +169,12 @@ TEST(Heading, UndefinedHeadingKeepsTheLatestAcrossFilesAndRuns) {
   withoutHeading.frame(TelemetryFrame({.mag = {0, 0, -14}}));
   DecodeFixture f;
   f.decode(withoutHeading);
-  EXPECT_EQ(f.record(1).Values[channel::kHeading], 0);  // none since start
+  EXPECT_EQ(f.record(1).values[channel::kHeading], 0);  // none since start
   f.decode({&withHeading, &withoutHeading});
-  EXPECT_EQ(f.record(2).Values[channel::kHeading], 90);
-  EXPECT_EQ(f.record(2).Values[channel::kFieldStrength], 7);
+  EXPECT_EQ(f.record(2).values[channel::kHeading], 90);
+  EXPECT_EQ(f.record(2).values[channel::kFieldStrength], 7);
   f.decode(withoutHeading);  // a new run keeps it too
-  EXPECT_EQ(f.record(1).Values[channel::kHeading], 90);
+  EXPECT_EQ(f.record(1).values[channel::kHeading], 90);
 }
 
 TEST(StationChannels, ChannelsFollowTheLatestTimestampOfTheFile) {
@@ -185,9 +185,9 @@ TEST(StationChannels, ChannelsFollowTheLatestTimestampOfTheFile) {
   second.frame(TelemetryFrame());  // a new file starts at 0
   DecodeFixture f;
   f.decode({&first, &second});
-  ASSERT_EQ(f.session.RecordCount(), 3);
+  ASSERT_EQ(f.session.recordCount(), 3);
   const auto at = [&](int n) {
-    const auto& v = f.record(n).Values;
+    const auto& v = f.record(n).values;
     return std::array{v[channel::kAzimuth], v[channel::kElevation], v[channel::kIllumination]};
   };
   EXPECT_EQ(at(1), (std::array{0.0, 0.0, 0.0}));

@@ -27,10 +27,10 @@ TEST_P(TimestampText, Parse) {
   const auto& c = GetParam();
   FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2]};
   EXPECT_EQ(ParseTimestampFrame(logkit::TimestampFrame(c.text), state), c.carriesTime);
-  EXPECT_EQ(state.CurrentTimestamp, c.timestamp);
-  EXPECT_EQ(state.StationAzimuth, c.station[0]);
-  EXPECT_EQ(state.StationElevation, c.station[1]);
-  EXPECT_EQ(state.StationIllumination, c.station[2]);
+  EXPECT_EQ(state.currentTimestamp, c.timestamp);
+  EXPECT_EQ(state.stationAzimuth, c.station[0]);
+  EXPECT_EQ(state.stationElevation, c.station[1]);
+  EXPECT_EQ(state.stationIllumination, c.station[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,9 +80,9 @@ TEST_P(BinaryTime, Parse) {
   logkit::Bytes frame{kTimestampFrameType};
   frame.insert(frame.end(), c.payload.begin(), c.payload.end());
   EXPECT_EQ(ParseTimestampFrame(frame, state), c.carriesTime);
-  EXPECT_EQ(state.CurrentTimestamp, c.timestamp);
+  EXPECT_EQ(state.currentTimestamp, c.timestamp);
   // The station's view is not part of a binary time.
-  EXPECT_EQ((std::array{state.StationAzimuth, state.StationElevation, state.StationIllumination}),
+  EXPECT_EQ((std::array{state.stationAzimuth, state.stationElevation, state.stationIllumination}),
             kBefore);
 }
 
@@ -128,7 +128,7 @@ TEST(TimestampFrames, LabelKeepsTheLastTimeWhenATextHasNone) {
   testing::DecodeFixture f;
   f.decode(log);
   EXPECT_EQ(f.panes.shownTimestamps, (std::vector<std::string>{"2014-11-17 10:23:45 UTC"}));
-  EXPECT_EQ(f.record(1).Timestamp, "");
+  EXPECT_EQ(f.record(1).timestamp, "");
 }
 
 TEST(TimestampFrames, NewFileStartsWithoutTimeOrStation) {
@@ -137,9 +137,9 @@ TEST(TimestampFrames, NewFileStartsWithoutTimeOrStation) {
   second.frame(testing::TelemetryFrame());
   testing::DecodeFixture f;
   f.decode({&first, &second});
-  EXPECT_EQ(f.session.fileState().CurrentTimestamp, "");
-  EXPECT_EQ(f.record(1).Timestamp, "");
-  EXPECT_EQ(f.record(1).Values[channel::kAzimuth], 0);
+  EXPECT_EQ(f.session.fileState().currentTimestamp, "");
+  EXPECT_EQ(f.record(1).timestamp, "");
+  EXPECT_EQ(f.record(1).values[channel::kAzimuth], 0);
 }
 
 // Time frames are read only when a record or a beacon needs them, and then
@@ -181,18 +181,18 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
         const auto& frame = timeFrames[std::uniform_int_distribution<std::size_t>(
             0, timeFrames.size() - 1)(random)];
         log.frame(frame);
-        if (ParseTimestampFrame(frame, state)) shown.push_back(state.CurrentTimestamp);
+        if (ParseTimestampFrame(frame, state)) shown.push_back(state.currentTimestamp);
       }
       switch (std::uniform_int_distribution<>(0, 2)(random)) {
         case 0:
           log.frame(telemetry);
-          timestamps.push_back(state.CurrentTimestamp);
+          timestamps.push_back(state.currentTimestamp);
           station.push_back(
-              {state.StationAzimuth, state.StationElevation, state.StationIllumination});
+              {state.stationAzimuth, state.stationElevation, state.stationIllumination});
           break;
         case 1:
           log.frame(beacon);
-          FormatBeaconLine(state.CurrentTimestamp, beacon, line);
+          FormatBeaconLine(state.currentTimestamp, beacon, line);
           beaconLines.push_back(line);
           break;
         default:
@@ -203,14 +203,14 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     testing::DecodeFixture f;
     f.decode(log);
     DecoderSession quiet;  // without panes, where nothing asks for the shown time
-    quiet.DecodeLogBytes(log.bytes());
-    ASSERT_EQ(f.session.RecordCount(), static_cast<int>(timestamps.size()));
-    ASSERT_EQ(quiet.RecordCount(), static_cast<int>(timestamps.size()));
-    for (int n = 1; n <= f.session.RecordCount(); ++n) {
+    quiet.decodeLogBytes(log.bytes());
+    ASSERT_EQ(f.session.recordCount(), static_cast<int>(timestamps.size()));
+    ASSERT_EQ(quiet.recordCount(), static_cast<int>(timestamps.size()));
+    for (int n = 1; n <= f.session.recordCount(); ++n) {
       const auto i = static_cast<std::size_t>(n - 1);
       for (const DecoderSession* session : {&f.session, &quiet}) {
-        const auto& v = session->store().record(n).Values;
-        ASSERT_EQ(session->store().record(n).Timestamp, timestamps[i]) << "round " << round;
+        const auto& v = session->store().record(n).values;
+        ASSERT_EQ(session->store().record(n).timestamp, timestamps[i]) << "round " << round;
         ASSERT_EQ(v[channel::kAzimuth], station[i][0]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kElevation], station[i][1]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kIllumination], station[i][2]) << "round " << round << ", record " << n;
@@ -224,10 +224,10 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     }
     for (const auto& text : f.panes.shownTimestamps)
       ASSERT_NE(std::find(shown.begin(), shown.end(), text), shown.end());
-    ASSERT_EQ(f.session.fileState().CurrentTimestamp, state.CurrentTimestamp);
-    ASSERT_EQ(f.session.fileState().StationAzimuth, state.StationAzimuth);
-    ASSERT_EQ(f.session.fileState().StationElevation, state.StationElevation);
-    ASSERT_EQ(f.session.fileState().StationIllumination, state.StationIllumination);
+    ASSERT_EQ(f.session.fileState().currentTimestamp, state.currentTimestamp);
+    ASSERT_EQ(f.session.fileState().stationAzimuth, state.stationAzimuth);
+    ASSERT_EQ(f.session.fileState().stationElevation, state.stationElevation);
+    ASSERT_EQ(f.session.fileState().stationIllumination, state.stationIllumination);
   }
 }
 

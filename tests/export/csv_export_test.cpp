@@ -46,13 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
 TelemetryStore TwoRecords() {
   TelemetryStore store;
   auto& a = store.record(*store.takeNextPosition());
-  a.Timestamp = "2014-11-17 10:23:45 UTC";
-  for (int i = 0; i < kChannelCount; ++i) a.Values[static_cast<std::size_t>(i)] = i + 0.5;
-  a.Values[channel::kMagX] = -234.5;
-  a.Values[channel::kHeading] = 90;
+  a.timestamp = "2014-11-17 10:23:45 UTC";
+  for (int i = 0; i < kChannelCount; ++i) a.values[static_cast<std::size_t>(i)] = i + 0.5;
+  a.values[channel::kMagX] = -234.5;
+  a.values[channel::kHeading] = 90;
   auto& b = store.record(*store.takeNextPosition());
-  b.Values[0] = 12.5;
-  b.Values[1] = -0.126;
+  b.values[0] = 12.5;
+  b.values[1] = -0.126;
   return store;
 }
 
@@ -90,7 +90,7 @@ TEST(Writing, ReplacesAnExistingFileWhole) {
   TempDir dir;
   const std::string path = dir / "pass.csv";
   testing::WriteFile(path, std::string(100000, 'x'));
-  const auto outcome = WriteCSVFile(path, TwoRecords(), '.');
+  const auto outcome = WriteCsvFile(path, TwoRecords(), '.');
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message(), path + " has been written");
   EXPECT_EQ(ReadFile(path), CsvText(TwoRecords(), '.'));
@@ -100,7 +100,7 @@ TEST(Writing, ReplacesAnExistingFileWhole) {
 TEST(Writing, FailureIsReportedAndLeavesNothing) {
   TempDir dir;
   const std::string missingFolder = dir / "gone/pass.csv";
-  const auto outcome = WriteCSVFile(missingFolder, TwoRecords(), '.');
+  const auto outcome = WriteCsvFile(missingFolder, TwoRecords(), '.');
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.message(), missingFolder + " could not be written: No such file or directory");
 

@@ -44,8 +44,8 @@ TEST(TlmReport, LayoutWithEmptyTexts) {
 
 TEST(TlmReport, LongValueTextsShiftTheRow) {
   TelemetryRecord record;
-  record.Values[0] = 123456;
-  record.Values[channel::kBootReason] = 195732;
+  record.values[0] = 123456;
+  record.values[channel::kBootReason] = 195732;
   const auto lines = Lines(TlmReportText(RecordValueTexts(record, '.')));
   EXPECT_EQ(lines[3].substr(32, 21), "123456  (1d 10:17:36)");
   EXPECT_EQ(lines[3].size(), 106u + 11);

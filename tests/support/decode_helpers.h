@@ -33,7 +33,7 @@ struct DecodeFixture {
 
   void decode(std::initializer_list<const logkit::LogBuilder*> logs) {
     session.beginRun();
-    for (const auto* log : logs) session.DecodeLogBytes(log->bytes());
+    for (const auto* log : logs) session.decodeLogBytes(log->bytes());
   }
   void decode(const logkit::LogBuilder& log) { decode({&log}); }
   const TelemetryRecord& record(int n) const { return session.store().record(n); }

@@ -104,12 +104,12 @@ class ChartViewTest : public QObject {
     const auto& store = window->session().store();
     double low = 1e300, high = -1e300;
     for (int r = 21; r <= 30; ++r) {
-      low = std::min(low, store.record(r).Values[channel::kImuTemperature]);
-      high = std::max(high, store.record(r).Values[channel::kImuTemperature]);
+      low = std::min(low, store.record(r).values[channel::kImuTemperature]);
+      high = std::max(high, store.record(r).values[channel::kImuTemperature]);
     }
     double lowest = low;  // of all records
-    for (int r = 1; r <= store.RecordCount(); ++r)
-      lowest = std::min(lowest, store.record(r).Values[channel::kImuTemperature]);
+    for (int r = 1; r <= store.recordCount(); ++r)
+      lowest = std::min(lowest, store.record(r).values[channel::kImuTemperature]);
     QVERIFY(high > low && lowest < low && low > 0);
     window->model().setBars(false);
     chart().xAxis->setRange(20.5, 30.5);
@@ -174,7 +174,7 @@ class ChartViewTest : public QObject {
   }
 
   void severalChannelsWithALegendAndASecondAxisForOtherUnits() {
-    window->SelectChannel(channel::kImuTemperature);  // C
+    window->selectChannel(channel::kImuTemperature);  // C
     const auto ctrlClick = [&](int channel) {
       QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Option1(%1)").arg(channel)),
                         Qt::LeftButton, Qt::ControlModifier, QPoint(6, 8));
@@ -189,11 +189,11 @@ class ChartViewTest : public QObject {
     QCOMPARE(chart().yAxis2->label(), QStringLiteral("Nice Batt Voltage (V)"));
     QCOMPARE(chart().graph(1)->valueAxis(), chart().yAxis2);
     QCOMPARE(chart().graph(2)->valueAxis(), chart().yAxis);
-    QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::ExtraColour(0));
+    QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::extraColour(0));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().contains(
-        ChannelChart::ExtraColour(0).name()));
+        ChannelChart::extraColour(0).name()));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().contains(
-        ChannelChart::ExtraColour(1).name()));
+        ChannelChart::extraColour(1).name()));
     ctrlClick(9);  // off again
     QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{20}));
     QVERIFY(!chart().yAxis2->visible());
@@ -208,7 +208,7 @@ class ChartViewTest : public QObject {
   }
 
   void chartSavedAsSvgWithItsTitle() {
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
     const QString path = dir.filePath("chart.svg");
     window->setChartFileChooser([path](QWidget*) { return std::optional(path); });
     window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
@@ -221,12 +221,12 @@ class ChartViewTest : public QObject {
   }
 
   void cursorAndTableOfTheRangeInView() {
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
     chart().xAxis->setRange(20.5, 30.5);
     const auto& store = window->session().store();
     double low = 1e300, high = -1e300, sum = 0;
     for (int r = 21; r <= 30; ++r) {
-      const double v = store.record(r).Values[channel::kImuTemperature];
+      const double v = store.record(r).values[channel::kImuTemperature];
       low = std::min(low, v);
       high = std::max(high, v);
       sum += v;
@@ -238,8 +238,8 @@ class ChartViewTest : public QObject {
     // The cursor names the record's time and every charted value.
     const QString expected =
         QStringLiteral("Record 25  %1\nIMU Temp  %2 C")
-            .arg(QString::fromStdString(store.record(25).Timestamp),
-                 fixed(store.record(25).Values[channel::kImuTemperature]));
+            .arg(QString::fromStdString(store.record(25).timestamp),
+                 fixed(store.record(25).values[channel::kImuTemperature]));
     QCOMPARE(chart().cursorText(25), expected);
     chart().replot();
     QTest::mouseMove(&chart(), QPoint(static_cast<int>(chart().xAxis->coordToPixel(25)),
@@ -253,7 +253,7 @@ class ChartViewTest : public QObject {
   }
 
   void rangeInViewExportedAsCsv() {
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
     window->model().toggleChartedChannel(9);
     chart().xAxis->setRange(1.5, 6.5);  // records 2 to 6
     const QString path = dir.filePath("range.csv");
@@ -271,15 +271,15 @@ class ChartViewTest : public QObject {
     QCOMPARE(lines.size(), 7);  // header, five records, and nothing after the last CR LF
     QCOMPARE(lines[0], QByteArray("timestamp;IMU Temp           ;Nice Batt Voltage  ;\r"));
     const auto& record = window->session().store().record(2);
-    QCOMPARE(lines[1], QByteArray(record.Timestamp.c_str()) + ';' +
-                           QByteArray::number(record.Values[channel::kImuTemperature], 'f', 2) + ';' +
-                           QByteArray::number(record.Values[9], 'f', 2) + ";\r");
-    window->SelectChannel(channel::kImuTemperature);
+    QCOMPARE(lines[1], QByteArray(record.timestamp.c_str()) + ';' +
+                           QByteArray::number(record.values[channel::kImuTemperature], 'f', 2) + ';' +
+                           QByteArray::number(record.values[9], 'f', 2) + ";\r");
+    window->selectChannel(channel::kImuTemperature);
     chart().showAllRecords();
   }
 
   void pdfAndSvgCarryTheTitle() {
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
     const QString title = QStringLiteral("IMU Temp \u2014 day.kss");
     const QByteArray svg = ChartBytes(chart(), ChartFormat::Svg, title);
     QVERIFY(svg.contains(title.toUtf8()) && svg.contains("IMU Temp (C)"));
@@ -293,12 +293,12 @@ class ChartViewTest : public QObject {
   }
 
   void valueAxisSaysWhatIsCharted() {
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));
-    window->SelectChannel(0);
+    window->selectChannel(0);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("uptime"));
     QCOMPARE(chart().pointToolTip(2), QStringLiteral("Record 2  00:01\n0  (0d 00:00:00)"));
-    window->SelectChannel(channel::kImuTemperature);
+    window->selectChannel(channel::kImuTemperature);
   }
 };
 

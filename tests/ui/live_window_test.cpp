@@ -121,7 +121,7 @@ class LiveWindowTest : public QObject {
     QVERIFY(!window->model().live());
     QTRY_VERIFY(!window->model().decoding());
     QCOMPARE(window->model().recordCount(), 2);
-    QCOMPARE(QString::fromStdString(window->session().store().record(2).Timestamp),
+    QCOMPARE(QString::fromStdString(window->session().store().record(2).timestamp),
              QStringLiteral("2026-12-13 00:18:36.058 UTC"));
   }
 

@@ -102,7 +102,7 @@ class MainWindowTest : public QObject {
 
   void startsEmptyWithChannelFiveOn() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
-    QCOMPARE(window->centralWidget()->size(), MainWindow::DesignSize());
+    QCOMPARE(window->centralWidget()->size(), MainWindow::designSize());
     QCOMPARE(find<QLabel>("Label1(0)")->text(), QStringLiteral("uptime             "));
     QCOMPARE(find<QLabel>("Label2(0)")->text(), QString());
     QCOMPARE(find<QLabel>("Label2(32)")->text(), QStringLiteral("nT"));
@@ -228,7 +228,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(text("Text2"), QStringLiteral("#3 / 5"));
     QCOMPARE(value(0), QStringLiteral("3  (0d 00:00:03)"));
     QCOMPARE(pane("Text7")->toPlainText(), dump);
-    QCOMPARE(window->session().RecordCount(), 5);
+    QCOMPARE(window->session().recordCount(), 5);
   }
 
   void tooManyFilesIsRefusedAndChangesNothing() {
@@ -246,7 +246,7 @@ class MainWindowTest : public QObject {
     choose(many);
     QCOMPARE(message, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
     QCOMPARE(window->model().logList(), QStringList{first});
-    QCOMPARE(window->session().RecordCount(), 5);
+    QCOMPARE(window->session().recordCount(), 5);
     QCOMPARE(value(0), QStringLiteral("1  (0d 00:00:01)"));
   }
 
@@ -307,7 +307,7 @@ class MainWindowTest : public QObject {
                static_cast<std::streamsize>(log.bytes().size()));
     window->openLocalFiles({path});
     waitForDecoding();
-    QCOMPARE(window->session().RecordCount(), 2);
+    QCOMPARE(window->session().recordCount(), 2);
     QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
     QCOMPARE(window->model().currentLocalLog(), path);
     std::filesystem::remove(path);  // a name Qt's own clean-up cannot reach
@@ -317,7 +317,7 @@ class MainWindowTest : public QObject {
     const QString missing = dir.filePath("missing.kss");
     choose(QStringList{missing, write("a.kss", TelemetryLog(2))});
     QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory"));
-    QCOMPARE(window->session().RecordCount(), 2);
+    QCOMPARE(window->session().recordCount(), 2);
   }
 
   void nothingIsClipped() {
@@ -398,9 +398,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!window->findChild<QAction*>(QStringLiteral("WriteCSVFile"))->isEnabled());
     cancel->trigger();
     waitForDecoding();
-    QVERIFY(window->session().RecordCount() < 12000);
+    QVERIFY(window->session().recordCount() < 12000);
     QCOMPARE(text("Text4"), QStringLiteral("Decoding cancelled: %1 records decoded")
-                                .arg(window->session().RecordCount()));
+                                .arg(window->session().recordCount()));
     QVERIFY(!cancel->isEnabled());
   }
 
@@ -413,7 +413,7 @@ class MainWindowTest : public QObject {
     choose(QStringList{big, big, big});
     QVERIFY(closed);
     QVERIFY(!window->model().decoding());
-    QVERIFY(window->session().RecordCount() < 9000);
+    QVERIFY(window->session().recordCount() < 9000);
   }
 };
 

@@ -63,7 +63,7 @@ class WindowCommandsTest : public QObject {
   DecoderSession decoded() {
     DecoderSession session;
     session.beginRun();
-    session.DecodeLogBytes(bytes.bytes());
+    session.decodeLogBytes(bytes.bytes());
     return session;
   }
   // A folder holding an executable "nconvert" that writes its arguments.
@@ -194,7 +194,7 @@ class WindowCommandsTest : public QObject {
     const QString bitmap = shots + QStringLiteral("/pass1.bmp");
     QCOMPARE(status(), shots + QStringLiteral("/pass1.png converted and saved"));
     const QImage saved(bitmap, "BMP");
-    QCOMPARE(saved.size(), MainWindow::DesignSize());
+    QCOMPARE(saved.size(), MainWindow::designSize());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + "/args"), 10000);
     QCOMPARE(QString::fromLocal8Bit(ReadAll(bin + "/args")).split('\n', Qt::SkipEmptyParts),
              ConverterArguments(bitmap));

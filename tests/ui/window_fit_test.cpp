@@ -75,7 +75,7 @@ class WindowFitTest : public QObject {
   void placedWithinSmallScreens() {
     QFETCH(QRect, available);
     const QSize frame(16, 40);  // title bar and borders the desktop adds
-    const QSize wanted = MainWindow::DesignSize() + QSize(0, 22);
+    const QSize wanted = MainWindow::designSize() + QSize(0, 22);
     const QRect place = PlaceWindow(available, wanted, frame);
     QVERIFY2(place.top() >= available.top() + frame.height() - frame.width() / 2,
              "the title bar stands above the screen");
