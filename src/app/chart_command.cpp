@@ -1,46 +1,45 @@
 #include "app/chart_command.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include "app/headless_export.h"
-#include "core/text_codec.h"
-#include "decoder/decoder_session.h"
+#include "core/run_model.h"
 #include "decoder/value_text.h"
 #include "ui/chart_export.h"
 
 namespace tirvane {
 
 int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
-  DecoderSession session;
-  session.beginRun();
-  InputFiles inputs;
-  int unread = 0;
-  for (const auto& file : cl.files) {
-    inputs.add(file);
-    if (const FileOutcome outcome = session.decodeLogFile(file); !outcome.ok()) {
-      err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
-      ++unread;
-    }
-  }
-  if (unread > 0) {
+  // The logs decoded as File > Open decodes them, the channels chosen as
+  // the window chooses them; the chart draws what the model says.
+  RunModel model(decimalMark);
+  model.openLogs(cl.files);
+  model.finishDecoding();
+  if (!model.failedLogs().empty()) {
+    for (const auto& [file, reason] : model.failedLogs())
+      err << "tirvane-decoder: " << file << ": " << reason << '\n';
     err << "tirvane-decoder: nothing was written\n";
     return kExitFailure;
   }
+  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
+  for (std::size_t n = 1; n < cl.channels.size(); ++n)
+    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
+  model.setBars(cl.channels.size() == 1);
+  model.setTimeAxis(cl.timeAxis);
 
-  ChannelChart chart(decimalMark);
+  ChannelChart chart(model);
   chart.resize(1200, 600);
-  chart.setExtraChannels({cl.channels.begin() + 1, cl.channels.end()});
-  chart.setTimeAxis(cl.timeAxis);
-  chart.DrawChannelChart(session.store(), cl.channels.front(), cl.channels.size() == 1);
+  chart.refresh();
   if (cl.range) {
     const auto [from, to] = *cl.range;
     if (cl.timeAxis) {
       chart.xAxis->setRange(from, to);
     } else {
       // The records received between FROM and TO.
+      const TelemetryStore& store = model.session().store();
       int first = 0, last = 0;
-      for (int n = 1; n <= session.recordCount(); ++n)
-        if (const auto t = TimeTextSeconds(session.store().record(n).timestamp); t && *t >= from && *t <= to) {
+      for (int n = 1; n <= store.recordCount(); ++n)
+        if (const auto t = TimeTextSeconds(store.record(n).timestamp); t && *t >= from && *t <= to) {
           if (!first) first = n;
           last = n;
         }
@@ -48,18 +47,14 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     }
   }
 
-  QStringList names;
-  for (const int c : cl.channels)
-    names << ToQString(ChannelTable[static_cast<std::size_t>(c)].name).trimmed();
-  const QString title = names.join(QStringLiteral(", ")) + QStringLiteral(" \u2014 ") +
-                        QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName();
-  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &inputs);
+  const QString title = ChartTitle(model.chartedChannels(), QFile::decodeName(cl.files.back().c_str()));
+  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &model.inputFiles());
   if (!outcome.ok) {
     err << "tirvane-decoder: " << outcome.message() << '\n';
     return kExitFailure;
   }
   out << outcome.message() << '\n';
-  if (const auto lost = session.framesNotStored()) {
+  if (const auto lost = model.session().framesNotStored()) {
     err << "tirvane-decoder: " << lost << " telemetry frames were not stored: the decoder holds at most "
         << TelemetryStore::kCapacity << " records\n";
     return kExitStoreFull;

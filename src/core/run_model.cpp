@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "core/chart_series.h"
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
 #include "export/csv_export.h"
@@ -47,6 +48,8 @@ void RunModel::setStatus(const QString& text, const QString& detail) {
 void RunModel::openLogs(std::vector<std::string> paths, const QString& folder) {
   if (decoding_ || paths.empty()) return;
   folder_ = folder;
+  givenPaths_ = paths;
+  failedLogs_.clear();
   // Paths are kept whole, so that every message says where.
   for (std::string& path : paths) {
     std::error_code ec;
@@ -90,6 +93,7 @@ void RunModel::beginNextFile() {
   const FileOutcome opened = session_.beginLogFile(currentLocalLog_);
   fileOpen_ = opened.ok();
   if (!fileOpen_) {
+    failedLogs_.push_back({givenPaths_[nextFile_], opened.reason});
     failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
                      QString::fromLocal8Bit(opened.reason.c_str());
     ++nextFile_;
@@ -122,6 +126,7 @@ void RunModel::decodeSome() {
     const std::optional<FileOutcome> outcome = session_.decodeLogStep();
     if (!outcome) continue;
     fileOpen_ = false;
+    if (!outcome->ok()) failedLogs_.push_back({givenPaths_[nextFile_], outcome->reason});
     if (!outcome->ok())
       failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
                        QString::fromLocal8Bit(outcome->reason.c_str());
@@ -204,6 +209,7 @@ void RunModel::showRecord(int n) {
 
 void RunModel::selectChannel(ChannelIndex channel) {
   selectedChannel_ = channel;
+  selectorOn_ = channel;
   extraChannels_.clear();
   emit channelSelected(channel);
 }
@@ -214,6 +220,21 @@ void RunModel::toggleChartedChannel(ChannelIndex channel) {
   if (it != extraChannels_.end()) extraChannels_.erase(it);
   else extraChannels_.push_back(channel);
   emit chartedChannelsChanged();
+}
+
+std::vector<ChannelIndex> RunModel::chartedChannels() const {
+  std::vector<ChannelIndex> channels{selectedChannel_};
+  channels.insert(channels.end(), extraChannels_.begin(), extraChannels_.end());
+  return channels;
+}
+
+void RunModel::setRangeInView(double lower, double upper) {
+  viewLower_ = lower;
+  viewUpper_ = upper;
+}
+
+std::vector<int> RunModel::recordsInView() const {
+  return RecordsInRange(PlaceRecords(session_.store(), timeAxis_).keys, viewLower_, viewUpper_);
 }
 
 void RunModel::setTimeAxis(bool on) {
@@ -257,6 +278,13 @@ void RunModel::writeMagFile() {
   const auto outcome = WriteMagFile(OutputPathFor(currentLocalLog_, kMagSuffix), session_.store(),
                                     decimalMark_, &inputFiles_);
   if (!outcome.ok) setStatus(QFile::decodeName(outcome.message().c_str()));
+}
+
+void RunModel::writeRangeFile(const std::string& path) {
+  const std::string text =
+      RangeCsvText(session_.store(), chartedChannels(), recordsInView(), decimalMark_);
+  const WriteOutcome outcome = WriteWholeFile(path, text, &inputFiles_);
+  setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 // --- Live reception --------------------------------------------------------

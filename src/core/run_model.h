@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,13 @@ class RunModel : public QObject {
   // The run's logs, which no export may replace.
   const InputFiles& inputFiles() const { return inputFiles_; }
   int failureCount() const { return failureCount_; }
+  // Each log of the last open that was not read whole: its path as given,
+  // and why (the system's words).
+  struct FailedLog {
+    std::string path;
+    std::string reason;
+  };
+  const std::vector<FailedLog>& failedLogs() const { return failedLogs_; }
   // What each log of the last open (or the live session) gave, in full.
   QString decodeReport() const;
 
@@ -68,17 +76,28 @@ class RunModel : public QObject {
   int shownRecord() const { return shownRecord_; }
   void showRecord(int n);
   ChannelIndex selectedChannel() const { return selectedChannel_; }
+  // The selector that is on: channel 5's at start, before a channel was
+  // selected (selectedChannel() is 0 then and no value box is marked), and
+  // the selected channel's from the first selection on.
+  ChannelIndex selectorOn() const { return selectorOn_; }
   // Charts this channel alone (a click on its round button).
   void selectChannel(ChannelIndex channel);
   // Charts a channel besides the selected one, or no longer (Ctrl+click).
   void toggleChartedChannel(ChannelIndex channel);
   // The channels charted besides the selected one, in the order added.
   const std::vector<ChannelIndex>& extraChannels() const { return extraChannels_; }
+  // The selected channel, then those added.
+  std::vector<ChannelIndex> chartedChannels() const;
   bool bars() const { return bars_; }
   void setBars(bool bars);
   // Records along a time axis instead of one after the other.
   bool timeAxis() const { return timeAxis_; }
   void setTimeAxis(bool on);
+  // The part of the x axis a chart shows: record numbers, or seconds on the
+  // time axis. The whole run until a chart says otherwise.
+  void setRangeInView(double lower, double upper);
+  // The records whose place lies in the range in view, in order of place.
+  std::vector<int> recordsInView() const;
   const std::string& imageDirectory() const { return imageDirectory_; }
   void setImageDirectory(std::string folder) { imageDirectory_ = std::move(folder); }
 
@@ -86,6 +105,9 @@ class RunModel : public QObject {
   void writeCsvFile();
   void writeTlmFile();
   void writeMagFile();
+  // File > Export Range...: the charted channels over the records in view
+  // as CSV.
+  void writeRangeFile(const std::string& path);
   const QString& status() const { return status_; }
   // More than the status line can say: every failure of the last open, a
   // path and its reason to a line (the status line's tooltip).
@@ -134,9 +156,12 @@ class RunModel : public QObject {
   char decimalMark_;
   DecoderSession session_;
   ChannelIndex selectedChannel_ = 0;
+  ChannelIndex selectorOn_ = 5;
   std::vector<ChannelIndex> extraChannels_;
   bool bars_ = true;
   bool timeAxis_ = false;
+  double viewLower_ = -std::numeric_limits<double>::infinity();
+  double viewUpper_ = std::numeric_limits<double>::infinity();
   int shownRecord_ = 1;
   std::string imageDirectory_;
   QString status_;
@@ -146,6 +171,8 @@ class RunModel : public QObject {
   bool decoding_ = false;
   bool cancelRequested_ = false;
   std::vector<std::string> paths_;
+  std::vector<std::string> givenPaths_;
+  std::vector<FailedLog> failedLogs_;
   std::size_t nextFile_ = 0;
   bool fileOpen_ = false;
   QStringList logList_;

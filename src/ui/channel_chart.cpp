@@ -9,14 +9,16 @@
 #include <limits>
 #include <numeric>
 
+#include "core/run_model.h"
 #include "core/text_codec.h"
+#include "ui/chart_cursor.h"
 #include "decoder/value_text.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
 
-ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
-    : QCustomPlot(parent), ticker_(new QCPAxisTickerText), decimalMark_(decimalMark) {
+ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
+    : QCustomPlot(parent), model_(model), ticker_(new QCPAxisTickerText) {
   setObjectName(QStringLiteral("MSChart1"));
   setToolTip(QStringLiteral("graphical value"));
   setBackground(QBrush(style::kBackground));
@@ -51,16 +53,7 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   stats_->setBrush(QBrush(QColor(255, 255, 255, 210)));
   stats_->setPadding(QMargins(3, 2, 3, 2));
   stats_->setVisible(false);
-  cursor_ = new QCPItemStraightLine(this);
-  cursor_->setPen(QPen(Qt::gray, 1, Qt::DashLine));
-  cursor_->setVisible(false);
-  cursorLabel_ = new QCPItemText(this);
-  cursorLabel_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-  cursorLabel_->setTextAlignment(Qt::AlignLeft);
-  cursorLabel_->setFont(style::BaseFont());
-  cursorLabel_->setBrush(QBrush(QColor(255, 255, 224, 230)));
-  cursorLabel_->setPadding(QMargins(3, 2, 3, 2));
-  cursorLabel_->setVisible(false);
+  cursor_ = std::make_unique<ChartCursor>(*this);
   setMouseTracking(true);
   connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::followMouse);
   marker_ = new QCPItemStraightLine(this);
@@ -101,27 +94,11 @@ ChannelChart::ChannelChart(char decimalMark, QWidget* parent)
   setFocusPolicy(Qt::ClickFocus);
 }
 
+ChannelChart::~ChannelChart() = default;
+
 namespace {
 
-// On the time axis a line does not run across the gap between two passes:
-// a point without value stands between records more than five minutes apart.
-void BreakAtGaps(QVector<double>& keys, QVector<double>& values) {
-  constexpr double kPassGap = 300;
-  QVector<int> order(keys.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
-  QVector<double> k, v;
-  for (int n = 0; n < order.size(); ++n) {
-    if (n > 0 && keys[order[n]] - keys[order[n - 1]] > kPassGap) {
-      k << (keys[order[n]] + keys[order[n - 1]]) / 2;
-      v << std::numeric_limits<double>::quiet_NaN();
-    }
-    k << keys[order[n]];
-    v << values[order[n]];
-  }
-  keys = std::move(k);
-  values = std::move(v);
-}
+QVector<double> ToQVector(const std::vector<double>& v) { return QVector<double>(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -131,26 +108,18 @@ QColor ChannelChart::extraColour(std::size_t n) {
   return colours[n % std::size(colours)];
 }
 
+bool ChannelChart::timeAxis() const { return model_.timeAxis(); }
+
 double ChannelChart::keyOf(int record) const {
-  if (record < 1 || record > pointCount_) return std::numeric_limits<double>::quiet_NaN();
-  return keys_[static_cast<std::size_t>(record - 1)];
-}
-
-void ChannelChart::setTimeAxis(bool on) {
-  if (timeAxis_ == on) return;
-  timeAxis_ = on;
-  redraw();
-}
-
-void ChannelChart::redraw() {
-  if (store_) DrawChannelChart(*store_, channel_, barsShown_);
+  if (record < 1 || record > pointCount()) return std::numeric_limits<double>::quiet_NaN();
+  return places_.keys[static_cast<std::size_t>(record - 1)];
 }
 
 // Every charted record's place, with half a bar on either side.
 QCPRange ChannelChart::allKeys() const {
-  if (!timeAxis_) return {0.5, std::max(1, pointCount_) + 0.5};
+  if (!timeAxis()) return {0.5, std::max(1, pointCount()) + 0.5};
   double low = std::numeric_limits<double>::infinity(), high = -low;
-  for (const double key : keys_)
+  for (const double key : places_.keys)
     if (!std::isnan(key)) {
       low = std::min(low, key);
       high = std::max(high, key);
@@ -160,28 +129,12 @@ QCPRange ChannelChart::allKeys() const {
   return {low - pad, high + pad};
 }
 
-std::vector<int> ChannelChart::recordsInView() const {
-  std::vector<int> records;
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    if (xAxis->range().contains(keys_[i])) records.push_back(static_cast<int>(i) + 1);
-  if (timeAxis_)
-    std::stable_sort(records.begin(), records.end(),
-                     [&](int a, int b) { return keyOf(a) < keyOf(b); });
-  return records;
-}
-
-std::vector<ChannelIndex> ChannelChart::chartedChannels() const {
-  std::vector<ChannelIndex> channels{channel_};
-  channels.insert(channels.end(), extraChannels_.begin(), extraChannels_.end());
-  return channels;
-}
-
 int ChannelChart::nearestRecord(double pixel) const {
   int nearest = 0;
   double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (std::isnan(keys_[i])) continue;
-    const double distance = std::abs(xAxis->coordToPixel(keys_[i]) - pixel);
+  for (std::size_t i = 0; i < places_.keys.size(); ++i) {
+    if (std::isnan(places_.keys[i])) continue;
+    const double distance = std::abs(xAxis->coordToPixel(places_.keys[i]) - pixel);
     if (distance < best) {
       best = distance;
       nearest = static_cast<int>(i) + 1;
@@ -191,13 +144,12 @@ int ChannelChart::nearestRecord(double pixel) const {
 }
 
 QString ChannelChart::cursorText(int record) const {
-  if (record < 1 || record > pointCount_ || !store_) return {};
-  const TelemetryRecord& r = store_->record(record);
+  if (record < 1 || record > pointCount()) return {};
+  const TelemetryRecord& r = model_.session().store().record(record);
   QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.timestamp));
-  std::vector<ChannelIndex> charted{channel_};
-  charted.insert(charted.end(), extraChannels_.begin(), extraChannels_.end());
-  const auto texts = RecordValueTexts(r, decimalMark_);
-  for (const ChannelIndex c : charted) {
+  const auto texts = RecordValueTexts(r, model_.decimalMark());
+  for (const Series& series : series_) {
+    const ChannelIndex c = series.channel;
     const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
     text += QStringLiteral("\n%1  %2 %3")
                 .arg(ToQString(info.name).trimmed(), ToQString(texts[static_cast<std::size_t>(c)]),
@@ -211,48 +163,26 @@ QString ChannelChart::cursorText(int record) const {
 void ChannelChart::followMouse(QMouseEvent* event) {
   const bool inside = axisRect()->rect().contains(event->position().toPoint());
   const int record = inside ? nearestRecord(event->position().x()) : 0;
-  cursor_->setVisible(record > 0);
-  cursorLabel_->setVisible(record > 0);
-  if (record > 0) {
-    const double key = keyOf(record);
-    cursor_->point1->setCoords(key, 0);
-    cursor_->point2->setCoords(key, 1);
-    cursorLabel_->setText(cursorText(record));
-    const bool left = event->position().x() > axisRect()->center().x();
-    cursorLabel_->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-    cursorLabel_->position->setType(QCPItemPosition::ptAbsolute);
-    cursorLabel_->position->setCoords(event->position().x() + (left ? -8 : 8), axisRect()->top() + 4);
-  }
+  if (record > 0) cursor_->showAt(keyOf(record), event->position().x(), cursorText(record));
+  else cursor_->hide();
   replot(QCustomPlot::rpQueuedReplot);
 }
 
 // The small table of the range in view: count, minimum, mean and maximum
 // of each charted channel.
 void ChannelChart::updateStatistics(const QCPRange& range) {
-  std::vector<std::pair<ChannelIndex, const std::vector<double>*>> charted{{channel_, &values_}};
-  for (std::size_t e = 0; e < extraChannels_.size() && e < extraValues_.size(); ++e)
-    charted.emplace_back(extraChannels_[e], &extraValues_[e]);
   QStringList lines;
-  for (const auto& [c, values] : charted) {
-    int count = 0;
-    double low = std::numeric_limits<double>::infinity(), high = -low, sum = 0;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-      if (range.contains(keys_[i])) {
-        const double v = (*values)[i];
-        ++count;
-        low = std::min(low, v);
-        high = std::max(high, v);
-        sum += v;
-      }
-    if (count == 0) continue;
-    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
-    const QString unit = ToQString(info.unit).trimmed();
-    const auto number = [&](double v) { return ToQString(FormatFixed(v, 2, decimalMark_)); };
-    lines << QStringLiteral("%1%2: %3 records, min %4, mean %5, max %6")
-                 .arg(ToQString(info.name).trimmed(),
-                      unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit))
-                 .arg(count)
-                 .arg(number(low), number(sum / count), number(high));
+  for (const Series& series : series_) {
+    const RangeStatistics s =
+        StatisticsInRange(places_.keys, series.values, range.lower, range.upper);
+    if (s.count == 0) continue;
+    const auto number = [&](double v) {
+      return ToQString(FormatFixed(v, 2, model_.decimalMark()));
+    };
+    lines << QStringLiteral("%1: %2 records, min %3, mean %4, max %5")
+                 .arg(ToQString(ChartChannelCaption(series.channel)))
+                 .arg(s.count)
+                 .arg(number(s.minimum), number(s.mean), number(s.maximum));
   }
   stats_->setText(lines.join(QLatin1Char('\n')));
   stats_->setVisible(!lines.isEmpty());
@@ -279,7 +209,7 @@ void ChannelChart::followRange(const QCPRange& wanted) {
   if (adjusting_) return;
   const QCPRange all = allKeys();
   // At least a few records, or ten seconds, stay in view.
-  const double fewest = timeAxis_ ? 10.0 : kFewestRecords;
+  const double fewest = timeAxis() ? 10.0 : kFewestRecords;
   QCPRange range = wanted;
   const double size = std::clamp(range.size(), std::min(fewest, all.size()), all.size());
   if (range.lower < all.lower) range.lower = all.lower;
@@ -294,6 +224,7 @@ void ChannelChart::followRange(const QCPRange& wanted) {
   labelRange(range);
   fitValueAxis(range);
   updateStatistics(range);
+  emit rangeInViewChanged(range.lower, range.upper);
 }
 
 // Labels for the range in view: as many as fit side by side (they stand
@@ -301,7 +232,7 @@ void ChannelChart::followRange(const QCPRange& wanted) {
 // that panning does not make them jump; the whole run keeps its rule of
 // about 40 labels.
 void ChannelChart::labelRange(const QCPRange& range) {
-  if (timeAxis_) {
+  if (timeAxis()) {
     // Readable from years down to seconds: the finer the range, the more
     // of the time the ticks say.
     const double span = range.size();
@@ -317,8 +248,9 @@ void ChannelChart::labelRange(const QCPRange& range) {
     return;
   }
   ticker_->clear();
-  if (pointCount_ == 0) return;
-  const bool whole = range.lower <= 0.5 && range.upper >= pointCount_ + 0.5;
+  const int pointCount = this->pointCount();
+  if (pointCount == 0) return;
+  const bool whole = range.lower <= 0.5 && range.upper >= pointCount + 0.5;
   const double perRecord = axisRect()->width() / std::max(1.0, range.size());
   const int fitting = static_cast<int>(
       std::ceil((QFontMetrics(xAxis->tickLabelFont()).height() + 2) / std::max(0.01, perRecord)));
@@ -329,7 +261,7 @@ void ChannelChart::labelRange(const QCPRange& range) {
   }
   const int step = std::max(1, fitting);
   const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
-  const int last = std::min(pointCount_, static_cast<int>(std::floor(range.upper)));
+  const int last = std::min(pointCount, static_cast<int>(std::floor(range.upper)));
   for (int record = (first + step - 2) / step * step + 1; record <= last; record += step)
     ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
 }
@@ -337,15 +269,13 @@ void ChannelChart::labelRange(const QCPRange& range) {
 void ChannelChart::fitValueAxis(const QCPRange& range) {
   double bottom = std::numeric_limits<double>::infinity(), top = -bottom;
   double bottom2 = bottom, top2 = top;
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    if (range.contains(keys_[i])) {
-      bottom = std::min(bottom, values_[i]);
-      top = std::max(top, values_[i]);
-      for (std::size_t e = 0; e < extraValues_.size(); ++e) {
-        double& low = extraOnSecondAxis_[e] ? bottom2 : bottom;
-        double& high = extraOnSecondAxis_[e] ? top2 : top;
-        low = std::min(low, extraValues_[e][i]);
-        high = std::max(high, extraValues_[e][i]);
+  for (std::size_t i = 0; i < places_.keys.size(); ++i)
+    if (range.contains(places_.keys[i])) {
+      for (const Series& series : series_) {
+        double& low = series.secondAxis ? bottom2 : bottom;
+        double& high = series.secondAxis ? top2 : top;
+        low = std::min(low, series.values[i]);
+        high = std::max(high, series.values[i]);
       }
     }
   if (bottom2 <= top2) {
@@ -366,57 +296,47 @@ void ChannelChart::fitValueAxis(const QCPRange& range) {
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }
 
-void ChannelChart::markRecord(int record) {
-  marked_ = record >= 1 && record <= pointCount_ && !std::isnan(keyOf(record)) ? record : 0;
-  marker_->setVisible(marked_ > 0);
-  marker_->point1->setCoords(marked_ ? keyOf(marked_) : 0, 0);
-  marker_->point2->setCoords(marked_ ? keyOf(marked_) : 0, 1);
+int ChannelChart::markedRecord() const { return marker_->visible() ? model_.shownRecord() : 0; }
+
+void ChannelChart::markShownRecord() {
+  const int record = model_.shownRecord();
+  const bool charted = record >= 1 && record <= pointCount() && !std::isnan(keyOf(record));
+  marker_->setVisible(charted);
+  marker_->point1->setCoords(charted ? keyOf(record) : 0, 0);
+  marker_->point2->setCoords(charted ? keyOf(record) : 0, 1);
   replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex channel, bool bars) {
-  store_ = &store;
-  channel_ = channel;
-  barsShown_ = bars;
+void ChannelChart::refresh() {
+  const TelemetryStore& store = model_.session().store();
+  const bool timeAxis = model_.timeAxis();
+  const bool bars = model_.bars();
+  const ChannelIndex channel = model_.selectedChannel();
   const int count = store.recordCount();
-  pointCount_ = count;
-  values_.assign(static_cast<std::size_t>(count), 0);
-  keys_.assign(static_cast<std::size_t>(count), std::numeric_limits<double>::quiet_NaN());
+  places_ = PlaceRecords(store, timeAxis);
+  series_.clear();
+  series_.push_back({channel, ChannelValues(store, channel), false});
   labels_.assign(static_cast<std::size_t>(count), QString());
-  QVector<double> keys, values;
-  keys.reserve(count);
-  values.reserve(count);
-  withoutTime_ = 0;
-  for (int i = 1; i <= count; ++i) {
-    const TelemetryRecord& record = store.record(i);
-    const double value = values_[static_cast<std::size_t>(i - 1)] =
-        record.values[static_cast<std::size_t>(channel)];
+  for (int i = 1; i <= count; ++i)
     labels_[static_cast<std::size_t>(i - 1)] =
-        ToQString(ChartCategoryLabel(i, record.timestamp));
-    std::optional<double> key = static_cast<double>(i);
-    if (timeAxis_) key = TimeTextSeconds(record.timestamp);
-    if (!key) {
-      ++withoutTime_;
-      continue;
-    }
-    keys_[static_cast<std::size_t>(i - 1)] = *key;
-    keys << *key;
-    values << value;
-  }
-  xAxis->setTicker(timeAxis_ ? QSharedPointer<QCPAxisTicker>(timeTicker_)
-                             : QSharedPointer<QCPAxisTicker>(ticker_));
-  xAxis->setTickLabelRotation(timeAxis_ ? 0 : 90);
-  xAxis->setLabel(timeAxis_ ? QStringLiteral("time (UTC)") : QString());
+        ToQString(ChartCategoryLabel(i, store.record(i).timestamp));
+  const int withoutTime = places_.withoutTime;
+  xAxis->setTicker(timeAxis ? QSharedPointer<QCPAxisTicker>(timeTicker_)
+                            : QSharedPointer<QCPAxisTicker>(ticker_));
+  xAxis->setTickLabelRotation(timeAxis ? 0 : 90);
+  xAxis->setLabel(timeAxis ? QStringLiteral("time (UTC)") : QString());
   xAxis->setLabelFont(style::BaseFont());
   note_->setText(QStringLiteral("%1 record%2 without time not shown")
-                     .arg(withoutTime_)
-                     .arg(withoutTime_ == 1 ? "" : "s"));
-  note_->setVisible(timeAxis_ && withoutTime_ > 0);
+                     .arg(withoutTime)
+                     .arg(withoutTime == 1 ? "" : "s"));
+  note_->setVisible(timeAxis && withoutTime > 0);
   // On the time axis a bar is one record wide in time at most: as wide as
   // the closest two records stand apart.
   double width = 1;
-  if (timeAxis_) {
-    std::vector<double> sorted(keys.begin(), keys.end());
+  if (timeAxis) {
+    std::vector<double> sorted;
+    for (const double key : places_.keys)
+      if (!std::isnan(key)) sorted.push_back(key);
     std::sort(sorted.begin(), sorted.end());
     width = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < sorted.size(); ++i)
@@ -429,19 +349,16 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
 
   bars_->setVisible(bars);
   line_->setVisible(!bars);
+  const ChartPoints points = PlottedPoints(places_.keys, series_.front().values, !bars && timeAxis);
   if (bars) {
-    bars_->setData(keys, values, !timeAxis_);
+    bars_->setData(ToQVector(points.keys), ToQVector(points.values), !timeAxis);
     line_->data()->clear();
   } else {
-    if (timeAxis_) BreakAtGaps(keys, values);
-    line_->setData(keys, values, true);
+    line_->setData(ToQVector(points.keys), ToQVector(points.values), true);
     bars_->data()->clear();
   }
-  const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
-  const QString unit = ToQString(info.unit).trimmed();
-  yAxis->setLabel(ToQString(info.name).trimmed() +
-                  (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit)));
-  drawExtraChannels(store, info.unit);
+  yAxis->setLabel(ToQString(ChartChannelCaption(channel)));
+  drawExtraChannels();
 
   // Every fill starts from the whole run of records.
   adjusting_ = true;
@@ -453,37 +370,25 @@ void ChannelChart::DrawChannelChart(const TelemetryStore& store, ChannelIndex ch
 
 // The channels charted besides the first: a line each, in its colour, on
 // the first value axis when they share its unit, else on the second.
-void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_view firstUnit) {
+void ChannelChart::drawExtraChannels() {
   for (QCPGraph* graph : extraGraphs_) removeGraph(graph);
   extraGraphs_.clear();
-  extraValues_.clear();
-  extraOnSecondAxis_.clear();
-  const auto title = [](ChannelIndex c) {
-    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
-    const QString unit = ToQString(info.unit).trimmed();
-    return ToQString(info.name).trimmed() + (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
-  };
+  const TelemetryStore& store = model_.session().store();
+  const std::string_view firstUnit = ChannelTable[static_cast<std::size_t>(series_.front().channel)].unit;
   QStringList secondTitles;
-  for (std::size_t n = 0; n < extraChannels_.size(); ++n) {
-    const ChannelIndex c = extraChannels_[n];
+  const std::vector<ChannelIndex>& extras = model_.extraChannels();
+  for (std::size_t n = 0; n < extras.size(); ++n) {
+    const ChannelIndex c = extras[n];
     const bool second = ChannelTable[static_cast<std::size_t>(c)].unit != firstUnit;
     QCPGraph* graph = addGraph(xAxis, second ? yAxis2 : yAxis);
     graph->setPen(QPen(extraColour(n), 1.5));
-    graph->setName(title(c));
-    std::vector<double> values(static_cast<std::size_t>(pointCount_));
-    QVector<double> keys, shown;
-    for (int i = 1; i <= pointCount_; ++i) {
-      values[static_cast<std::size_t>(i - 1)] = store.record(i).values[static_cast<std::size_t>(c)];
-      if (std::isnan(keys_[static_cast<std::size_t>(i - 1)])) continue;
-      keys << keys_[static_cast<std::size_t>(i - 1)];
-      shown << values[static_cast<std::size_t>(i - 1)];
-    }
-    if (timeAxis_) BreakAtGaps(keys, shown);
-    graph->setData(keys, shown, true);
-    if (second) secondTitles << title(c);
+    const QString caption = ToQString(ChartChannelCaption(c));
+    graph->setName(caption);
+    series_.push_back({c, ChannelValues(store, c), second});
+    const ChartPoints points = PlottedPoints(places_.keys, series_.back().values, timeAxis());
+    graph->setData(ToQVector(points.keys), ToQVector(points.values), true);
+    if (second) secondTitles << caption;
     extraGraphs_.push_back(graph);
-    extraValues_.push_back(std::move(values));
-    extraOnSecondAxis_.push_back(second);
   }
   yAxis2->setVisible(!secondTitles.isEmpty());
   // Room on the right for the second axis and its title, else for the
@@ -497,8 +402,9 @@ void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_vi
   // A legend of names and units as soon as more than one channel is charted.
   legend->setVisible(!extraGraphs_.empty());
   legend->setFont(style::BaseFont());
-  bars_->setName(title(channel_));
-  line_->setName(title(channel_));
+  const QString first = ToQString(ChartChannelCaption(series_.front().channel));
+  bars_->setName(first);
+  line_->setName(first);
   bars_->removeFromLegend();
   line_->removeFromLegend();
   if (!extraGraphs_.empty()) (showsBars() ? static_cast<QCPAbstractPlottable*>(bars_) : line_)->addToLegend();
@@ -507,27 +413,27 @@ void ChannelChart::drawExtraChannels(const TelemetryStore& store, std::string_vi
 std::vector<int> ChannelChart::labelledRecords() const {
   std::vector<int> records;
   const int step = labelSpacing_.value_or(1);
-  for (int i = 1; i <= pointCount_; i += step) records.push_back(i);
+  for (int i = 1; i <= pointCount(); i += step) records.push_back(i);
   return records;
 }
 
 QString ChannelChart::labelOf(int record) const {
-  if (record < 1 || record > pointCount_) return {};
+  if (record < 1 || record > pointCount()) return {};
   return labels_[static_cast<std::size_t>(record - 1)];
 }
 
 int ChannelChart::recordAt(const QPointF& position) const {
   if (!axisRect()->rect().contains(position.toPoint())) return 0;
-  if (!timeAxis_) {
+  if (!timeAxis()) {
     const int record = static_cast<int>(std::lround(xAxis->pixelToCoord(position.x())));
-    return record >= 1 && record <= pointCount_ ? record : 0;
+    return record >= 1 && record <= pointCount() ? record : 0;
   }
   // The record standing nearest, if it stands within a few pixels.
   int nearest = 0;
   double best = std::max(4.0, std::abs(xAxis->coordToPixel(bars_->width()) - xAxis->coordToPixel(0)) / 2);
-  for (std::size_t i = 0; i < keys_.size(); ++i) {
-    if (std::isnan(keys_[i])) continue;
-    const double distance = std::abs(xAxis->coordToPixel(keys_[i]) - position.x());
+  for (std::size_t i = 0; i < places_.keys.size(); ++i) {
+    if (std::isnan(places_.keys[i])) continue;
+    const double distance = std::abs(xAxis->coordToPixel(places_.keys[i]) - position.x());
     if (distance <= best) {
       best = distance;
       nearest = static_cast<int>(i) + 1;
@@ -550,14 +456,15 @@ bool ChannelChart::event(QEvent* event) {
 }
 
 QString ChannelChart::pointToolTip(int record) const {
-  if (record < 1 || record > pointCount_ || !store_) return {};
-  const auto texts = RecordValueTexts(store_->record(record), decimalMark_);
-  const QString unit =
-      ToQString(ChannelTable[static_cast<std::size_t>(channel_)].unit).trimmed();
+  if (record < 1 || record > pointCount() || series_.empty()) return {};
+  const ChannelIndex channel = series_.front().channel;
+  const auto texts =
+      RecordValueTexts(model_.session().store().record(record), model_.decimalMark());
+  const QString unit = ToQString(ChannelTable[static_cast<std::size_t>(channel)].unit).trimmed();
   return QStringLiteral("Record %1  %2\n%3%4")
       .arg(record)
       .arg(labelOf(record))
-      .arg(ToQString(texts[static_cast<std::size_t>(channel_)]))
+      .arg(ToQString(texts[static_cast<std::size_t>(channel)]))
       .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
 }
 

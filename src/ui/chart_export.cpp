@@ -1,13 +1,21 @@
 #include "ui/chart_export.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include "core/chart_series.h"
+#include "core/text_codec.h"
 #include "export/csv_export.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
+
+QString ChartTitle(const std::vector<ChannelIndex>& channels, const QString& logPath) {
+  return ToQString(ChartChannelNames(channels)) + QStringLiteral(" \u2014 ") +
+         QFileInfo(logPath).fileName();
+}
 
 std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
   const QString name = QString::fromLocal8Bit(path.c_str()).toLower();

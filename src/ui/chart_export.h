@@ -12,6 +12,10 @@
 
 namespace tirvane {
 
+// The title above a chart as a file: the channels' names, then the log's
+// file name ("IMU Temp, Nice Batt Voltage — pass.kss").
+QString ChartTitle(const std::vector<ChannelIndex>& channels, const QString& logPath);
+
 enum class ChartFormat { Png, Svg, Pdf };
 // By the name's ending (".png", ".svg", ".pdf", in any case); nullopt for others.
 std::optional<ChartFormat> ChartFormatFor(const std::string& path);

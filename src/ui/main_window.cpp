@@ -58,8 +58,8 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
-  panel_->selector(5)->setChecked(true);
-  chart_->DrawChannelChart(model_->session().store(), model_->selectedChannel(), true);
+  panel_->selector(model_->selectorOn())->setChecked(true);
+  chart_->refresh();
   placeOnScreen();
   qApp->installEventFilter(this);
   if (Settings().chartTimeAxis()) model_->setTimeAxis(true);
@@ -81,7 +81,8 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
-  connect(model_.get(), &RunModel::shownRecordChanged, chart_, &ChannelChart::markRecord);
+  connect(model_.get(), &RunModel::shownRecordChanged, chart_, &ChannelChart::markShownRecord);
+  connect(chart_, &ChannelChart::rangeInViewChanged, model_.get(), &RunModel::setRangeInView);
   connect(model_.get(), &RunModel::panesDue, this, [this] { panes_->flush(); });
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
@@ -92,19 +93,17 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
     chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
     panel_->markSelected(channel);
-    DrawChannelChart(channel);
+    drawChart();
   });
   connect(model_.get(), &RunModel::chartTypeChanged, this, [this](bool bars) {
     barsBox_->setChecked(bars);
-    DrawChannelChart(model_->selectedChannel());
+    drawChart();
   });
-  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] {
-    DrawChannelChart(model_->selectedChannel());
-  });
+  connect(model_.get(), &RunModel::chartedChannelsChanged, this, &MainWindow::drawChart);
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
-    chart_->setTimeAxis(on);
-    chart_->markRecord(model_->shownRecord());
+    chart_->refresh();
+    chart_->markShownRecord();
     // Remembered between runs.
     Settings().setChartTimeAxis(on);
   });
@@ -167,14 +166,13 @@ void MainWindow::buildMenus() {
 
 void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
-void MainWindow::DrawChannelChart(ChannelIndex channel) {
-  chart_->setExtraChannels(model_->extraChannels());
-  chart_->DrawChannelChart(model_->session().store(), channel, model_->bars());
+void MainWindow::drawChart() {
+  chart_->refresh();
   std::vector<std::pair<ChannelIndex, QColor>> framed;
   for (std::size_t n = 0; n < model_->extraChannels().size(); ++n)
     framed.emplace_back(model_->extraChannels()[n], ChannelChart::extraColour(n));
   panel_->frameCharted(framed);
-  chart_->markRecord(model_->shownRecord());
+  chart_->markShownRecord();
 }
 
 void MainWindow::showRecord(int n) {
@@ -233,12 +231,7 @@ void MainWindow::saveChartAs() {
   }
   const std::optional<QString> path = chartFileChooser_(this);
   if (!path) return;
-  QStringList names;
-  names << ToQString(ChannelTable[static_cast<std::size_t>(model_->selectedChannel())].name).trimmed();
-  for (const ChannelIndex c : model_->extraChannels())
-    names << ToQString(ChannelTable[static_cast<std::size_t>(c)].name).trimmed();
-  const QString title = names.join(QStringLiteral(", ")) + QStringLiteral(" \u2014 ") +
-                        QFileInfo(model_->currentLog()).fileName();
+  const QString title = ChartTitle(model_->chartedChannels(), model_->currentLog());
   const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
@@ -259,10 +252,7 @@ void MainWindow::exportRange() {
   const std::optional<QString> path = rangeFileChooser_(
       this, QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str()));
   if (!path) return;
-  const std::string text = RangeCsvText(model_->session().store(), chart_->chartedChannels(),
-                                        chart_->recordsInView(), model_->decimalMark());
-  const WriteOutcome outcome = WriteWholeFile(LocalPath(*path), text, &model_->inputFiles());
-  model_->setStatus(QFile::decodeName(outcome.message().c_str()));
+  model_->writeRangeFile(LocalPath(*path));
 }
 
 void MainWindow::resetForOpen() {
@@ -281,7 +271,7 @@ void MainWindow::refreshAfterFile() {
 void MainWindow::takeLiveRecords() {
   scrollBar_->setEnabled(true);
   recordView_->updateRange();
-  DrawChannelChart(model_->selectedChannel());
+  drawChart();
   recordView_->showModelRecord();
 }
 

@@ -88,7 +88,9 @@ class MainWindow : public QMainWindow {
 
   // What a click on a channel's selector does.
   void selectChannel(ChannelIndex channel);
-  void DrawChannelChart(ChannelIndex channel);
+  // Draws the chart as the model says and frames the charted channels'
+  // value boxes in their colours.
+  void drawChart();
   // Shows record n, as moving the scroll bar does.
   void showRecord(int n);
 

@@ -133,7 +133,7 @@ void MainWindow::buildClient(char decimalMark) {
   chartGroup_->setObjectName(QStringLiteral("Frame1"));
   chartGroup_->setFont(style::BoldFont(style::kCaptionPoints));
   chartGroup_->setStyle(style::GroupStyle());
-  chart_ = new ChannelChart(decimalMark, chartGroup_);
+  chart_ = new ChannelChart(*model_, chartGroup_);
   barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
   barsBox_->setObjectName(QStringLiteral("Check1"));
   barsBox_->setFont(style::BaseFont());
