@@ -20,6 +20,8 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Plain pointers in atomics: the handler may only read and unlink.
 std::array<std::atomic<const char*>, 64> gOpenTemporaries{};
 
+std::atomic<bool> gNamedTemporariesOnly{false};
+
 void RegisterTemporary(const char* path) {
   for (auto& slot : gOpenTemporaries) {
     const char* empty = nullptr;
@@ -117,11 +119,15 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
+void UseNamedTemporaryFiles(bool on) { gNamedTemporariesOnly = on; }
+
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, const InputFiles* inputs)
     : target_(std::move(target)), resolved_(FollowLinks(target_)), inputs_(inputs) {
   folder_ = resolved_.parent_path();
   if (folder_.empty()) folder_ = ".";
-  int fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  int fd = -1;
+  if (gNamedTemporariesOnly) errno = EOPNOTSUPP;
+  else fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     // Kernels and file systems without unnamed files answer with one of
     // these; anything else (a missing folder, no permission) is the answer.

@@ -77,6 +77,11 @@ class AtomicFileWriter {
   bool committed_ = false;
 };
 
+// Writes every file through a named temporary file, as on file systems
+// without unnamed files (vfat sticks, some network shares), so that the
+// tests run that path on any file system. Off by default.
+void UseNamedTemporaryFiles(bool on);
+
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the named
 // temporary files still open, then end the program as the signal would.
 // Only needed where the file system has no unnamed files; harmless elsewhere.

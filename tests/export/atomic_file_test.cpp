@@ -2,7 +2,9 @@
 // left behind, and what the user set up (rights, links) and the run's own
 // logs stay as they were.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,7 +41,64 @@ TEST(AtomicFile, NoNameAppearsInTheFolderUntilTheFileIsWhole) {
   EXPECT_EQ(ReadFile(dir / "pass.csv"), "old");
 }
 
-TEST(AtomicFile, KeepsTheReplacedFilesRights) {
+// What follows holds for the unnamed temporary file and for the named one
+// that file systems without unnamed files (vfat, some network shares) get.
+class AtomicFileEitherWay : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { UseNamedTemporaryFiles(GetParam()); }
+  void TearDown() override { UseNamedTemporaryFiles(false); }
+};
+INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileEitherWay, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+TEST(AtomicFile, NamedTemporaryIsOursAndGoesWhateverHappens) {
+  // Without unnamed files the bytes go to a hidden file of our own beside
+  // the target, which is gone after a commit, a failure and a discard.
+  UseNamedTemporaryFiles(true);
+  TempDir dir;
+  WriteFile(dir / "pass.csv", "old");
+  {
+    AtomicFileWriter writer(dir / "pass.csv");
+    writer.write("new");
+    const auto names = Names(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[0].starts_with(".tirvane-") && names[0].ends_with(".tmp")) << names[0];
+    EXPECT_EQ(ReadFile(dir / "pass.csv"), "old");
+    EXPECT_TRUE(writer.commit().ok);
+  }
+  { AtomicFileWriter dropped(dir / "pass.csv"); dropped.write("half"); }
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pass.csv"});
+  EXPECT_EQ(ReadFile(dir / "pass.csv"), "new");
+  UseNamedTemporaryFiles(false);
+}
+
+TEST(AtomicFile, ASignalWhileWritingLeavesNoNamedTemporary) {
+  // SIGINT, SIGTERM and SIGHUP in the middle of an export: the program ends
+  // as the signal says, the old file stays, no temporary file stays.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    WriteFile(dir / "pass.csv", "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UseNamedTemporaryFiles(true);
+      RemoveTemporaryFilesOnSignals();
+      AtomicFileWriter writer(dir / "pass.csv");
+      writer.write(std::string(1 << 20, 'x'));
+      if (Names(dir.path()).size() != 2) ::_exit(3);  // no named temporary to remove
+      ::raise(signal);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signal << ": exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"pass.csv"}) << "signal " << signal;
+    EXPECT_EQ(ReadFile(dir / "pass.csv"), "old");
+  }
+}
+
+TEST_P(AtomicFileEitherWay, KeepsTheReplacedFilesRights) {
   TempDir dir;
   const std::string path = dir / "pass.csv";
   WriteFile(path, "old");
@@ -53,7 +112,7 @@ TEST(AtomicFile, KeepsTheReplacedFilesRights) {
   EXPECT_EQ(ReadFile(path), "new");
 }
 
-TEST(AtomicFile, NewFileGetsTheUsualRights) {
+TEST_P(AtomicFileEitherWay, NewFileGetsTheUsualRights) {
   TempDir dir;
   const mode_t mask = ::umask(022);
   AtomicFileWriter writer(dir / "new.csv");
@@ -65,7 +124,7 @@ TEST(AtomicFile, NewFileGetsTheUsualRights) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(AtomicFile, WritesThroughASymlinkToItsTarget) {
+TEST_P(AtomicFileEitherWay, WritesThroughASymlinkToItsTarget) {
   TempDir dir;
   std::filesystem::create_directory(dir / "store");
   WriteFile(dir / "store/pass.csv", "old");
@@ -82,7 +141,7 @@ TEST(AtomicFile, WritesThroughASymlinkToItsTarget) {
   EXPECT_EQ(ReadFile(dir / "nowhere.csv"), "new");
 }
 
-TEST(AtomicFile, NamesAsLongAsTheFileSystemAllowsWork) {
+TEST_P(AtomicFileEitherWay, NamesAsLongAsTheFileSystemAllowsWork) {
   TempDir dir;
   for (const std::size_t length : {243u, 255u}) {
     const std::string name = std::string(length - 4, 'p') + ".csv";
@@ -96,7 +155,7 @@ TEST(AtomicFile, NamesAsLongAsTheFileSystemAllowsWork) {
   EXPECT_EQ(Names(dir.path()).size(), 2u);
 }
 
-TEST(AtomicFile, NeverReplacesAnInputWhateverItsSpelling) {
+TEST_P(AtomicFileEitherWay, NeverReplacesAnInputWhateverItsSpelling) {
   TempDir dir;
   const std::string log = dir / "x.csv";  // a log with an export's name
   WriteFile(log, "log bytes");
@@ -120,7 +179,7 @@ TEST(AtomicFile, NeverReplacesAnInputWhateverItsSpelling) {
   EXPECT_TRUE(other.commit().ok);
 }
 
-TEST(AtomicFile, FailuresAreReportedAndLeaveNothing) {
+TEST_P(AtomicFileEitherWay, FailuresAreReportedAndLeaveNothing) {
   TempDir dir;
   const std::string missingFolder = dir / "gone/pass.csv";
   AtomicFileWriter missing(missingFolder);

@@ -1,0 +1,198 @@
+// The run model on its own, with the toolkit's core and no widgets: logs
+// opened in steps from the event loop, a cancel, live frames in batches,
+// exports that may not replace the run's logs, and what the status says.
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/run_model.h"
+#include "decode_helpers.h"
+#include "qt_files.h"
+
+using namespace tirvane;
+using logkit::LogBuilder;
+
+namespace {
+
+LogBuilder Telemetry(int count, int first = 1) {
+  LogBuilder log;
+  for (int i = first; i < first + count; ++i)
+    log.binaryTime(testing::kTodayMs + static_cast<std::uint64_t>(i) * 1000)
+        .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}));
+  return log;
+}
+
+std::string Local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+class RunModelTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<RunModel> model;
+
+  QString path(const char* name) const { return dir->filePath(QLatin1String(name)); }
+  QString write(const char* name, const LogBuilder& log) {
+    return testing::WriteLog(path(name), log);
+  }
+  // Opens the logs and lets the event loop run until the open is done.
+  void open(const QStringList& logs) {
+    QSignalSpy busy(model.get(), &RunModel::busyChanged);
+    std::vector<std::string> local;
+    for (const QString& log : logs) local.push_back(Local(log));
+    model->openLogs(local);
+    QVERIFY(model->decoding());
+    QTRY_VERIFY_WITH_TIMEOUT(!model->decoding(), 20000);
+    QCOMPARE(busy.count(), 2);
+    QCOMPARE(busy.first().first().toBool(), true);
+    QCOMPARE(busy.last().first().toBool(), false);
+  }
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    model = std::make_unique<RunModel>('.');
+  }
+  void cleanup() {
+    model.reset();
+    dir.reset();
+  }
+
+  void opensLogsInStepsFromTheEventLoop() {
+    // Large enough for several steps: the open returns at once, and each
+    // log tells the views when it is done.
+    LogBuilder big = Telemetry(9000);
+    while (big.size() < (3u << 20)) big.frame(logkit::Ax25Frame{.info = {0xFF, 0xFF, 0xF5, 0x01}});
+    const QString a = write("a.kss", big), b = write("b.kss", Telemetry(5));
+    QSignalSpy decoded(model.get(), &RunModel::fileDecoded);
+    QSignalSpy statuses(model.get(), &RunModel::statusChanged);
+    open({a, b});
+    QCOMPARE(decoded.count(), 2);
+    QCOMPARE(model->recordCount(), 9005);
+    QCOMPARE(model->logList(), (QStringList{a, b}));
+    QCOMPARE(model->currentLog(), b);
+    QVERIFY(statuses.count() > 2);  // the percentage while it decodes
+    QVERIFY(statuses.first().first().toString().startsWith(QStringLiteral("Decoding a.kss (file 1 of 2): ")));
+    QCOMPARE(model->status(), QStringLiteral("9005 records decoded from 2 files"));
+    // A table per log, in the order decoded.
+    const QString report = model->decodeReport();
+    const QRegularExpression stored(QStringLiteral("telemetry frames stored as records +(\\d+)"));
+    QStringList counts;
+    for (auto it = stored.globalMatch(report); it.hasNext();) counts << it.next().captured(1);
+    QCOMPARE(counts, (QStringList{QStringLiteral("9000"), QStringLiteral("5")}));
+    QVERIFY(report.indexOf(a) < report.indexOf(b));
+  }
+
+  void cancelEndsTheOpenAfterItsStep() {
+    LogBuilder big = Telemetry(9000);
+    while (big.size() < (8u << 20)) big.frame(logkit::Ax25Frame{.info = {0xFF, 0xFF, 0xF5, 0x01}});
+    const QString a = write("a.kss", big), b = write("b.kss", Telemetry(5));
+    model->openLogs({Local(a), Local(b)});
+    model->cancelDecoding();
+    QTRY_VERIFY_WITH_TIMEOUT(!model->decoding(), 20000);
+    QVERIFY(model->recordCount() < 9005);
+    QCOMPARE(model->status(),
+             QStringLiteral("Decoding cancelled: %1 records decoded").arg(model->recordCount()));
+    // What was decoded stays, and the next open starts afresh.
+    open({b});
+    QCOMPARE(model->recordCount(), 5);
+  }
+
+  void statusNamesWhatCouldNotBeRead() {
+    const QString good = write("good.kss", Telemetry(3));
+    open({good, path("missing.kss")});
+    QCOMPARE(model->failureCount(), 1);
+    QCOMPARE(model->status(), path("missing.kss") +
+                                  QStringLiteral(" could not be read: No such file or directory"));
+    QCOMPARE(model->failedLogs().size(), 1u);
+    QCOMPARE(model->failedLogs().front().path, Local(path("missing.kss")));
+    open({good, path("gone1.kss"), dir->path()});
+    QCOMPARE(model->status(), QStringLiteral("2 of 3 logs could not be read"));
+    QCOMPARE(model->statusDetail(),
+             path("gone1.kss") + QStringLiteral(" could not be read: No such file or directory\n") +
+                 dir->path() + QStringLiteral(" could not be read: Is a directory"));
+    QCOMPARE(model->recordCount(), 3);
+  }
+
+  void exportsNeverReplaceTheRunsLogs() {
+    // A log named as its own CSV would be: the CSV is refused, the log stays.
+    const QString log = write("pass.csv", Telemetry(3));
+    const QByteArray before = [&] {
+      QFile f(log);
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    open({log});
+    model->writeCsvFile();
+    QCOMPARE(model->status(), log + QStringLiteral(" could not be written: it is a log read in this run"));
+    model->writeRangeFile(Local(log));
+    QCOMPARE(model->status(), log + QStringLiteral(" could not be written: it is a log read in this run"));
+    QFile after(log);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    // Other exports go beside it.
+    model->writeTlmFile();
+    QCOMPARE(model->status(), path("pass.tlm") + QStringLiteral(" has been written"));
+  }
+
+  void rangeInViewChoosesTheRecordsExported() {
+    open({write("pass.kss", Telemetry(10))});
+    model->selectChannel(0);
+    model->toggleChartedChannel(31);
+    QCOMPARE(model->chartedChannels(), (std::vector<ChannelIndex>{0, 31}));
+    model->setRangeInView(2.5, 5.5);
+    QCOMPARE(model->recordsInView(), (std::vector<int>{3, 4, 5}));
+    model->writeRangeFile(Local(path("range.csv")));
+    QFile csv(path("range.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll().count("\r\n"), 4);  // a heading and three records
+  }
+
+  void selectorOfChannelFiveIsOnUntilAChannelIsSelected() {
+    QCOMPARE(model->selectedChannel(), 0);
+    QCOMPARE(model->selectorOn(), 5);
+    model->selectChannel(12);
+    QCOMPARE(model->selectorOn(), 12);
+  }
+
+  void liveFramesReachTheViewsInBatches() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QSignalSpy grew(model.get(), &RunModel::recordsGrew);
+    QVERIFY(model->connectTo(QStringLiteral("127.0.0.1"), server.serverPort(), Local(dir->path())));
+    QVERIFY(model->live());
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_VERIFY(model->liveConnected());
+    // Three frames sent at once reach the views as one batch, and the
+    // shown record follows the newest.
+    peer->write(testing::LogBytes(Telemetry(3)));
+    peer->flush();
+    QTRY_COMPARE(model->recordCount(), 3);
+    QTRY_COMPARE(grew.count(), 1);
+    QCOMPARE(model->shownRecord(), 3);
+    QVERIFY2(model->status().contains(QStringLiteral("connected · 6 frames, 3 records")),
+             qPrintable(model->status()));
+    QVERIFY(model->status().contains(QStringLiteral(" · recording to ") + model->currentLog()));
+    // The user looks at an older record: it stays while more arrive.
+    model->showRecord(1);
+    peer->write(testing::LogBytes(Telemetry(2, 4)));
+    peer->flush();
+    QTRY_COMPARE(model->recordCount(), 5);
+    QTRY_COMPARE(grew.count(), 2);
+    QCOMPARE(model->shownRecord(), 1);
+    model->disconnectLive();
+    QVERIFY(!model->live());
+    QVERIFY(model->status().startsWith(QStringLiteral("Disconnected from 127.0.0.1:")));
+  }
+};
+
+QTEST_GUILESS_MAIN(RunModelTest)
+#include "run_model_test.moc"
