@@ -32,8 +32,9 @@ class LiveLog {
   // Opens `path` for appending (created when missing, never cut). The
   // reason stands in error() on failure.
   bool open(const std::string& path);
-  // A type-9 frame of `timeText`, then `frame` (its own bytes, type byte
-  // first), each in its FENDs and escaped.
+  // `timeFrame` (a time frame's bytes, type byte 9 first), then `frame`
+  // (its own bytes, type byte first), each in its FENDs and escaped, in one
+  // write; a write cut short is undone.
   bool append(std::span<const std::uint8_t> timeFrame, std::span<const std::uint8_t> frame);
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }

@@ -50,9 +50,12 @@ cp examples/sample-pass.kss "$work/"
 [[ $(wc -l <"$work/sample-pass.csv") -gt 1 && -s "$work/sample-pass_mag.csv" && -s "$work/sample-pass.tlm" ]]
 [[ $(man -w tirvane-decoder) == /usr/share/man/man1/tirvane-decoder.1.gz ]]
 # The modules load from the program's library folder: the locale module for
-# a decimal comma, the window module for a snapshot.
+# a decimal comma, the window module for a snapshot, the headless module for
+# the recorder (which then finds no server on port 1).
 LC_ALL=de_DE.UTF-8 /usr/bin/tirvane-decoder --export csv "$work/sample-pass.kss" 2>/dev/null
 grep -q ',50;' "$work/sample-pass.csv"
 QT_QPA_PLATFORM=offscreen /usr/bin/tirvane-decoder --snapshot "$work/window.png" "$work/sample-pass.kss"
 [[ -s "$work/window.png" ]]
-echo "check_package: installed, ran --version, --export (also with a decimal comma), --snapshot and man -w, and removed again"
+if /usr/bin/tirvane-decoder --live 127.0.0.1:1 --once 2>"$work/live.err"; then false; fi
+grep -q 'cannot connect to 127.0.0.1:1' "$work/live.err"
+echo "check_package: installed, ran --version, --export (also with a decimal comma), --snapshot, --live and man -w, and removed again"
