@@ -1,7 +1,10 @@
 #include "app/modules.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <iostream>
 
@@ -12,8 +15,27 @@ namespace {
 
 constexpr const char* kLocaleModule = "tirvane-decoder-locale.so";
 
-// Installed, the modules lie in the program's own library folder; in a
-// build tree, beside the program.
+// Why a module or its folder may not be trusted: anyone besides its owner
+// (and root) may write it, so anyone could put code there that would run as
+// whoever starts the program. Empty when it may be loaded.
+std::string WritableByOthers(const std::filesystem::path& path, const char* what) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path.string() + ": " + std::strerror(errno);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return {};
+  return std::string(what) + " " + path.string() +
+         " may be written by others than its owner, so nothing is loaded from it";
+}
+
+// The folder the modules are loaded from, and nowhere else: the library
+// folder fixed at build time for the installed program, the program's own
+// folder in a build tree (or a copy of one).
+std::filesystem::path ModuleFolder(const std::filesystem::path& programFolder) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(programFolder, TIRVANE_INSTALLED_BINDIR, ec))
+    return TIRVANE_INSTALLED_MODULE_DIR;
+  return programFolder;
+}
+
 void* LoadModule(const char* name, std::string& error) {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -21,17 +43,19 @@ void* LoadModule(const char* name, std::string& error) {
     error = "cannot find the program's own folder: " + ec.message();
     return nullptr;
   }
-  const std::filesystem::path folder = self.parent_path();
-  for (const auto& candidate :
-       {folder / TIRVANE_PART_DIR_FROM_BIN / name, folder / name}) {
-    if (!std::filesystem::exists(candidate, ec)) continue;
-    if (void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
-    const char* why = ::dlerror();
-    error = why ? why : candidate.string() + ": cannot be loaded";
+  const std::filesystem::path folder = ModuleFolder(self.parent_path());
+  const std::filesystem::path module = folder / name;
+  if (!std::filesystem::exists(module, ec)) {
+    error = std::string(name) + " was not found in " + folder.string();
     return nullptr;
   }
-  error = std::string(name) + " was not found beside the program nor in " +
-          (folder / TIRVANE_PART_DIR_FROM_BIN).lexically_normal().string();
+  for (const auto& [path, what] : {std::pair(folder, "the folder"), std::pair(module, "the module")}) {
+    error = WritableByOthers(path, what);
+    if (!error.empty()) return nullptr;
+  }
+  if (void* loaded = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL)) return loaded;
+  const char* why = ::dlerror();
+  error = why ? why : module.string() + ": cannot be loaded";
   return nullptr;
 }
 
