@@ -27,24 +27,30 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   model.setBars(cl.channels.size() == 1);
   model.setTimeAxis(cl.timeAxis);
 
+  // The records received between FROM and TO; a range without any is an
+  // error, not a picture of everything.
+  int first = 0, last = 0;
+  if (cl.range) {
+    const auto [from, to] = *cl.range;
+    const TelemetryStore& store = model.session().store();
+    for (int n = 1; n <= store.recordCount(); ++n)
+      if (const auto t = TimeTextSeconds(store.record(n).timestamp); t && *t >= from && *t <= to) {
+        if (!first) first = n;
+        last = n;
+      }
+    if (!first) {
+      err << "tirvane-decoder: no records between " << cl.rangeText.first << " and "
+          << cl.rangeText.second << "\ntirvane-decoder: nothing was written\n";
+      return kExitFailure;
+    }
+  }
+
   ChannelChart chart(model);
   chart.resize(1200, 600);
   chart.refresh();
   if (cl.range) {
-    const auto [from, to] = *cl.range;
-    if (cl.timeAxis) {
-      chart.xAxis->setRange(from, to);
-    } else {
-      // The records received between FROM and TO.
-      const TelemetryStore& store = model.session().store();
-      int first = 0, last = 0;
-      for (int n = 1; n <= store.recordCount(); ++n)
-        if (const auto t = TimeTextSeconds(store.record(n).timestamp); t && *t >= from && *t <= to) {
-          if (!first) first = n;
-          last = n;
-        }
-      if (first) chart.xAxis->setRange(first - 0.5, last + 0.5);
-    }
+    if (cl.timeAxis) chart.xAxis->setRange(cl.range->first, cl.range->second);
+    else chart.xAxis->setRange(first - 0.5, last + 0.5);
   }
 
   const QString title = ChartTitle(model.chartedChannels(), QFile::decodeName(cl.files.back().c_str()));

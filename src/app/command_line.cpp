@@ -30,6 +30,29 @@ CommandLine UsageError(std::string message) {
 
 }  // namespace
 
+std::optional<double> ParseCommandLineTime(std::string_view text) {
+  // YYYY-MM-DD HH:MM:SS, each digit where it belongs.
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i)
+    if (kShape[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != kShape[i])
+      return std::nullopt;
+  const auto field = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
+      second > 59)
+    return std::nullopt;
+  return TimeTextSeconds(std::string(text) + " UTC");
+}
+
 std::string HostPort::text() const {
   const bool v6 = host.find(':') != std::string::npos;
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -155,17 +178,22 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         const auto channel = ParseInteger(std::string_view(*value).substr(start, comma - start));
         if (!channel || *channel < 0 || *channel > 36)
           return UsageError("--channels takes channel numbers 0 to 36, not \"" + *value + "\"");
+        // Each channel once: at most all 37.
+        if (std::find(cl.channels.begin(), cl.channels.end(), *channel) != cl.channels.end())
+          return UsageError("--channels names channel " + std::to_string(*channel) + " twice");
         cl.channels.push_back(static_cast<int>(*channel));
         start = comma + 1;
       }
     } else if (name == "--range") {
       const auto comma = value->find(',');
-      const auto from = TimeTextSeconds(value->substr(0, comma) + " UTC");
-      const auto to = comma == std::string::npos ? std::nullopt
-                                                 : TimeTextSeconds(value->substr(comma + 1) + " UTC");
+      const std::string fromText = value->substr(0, comma);
+      const std::string toText = comma == std::string::npos ? std::string() : value->substr(comma + 1);
+      const auto from = ParseCommandLineTime(fromText);
+      const auto to = comma == std::string::npos ? std::nullopt : ParseCommandLineTime(toText);
       if (!from || !to || *to < *from)
         return UsageError("--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
       cl.range = std::pair(*from, *to);
+      cl.rangeText = {fromText, toText};
     } else if (name == "--log") {
       if (value->empty()) return UsageError("--log needs a file name");
       cl.logPath = *value;

@@ -39,9 +39,14 @@ struct CommandLine {
   std::vector<int> channels;         // --channels LIST (default 31)
   bool timeAxis = false;             // --time-axis
   std::optional<std::pair<double, double>> range;  // --range FROM,TO in seconds since 1970
+  std::pair<std::string, std::string> rangeText;    // FROM and TO as given
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };
+
+// A time of the command line: "YYYY-MM-DD HH:MM:SS" (UTC), exactly so, a
+// date of the calendar in the years 0001 to 9999. Seconds since 1970.
+std::optional<double> ParseCommandLineTime(std::string_view text);
 
 // args: the arguments after the program name.
 CommandLine ParseCommandLine(std::span<const std::string> args);

@@ -32,3 +32,18 @@ execute_process(COMMAND ${PROGRAM} --chart ${WORK}/none.svg ${WORK}/missing.kss
 if(NOT status EQUAL 1 OR EXISTS ${WORK}/none.svg)
   message(FATAL_ERROR "missing log: exit status ${status}: ${err}")
 endif()
+
+# A range that holds no record writes nothing and says so; FROM equal to TO
+# holds the records of that second only.
+foreach(range "2030-01-01 00:00:00,2030-01-02 00:00:00" "1969-01-01 00:00:00,1969-12-31 23:59:59"
+              "2014-11-17 04:10:01,2014-11-17 04:10:01")
+  foreach(axis "" "--time-axis")
+    execute_process(COMMAND ${PROGRAM} --chart ${WORK}/empty.png --range ${range} ${axis} ${SAMPLE}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REPLACE "," " and " between "${range}")
+    string(FIND "${err}" "no records between ${between}" at)
+    if(NOT status EQUAL 1 OR at EQUAL -1 OR EXISTS ${WORK}/empty.png)
+      message(FATAL_ERROR "${range} ${axis}: exit status ${status}: ${err}")
+    endif()
+  endforeach()
+endforeach()

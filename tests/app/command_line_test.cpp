@@ -112,6 +112,40 @@ INSTANTIATE_TEST_SUITE_P(
                   Mode::UsageError,
                   "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not "
                   "\"2014-11-17 11:00:00,2014-11-17 10:00:00\""},
+        UsageCase{"ChartRangeLeadingBlank",
+                  {"--chart", "c.svg", "--range", " 2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \" 2014-11-17 10:00:00,2014-11-17 11:00:00\""},
+        UsageCase{"ChartRangeTrailingJunk",
+                  {"--chart", "c.svg", "--range", "2014-11-17 10:00:00,2014-11-17 11:00:00x", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2014-11-17 10:00:00,2014-11-17 11:00:00x\""},
+        UsageCase{"ChartRangeNoSuchDay",
+                  {"--chart", "c.svg", "--range", "2014-02-31 10:00:00,2014-03-01 10:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2014-02-31 10:00:00,2014-03-01 10:00:00\""},
+        UsageCase{"ChartRangeNotALeapYear",
+                  {"--chart", "c.svg", "--range", "2100-02-29 10:00:00,2100-03-01 10:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2100-02-29 10:00:00,2100-03-01 10:00:00\""},
+        UsageCase{"ChartRangeThreeParts",
+                  {"--chart", "c.svg", "--range", "2014-11-17 10:00:00,2014-11-17 11:00:00,2014-11-17 12:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2014-11-17 10:00:00,2014-11-17 11:00:00,2014-11-17 12:00:00\""},
+        UsageCase{"ChartRangeYearZero",
+                  {"--chart", "c.svg", "--range", "0000-01-01 00:00:00,2014-11-17 11:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"0000-01-01 00:00:00,2014-11-17 11:00:00\""},
+        UsageCase{"ChartRangeShortFields",
+                  {"--chart", "c.svg", "--range", "2014-1-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2014-1-17 10:00:00,2014-11-17 11:00:00\""},
+        UsageCase{"ChartRangeSixtySeconds",
+                  {"--chart", "c.svg", "--range", "2014-11-17 10:00:60,2014-11-17 11:00:00", "a.kss"},
+                  Mode::UsageError,
+                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"2014-11-17 10:00:60,2014-11-17 11:00:00\""},
+        UsageCase{"ChartChannelTwice", {"--chart", "c.svg", "--channels", "9,31,9", "a.kss"},
+                  Mode::UsageError, "--channels names channel 9 twice"},
         UsageCase{"ChannelsWithoutChart", {"--channels", "9", "a.kss"}, Mode::UsageError,
                   "--channels, --time-axis and --range go with --chart"}),
     [](const auto& info) { return info.param.name; });
@@ -143,6 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ServerCase{"localhost:80x", std::nullopt},
                       ServerCase{":8001", std::nullopt},
                       ServerCase{"[bad host]:1", std::nullopt}));
+
+}  // namespace
+}  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+TEST(CommandLine, TimesAreDatesOfTheCalendar) {
+  EXPECT_EQ(ParseCommandLineTime("1970-01-01 00:00:00"), 0.0);
+  EXPECT_EQ(ParseCommandLineTime("2016-02-29 23:59:59"), 1456790399.0);  // a leap day
+  EXPECT_EQ(ParseCommandLineTime("2000-02-29 00:00:00"), 951782400.0);   // every 400 years
+  EXPECT_EQ(ParseCommandLineTime("9999-12-31 23:59:59"), 253402300799.0);
+  EXPECT_EQ(ParseCommandLineTime("0001-01-01 00:00:00"), -62135596800.0);
+  for (const char* bad : {"1900-02-29 00:00:00", "2014-04-31 00:00:00", "2014-13-01 00:00:00",
+                          "2014-11-17 24:00:00", "2014-11-17 10:60:00", "2014-11-17T10:00:00",
+                          "2014-11-17 10:00", "2014-11-17 10:00:00 UTC", "+014-11-17 10:00:00", ""})
+    EXPECT_EQ(ParseCommandLineTime(bad), std::nullopt) << bad;
+}
 
 }  // namespace
 }  // namespace tirvane
