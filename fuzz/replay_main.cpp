@@ -2,7 +2,7 @@
 // compiler can build it and the test run replays the corpus: the sample
 // log, the real ground-station streams and every input that ever found a
 // fault.
-//   decode_fuzz_replay PATH...
+//   decode_fuzz_replay PATH...   (live_log_fuzz_replay the same)
 // A folder gives each file in it, a ".hex" file each of its lines in
 // hexadecimal, any other file itself. A path that does not exist is an
 // error when CI=true (the corpus must be there) and passed over elsewhere.

@@ -1,7 +1,6 @@
 // The module with what runs without a window: the toolkit's core and its
 // network, never its widgets. The program loads it for --live.
 #include <QCoreApplication>
-#include <iostream>
 
 #include "app/live_recorder.h"
 #include "app/modules.h"
@@ -12,6 +11,5 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_live_main(const tirvane::CommandLine* 
                                                     int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   tirvane::NameApplication();
-  return tirvane::RunLiveRecorder(*commandLine, tirvane::SystemDecimalMark(), std::cout,
-                                  std::cerr);
+  return tirvane::RunLiveRecorder(*commandLine, tirvane::SystemDecimalMark());
 }

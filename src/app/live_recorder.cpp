@@ -1,11 +1,17 @@
 #include "app/live_recorder.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/output_queue.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/live_stream.h"
 #include "decoder/value_text.h"
@@ -15,6 +21,9 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 
+// How long output that waits for its reader may hold up the end.
+constexpr int kDrainMs = 300;
+
 extern "C" void OnStopSignal(int) {
   const char byte = 1;
   (void)!::write(gSignalPipe[1], &byte, 1);
@@ -23,36 +32,74 @@ extern "C" void OnStopSignal(int) {
 // Prints every record and pane line as it comes; keeps nothing.
 class RecorderLines final : public PaneSink {
  public:
-  RecorderLines(std::ostream& out, char decimalMark) : out_(out), decimalMark_(decimalMark) {}
+  RecorderLines(OutputQueue& out, char decimalMark) : out_(out), decimalMark_(decimalMark) {}
 
   bool wantsLines(Pane pane) const override { return pane != Pane::TelemetryDump; }
   void appendLine(Pane pane, std::string_view line) override {
     static constexpr std::string_view kKinds[] = {"beacon;", "experiment;", "image;", "dump;"};
-    out_ << kKinds[static_cast<std::size_t>(pane)] << line << '\n' << std::flush;
+    line_.assign(kKinds[static_cast<std::size_t>(pane)]);
+    line_ += line;
+    line_ += '\n';
+    out_.push(line_);
   }
   void recordAdded(int, const TelemetryRecord& record) override {
     // Numbered by the recorder: the store starts over when full.
-    out_ << "record;" << ++records_ << ';' << record.timestamp << ';';
-    for (const double v : record.values) out_ << FormatFixed(v, 2, decimalMark_) << ';';
-    out_ << '\n' << std::flush;
+    line_ = "record;" + std::to_string(++records_) + ';' + record.timestamp + ';';
+    for (const double v : record.values) {
+      AppendFixed(v, 2, decimalMark_, line_);
+      line_ += ';';
+    }
+    line_ += '\n';
+    out_.push(line_);
   }
 
  private:
-  std::ostream& out_;
+  OutputQueue& out_;
   char decimalMark_;
   unsigned long long records_ = 0;
+  std::string line_;
 };
+
+// How the recorder ends when it cannot print: a reader that went away ends
+// it as it ends every Unix tool, by SIGPIPE, after the log is closed whole.
+constexpr int kStdoutBroken = 141;
 
 }  // namespace
 
-int RunLiveRecorder(const CommandLine& cl, char decimalMark, std::ostream& out,
-                    std::ostream& err) {
+int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   const HostPort& server = *cl.live;
   LiveLog log;
   if (!cl.logPath.empty() && !log.open(cl.logPath)) {
-    err << "tirvane-decoder: " << cl.logPath << " could not be written: " << log.error() << '\n';
+    const std::string message =
+        "tirvane-decoder: " + cl.logPath + " could not be written: " + log.error() + '\n';
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
     return 1;
   }
+
+  // Standard output and error are written by threads of their own: a
+  // reader that does not read never holds up the log or a stop signal. A
+  // write that fails ends the recorder.
+  std::atomic<int> outputError{0};
+  const auto failed = [&outputError](int error) {
+    int none = 0;
+    if (outputError.compare_exchange_strong(none, error))
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  };
+  OutputQueue out(STDOUT_FILENO, failed);
+  OutputQueue errors(STDERR_FILENO, nullptr);
+  struct Messages {
+    OutputQueue& queue;
+    std::string text;
+    Messages& operator<<(std::string_view part) {
+      text += part;
+      if (!text.empty() && text.back() == '\n') {
+        queue.push(text);
+        text.clear();
+      }
+      return *this;
+    }
+    Messages& operator<<(long long n) { return *this << std::string_view(std::to_string(n)); }
+  } err{errors, {}};
 
   RecorderLines lines(out, decimalMark);
   DecoderSession session(&lines);
@@ -73,14 +120,14 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark, std::ostream& out,
   const std::string name = server.text();
   KissTcpClient client;
   QObject::connect(&client, &KissTcpClient::connected, [&] {
-    err << "tirvane-decoder: connected to " << name << '\n' << std::flush;
+    err << "tirvane-decoder: connected to " << name << "\n";
     live.startConnection();
   });
   QObject::connect(&client, &KissTcpClient::received, [&](const QByteArray& bytes, quint64 at) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     if (!live.feed({data, static_cast<std::size_t>(bytes.size())}, at)) {
       err << "tirvane-decoder: " << cl.logPath << " could not be written: " << live.logError()
-          << '\n';
+          << "\n";
       client.stop();
       QCoreApplication::exit(1);
     }
@@ -89,30 +136,44 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark, std::ostream& out,
     live.connectionEnded();
     if (cl.once) {
       if (!byServer) err << "tirvane-decoder: connection to " << name << " lost: "
-                         << reason.toStdString() << '\n';
+                         << reason.toStdString() << "\n";
       QCoreApplication::exit(byServer ? 0 : 1);
       return;
     }
     err << "tirvane-decoder: connection to " << name << " lost: " << reason.toStdString()
-        << "; trying again in " << KissTcpClient::kRetryMs / 1000 << " s\n"
-        << std::flush;
+        << "; trying again in " << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
   });
   QObject::connect(&client, &KissTcpClient::refused, [&](const QString& reason) {
     err << "tirvane-decoder: cannot connect to " << name << ": " << reason.toStdString();
     if (cl.once) {
-      err << '\n';
+      err << "\n";
       QCoreApplication::exit(1);
       return;
     }
-    err << "; trying again in " << KissTcpClient::kRetryMs / 1000 << " s\n" << std::flush;
+    err << "; trying again in " << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
   });
   client.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
-  const int status = QCoreApplication::exec();
+  int status = QCoreApplication::exec();
+  client.stop();
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   ::close(gSignalPipe[0]);
   ::close(gSignalPipe[1]);
+  // What waits for a reader gets a moment, not more: a stop signal ends the
+  // recorder within a second whatever the reader does.
+  out.drain(kDrainMs);
+  if (const int error = outputError.load(); error == EPIPE) {
+    status = kStdoutBroken;
+  } else if (error != 0) {
+    err << "tirvane-decoder: standard output could not be written: " << std::strerror(error)
+        << "\n";
+    status = 1;
+  } else if (const auto dropped = out.dropped()) {
+    err << "tirvane-decoder: " << static_cast<long long>(dropped)
+        << " lines were not printed: standard output was not read (every frame is in the log)\n";
+  }
+  errors.drain(kDrainMs);
   return status;
 }
 

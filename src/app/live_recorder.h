@@ -8,16 +8,15 @@
 // Needs a running QCoreApplication.
 #pragma once
 
-#include <ostream>
-
 #include "app/command_line.h"
 
 namespace tirvane {
 
+// Prints to standard output and error without ever waiting for them.
 // Returns the exit status: 0 after SIGINT or SIGTERM, or (with --once) when
-// the server closed the connection; 1 when it cannot connect (--once) or the
-// log cannot be written.
-int RunLiveRecorder(const CommandLine& commandLine, char decimalMark, std::ostream& out,
-                    std::ostream& err);
+// the server closed the connection; 1 when it cannot connect (--once), the
+// log cannot be written or standard output cannot (a message says which);
+// 141, as after SIGPIPE, when the reader of standard output went away.
+int RunLiveRecorder(const CommandLine& commandLine, char decimalMark);
 
 }  // namespace tirvane

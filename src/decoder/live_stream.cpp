@@ -49,11 +49,10 @@ bool LiveLog::open(const std::string& path) {
   return true;
 }
 
-bool LiveLog::append(std::span<const std::uint8_t> timeFrame, std::span<const std::uint8_t> frame) {
+bool LiveLog::append(std::span<const FrameBytes> frames) {
   if (fd_ < 0) return false;
   buffer_.clear();
-  AppendEscapedFrame(timeFrame, buffer_);
-  AppendEscapedFrame(frame, buffer_);
+  for (const FrameBytes frame : frames) AppendEscapedFrame(frame, buffer_);
   const off_t before = ::lseek(fd_, 0, SEEK_END);
   std::size_t written = 0;
   while (written < buffer_.size()) {
@@ -74,7 +73,17 @@ void LiveDecoder::startConnection() {
   if (connected_) connectionEnded();
   connected_ = true;
   receiver_.reset();
-  serverTime_.reset();
+  lapseServerTimes();
+}
+
+void LiveDecoder::lapseServerTimes() {
+  // The server's time is for the frame that followed it on the same
+  // connection; the station values it set stay in force all the same, so
+  // the log keeps the frames that set them.
+  std::erase_if(serverTimes_, [](const KeptTimeFrame& kept) {
+    return !kept.sets[0] && !kept.sets[1] && !kept.sets[2];
+  });
+  serverTimesLapsed_ = !serverTimes_.empty();
 }
 
 void LiveDecoder::connectionEnded() {
@@ -84,7 +93,7 @@ void LiveDecoder::connectionEnded() {
   bool open = false;
   receiver_.finish([&](const KissFrame&) { return open = true; });
   if (open) session_.countCutOff();
-  serverTime_.reset();
+  lapseServerTimes();
 }
 
 bool LiveDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t arrivalMs) {
@@ -94,42 +103,67 @@ bool LiveDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t arriva
   return ok;
 }
 
+void LiveDecoder::keepTimeFrame(FrameBytes frame) {
+  KeptTimeFrame kept;
+  std::string time;
+  ReadTimestampFrame(frame, time, kept.sets);
+  const std::string_view payload(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
+  const bool binary = payload.size() == 8 && payload.find("UTC") == std::string_view::npos;
+  // A binary time goes into the log as the text it stands for, which every
+  // reader of logs understands.
+  kept.bytes = binary ? static_cast<char>(kTimestampFrameType) + time
+                      : std::string(reinterpret_cast<const char*>(frame.data()), frame.size());
+  // Every kept frame carries a time, so a later one sets the time anew: an
+  // earlier one matters only for the station values the new one leaves.
+  std::erase_if(serverTimes_, [&](const KeptTimeFrame& earlier) {
+    for (std::size_t k = 0; k < earlier.sets.size(); ++k)
+      if (earlier.sets[k] && !kept.sets[k]) return false;
+    return true;
+  });
+  serverTimes_.push_back(std::move(kept));
+  serverTimesLapsed_ = false;
+}
+
 bool LiveDecoder::onFrame(const KissFrame& frame, std::uint64_t arrivalMs) {
   ++framesHeard_;
   const FrameBytes bytes = frame.bytes;
   if (bytes[0] == kTimestampFrameType) {
     session_.dispatch(bytes);
-    const std::string& now = session_.fileState().currentTimestamp;
-    if (!now.empty()) {
-      // Kept for the next frame; a station text goes into the log as sent
-      // (with its station values), a binary time as its text.
-      const std::string_view payload(reinterpret_cast<const char*>(bytes.data()) + 1,
-                                     bytes.size() - 1);
-      serverTimeIsText_ = payload.size() != 8 || payload.find("UTC") != std::string_view::npos;
-      serverTime_ = serverTimeIsText_
-                        ? std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())
-                        : now;
+    if (!session_.fileState().currentTimestamp.empty()) {
+      keepTimeFrame(bytes);
       return true;
     }
-    serverTime_.reset();
     // A type-9 frame without a time: logged and used like any other frame.
   }
 
-  timeFrame_.assign(1, static_cast<char>(kTimestampFrameType));
-  if (serverTime_ && serverTimeIsText_) {
-    timeFrame_ = *serverTime_;
+  std::vector<FrameBytes>& frames = logFrames_;
+  frames.clear();
+  for (const KeptTimeFrame& kept : serverTimes_) frames.push_back(Bytes(kept.bytes));
+  if (!serverTimes_.empty() && !serverTimesLapsed_) {
     lastFrameTime_ = session_.fileState().currentTimestamp;
   } else {
-    lastFrameTime_ = serverTime_ ? *serverTime_ : UtcTimeText(arrivalMs).value_or(std::string());
-    timeFrame_ += lastFrameTime_;
-    if (!serverTime_) session_.stampTime(lastFrameTime_);
+    // No time from the server: the frame's arrival, written only when it
+    // differs from the time in force, so that a burst shares one.
+    lastFrameTime_ = UtcTimeText(arrivalMs).value_or(std::string());
+    session_.stampTime(lastFrameTime_);
+    if (serverTimesLapsed_ || loggedTime_ != lastFrameTime_) {
+      arrivalFrame_.assign(1, static_cast<char>(kTimestampFrameType));
+      arrivalFrame_ += lastFrameTime_;
+      frames.push_back(Bytes(arrivalFrame_));
+    }
   }
-  serverTime_.reset();
+  frames.push_back(bytes);
 
-  if (log_ && !log_->append(Bytes(timeFrame_), bytes)) {
+  if (log_ && !log_->append(frames)) {
     logError_ = log_->error();
     return false;
   }
+  serverTimes_.clear();
+  serverTimesLapsed_ = false;
+  // A type-9 frame without a time clears the time in force when the log is
+  // read again.
+  if (bytes[0] == kTimestampFrameType) loggedTime_.reset();
+  else loggedTime_ = lastFrameTime_;
   if (recycleStore_ && session_.store().full()) session_.beginRun();
   if (bytes[0] != kTimestampFrameType) session_.dispatch(bytes);
   return true;

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "decoder/decoder_session.h"
+#include "decoder/timestamp_frame.h"
 #include "decoder/kiss_reader.h"
 
 namespace tirvane {
@@ -32,10 +33,9 @@ class LiveLog {
   // Opens `path` for appending (created when missing, never cut). The
   // reason stands in error() on failure.
   bool open(const std::string& path);
-  // `timeFrame` (a time frame's bytes, type byte 9 first), then `frame`
-  // (its own bytes, type byte first), each in its FENDs and escaped, in one
-  // write; a write cut short is undone.
-  bool append(std::span<const std::uint8_t> timeFrame, std::span<const std::uint8_t> frame);
+  // The frames (each its own bytes, type byte first), each in its FENDs and
+  // escaped, in one write; a write cut short is undone.
+  bool append(std::span<const FrameBytes> frames);
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
   bool isOpen() const { return fd_ >= 0; }
@@ -81,11 +81,28 @@ class LiveDecoder {
   KissReceiver receiver_;
   bool recycleStore_ = false;
   bool connected_ = false;
-  // The server's time frame for the next frame: its own bytes when it was a
-  // station text, else the time text it gave.
-  std::optional<std::string> serverTime_;
-  bool serverTimeIsText_ = false;
-  std::string timeFrame_;  // reused: the type-9 frame written before a frame
+  // Keeps a time frame of the server's for the next frame.
+  void keepTimeFrame(FrameBytes frame);
+
+  // The server's time frames since the last frame, as they go into the log
+  // before the next one: a station text as sent, a binary time as its text.
+  // Those that a later one makes no difference to are dropped, so that the
+  // log reopens to the time and station values shown live, whatever the
+  // server sends between two frames.
+  struct KeptTimeFrame {
+    std::string bytes;
+    StationValues sets;  // the station values it sets
+  };
+  std::vector<KeptTimeFrame> serverTimes_;
+  // The connection they came on ended: they no longer give the time.
+  bool serverTimesLapsed_ = false;
+  void lapseServerTimes();
+  // The time the log's time frames leave in force for the next frame;
+  // nullopt when unknown (nothing written yet, or a type-9 frame without a
+  // time was). A frame received at the same time shares it.
+  std::optional<std::string> loggedTime_;
+  std::string arrivalFrame_;  // reused: the type-9 frame of an arrival time
+  std::vector<FrameBytes> logFrames_;  // reused: what one frame adds to the log
   std::string lastFrameTime_;
   std::string logError_;
   std::uint64_t framesHeard_ = 0;

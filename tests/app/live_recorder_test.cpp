@@ -1,6 +1,7 @@
 // The recorder as users run it: the real program against a small KISS TCP
 // server of the test's own (drops, reconnects, garbage, floods) and against
 // Dire Wolf, a real KISS TCP server, fed with audio made by gen_packets.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -9,7 +10,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "decode_helpers.h"
 #include "decoder/live_stream.h"
@@ -179,6 +182,97 @@ class LiveRecorderTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()).split('\n').at(1),
              QStringLiteral("tirvane-decoder: /dev/full could not be written: No space left on device"));
     QCOMPARE(program->readAllStandardOutput(), QByteArray());
+  }
+
+private:
+  // Standard output into a pipe: nobody reads it (a paused pager, a
+  // terminal held with Ctrl+S), or its reader went away.
+  struct StdoutPipe {
+    int fds[2] = {-1, -1};
+    StdoutPipe() {
+      if (::pipe2(fds, O_CLOEXEC) != 0) qFatal("pipe");
+    }
+    ~StdoutPipe() {
+      for (const int fd : fds)
+        if (fd >= 0) ::close(fd);
+    }
+    void closeReadEnd() {
+      ::close(fds[0]);
+      fds[0] = -1;
+    }
+  };
+  std::unique_ptr<QProcess> recordInto(StdoutPipe& pipe, QStringList extra) {
+    auto program = std::make_unique<QProcess>();
+    const int fd = pipe.fds[1];
+    program->setChildProcessModifier([fd] { ::dup2(fd, STDOUT_FILENO); });
+    program->start(QStringLiteral(TIRVANE_PROGRAM),
+                   QStringList{QStringLiteral("--live"),
+                               QStringLiteral("127.0.0.1:%1").arg(server.serverPort())} +
+                       extra);
+    if (!program->waitForStarted()) qFatal("cannot start the program");
+    ::close(pipe.fds[1]);  // the recorder holds the only writing end
+    pipe.fds[1] = -1;
+    return program;
+  }
+
+ private slots:
+  void aStalledReaderHoldsUpNeitherTheLogNorAStop() {
+    const QString log = dir.filePath(QStringLiteral("stalled.kss"));
+    StdoutPipe pipe;
+    auto program = recordInto(pipe, {QStringLiteral("--log"), log});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    // Far more lines than a pipe holds (64 KiB), none of them read.
+    constexpr int kFrames = 3000;
+    LogBuilder many;
+    for (int i = 1; i <= kFrames; ++i)
+      many.frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}));
+    peer->write(testing::LogBytes(many));
+    QVERIFY(peer->waitForBytesWritten(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(Reopened(log).session.recordCount(), kFrames, 20000);
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(5000));
+    QVERIFY2(stopping.elapsed() < 1000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(Reopened(log).session.recordCount(), kFrames);
+  }
+
+  void lostStandardOutputEndsTheRecorder() {
+    // A full disk is an error with a message; a reader that went away ends
+    // the recorder quietly, as SIGPIPE ends Unix tools. The log stays whole.
+    for (const bool full : {true, false}) {
+      const QString log = dir.filePath(full ? QStringLiteral("full.kss") : QStringLiteral("gone.kss"));
+      StdoutPipe pipe;
+      std::unique_ptr<QProcess> program;
+      if (full) {
+        program = record({QStringLiteral("--log"), log}, QStringLiteral("/dev/full"));
+      } else {
+        program = recordInto(pipe, {QStringLiteral("--log"), log});
+        pipe.closeReadEnd();
+      }
+      QTcpSocket* peer = accept();
+      QVERIFY(peer);
+      LogBuilder two;
+      two.frame(testing::TelemetryFrame()).frame(testing::TelemetryFrame());
+      peer->write(testing::LogBytes(two));
+      peer->waitForBytesWritten();
+      QVERIFY2(program->waitForFinished(10000), full ? "full" : "gone");
+      const QString err = QString::fromLocal8Bit(program->readAllStandardError());
+      if (full) {
+        QCOMPARE(program->exitCode(), 1);
+        QVERIFY2(err.endsWith(QStringLiteral(
+                     "tirvane-decoder: standard output could not be written: No space left on device\n")),
+                 qPrintable(err));
+      } else {
+        QCOMPARE(program->exitCode(), 141);
+        QCOMPARE(err, QStringLiteral("tirvane-decoder: connected to 127.0.0.1:%1\n").arg(server.serverPort()));
+      }
+      QVERIFY(Reopened(log).session.recordCount() >= 1);
+      delete peer;
+    }
   }
 
   void direWolfServesTheFramesItHears() {

@@ -44,19 +44,25 @@ void FeedInPieces(LiveDecoder& live, const logkit::Bytes& bytes, std::uint64_t a
   }
 }
 
+// Decodes `sent` live into `live` (logging it to `path`), then the log as a
+// file into `reopened`.
+void RoundTrip(const std::string& path, const LogBuilder& sent, std::uint64_t arrivalMs,
+               testing::DecodeFixture& live, testing::DecodeFixture& reopened) {
+  LiveLog log;
+  ASSERT_TRUE(log.open(path)) << log.error();
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, &log);
+  decoder.startConnection();
+  FeedInPieces(decoder, sent.bytes(), arrivalMs);
+  decoder.connectionEnded();
+  reopened.session.beginRun();
+  ASSERT_TRUE(reopened.session.decodeLogFile(path).ok());
+}
+
 class LiveStream : public ::testing::Test {
  protected:
-  // Decodes `sent` live (logging it), then the log as a file.
   void RoundTrip(const LogBuilder& sent, std::uint64_t arrivalMs) {
-    LiveLog log;
-    ASSERT_TRUE(log.open(dir / "live.kss")) << log.error();
-    live.session.beginRun();
-    LiveDecoder decoder(live.session, &log);
-    decoder.startConnection();
-    FeedInPieces(decoder, sent.bytes(), arrivalMs);
-    decoder.connectionEnded();
-    reopened.session.beginRun();
-    ASSERT_TRUE(reopened.session.decodeLogFile(dir / "live.kss").ok());
+    tirvane::RoundTrip(dir / "live.kss", sent, arrivalMs, live, reopened);
   }
 
   testing::TempDir dir;
@@ -104,6 +110,69 @@ TEST_F(LiveStream, StationTextsAreLoggedAsSentWithTheirValues) {
                                                   "2026-12-13 00:18:34.058 UTC"}));
   EXPECT_EQ(seen.values[0][channel::kAzimuth], 277.4);
   EXPECT_EQ(SeenIn(reopened), seen);
+}
+
+TEST_F(LiveStream, TheLogKeepsTheStationValuesOfEveryTimeFrameBeforeAFrame) {
+  // A station text and a binary time before one frame: the time is the
+  // binary one, the station values the text's, live and reopened alike.
+  struct Case {
+    const char* name;
+    LogBuilder sent;
+    std::string time;
+    std::array<double, 3> station;  // azimuth, elevation, illumination
+  };
+  Case cases[] = {
+      {"text, then binary time", {}, "2026-12-13 00:18:34.058 UTC", {277.4, -11.8, 55}},
+      {"binary time, then text", {}, "2018-12-03 23:20:06.262 UTC", {277.4, -11.8, 55}},
+      {"a partial text after a whole one", {}, "2018-12-03 23:20:07.000 UTC", {12.5, -11.8, 55}},
+      {"a whole text after another", {}, "2018-12-03 23:20:07.000 UTC", {1, 2, 3}},
+  };
+  cases[0].sent.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0").binaryTime(kTodayMs);
+  cases[1].sent.binaryTime(kTodayMs).timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0");
+  cases[2].sent.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0")
+      .binaryTime(kTodayMs)
+      .timestamp("2018-12-03 23:20:07.000 UTC;12.5");
+  cases[3].sent.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0")
+      .timestamp("2018-12-03 23:20:07.000 UTC;1;2;3");
+  int n = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.sent.frame(testing::TelemetryFrame());
+    testing::DecodeFixture live, reopened;
+    tirvane::RoundTrip(dir / ("live" + std::to_string(++n) + ".kss"), c.sent, kTodayMs + 5000, live,
+                       reopened);
+    const Seen seen = SeenIn(live);
+    ASSERT_EQ(seen.times, std::vector<std::string>{c.time});
+    EXPECT_EQ(seen.values[0][channel::kAzimuth], c.station[0]);
+    EXPECT_EQ(seen.values[0][channel::kElevation], c.station[1]);
+    EXPECT_EQ(seen.values[0][channel::kIllumination], c.station[2]);
+    EXPECT_EQ(SeenIn(reopened), seen);
+  }
+}
+
+TEST_F(LiveStream, FramesOfOneMomentShareOneTimeFrame) {
+  // Dire Wolf hands a burst over at once: one arrival time, written once.
+  LogBuilder burst;
+  for (int i = 0; i < 50; ++i) burst.frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x01}});
+  burst.frame(testing::TelemetryFrame());
+  LiveLog log;
+  ASSERT_TRUE(log.open(dir / "live.kss"));
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, &log);
+  ASSERT_TRUE(decoder.feed(burst.bytes(), kTodayMs));
+  LogBuilder later;
+  later.frame(testing::TelemetryFrame());
+  ASSERT_TRUE(decoder.feed(later.bytes(), kTodayMs + 1000));
+  const std::string bytes = testing::ReadFile(dir / "live.kss");
+  const std::string timeFrame = "\xC0\x09" "2026-12-13 00:18:3";
+  std::size_t timeFrames = 0;
+  for (auto at = bytes.find(timeFrame); at != std::string::npos; at = bytes.find(timeFrame, at + 1))
+    ++timeFrames;
+  EXPECT_EQ(timeFrames, 2u);  // one for the burst, one for the frame a second later
+  reopened.session.beginRun();
+  ASSERT_TRUE(reopened.session.decodeLogFile(dir / "live.kss").ok());
+  EXPECT_EQ(SeenIn(reopened), SeenIn(live));
+  EXPECT_EQ(reopened.record(2).timestamp, "2026-12-13 00:18:35.058 UTC");
 }
 
 TEST_F(LiveStream, AnExistingLogIsAppendedToNeverCut) {

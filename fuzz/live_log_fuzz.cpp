@@ -1,0 +1,139 @@
+// libFuzzer target: arbitrary bytes as a KISS TCP server would send them,
+// fed to the live decoder in random pieces with arrival times that jump or
+// stand still and connections that break and come back; the log it records
+// is then decoded as a file. The log must give back exactly what was shown
+// live: every record with its time, values and station values, and every
+// pane line. A difference aborts.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decoder/decoder_session.h"
+#include "decoder/live_stream.h"
+
+namespace {
+
+using tirvane::Pane;
+
+struct RecordingPanes : tirvane::PaneSink {
+  std::vector<std::string> lines[4];
+  void appendLine(Pane pane, std::string_view line) override {
+    lines[static_cast<int>(pane)].emplace_back(line);
+  }
+};
+
+// What a run leaves for the user.
+struct Seen {
+  std::vector<std::string> times;
+  std::vector<std::array<double, tirvane::kChannelCount>> values;
+  RecordingPanes panes;
+};
+
+void SameOrDie(const Seen& live, const Seen& reopened) {
+  bool same = live.times == reopened.times && live.values.size() == reopened.values.size();
+  for (std::size_t i = 0; same && i < live.values.size(); ++i)  // NaN is NaN here
+    same = std::memcmp(live.values[i].data(), reopened.values[i].data(),
+                       sizeof(live.values[i])) == 0;
+  for (int p = 0; same && p < 4; ++p) same = live.panes.lines[p] == reopened.panes.lines[p];
+  if (same) return;
+  std::fprintf(stderr, "the log does not give back what was shown live: %zu records live, %zu reopened\n",
+               live.times.size(), reopened.times.size());
+  for (std::size_t i = 0; i < live.times.size() && i < reopened.times.size(); ++i)
+    if (live.times[i] != reopened.times[i])
+      std::fprintf(stderr, "record %zu: \"%s\" live, \"%s\" reopened\n", i + 1,
+                   live.times[i].c_str(), reopened.times[i].c_str());
+  for (std::size_t i = 0; i < live.values.size() && i < reopened.values.size(); ++i)
+    for (std::size_t c = 0; c < live.values[i].size(); ++c)
+      if (std::memcmp(&live.values[i][c], &reopened.values[i][c], sizeof(double)) != 0)
+        std::fprintf(stderr, "record %zu, channel %zu: %.17g live, %.17g reopened\n", i + 1, c,
+                     live.values[i][c], reopened.values[i][c]);
+  for (int p = 0; p < 4; ++p)
+    for (std::size_t i = 0; i < live.panes.lines[p].size() || i < reopened.panes.lines[p].size(); ++i) {
+      const char* a = i < live.panes.lines[p].size() ? live.panes.lines[p][i].c_str() : "(none)";
+      const char* b = i < reopened.panes.lines[p].size() ? reopened.panes.lines[p][i].c_str() : "(none)";
+      if (std::strcmp(a, b) != 0) {
+        std::fprintf(stderr, "pane %d, line %zu: \"%s\" live, \"%s\" reopened\n", p, i + 1, a, b);
+        break;
+      }
+    }
+  std::abort();
+}
+
+void Collect(const tirvane::DecoderSession& session, Seen& seen) {
+  for (int n = 1; n <= session.recordCount(); ++n) {
+    seen.times.push_back(session.store().record(n).timestamp);
+    seen.values.push_back(session.store().record(n).values);
+  }
+}
+
+const std::string& LogPath() {
+  static const std::string path = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "live-log-fuzz-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) std::abort();
+    ::close(fd);
+    return pattern;
+  }();
+  return path;
+}
+
+struct RemoveLogAtExit {
+  ~RemoveLogAtExit() { std::filesystem::remove(LogPath()); }
+} removeLogAtExit;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The first four bytes choose how the rest arrives.
+  std::uint32_t seed = 0;
+  for (std::size_t i = 0; i < 4 && i < size; ++i) seed = seed << 8 | data[i];
+  const std::span<const std::uint8_t> stream(data + std::min<std::size_t>(4, size),
+                                             size - std::min<std::size_t>(4, size));
+  std::mt19937 random(seed);
+
+  std::filesystem::remove(LogPath());
+  Seen live;
+  {
+    tirvane::DecoderSession session(&live.panes);
+    session.beginRun();
+    session.startStream();
+    tirvane::LiveLog log;
+    if (!log.open(LogPath())) std::abort();
+    tirvane::LiveDecoder decoder(session, &log);
+    decoder.startConnection();
+    // About the present, in steps of whole and part seconds, or none.
+    std::uint64_t arrivalMs = 1'797'121'114'058 + random() % 1'000'000;
+    for (std::size_t at = 0; at < stream.size();) {
+      const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 64);
+      if (!decoder.feed(stream.subspan(at, n), arrivalMs)) std::abort();
+      at += n;
+      switch (random() % 8) {
+        case 0: arrivalMs += 1000; break;
+        case 1: arrivalMs += random() % 400; break;
+        case 2:  // the connection breaks and comes back
+          decoder.connectionEnded();
+          decoder.startConnection();
+          break;
+        default: break;  // the same moment
+      }
+    }
+    decoder.connectionEnded();
+    Collect(session, live);
+  }
+  Seen reopened;
+  tirvane::DecoderSession session(&reopened.panes);
+  session.beginRun();
+  if (!session.decodeLogFile(LogPath()).ok()) std::abort();
+  Collect(session, reopened);
+  SameOrDie(live, reopened);
+  return 0;
+}
