@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as a KISS TCP server would send them,
 // fed to the live decoder in random pieces with arrival times that jump or
-// stand still and connections that break and come back; the log it records
-// is then decoded as a file. The log must give back exactly what was shown
+// stand still, connections that break and come back, and the log moved away
+// while recording (as log rotation does); the logs it records are then
+// decoded as files, one after the other. The log must give back exactly what was shown
 // live: every record with its time, values and station values, and every
 // pane line. A difference aborts.
 #include <unistd.h>
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::mt19937 random(seed);
 
   std::filesystem::remove(LogPath());
+  std::vector<std::string> logs;  // moved away, in order
   Seen live;
   {
     tirvane::DecoderSession session(&live.panes);
@@ -123,6 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           decoder.connectionEnded();
           decoder.startConnection();
           break;
+        case 3:  // the log is moved away: the next frame starts a new one
+          if (random() % 4 == 0 && logs.size() < 3 && std::filesystem::exists(LogPath())) {
+            logs.push_back(LogPath() + "." + std::to_string(logs.size() + 1));
+            std::filesystem::rename(LogPath(), logs.back());
+          }
+          break;
         default: break;  // the same moment
       }
     }
@@ -132,7 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Seen reopened;
   tirvane::DecoderSession session(&reopened.panes);
   session.beginRun();
-  if (!session.decodeLogFile(LogPath()).ok()) std::abort();
+  // A recording that never logged a frame made no log.
+  logs.push_back(LogPath());
+  for (const std::string& path : logs) {
+    if (std::filesystem::exists(path) && !session.decodeLogFile(path).ok()) std::abort();
+    if (path != LogPath()) std::filesystem::remove(path);
+  }
   Collect(session, reopened);
   SameOrDie(live, reopened);
   return 0;

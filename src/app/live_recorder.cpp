@@ -24,8 +24,11 @@ int gSignalPipe[2] = {-1, -1};
 // How long output that waits for its reader may hold up the end.
 constexpr int kDrainMs = 300;
 
-extern "C" void OnStopSignal(int) {
-  const char byte = 1;
+// SIGINT and SIGTERM stop the recorder; SIGHUP has the log opened anew.
+constexpr char kStop = 's', kReopen = 'h';
+
+extern "C" void OnSignal(int signal) {
+  const char byte = signal == SIGHUP ? kReopen : kStop;
   (void)!::write(gSignalPipe[1], &byte, 1);
 }
 
@@ -111,10 +114,26 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   // SIGINT and SIGTERM end the recorder between two frames: everything
   // received whole is in the log already.
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-  QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&stopNotifier, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+    char bytes[64];
+    const ssize_t n = ::read(gSignalPipe[0], bytes, sizeof bytes);
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == kStop) {
+        QCoreApplication::exit(0);
+        return;
+      }
+    }
+    // Log rotation: the log moved away is left whole, and the frames that
+    // follow go into a new one under the log's name.
+    if (!cl.logPath.empty() && !log.reopen()) {
+      err << "tirvane-decoder: " << cl.logPath << " could not be written: " << log.error() << "\n";
+      QCoreApplication::exit(1);
+    }
+  });
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
 
   const std::string name = server.text();
@@ -125,7 +144,10 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   });
   QObject::connect(&client, &KissTcpClient::received, [&](const QByteArray& bytes, quint64 at) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    if (!live.feed({data, static_cast<std::size_t>(bytes.size())}, at)) {
+    const bool fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
+    if (const std::string notice = live.takeLogNotice(); !notice.empty())
+      err << "tirvane-decoder: " << notice << "\n";
+    if (!fed) {
       err << "tirvane-decoder: " << cl.logPath << " could not be written: " << live.logError()
           << "\n";
       client.stop();
@@ -158,6 +180,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   ::close(gSignalPipe[0]);
   ::close(gSignalPipe[1]);
   // What waits for a reader gets a moment, not more: a stop signal ends the

@@ -367,6 +367,10 @@ void RunModel::onLiveBytes(const QByteArray& bytes, quint64 arrivalMs) {
 // follows the newest record while the user is on the last one.
 void RunModel::applyLiveBatch() {
   liveBatchTimer_.stop();
+  // The session's log is made with its first frame; from then on no
+  // export may replace it.
+  if (liveLog_ && liveLog_->isOpen() && !inputFiles_.contains(liveLog_->path()))
+    inputFiles_.add(liveLog_->path());
   emit panesDue();
   const int count = recordCount();
   if (count != recordsAtLastBatch_) {

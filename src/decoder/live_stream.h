@@ -21,8 +21,14 @@
 
 namespace tirvane {
 
-// Appends whole frames to a log file. Each append is one write of both
+// Appends whole frames to a log file. Each append is one write of all its
 // frames; a write that fails is undone, so the log never holds half a frame.
+//
+// Only a regular file that is empty or a KISS log is taken, one recorder at
+// a time (a lock on the file), and never through a link that another user
+// made in a shared folder such as /tmp. A log that does not exist yet is
+// made with its first frame. A log moved or deleted while recording is
+// noticed before the next frame, which starts a new one.
 class LiveLog {
  public:
   LiveLog() = default;
@@ -30,20 +36,37 @@ class LiveLog {
   LiveLog(const LiveLog&) = delete;
   LiveLog& operator=(const LiveLog&) = delete;
 
-  // Opens `path` for appending (created when missing, never cut). The
-  // reason stands in error() on failure.
+  // Takes `path` for appending (created with the first frame when missing,
+  // never cut). The reason stands in error() on failure.
   bool open(const std::string& path);
+  // Makes sure the next append goes to the file that bears the log's name:
+  // opens it when it is not open yet, or anew when it was moved or deleted
+  // (notice() then says so). False with error() when it cannot be opened.
+  bool checkPlace();
+  // Closes the log and opens its name afresh (after log rotation).
+  bool reopen();
   // The frames (each its own bytes, type byte first), each in its FENDs and
   // escaped, in one write; a write cut short is undone.
   bool append(std::span<const FrameBytes> frames);
+  // Nothing was appended to the file open now: it starts without the time
+  // and station values of what was recorded before.
+  bool fresh() const { return fd_ < 0 || fresh_; }
   const std::string& error() const { return error_; }
+  // What the user should know about the log (moved, deleted), once.
+  std::string takeNotice();
   const std::string& path() const { return path_; }
   bool isOpen() const { return fd_ >= 0; }
 
  private:
+  bool openFile();
+  void close();
+
   int fd_ = -1;
+  bool fresh_ = true;
+  unsigned long long device_ = 0, inode_ = 0;
   std::string path_;
   std::string error_;
+  std::string notice_;
   std::string buffer_;
 };
 
@@ -67,6 +90,8 @@ class LiveDecoder {
   void setRecycleStore(bool recycle) { recycleStore_ = recycle; }
 
   const std::string& logError() const { return logError_; }
+  // What the user should know about the log (moved, deleted), once.
+  std::string takeLogNotice() { return log_ ? log_->takeNotice() : std::string(); }
   std::uint64_t framesHeard() const { return framesHeard_; }
   // Reception time of the newest frame, as written into the log.
   const std::string& lastFrameTime() const { return lastFrameTime_; }
@@ -93,7 +118,12 @@ class LiveDecoder {
     std::string bytes;
     StationValues sets;  // the station values it sets
   };
+  // Adds a frame to `frames`, dropping those it makes no difference to.
+  static void Supersede(std::vector<KeptTimeFrame>& frames, KeptTimeFrame frame);
   std::vector<KeptTimeFrame> serverTimes_;
+  // The time frames in the log that set the station values in force: a
+  // new log file (the old one moved, deleted or rotated) starts with them.
+  std::vector<KeptTimeFrame> stationFrames_;
   // The connection they came on ended: they no longer give the time.
   bool serverTimesLapsed_ = false;
   void lapseServerTimes();

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@ QStringList Lines(const QByteArray& text) {
 testing::DecodeFixture Reopened(const QString& path) {
   testing::DecodeFixture f;
   f.session.beginRun();
+  if (!QFile::exists(path)) return f;  // made with its first frame
   if (!f.session.decodeLogFile(QFile::encodeName(path).toStdString()).ok())
     qWarning("cannot reopen %s", qPrintable(path));
   return f;
@@ -170,7 +173,18 @@ class LiveRecorderTest : public QObject {
   }
 
   void logThatCannotBeWrittenEndsTheRecorder() {
-    auto program = record({QStringLiteral("--log"), QStringLiteral("/dev/full")});
+    // The log cannot grow, as on a full disk.
+    const QString log = dir.filePath(QStringLiteral("cannot-grow.kss"));
+    auto program = std::make_unique<QProcess>();
+    program->setChildProcessModifier([] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit none{0, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    program->start(QStringLiteral(TIRVANE_PROGRAM),
+                   {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(server.serverPort()),
+                    QStringLiteral("--log"), log});
+    QVERIFY(program->waitForStarted());
     QTcpSocket* peer = accept();
     QVERIFY(peer);
     LogBuilder one;
@@ -180,7 +194,7 @@ class LiveRecorderTest : public QObject {
     QVERIFY(program->waitForFinished(10000));
     QCOMPARE(program->exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()).split('\n').at(1),
-             QStringLiteral("tirvane-decoder: /dev/full could not be written: No space left on device"));
+             QStringLiteral("tirvane-decoder: %1 could not be written: File too large").arg(log));
     QCOMPARE(program->readAllStandardOutput(), QByteArray());
   }
 
@@ -273,6 +287,90 @@ private:
       QVERIFY(Reopened(log).session.recordCount() >= 1);
       delete peer;
     }
+  }
+
+  void theLogIsRefusedWithoutWaitingWhenItIsNotOurs() {
+    // A FIFO without a reader, a CSV, a log another recorder writes: refused
+    // at once, before connecting, and left as they were.
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString csv = dir.filePath(QStringLiteral("pass.csv"));
+    testing::WriteBytes(csv, "uptime;reset counter\r\n");
+    const QString busy = dir.filePath(QStringLiteral("busy.kss"));
+    auto first = record({QStringLiteral("--log"), busy});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder one;
+    one.frame(testing::TelemetryFrame());
+    peer->write(testing::LogBytes(one));
+    peer->waitForBytesWritten();
+    QTRY_VERIFY(QFile(busy).size() > 0);
+    const struct {
+      QString path;
+      QString why;
+    } cases[] = {{fifo, QStringLiteral("is not a regular file")},
+                 {csv, QStringLiteral("it is not a KISS log")},
+                 {busy, QStringLiteral("another recorder is writing it")}};
+    for (const auto& c : cases) {
+      auto program = record({QStringLiteral("--log"), c.path});
+      QVERIFY2(program->waitForFinished(5000), qPrintable(c.path));
+      QCOMPARE(program->exitCode(), 1);
+      QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()),
+               QStringLiteral("tirvane-decoder: %1 could not be written: %2\n").arg(c.path, c.why));
+    }
+    QCOMPARE(QFile(csv).size(), qint64(22));
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(5000));
+    QCOMPARE(first->exitCode(), 0);
+  }
+
+  void sighupStartsANewLogAsRotationExpects() {
+    const QString log = dir.filePath(QStringLiteral("rotated.kss"));
+    auto program = record({QStringLiteral("--log"), log});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder first, second;
+    first.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0").frame(testing::TelemetryFrame());
+    second.frame(testing::TelemetryFrame({.uptime = 2}));
+    peer->write(testing::LogBytes(first));
+    peer->waitForBytesWritten();
+    QTRY_COMPARE(Reopened(log).session.recordCount(), 1);
+    // logrotate moves the log away, then tells the recorder.
+    QVERIFY(QFile::rename(log, log + QStringLiteral(".1")));
+    ::kill(static_cast<pid_t>(program->processId()), SIGHUP);
+    QTRY_VERIFY(QFile::exists(log));
+    peer->write(testing::LogBytes(second));
+    peer->waitForBytesWritten();
+    QTRY_COMPARE(Reopened(log).session.recordCount(), 1);
+    QCOMPARE(Reopened(log + QStringLiteral(".1")).session.recordCount(), 1);
+    // The new log carries the station values in force.
+    QCOMPARE(Reopened(log).record(1).values[channel::kAzimuth], 277.4);
+    QCOMPARE(program->state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(5000));
+    QCOMPARE(program->exitCode(), 0);
+  }
+
+  void aLogMovedAwayIsFollowedByANewOneWithAMessage() {
+    const QString log = dir.filePath(QStringLiteral("moved.kss"));
+    auto program = record({QStringLiteral("--log"), log, QStringLiteral("--once")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder one;
+    one.frame(testing::TelemetryFrame());
+    peer->write(testing::LogBytes(one));
+    peer->waitForBytesWritten();
+    QTRY_COMPARE(Reopened(log).session.recordCount(), 1);
+    QVERIFY(QFile::remove(log));
+    peer->write(testing::LogBytes(one));
+    peer->waitForBytesWritten();
+    peer->disconnectFromHost();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(Reopened(log).session.recordCount(), 1);
+    QVERIFY(QString::fromLocal8Bit(program->readAllStandardError())
+                .contains(QStringLiteral("tirvane-decoder: %1 was moved or deleted while recording: "
+                                         "recording goes on in a new %1\n").arg(log)));
   }
 
   void direWolfServesTheFramesItHears() {

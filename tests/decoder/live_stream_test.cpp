@@ -3,6 +3,8 @@
 // later exactly as the frames did live.
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "decode_helpers.h"
 #include "decoder/live_stream.h"
@@ -176,9 +178,9 @@ TEST_F(LiveStream, FramesOfOneMomentShareOneTimeFrame) {
 }
 
 TEST_F(LiveStream, AnExistingLogIsAppendedToNeverCut) {
-  testing::WriteFile(dir / "live.kss", "earlier pass");
+  testing::WriteFile(dir / "live.kss", "\xC0" "earlier pass\xC0");
   LiveLog log;
-  ASSERT_TRUE(log.open(dir / "live.kss"));
+  ASSERT_TRUE(log.open(dir / "live.kss")) << log.error();
   live.session.beginRun();
   LiveDecoder decoder(live.session, &log);
   const auto frame = testing::TelemetryFrame().bytes();
@@ -187,19 +189,104 @@ TEST_F(LiveStream, AnExistingLogIsAppendedToNeverCut) {
   sent.push_back(0xC0);
   ASSERT_TRUE(decoder.feed(sent, kTodayMs));
   const std::string bytes = testing::ReadFile(dir / "live.kss");
-  EXPECT_EQ(bytes.rfind("earlier pass\xC0\x09" "2026-12-13 00:18:34.058 UTC\xC0\xC0", 0), 0u);
+  EXPECT_EQ(bytes.rfind("\xC0" "earlier pass\xC0\xC0\x09" "2026-12-13 00:18:34.058 UTC\xC0\xC0", 0), 0u);
 }
 
 TEST_F(LiveStream, AFailedLogWriteStopsTheDecoderWithTheReason) {
+  // A log that cannot grow (as on a full disk): the write fails and is
+  // undone, and nothing that is not in the log is used.
   LiveLog log;
-  ASSERT_TRUE(log.open("/dev/full"));
+  ASSERT_TRUE(log.open(dir / "live.kss"));
   live.session.beginRun();
   LiveDecoder decoder(live.session, &log);
   LogBuilder sent;
   sent.frame(testing::TelemetryFrame()).frame(testing::TelemetryFrame());
-  EXPECT_FALSE(decoder.feed(sent.bytes(), kTodayMs));
-  EXPECT_EQ(decoder.logError(), "No space left on device");
-  EXPECT_EQ(live.session.recordCount(), 0);  // nothing used that is not in the log
+  {
+    testing::FileSizeLimit limit(0);
+    EXPECT_FALSE(decoder.feed(sent.bytes(), kTodayMs));
+  }
+  EXPECT_EQ(decoder.logError(), "File too large");
+  EXPECT_EQ(live.session.recordCount(), 0);
+  EXPECT_EQ(testing::ReadFile(dir / "live.kss"), "");
+}
+
+TEST_F(LiveStream, TheLogTakesOnlyAKissLogOfItsOwn) {
+  // What --log must not write into, and why.
+  std::filesystem::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  testing::WriteFile(dir / "pass.csv", "uptime;reset counter\r\n");
+  testing::WriteFile(dir / "taken.kss", "");
+  LiveLog first;
+  ASSERT_TRUE(first.open(dir / "taken.kss"));
+  const struct {
+    std::string path;
+    std::string error;
+  } refused[] = {
+      {dir / "folder", "Is a directory"},
+      {dir / "fifo", "is not a regular file"},  // no reader: refused, not waited for
+      {"/dev/null", "is not a regular file"},
+      {dir / "pass.csv", "it is not a KISS log"},
+      {dir / "taken.kss", "another recorder is writing it"},
+      {dir / "gone/live.kss", "No such file or directory"},
+  };
+  for (const auto& c : refused) {
+    LiveLog log;
+    EXPECT_FALSE(log.open(c.path)) << c.path;
+    EXPECT_EQ(log.error(), c.error) << c.path;
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "pass.csv"), "uptime;reset counter\r\n");
+  // An empty file and a missing one are taken; the missing one is made
+  // with the first frame only.
+  LiveLog missing;
+  ASSERT_TRUE(missing.open(dir / "new.kss"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.kss"));
+}
+
+TEST_F(LiveStream, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  // A sticky folder anyone may write, like /tmp; a link in it owned by
+  // another user points at a file of ours.
+  std::filesystem::create_directory(dir / "shared");
+  ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+  testing::WriteFile(dir / "precious.kss", "");
+  const std::string link = dir / "shared/live.kss";
+  std::filesystem::create_symlink(dir / "precious.kss", link);
+  ASSERT_EQ(::lchown(link.c_str(), 12345, 12345), 0);
+  LiveLog log;
+  EXPECT_FALSE(log.open(link));
+  EXPECT_EQ(log.error(), "it is a link that another user made in a shared folder");
+  // Our own link there is followed.
+  ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_TRUE(log.open(link)) << log.error();
+}
+
+TEST_F(LiveStream, AMovedOrDeletedLogIsFollowedByANewOneThatReopensTheSame) {
+  // Station values set before the move come along into the new log, so
+  // that the two logs, opened one after the other, give what was shown.
+  LiveLog log;
+  ASSERT_TRUE(log.open(dir / "live.kss"));
+  live.session.beginRun();
+  LiveDecoder decoder(live.session, &log);
+  LogBuilder first, second, third;
+  first.timestamp("2018-12-03 23:20:06.262 UTC;277.4;-11.8;55.0").frame(testing::TelemetryFrame());
+  second.frame(testing::TelemetryFrame({.uptime = 2}));
+  third.frame(testing::TelemetryFrame({.uptime = 3}));
+  ASSERT_TRUE(decoder.feed(first.bytes(), kTodayMs));
+  std::filesystem::rename(dir / "live.kss", dir / "live.kss.1");
+  ASSERT_TRUE(decoder.feed(second.bytes(), kTodayMs + 1000));
+  EXPECT_EQ(decoder.takeLogNotice(), (dir / "live.kss") + " was moved or deleted while recording: " +
+                                         "recording goes on in a new " + (dir / "live.kss"));
+  EXPECT_EQ(decoder.takeLogNotice(), "");
+  std::filesystem::remove(dir / "live.kss");
+  ASSERT_TRUE(decoder.feed(third.bytes(), kTodayMs + 2000));
+  EXPECT_NE(decoder.takeLogNotice(), "");
+  reopened.session.beginRun();
+  ASSERT_TRUE(reopened.session.decodeLogFile(dir / "live.kss.1").ok());
+  ASSERT_TRUE(reopened.session.decodeLogFile(dir / "live.kss").ok());
+  EXPECT_EQ(reopened.session.recordCount(), 2);  // the second log was deleted
+  EXPECT_EQ(reopened.record(2).values[channel::kAzimuth], 277.4);
+  EXPECT_EQ(live.record(3).values[channel::kAzimuth], 277.4);
+  EXPECT_EQ(reopened.record(2).timestamp, live.record(3).timestamp);
 }
 
 TEST_F(LiveStream, BadInputIsCountedAndMemoryStaysFlat) {
