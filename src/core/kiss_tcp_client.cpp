@@ -1,5 +1,9 @@
 #include "core/kiss_tcp_client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 
 namespace tirvane {
@@ -14,8 +18,7 @@ KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
   socket_.setReadBufferSize(kReadBufferBytes);
   connect(&socket_, &QTcpSocket::connected, this, [this] {
     wasConnected_ = true;
-    // A server silent for hours is still noticed when the peer goes away.
-    socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    noticeADeadPeerWithinAMinute();
     emit connected();
   });
   connect(&socket_, &QTcpSocket::readyRead, this, [this] {
@@ -23,6 +26,22 @@ KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
     if (!bytes.isEmpty()) emit received(bytes, NowMs());
   });
   connect(&socket_, &QTcpSocket::errorOccurred, this, &KissTcpClient::onError);
+}
+
+// Dire Wolf says nothing between passes, so silence is no sign of death;
+// but a server whose computer or network went away must not be taken for
+// connected for the two hours of the system's keep-alive. Probes after 20 s
+// of silence, every 10 s, four unanswered ones end the connection; data
+// unacknowledged for a minute does too. Then the client connects again.
+void KissTcpClient::noticeADeadPeerWithinAMinute() {
+  socket_.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+  const int fd = static_cast<int>(socket_.socketDescriptor());
+  const int idle = kKeepAliveIdleS, interval = kKeepAliveIntervalS, probes = kKeepAliveProbes;
+  const unsigned userTimeoutMs = kDeadPeerMs;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
 
 std::uint64_t KissTcpClient::NowMs() {

@@ -18,6 +18,11 @@ class KissTcpClient : public QObject {
  public:
   static constexpr int kRetryMs = 3000;
   static constexpr qint64 kReadBufferBytes = 64 * 1024;
+  // A peer that went away is noticed within about a minute.
+  static constexpr int kKeepAliveIdleS = 20;
+  static constexpr int kKeepAliveIntervalS = 10;
+  static constexpr int kKeepAliveProbes = 4;
+  static constexpr unsigned kDeadPeerMs = 60000;
 
   explicit KissTcpClient(QObject* parent = nullptr);
 
@@ -41,6 +46,7 @@ class KissTcpClient : public QObject {
 
  private:
   void connectNow();
+  void noticeADeadPeerWithinAMinute();
   void onError(QAbstractSocket::SocketError error);
 
   QTcpSocket socket_;

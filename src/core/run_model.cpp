@@ -345,7 +345,10 @@ void RunModel::disconnectLive() {
   liveDecoder_->connectionEnded();
   applyLiveBatch();
   const QString server = liveClient_->serverText();
-  liveClient_.reset();
+  // The client may be what called us (its bytes could not be logged): it
+  // goes once the event loop has it back, and says nothing more.
+  liveClient_->disconnect(this);
+  liveClient_.release()->deleteLater();
   liveDecoder_.reset();
   liveLog_.reset();
   setStatus(QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_));

@@ -373,6 +373,33 @@ private:
                                          "recording goes on in a new %1\n").arg(log)));
   }
 
+  void aPeerThatWentAwayIsProbedWithinHalfAMinute() {
+    // The system would wait two hours before the first keep-alive probe;
+    // the recorder's connection probes after 20 s of silence (ss shows the
+    // timer of the recorder's own socket).
+    const QString ss = QStandardPaths::findExecutable(QStringLiteral("ss"));
+    if (ss.isEmpty()) {
+      if (InCi()) QFAIL("ss (iproute2) is not installed");
+      QSKIP("ss (iproute2) is not installed");
+    }
+    auto program = record({});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    QProcess probe;
+    probe.start(ss, {QStringLiteral("-tnoH"), QStringLiteral("state"), QStringLiteral("established"),
+                     QStringLiteral("( dport = :%1 )").arg(server.serverPort())});
+    QVERIFY(probe.waitForFinished(10000));
+    const QString line = QString::fromLocal8Bit(probe.readAllStandardOutput());
+    const auto timer = QRegularExpression(QStringLiteral("timer:\\(keepalive,(?:(\\d+)min)?(\\d+)(m?s)"))
+                           .match(line);
+    QVERIFY2(timer.hasMatch(), qPrintable(line));
+    const double seconds = timer.captured(1).toDouble() * 60 +
+                           timer.captured(2).toDouble() / (timer.captured(3) == "ms" ? 1000 : 1);
+    QVERIFY2(seconds <= 20, qPrintable(line));
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(5000));
+  }
+
   void direWolfServesTheFramesItHears() {
     const QString direwolf = QStandardPaths::findExecutable(QStringLiteral("direwolf"));
     const QString genPackets = QStandardPaths::findExecutable(QStringLiteral("gen_packets"));

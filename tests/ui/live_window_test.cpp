@@ -12,6 +12,7 @@
 
 #include "decode_helpers.h"
 #include "qt_files.h"
+#include "temp_dir.h"
 #include "ui/main_window.h"
 
 using namespace tirvane;
@@ -138,6 +139,27 @@ class LiveWindowTest : public QObject {
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
     QVERIFY(!window->model().live());
     QVERIFY(text("Text4").startsWith(QStringLiteral("Disconnected from 127.0.0.1:")));
+  }
+
+  void aLogThatCannotBeWrittenEndsTheSessionSafely() {
+    // As on a full disk: the session ends from inside the connection's own
+    // callback, which must not free the connection under its feet (the
+    // sanitizer build runs this too).
+    connectWindow();
+    {
+      testing::FileSizeLimit full(0);
+      send(Telemetry(1, 3));
+      QTRY_VERIFY2(!window->model().live(), qPrintable(text("Text4")));
+    }
+    QVERIFY2(text("Text4").endsWith(QStringLiteral(" could not be written: File too large")),
+             qPrintable(text("Text4")));
+    QCOMPARE(window->model().recordCount(), 0);  // nothing shown that is not in the log
+    // The event loop runs on (the connection goes now), and a new session works.
+    QTest::qWait(50);
+    peer = nullptr;
+    connectWindow();
+    send(Telemetry(1, 1));
+    QTRY_COMPARE(window->model().recordCount(), 1);
   }
 };
 
