@@ -154,25 +154,34 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
       QCoreApplication::exit(1);
     }
   });
+  // Said when the state changes, not at every try.
+  std::string lastRefusal;
+  QObject::connect(&client, &KissTcpClient::connected, [&] { lastRefusal.clear(); });
   QObject::connect(&client, &KissTcpClient::lost, [&](const QString& reason, bool byServer) {
-    live.connectionEnded();
+    // A server that stops in the middle of a frame has not ended its pass.
+    const bool cutOff = live.connectionEnded();
+    const std::string why = "connection to " + name + " lost: " + reason.toStdString() +
+                            (cutOff ? ", in the middle of a frame" : "");
     if (cl.once) {
-      if (!byServer) err << "tirvane-decoder: connection to " << name << " lost: "
-                         << reason.toStdString() << "\n";
-      QCoreApplication::exit(byServer ? 0 : 1);
+      const bool error = cutOff || !byServer;
+      if (error) err << "tirvane-decoder: " << why << "\n";
+      QCoreApplication::exit(error ? 1 : 0);
       return;
     }
-    err << "tirvane-decoder: connection to " << name << " lost: " << reason.toStdString()
-        << "; trying again in " << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
+    err << "tirvane-decoder: " << why << "; trying again in "
+        << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
   });
   QObject::connect(&client, &KissTcpClient::refused, [&](const QString& reason) {
-    err << "tirvane-decoder: cannot connect to " << name << ": " << reason.toStdString();
+    const std::string why = reason.toStdString();
     if (cl.once) {
-      err << "\n";
+      err << "tirvane-decoder: cannot connect to " << name << ": " << why << "\n";
       QCoreApplication::exit(1);
       return;
     }
-    err << "; trying again in " << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
+    if (why == lastRefusal) return;
+    lastRefusal = why;
+    err << "tirvane-decoder: cannot connect to " << name << ": " << why
+        << "; trying again, less often the longer it lasts (at most a minute apart)\n";
   });
   client.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
   int status = QCoreApplication::exec();

@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace tirvane {
@@ -18,6 +19,7 @@ KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
   socket_.setReadBufferSize(kReadBufferBytes);
   connect(&socket_, &QTcpSocket::connected, this, [this] {
     wasConnected_ = true;
+    retryMs_ = kRetryMs;
     noticeADeadPeerWithinAMinute();
     emit connected();
   });
@@ -62,6 +64,7 @@ void KissTcpClient::start(const QString& host, quint16 port, bool retry) {
   port_ = port;
   retry_ = retry;
   stopping_ = false;
+  retryMs_ = kRetryMs;
   connectNow();
 }
 
@@ -86,11 +89,16 @@ void KissTcpClient::onError(QAbstractSocket::SocketError error) {
   const bool closedByServer = error == QAbstractSocket::RemoteHostClosedError;
   if (wasConnected_) {
     wasConnected_ = false;
+    retryMs_ = kRetryMs;
     emit lost(reason, closedByServer);
   } else {
     emit refused(reason);
   }
-  if (retry_ && !stopping_) retryTimer_.start();
+  if (retry_ && !stopping_) {
+    retryTimer_.start(retryMs_);
+    // A server that stays away is asked less and less often.
+    if (!wasConnected_) retryMs_ = std::min(retryMs_ * 2, kLongestRetryMs);
+  }
 }
 
 }  // namespace tirvane

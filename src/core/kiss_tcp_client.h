@@ -17,6 +17,7 @@ class KissTcpClient : public QObject {
   Q_OBJECT
  public:
   static constexpr int kRetryMs = 3000;
+  static constexpr int kLongestRetryMs = 60000;
   static constexpr qint64 kReadBufferBytes = 64 * 1024;
   // A peer that went away is noticed within about a minute.
   static constexpr int kKeepAliveIdleS = 20;
@@ -27,12 +28,15 @@ class KissTcpClient : public QObject {
   explicit KissTcpClient(QObject* parent = nullptr);
 
   // Connects to host:port; with retry a refused or lost connection is
-  // tried again every kRetryMs.
+  // tried again after kRetryMs, then after twice as long each time it is
+  // refused again, up to kLongestRetryMs; a connection made starts over.
   void start(const QString& host, quint16 port, bool retry);
   void stop();
   bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   // "[::1]:8001", "localhost:8001"
   QString serverText() const;
+  // How long until the next try after a refusal or loss.
+  int retryMs() const { return retryMs_; }
 
   // Milliseconds since 1970 (UTC) now, to the millisecond.
   static std::uint64_t NowMs();
@@ -56,6 +60,7 @@ class KissTcpClient : public QObject {
   bool retry_ = false;
   bool wasConnected_ = false;
   bool stopping_ = false;
+  int retryMs_ = kRetryMs;
 };
 
 }  // namespace tirvane

@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace tirvane {
@@ -34,9 +36,10 @@ quint16 Settings::livePort() const {
   return static_cast<quint16>(settings_.value(kLivePort, 8001).toUInt());
 }
 QString Settings::liveFolder() const {
-  return settings_
-      .value(kLiveFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-      .toString();
+  // The documents folder, or the home folder on an account without one.
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty() || !QFileInfo(documents).isDir()) documents = QDir::homePath();
+  return settings_.value(kLiveFolder, documents).toString();
 }
 void Settings::setLiveTarget(const QString& host, quint16 port, const QString& folder) {
   settings_.setValue(kLiveHost, host);

@@ -24,7 +24,8 @@ class Settings {
   void setOpenFolder(const QString& folder);
 
   // File > Connect...: the server and the folder sessions are recorded into
-  // (127.0.0.1:8001 and the documents folder at first).
+  // (127.0.0.1:8001 and the documents folder at first, or the home folder
+  // where there is no documents folder).
   QString liveHost() const;
   quint16 livePort() const;
   QString liveFolder() const;

@@ -182,14 +182,15 @@ void LiveDecoder::lapseServerTimes() {
   serverTimesLapsed_ = !serverTimes_.empty();
 }
 
-void LiveDecoder::connectionEnded() {
-  if (!connected_) return;
+bool LiveDecoder::connectionEnded() {
+  if (!connected_) return false;
   connected_ = false;
   // A frame still open when the connection ends never had its FEND.
   bool open = false;
   receiver_.finish([&](const KissFrame&) { return open = true; });
   if (open) session_.countCutOff();
   lapseServerTimes();
+  return open;
 }
 
 bool LiveDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t arrivalMs) {

@@ -78,7 +78,8 @@ class LiveDecoder {
   // A new connection: per-stream state starts afresh, a frame half received
   // on the last connection is counted as cut off.
   void startConnection();
-  void connectionEnded();
+  // Returns whether a frame was cut off (the server stopped in its middle).
+  bool connectionEnded();
 
   // Bytes that arrived at arrivalMs (milliseconds since 1970, UTC). Returns
   // false when the log could not be written: the reason is logError().

@@ -164,7 +164,9 @@ class LiveRecorderTest : public QObject {
     while (peer->bytesToWrite() > 0) peer->waitForBytesWritten(10000);
     peer->disconnectFromHost();
     QVERIFY(program->waitForFinished(30000));
-    QCOMPARE(program->exitCode(), 0);
+    // The server ended the pass in the middle of its endless frame: an error.
+    QCOMPARE(program->exitCode(), 1);
+    QVERIFY(program->readAllStandardError().endsWith(", in the middle of a frame\n"));
     QFile file(lines);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList out = Lines(file.readAll());
@@ -371,6 +373,49 @@ private:
     QVERIFY(QString::fromLocal8Bit(program->readAllStandardError())
                 .contains(QStringLiteral("tirvane-decoder: %1 was moved or deleted while recording: "
                                          "recording goes on in a new %1\n").arg(log)));
+  }
+
+  void aFrameCutOffByTheServerIsAnErrorWithOnce() {
+    auto program = record({QStringLiteral("--once")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    const QByteArray frame = testing::LogBytes(LogBuilder().frame(testing::TelemetryFrame()));
+    peer->write(frame.left(frame.size() / 2));
+    peer->waitForBytesWritten();
+    peer->disconnectFromHost();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 1);
+    const QByteArray err = program->readAllStandardError();
+    QVERIFY2(err.endsWith(", in the middle of a frame\n"), err.constData());
+  }
+
+  void aServerThatStaysAwayIsToldOnceAndAskedLessOften() {
+    // Two tries in four seconds (after 3 s, then 6 s), one message; and a
+    // log is made only with a frame to put in it.
+    const quint16 port = server.serverPort();
+    server.close();
+    const QString log = dir.filePath(QStringLiteral("never.kss"));
+    QProcess program;
+    program.start(QStringLiteral(TIRVANE_PROGRAM),
+                  {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--log"), log});
+    QVERIFY(program.waitForStarted());
+    QTest::qWait(4500);
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             QStringLiteral("tirvane-decoder: cannot connect to 127.0.0.1:%1: Connection refused; "
+                            "trying again, less often the longer it lasts (at most a minute apart)\n")
+                 .arg(port));
+    QVERIFY(!QFile::exists(log));
+    // With --once it is not tried again, and leaves no log either.
+    program.start(QStringLiteral(TIRVANE_PROGRAM),
+                  {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--log"), log, QStringLiteral("--once")});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY(!QFile::exists(log));
   }
 
   void aPeerThatWentAwayIsProbedWithinHalfAMinute() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "core/run_model.h"
+#include "core/settings.h"
 #include "decode_helpers.h"
 #include "qt_files.h"
 
@@ -160,6 +161,15 @@ class RunModelTest : public QObject {
     QCOMPARE(model->selectorOn(), 5);
     model->selectChannel(12);
     QCOMPARE(model->selectorOn(), 12);
+  }
+
+  void sessionsAreRecordedIntoTheHomeFolderWithoutADocumentsFolder() {
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir->path()));
+    QCOMPARE(Settings().liveFolder(), dir->path());
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("Documents")));
+    QCOMPARE(Settings().liveFolder(), path("Documents"));
+    qputenv("HOME", home);
   }
 
   void liveFramesReachTheViewsInBatches() {
