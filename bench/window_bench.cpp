@@ -44,6 +44,35 @@ void BM_OpenFullLog(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFullLog)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// File > Open Folder of many small logs, a pass each: the time grows with
+// the number of logs, not with its square.
+void BM_OpenFolder(benchmark::State& state) {
+  using namespace tirvane::logkit;
+  QTemporaryDir dir;
+  LogBuilder pass;
+  pass.timestamp("asy: 2014-11-17 10:23:45.120 UTC;180.0;12.5;100")
+      .frame(Ax25Frame{.info = TelemetryInfo(TelemetryWords{})});
+  const QByteArray bytes(reinterpret_cast<const char*>(pass.bytes().data()),
+                         static_cast<qsizetype>(pass.bytes().size()));
+  for (int i = 0; i < state.range(0); ++i) {
+    QFile file(dir.filePath(QStringLiteral("pass-%1.kss").arg(i, 6, 10, QLatin1Char('0'))));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+  }
+  tirvane::MainWindow window('.');
+  window.show();
+  window.setFolderChooser([&](QWidget*) { return std::optional(dir.path()); });
+  for (auto _ : state) {
+    // As the window runs it: in turns of the event loop, a redraw each.
+    window.openLogFolder();
+    while (window.model().decoding()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    window.chart().replot();
+    QApplication::processEvents();
+  }
+  state.counters["logs"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_OpenFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_SwitchChannel(benchmark::State& state) {
   QTemporaryDir dir;
   tirvane::MainWindow window('.');

@@ -87,7 +87,9 @@ const std::string& LogPath() {
   return path;
 }
 
+// Made before the path it removes, so that it is destroyed after it.
 struct RemoveLogAtExit {
+  RemoveLogAtExit() { LogPath(); }
   ~RemoveLogAtExit() { std::filesystem::remove(LogPath()); }
 } removeLogAtExit;
 

@@ -45,9 +45,12 @@ void RunModel::setStatus(const QString& text, const QString& detail) {
 
 // --- Opening logs ----------------------------------------------------------
 
-void RunModel::openLogs(std::vector<std::string> paths, const QString& folder) {
+void RunModel::openLogs(std::vector<std::string> paths, const QString& folder,
+                        const std::vector<std::string>& unreadableFolders) {
   if (decoding_ || paths.empty()) return;
   folder_ = folder;
+  unreadableFolders_.clear();
+  for (const std::string& why : unreadableFolders) unreadableFolders_ << Shown(why);
   givenPaths_ = paths;
   failedLogs_.clear();
   // Paths are kept whole, so that every message says where.
@@ -70,6 +73,8 @@ void RunModel::openLogs(std::vector<std::string> paths, const QString& folder) {
   failures_.clear();
   report_.clear();
   openTotals_ = DecodeReport{};
+  furtherTotals_ = DecodeReport{};
+  filesDone_ = false;
   decoding_ = true;
   cancelRequested_ = false;
   emit runStarted();
@@ -97,7 +102,7 @@ void RunModel::beginNextFile() {
     failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
                      QString::fromLocal8Bit(opened.reason.c_str());
     ++nextFile_;
-    emit fileDecoded();
+    filesDone_ = true;
   }
 }
 
@@ -130,9 +135,20 @@ void RunModel::decodeSome() {
     if (!outcome->ok())
       failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
                        QString::fromLocal8Bit(outcome->reason.c_str());
-    report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+    // The report names the first logs one by one and sums up the rest:
+    // a folder of 100,000 logs must not make a report of 84 million
+    // characters.
+    if (nextFile_ < kLogsReportedSingly)
+      report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+    else
+      furtherTotals_ += session_.fileReport();
     openTotals_ += session_.fileReport();
     ++nextFile_;
+    filesDone_ = true;
+  }
+  // The views show the run anew once a turn, not after every log.
+  if (filesDone_) {
+    filesDone_ = false;
     clampShownRecord();
     emit panesDue();
     emit fileDecoded();
@@ -157,7 +173,16 @@ void RunModel::finishOpen() {
   decoding_ = false;
   cancelRequested_ = false;
   failureCount_ = static_cast<int>(failures_.size());
-  for (const QString& failure : failures_) report_ += failure + QLatin1Char('\n');
+  if (paths_.size() > kLogsReportedSingly) {
+    const std::size_t further = std::min(nextFile_, paths_.size()) - kLogsReportedSingly;
+    report_ += QString::fromLocal8Bit(
+        ReportText("the " + std::to_string(further) + " further logs together", furtherTotals_).c_str());
+  }
+  const QStringList failuresNamed = failures_.mid(0, kLogsReportedSingly);
+  for (const QString& failure : failuresNamed) report_ += failure + QLatin1Char('\n');
+  if (failures_.size() > failuresNamed.size())
+    report_ += QStringLiteral("and %1 more logs could not be read\n").arg(failures_.size() - failuresNamed.size());
+  for (const QString& folder : unreadableFolders_) report_ += folder + QLatin1Char('\n');
   emit busyChanged(false);
 
   const auto fileCount = static_cast<int>(paths_.size());
@@ -166,7 +191,10 @@ void RunModel::finishOpen() {
   } else if (!failures_.isEmpty()) {
     // Summed up; every path and reason in the tooltip and the decode report.
     setStatus(QStringLiteral("%1 of %2 logs could not be read").arg(failures_.size()).arg(fileCount),
-              failures_.join(QLatin1Char('\n')));
+              failuresNamed.join(QLatin1Char('\n')) +
+                  (failures_.size() > failuresNamed.size()
+                       ? QStringLiteral("\nand %1 more").arg(failures_.size() - failuresNamed.size())
+                       : QString()));
   } else if (cancelled) {
     setStatus(QStringLiteral("Decoding cancelled: %1 records decoded").arg(recordCount()));
   } else if (const auto lost = session_.framesNotStored()) {
@@ -180,6 +208,12 @@ void RunModel::finishOpen() {
                        .arg(fileCount)
                        .arg(fileCount == 1 ? "" : "s");
     if (!folder_.isEmpty()) text += QStringLiteral(" in ") + folder_;
+    // Folders under it that could not be looked into are named.
+    if (unreadableFolders_.size() == 1)
+      text += QStringLiteral("; ") + unreadableFolders_.front();
+    else if (!unreadableFolders_.isEmpty())
+      text += QStringLiteral("; %1 folders could not be read (File > Decode Report...)")
+                  .arg(unreadableFolders_.size());
     // Why a log gave fewer records than expected, in short; the whole
     // report is one menu command away.
     if (PassedOver(openTotals_) > 0)

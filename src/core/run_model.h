@@ -32,6 +32,8 @@ class RunModel : public QObject {
  public:
   static constexpr int kStepBudgetMs = 25;  // decoding per turn of the event loop
   static constexpr int kLiveBatchMs = 50;   // live frames reach the views this often
+  // The decode report names this many logs one by one and sums up the rest.
+  static constexpr std::size_t kLogsReportedSingly = 200;
 
   explicit RunModel(char decimalMark, QObject* parent = nullptr);
   ~RunModel() override;
@@ -45,8 +47,11 @@ class RunModel : public QObject {
   // --- Opening logs -------------------------------------------------------
   // Decodes the logs (paths as the file system spells them) one after the
   // other into a new run. Returns at once; busyChanged(false) says when done.
-  // `folder`: the folder the logs were found under, named in the status.
-  void openLogs(std::vector<std::string> paths, const QString& folder = {});
+  // `folder`: the folder the logs were found under, named in the status;
+  // `unreadableFolders`: folders under it that could not be looked into,
+  // "path: reason" each, named in the status and the report.
+  void openLogs(std::vector<std::string> paths, const QString& folder = {},
+                const std::vector<std::string>& unreadableFolders = {});
   // Ends a decode after its current step; what was decoded stays.
   void cancelDecoding();
   bool decoding() const { return decoding_; }
@@ -127,7 +132,8 @@ class RunModel : public QObject {
  signals:
   // A new open began: labels, value boxes and the dump start afresh.
   void runStarted();
-  // A log was decoded (or could not be): the views show the run anew.
+  // Logs were decoded (or could not be): the views show the run anew. Once
+  // a turn of the event loop at most, however many logs the turn decoded.
   void fileDecoded();
   // Live frames added records: the views take them in.
   void recordsGrew();
@@ -184,6 +190,9 @@ class RunModel : public QObject {
   int failureCount_ = 0;
   QString report_;
   DecodeReport openTotals_;
+  DecodeReport furtherTotals_;  // of the logs beyond kLogsReportedSingly
+  QStringList unreadableFolders_;
+  bool filesDone_ = false;      // logs decoded in this turn
   QTimer stepTimer_;
 
   // The live session.

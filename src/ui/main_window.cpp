@@ -209,14 +209,16 @@ void MainWindow::openLogFolder() {
   if (model_->decoding()) return;
   const std::optional<QString> folder = folderChooser_(this);
   if (!folder) return;
-  std::vector<std::string> logs = LogsUnder(LocalPath(*folder));
+  std::vector<std::string> unreadable;
+  std::vector<std::string> logs = LogsUnder(LocalPath(*folder), &unreadable);
   if (logs.empty()) {
-    model_->setStatus(QStringLiteral("no logs (*.kss) in ") + *folder);
+    model_->setStatus(QStringLiteral("no logs (*.kss) in ") + *folder +
+                      (unreadable.empty() ? QString() : QStringLiteral("; ") + QFile::decodeName(unreadable.front().c_str())));
     return;
   }
   if (model_->live() && !askEndLive_(this)) return;
   opened_ = true;
-  model_->openLogs(std::move(logs), *folder);
+  model_->openLogs(std::move(logs), *folder, unreadable);
 }
 
 void MainWindow::saveChartAs() {

@@ -75,7 +75,7 @@ class RunModelTest : public QObject {
     QSignalSpy decoded(model.get(), &RunModel::fileDecoded);
     QSignalSpy statuses(model.get(), &RunModel::statusChanged);
     open({a, b});
-    QCOMPARE(decoded.count(), 2);
+    QVERIFY(decoded.count() >= 1 && decoded.count() <= 2);  // once a turn at most
     QCOMPARE(model->recordCount(), 9005);
     QCOMPARE(model->logList(), (QStringList{a, b}));
     QCOMPARE(model->currentLog(), b);
@@ -89,6 +89,29 @@ class RunModelTest : public QObject {
     for (auto it = stored.globalMatch(report); it.hasNext();) counts << it.next().captured(1);
     QCOMPARE(counts, (QStringList{QStringLiteral("9000"), QStringLiteral("5")}));
     QVERIFY(report.indexOf(a) < report.indexOf(b));
+  }
+
+  void manyLogsAreShownOnceATurnAndSummedUpInTheReport() {
+    // A folder of hundreds of small logs: the views are not redrawn after
+    // each, and the report names the first 200 and sums up the rest.
+    std::vector<std::string> logs;
+    const LogBuilder one = Telemetry(1);
+    for (int i = 0; i < 450; ++i) {
+      const QByteArray name = QStringLiteral("%1.kss").arg(i, 3, 10, QLatin1Char('0')).toLatin1();
+      logs.push_back(Local(write(name.constData(), one)));
+    }
+    QSignalSpy decoded(model.get(), &RunModel::fileDecoded);
+    model->openLogs(logs, dir->path(), {"/x/locked could not be read: Permission denied"});
+    QTRY_VERIFY_WITH_TIMEOUT(!model->decoding(), 20000);
+    QVERIFY2(decoded.count() < 50, qPrintable(QString::number(decoded.count())));
+    QCOMPARE(model->recordCount(), 450);
+    const QString report = model->decodeReport();
+    QCOMPARE(report.count(QStringLiteral("telemetry frames stored as records")), 201);
+    QVERIFY(report.contains(QStringLiteral("the 250 further logs together\n")));
+    QVERIFY(report.contains(QRegularExpression(QStringLiteral("further logs together\n  telemetry frames stored as records +250\n"))));
+    QCOMPARE(model->status(), QStringLiteral("450 records decoded from 450 files in %1; "
+                                             "/x/locked could not be read: Permission denied")
+                                  .arg(dir->path()));
   }
 
   void cancelEndsTheOpenAfterItsStep() {

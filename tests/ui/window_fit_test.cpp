@@ -12,6 +12,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
@@ -210,6 +213,46 @@ class WindowFitTest : public QObject {
     window->setFolderChooser([this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); });
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(text("Text4").startsWith("no logs (*.kss) in "));
+  }
+
+  void openFolderNamesWhatItCannotReadAndDecodesALinkedLogOnce() {
+    QDir(dir.path()).mkpath("linked/locked");
+    testing::WriteLog(dir.filePath("linked/a.kss"), Records(2));
+    testing::WriteLog(dir.filePath("linked/locked/hidden.kss"), Records(1));
+    QVERIFY(QFile::link(dir.filePath("linked/a.kss"), dir.filePath("linked/b.kss")));
+    QVERIFY(QFile::link(dir.filePath("linked"), dir.filePath("linked/loop")));  // a folder link: not followed
+    const std::string folder = LocalPath(dir.filePath("linked"));
+    const std::string locked = LocalPath(dir.filePath("linked/locked"));
+    ::chmod(LocalPath(dir.path()).c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(locked.c_str(), 0);
+    // Root reads every folder: the listing is made as another user then.
+    int pipeFds[2];
+    QVERIFY(::pipe(pipeFds) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+      std::vector<std::string> unreadable;
+      std::string out;
+      for (const std::string& log : LogsUnder(folder, &unreadable)) out += log + '\n';
+      for (const std::string& why : unreadable) out += "! " + why + '\n';
+      (void)!::write(pipeFds[1], out.data(), out.size());
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray listing;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(locked.c_str(), 0755);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(QString::fromLocal8Bit(listing),
+             QString::fromStdString(folder + "/a.kss\n! " + locked +
+                                    " could not be read: Permission denied\n"));
   }
 
   void logsFromTheCommandLineAreNeverRefusedForTheirNumber() {
