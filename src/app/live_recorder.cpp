@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/headless_export.h"
 #include "app/output_queue.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/live_stream.h"
@@ -63,9 +64,7 @@ class RecorderLines final : public PaneSink {
   std::string line_;
 };
 
-// How the recorder ends when it cannot print: a reader that went away ends
-// it as it ends every Unix tool, by SIGPIPE, after the log is closed whole.
-constexpr int kStdoutBroken = 141;
+
 
 }  // namespace
 
@@ -196,7 +195,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   // recorder within a second whatever the reader does.
   out.drain(kDrainMs);
   if (const int error = outputError.load(); error == EPIPE) {
-    status = kStdoutBroken;
+    status = kExitOutputGone;  // as SIGPIPE ends Unix tools, the log whole
   } else if (error != 0) {
     err << "tirvane-decoder: standard output could not be written: " << std::strerror(error)
         << "\n";

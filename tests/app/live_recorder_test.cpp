@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/headless_export.h"
 #include "decode_helpers.h"
 #include "decoder/live_stream.h"
 #include "qt_files.h"
@@ -283,7 +284,7 @@ private:
                      "tirvane-decoder: standard output could not be written: No space left on device\n")),
                  qPrintable(err));
       } else {
-        QCOMPARE(program->exitCode(), 141);
+        QCOMPARE(program->exitCode(), kExitOutputGone);
         QCOMPARE(err, QStringLiteral("tirvane-decoder: connected to 127.0.0.1:%1\n").arg(server.serverPort()));
       }
       QVERIFY(Reopened(log).session.recordCount() >= 1);
