@@ -11,7 +11,7 @@ OutputQueue::OutputQueue(int fd, std::function<void(int error)> onFailure)
     : state_(std::make_shared<State>()) {
   state_->fd = fd;
   state_->onFailure = std::move(onFailure);
-  thread_ = std::thread(Run, state_);
+  thread_ = std::thread(run, state_);
 }
 
 OutputQueue::~OutputQueue() {
@@ -52,7 +52,7 @@ std::uint64_t OutputQueue::dropped() const {
   return state_->dropped;
 }
 
-void OutputQueue::Run(std::shared_ptr<State> state) {
+void OutputQueue::run(std::shared_ptr<State> state) {
   State& s = *state;
   std::string batch;
   for (;;) {

@@ -53,7 +53,7 @@ class OutputQueue {
     bool failed = false;
     bool writing = false;
   };
-  static void Run(std::shared_ptr<State> state);
+  static void run(std::shared_ptr<State> state);
 
   std::shared_ptr<State> state_;
   std::thread thread_;

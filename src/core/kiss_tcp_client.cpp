@@ -25,7 +25,7 @@ KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
   });
   connect(&socket_, &QTcpSocket::readyRead, this, [this] {
     const QByteArray bytes = socket_.readAll();
-    if (!bytes.isEmpty()) emit received(bytes, NowMs());
+    if (!bytes.isEmpty()) emit received(bytes, nowMs());
   });
   connect(&socket_, &QTcpSocket::errorOccurred, this, &KissTcpClient::onError);
 }
@@ -46,7 +46,7 @@ void KissTcpClient::noticeADeadPeerWithinAMinute() {
   ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
 }
 
-std::uint64_t KissTcpClient::NowMs() {
+std::uint64_t KissTcpClient::nowMs() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
@@ -84,7 +84,7 @@ void KissTcpClient::connectNow() {
 void KissTcpClient::onError(QAbstractSocket::SocketError error) {
   if (stopping_) return;
   // Whatever is still buffered belongs to the connection that ends.
-  if (const QByteArray rest = socket_.readAll(); !rest.isEmpty()) emit received(rest, NowMs());
+  if (const QByteArray rest = socket_.readAll(); !rest.isEmpty()) emit received(rest, nowMs());
   const QString reason = socket_.errorString();
   const bool closedByServer = error == QAbstractSocket::RemoteHostClosedError;
   if (wasConnected_) {

@@ -39,7 +39,7 @@ class KissTcpClient : public QObject {
   int retryMs() const { return retryMs_; }
 
   // Milliseconds since 1970 (UTC) now, to the millisecond.
-  static std::uint64_t NowMs();
+  static std::uint64_t nowMs();
 
  signals:
   void connected();

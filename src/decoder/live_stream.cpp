@@ -210,11 +210,11 @@ void LiveDecoder::keepTimeFrame(FrameBytes frame) {
   // reader of logs understands.
   kept.bytes = binary ? static_cast<char>(kTimestampFrameType) + time
                       : std::string(reinterpret_cast<const char*>(frame.data()), frame.size());
-  Supersede(serverTimes_, std::move(kept));
+  supersede(serverTimes_, std::move(kept));
   serverTimesLapsed_ = false;
 }
 
-void LiveDecoder::Supersede(std::vector<KeptTimeFrame>& frames, KeptTimeFrame frame) {
+void LiveDecoder::supersede(std::vector<KeptTimeFrame>& frames, KeptTimeFrame frame) {
   // Every kept frame carries a time, so a later one sets the time anew: an
   // earlier one matters only for the station values the new one leaves.
   std::erase_if(frames, [&](const KeptTimeFrame& earlier) {
@@ -268,7 +268,7 @@ bool LiveDecoder::onFrame(const KissFrame& frame, std::uint64_t arrivalMs) {
     return false;
   }
   for (KeptTimeFrame& kept : serverTimes_)
-    if (kept.sets[0] || kept.sets[1] || kept.sets[2]) Supersede(stationFrames_, std::move(kept));
+    if (kept.sets[0] || kept.sets[1] || kept.sets[2]) supersede(stationFrames_, std::move(kept));
   serverTimes_.clear();
   serverTimesLapsed_ = false;
   // A type-9 frame without a time clears the time in force when the log is

@@ -120,7 +120,7 @@ class LiveDecoder {
     StationValues sets;  // the station values it sets
   };
   // Adds a frame to `frames`, dropping those it makes no difference to.
-  static void Supersede(std::vector<KeptTimeFrame>& frames, KeptTimeFrame frame);
+  static void supersede(std::vector<KeptTimeFrame>& frames, KeptTimeFrame frame);
   std::vector<KeptTimeFrame> serverTimes_;
   // The time frames in the log that set the station values in force: a
   // new log file (the old one moved, deleted or rotated) starts with them.
