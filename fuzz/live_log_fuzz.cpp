@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.startStream();
     tirvane::LiveLog log;
     if (!log.open(LogPath())) std::abort();
+    log.setPlaceCheckMs(0);
     tirvane::LiveDecoder decoder(session, &log);
     decoder.startConnection();
     // About the present, in steps of whole and part seconds, or none.

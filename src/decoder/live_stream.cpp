@@ -121,11 +121,15 @@ bool LiveLog::openFile() {
   device_ = st.st_dev;
   inode_ = st.st_ino;
   fresh_ = true;
+  placeChecked_ = std::chrono::steady_clock::now();
   return true;
 }
 
 bool LiveLog::checkPlace() {
   if (fd_ >= 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - placeChecked_ < std::chrono::milliseconds(placeCheckMs_)) return true;
+    placeChecked_ = now;
     struct stat open {}, named {};
     const bool gone = ::fstat(fd_, &open) != 0 || open.st_nlink == 0 ||
                       ::stat(path_.c_str(), &named) != 0 || named.st_dev != device_ ||

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include <chrono>
+
 #include "decoder/decoder_session.h"
 #include "decoder/timestamp_frame.h"
 #include "decoder/kiss_reader.h"
@@ -42,7 +44,11 @@ class LiveLog {
   // Makes sure the next append goes to the file that bears the log's name:
   // opens it when it is not open yet, or anew when it was moved or deleted
   // (notice() then says so). False with error() when it cannot be opened.
+  // Whether the file still bears the name is looked at every
+  // placeCheckMs() at most: a flood of frames costs no file system calls.
   bool checkPlace();
+  static constexpr int kPlaceCheckMs = 250;
+  void setPlaceCheckMs(int ms) { placeCheckMs_ = ms; }
   // Closes the log and opens its name afresh (after log rotation).
   bool reopen();
   // The frames (each its own bytes, type byte first), each in its FENDs and
@@ -63,6 +69,8 @@ class LiveLog {
 
   int fd_ = -1;
   bool fresh_ = true;
+  int placeCheckMs_ = kPlaceCheckMs;
+  std::chrono::steady_clock::time_point placeChecked_{};
   unsigned long long device_ = 0, inode_ = 0;
   std::string path_;
   std::string error_;

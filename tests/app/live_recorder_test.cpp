@@ -365,6 +365,7 @@ private:
     peer->waitForBytesWritten();
     QTRY_COMPARE(Reopened(log).session.recordCount(), 1);
     QVERIFY(QFile::remove(log));
+    QTest::qWait(300);  // the log's name is looked at every quarter second
     peer->write(testing::LogBytes(one));
     peer->waitForBytesWritten();
     peer->disconnectFromHost();

@@ -265,6 +265,7 @@ TEST_F(LiveStream, AMovedOrDeletedLogIsFollowedByANewOneThatReopensTheSame) {
   // that the two logs, opened one after the other, give what was shown.
   LiveLog log;
   ASSERT_TRUE(log.open(dir / "live.kss"));
+  log.setPlaceCheckMs(0);  // looked at before every frame
   live.session.beginRun();
   LiveDecoder decoder(live.session, &log);
   LogBuilder first, second, third;
