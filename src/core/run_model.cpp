@@ -384,8 +384,12 @@ void RunModel::disconnectLive() {
   liveClient_->disconnect(this);
   liveClient_.release()->deleteLater();
   liveDecoder_.reset();
+  // The log is made with the session's first frame.
+  const bool logged = liveLog_->isOpen();
   liveLog_.reset();
-  setStatus(QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_));
+  setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_)
+                   : QStringLiteral("Disconnected from %1; nothing was received, so no log was written")
+                         .arg(server));
   emit liveChanged(false);
 }
 

@@ -195,6 +195,18 @@ class RunModelTest : public QObject {
     qputenv("HOME", home);
   }
 
+  void aSessionThatReceivedNothingLeavesNoLog() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QVERIFY(model->connectTo(QStringLiteral("127.0.0.1"), server.serverPort(), Local(dir->path())));
+    QTRY_VERIFY(model->liveConnected());
+    model->disconnectLive();
+    QCOMPARE(model->status(),
+             QStringLiteral("Disconnected from 127.0.0.1:%1; nothing was received, so no log was written")
+                 .arg(server.serverPort()));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+  }
+
   void liveFramesReachTheViewsInBatches() {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
