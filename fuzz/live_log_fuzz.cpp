@@ -97,11 +97,11 @@ struct RemoveLogAtExit {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first four bytes choose how the rest arrives.
-  std::uint32_t seed = 0;
-  for (std::size_t i = 0; i < 4 && i < size; ++i) seed = seed << 8 | data[i];
+  std::uint32_t arrival = 0;
+  for (std::size_t i = 0; i < 4 && i < size; ++i) arrival = arrival << 8 | data[i];
   const std::span<const std::uint8_t> stream(data + std::min<std::size_t>(4, size),
                                              size - std::min<std::size_t>(4, size));
-  std::mt19937 random(seed);
+  std::mt19937 random(arrival);
 
   std::filesystem::remove(LogPath());
   std::vector<std::string> logs;  // moved away, in order

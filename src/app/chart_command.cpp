@@ -1,10 +1,11 @@
 #include "app/chart_command.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "app/headless_export.h"
+#include "core/chart_series.h"
 #include "core/run_model.h"
-#include "decoder/value_text.h"
 #include "ui/chart_export.h"
 
 namespace tirvane {
@@ -32,12 +33,13 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   int first = 0, last = 0;
   if (cl.range) {
     const auto [from, to] = *cl.range;
-    const TelemetryStore& store = model.session().store();
-    for (int n = 1; n <= store.recordCount(); ++n)
-      if (const auto t = TimeTextSeconds(store.record(n).timestamp); t && *t >= from && *t <= to) {
-        if (!first) first = n;
-        last = n;
-      }
+    const std::vector<int> received =
+        RecordsInRange(PlaceRecords(model.session().store(), true).keys, from, to);
+    if (!received.empty()) {
+      const auto [low, high] = std::minmax_element(received.begin(), received.end());
+      first = *low;
+      last = *high;
+    }
     if (!first) {
       err << "tirvane-decoder: no records between " << cl.rangeText.first << " and "
           << cl.rangeText.second << "\ntirvane-decoder: nothing was written\n";

@@ -45,6 +45,19 @@ testing::DecodeFixture Reopened(const QString& path) {
 
 bool InCi() { return qgetenv("CI") == "true"; }
 
+// One telemetry frame, as a server sends it.
+LogBuilder OneFrame() {
+  LogBuilder log;
+  log.frame(testing::TelemetryFrame());
+  return log;
+}
+
+// Sends the frames and waits until the socket handed them over.
+void Send(QTcpSocket* peer, const LogBuilder& log) {
+  peer->write(testing::LogBytes(log));
+  peer->waitForBytesWritten();
+}
+
 }  // namespace
 
 class LiveRecorderTest : public QObject {
@@ -190,10 +203,7 @@ class LiveRecorderTest : public QObject {
     QVERIFY(program->waitForStarted());
     QTcpSocket* peer = accept();
     QVERIFY(peer);
-    LogBuilder one;
-    one.frame(testing::TelemetryFrame());
-    peer->write(testing::LogBytes(one));
-    peer->waitForBytesWritten();
+    Send(peer, OneFrame());
     QVERIFY(program->waitForFinished(10000));
     QCOMPARE(program->exitCode(), 1);
     QCOMPARE(QString::fromLocal8Bit(program->readAllStandardError()).split('\n').at(1),
@@ -303,10 +313,7 @@ private:
     auto first = record({QStringLiteral("--log"), busy});
     QTcpSocket* peer = accept();
     QVERIFY(peer);
-    LogBuilder one;
-    one.frame(testing::TelemetryFrame());
-    peer->write(testing::LogBytes(one));
-    peer->waitForBytesWritten();
+    Send(peer, OneFrame());
     QTRY_VERIFY(QFile(busy).size() > 0);
     const struct {
       QString path;
@@ -359,15 +366,11 @@ private:
     auto program = record({QStringLiteral("--log"), log, QStringLiteral("--once")});
     QTcpSocket* peer = accept();
     QVERIFY(peer);
-    LogBuilder one;
-    one.frame(testing::TelemetryFrame());
-    peer->write(testing::LogBytes(one));
-    peer->waitForBytesWritten();
+    Send(peer, OneFrame());
     QTRY_COMPARE(Reopened(log).session.recordCount(), 1);
     QVERIFY(QFile::remove(log));
     QTest::qWait(300);  // the log's name is looked at every quarter second
-    peer->write(testing::LogBytes(one));
-    peer->waitForBytesWritten();
+    Send(peer, OneFrame());
     peer->disconnectFromHost();
     QVERIFY(program->waitForFinished(10000));
     QCOMPARE(program->exitCode(), 0);
