@@ -347,8 +347,16 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   logList_ = QStringList{currentLog_};
   inputFiles_ = InputFiles{};
   inputFiles_.add(path);
+  // A session is a run of its own: it starts empty, and once it holds as
+  // many records as the store, the oldest make room for the newest (the
+  // session log keeps every frame).
+  session_.beginRun(true);
   session_.startStream();
-  recordsAtLastBatch_ = recordCount();
+  shownRecord_ = 1;
+  failedLogs_.clear();
+  recordsAtLastBatch_ = 0;
+  droppedAtLastBatch_ = 0;
+  emit runStarted();
   liveDecoder_ = std::make_unique<LiveDecoder>(session_, liveLog_.get());
   liveClient_ = std::make_unique<KissTcpClient>();
   connect(liveClient_.get(), &KissTcpClient::connected, this, [this] {
@@ -378,6 +386,7 @@ void RunModel::disconnectLive() {
   liveClient_->stop();
   liveDecoder_->connectionEnded();
   applyLiveBatch();
+  report_ = decodeReport();  // what the session gave stays on File > Decode Report
   const QString server = liveClient_->serverText();
   // The client may be what called us (its bytes could not be logged): it
   // goes once the event loop has it back, and says nothing more.
@@ -414,11 +423,17 @@ void RunModel::applyLiveBatch() {
     inputFiles_.add(liveLog_->path());
   emit panesDue();
   const int count = recordCount();
-  if (count != recordsAtLastBatch_) {
+  const std::uint64_t dropped = session_.store().recordsDropped();
+  if (count != recordsAtLastBatch_ || dropped != droppedAtLastBatch_) {
     const bool followNewest = shownRecord_ >= recordsAtLastBatch_;
+    // The record shown stays the same record while older ones make room,
+    // as long as it is kept at all.
+    const auto madeRoom = static_cast<int>(std::min<std::uint64_t>(
+        dropped - droppedAtLastBatch_, TelemetryStore::kCapacity));
     recordsAtLastBatch_ = count;
+    droppedAtLastBatch_ = dropped;
     emit recordsGrew();
-    if (followNewest) showRecord(count);
+    showRecord(followNewest ? count : shownRecord_ - madeRoom);
   }
   showLiveStatus();
 }
@@ -428,6 +443,8 @@ void RunModel::showLiveStatus() {
   QString text = liveClient_->serverText() + QStringLiteral(": ");
   text += liveState_.isEmpty() ? QStringLiteral("connected") : liveState_;
   text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(recordCount());
+  if (const auto dropped = session_.store().recordsDropped())
+    text += QStringLiteral(" (the newest; %1 older made room, the log keeps them)").arg(dropped);
   if (!liveDecoder_->lastFrameTime().empty())
     text += QStringLiteral(" · last frame %1")
                 .arg(QString::fromLatin1(liveDecoder_->lastFrameTime().c_str()));

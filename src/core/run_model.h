@@ -121,8 +121,9 @@ class RunModel : public QObject {
 
   // --- Live reception -----------------------------------------------------
   // Connects to a KISS TCP server and records the session into a new log
-  // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. Frames are decoded into
-  // the shown run; records are numbered on.
+  // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. The session is a run of
+  // its own, started empty; once the store is full the oldest records make
+  // room for the newest.
   bool connectTo(const QString& host, quint16 port, const std::string& folder);
   void disconnectLive();
   bool live() const { return liveClient_ != nullptr; }
@@ -202,6 +203,7 @@ class RunModel : public QObject {
   QString liveState_;  // "connected", or why not
   QTimer liveBatchTimer_;
   int recordsAtLastBatch_ = 0;
+  std::uint64_t droppedAtLastBatch_ = 0;
 };
 
 }  // namespace tirvane

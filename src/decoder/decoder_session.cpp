@@ -21,8 +21,8 @@ constexpr std::size_t kReadBlockBytes = 256 << 10;
 
 }  // namespace
 
-void DecoderSession::beginRun() {
-  store_.reset();
+void DecoderSession::beginRun(bool rollingStore) {
+  store_.reset(rollingStore);
   framesNotStored_ = 0;
 }
 
@@ -101,7 +101,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
     case FrameKind::Telemetry: {
       // Long logs hold far more telemetry than the store: those frames are
       // only counted, as cheaply as possible.
-      if (store_.full()) {
+      if (store_.full() && !store_.rolling()) {
         ++framesNotStored_;
         ++report_.beyondStore;
         break;
@@ -112,7 +112,8 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       TelemetryRecord& record = store_.record(*n);
       record.timestamp = file_.currentTimestamp;
       if (wants(Pane::TelemetryDump)) {
-        FormatDumpLine(*n, bytes, line_);
+        // Numbered in the order received, also once the oldest made room.
+        FormatDumpLine(*n + static_cast<int>(store_.recordsDropped()), bytes, line_);
         panes_->appendLine(Pane::TelemetryDump, line_);
       }
       DecodeTelemetryFrame(bytes, file_, lastHeading_, record);

@@ -96,8 +96,9 @@ class DecoderSession {
   void setPaneSink(PaneSink* panes) { panes_ = panes; }
 
   // Start of a decode run (File > Open): the record count goes back to 0.
-  // The latest heading is kept, as it is across files.
-  void beginRun();
+  // The latest heading is kept, as it is across files. A rolling store (a
+  // live session in the window) keeps the newest records once full.
+  void beginRun(bool rollingStore = false);
 
   // Decodes a log in steps, after the records already there: beginLogFile
   // opens it (a failure is returned at once), then every decodeLogStep

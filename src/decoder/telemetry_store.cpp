@@ -84,16 +84,27 @@ TelemetryStore& TelemetryStore::operator=(const TelemetryStore& other) {
   std::copy_n(other.records_.get(), other.made_, records_.get());
   for (int i = other.made_; i < made_; ++i) records_[static_cast<std::size_t>(i)] = TelemetryRecord{};
   count_ = other.count_;
+  first_ = other.first_;
+  dropped_ = other.dropped_;
+  rolling_ = other.rolling_;
   return *this;
 }
 
 std::optional<int> TelemetryStore::takeNextPosition() {
-  if (full()) return std::nullopt;
+  if (full()) {
+    if (!rolling_) return std::nullopt;
+    // The oldest slot becomes the newest position.
+    const std::size_t oldest = slot(1);
+    first_ = first_ + 1 == kCapacity ? 0 : first_ + 1;
+    ++dropped_;
+    records_[oldest] = TelemetryRecord{};
+    return count_;
+  }
   ++count_;
   if (count_ > made_)
     new (records_.get() + made_++) TelemetryRecord();
   else
-    records_[static_cast<std::size_t>(count_ - 1)] = TelemetryRecord{};
+    records_[slot(count_)] = TelemetryRecord{};
   return count_;
 }
 
@@ -101,13 +112,13 @@ const TelemetryRecord& TelemetryStore::record(int position) const {
   assert(position >= 1 && position <= kCapacity);
   static const TelemetryRecord kNeverTaken;
   if (position > made_) return kNeverTaken;
-  return records_[static_cast<std::size_t>(position - 1)];
+  return records_[slot(position)];
 }
 
 TelemetryRecord& TelemetryStore::record(int position) {
   assert(position >= 1 && position <= kCapacity);
   for (; made_ < position; ++made_) new (records_.get() + made_) TelemetryRecord();
-  return records_[static_cast<std::size_t>(position - 1)];
+  return records_[slot(position)];
 }
 
 }  // namespace tirvane

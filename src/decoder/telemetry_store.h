@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,10 @@ struct TelemetryRecord {
 // A new decode run only resets the count; a position is emptied when it is
 // taken again, so nothing of an earlier run leaks into a new record.
 //
+// A rolling store (a live session) never refuses a record: once full, the
+// oldest record makes room for the newest, and every position moves down
+// by one (position 1 is always the oldest record kept).
+//
 // Room for every position is set aside at once, in large pages where the
 // system offers them to a program that asks: filling ten thousand records
 // then costs a handful of page faults instead of a thousand, and a short
@@ -83,13 +88,21 @@ class TelemetryStore {
 
   int recordCount() const { return count_; }
   bool full() const { return count_ >= kCapacity; }
+  bool rolling() const { return rolling_; }
+  // Records that made room for newer ones since the run began.
+  std::uint64_t recordsDropped() const { return dropped_; }
 
   // Takes the next position and returns it with an empty record in place, or
-  // nullopt when the store already holds kCapacity records.
+  // nullopt when the store already holds kCapacity records and does not roll.
   std::optional<int> takeNextPosition();
 
-  // Start of a decode run: the count goes back to 0.
-  void reset() { count_ = 0; }
+  // Start of a decode run: the count goes back to 0; `rolling` as above.
+  void reset(bool rolling = false) {
+    count_ = 0;
+    first_ = 0;
+    dropped_ = 0;
+    rolling_ = rolling;
+  }
 
   // Record at a 1-based position; the position must lie in 1..kCapacity.
   // A position never taken holds an empty record.
@@ -101,8 +114,18 @@ class TelemetryStore {
     void operator()(TelemetryRecord* records) const;
   };
   std::unique_ptr<TelemetryRecord[], Room> records_;  // room for kCapacity records
+  // Where position `position` lies in the room.
+  std::size_t slot(int position) const {
+    int slot = first_ + position - 1;
+    if (slot >= kCapacity) slot -= kCapacity;
+    return static_cast<std::size_t>(slot);
+  }
+
   int made_ = 0;  // records constructed in that room, from the first on
   int count_ = 0;
+  int first_ = 0;  // the room's slot of position 1 (not 0 only once rolled)
+  std::uint64_t dropped_ = 0;
+  bool rolling_ = false;
 };
 
 }  // namespace tirvane

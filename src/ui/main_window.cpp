@@ -28,9 +28,8 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
       chooser_(DialogFileChooser()),
       folderChooser_(DialogFolderChooser()),
       liveChooser_(DialogLiveTargetChooser()),
-      askEndLive_([](QWidget* parent) {
-        return QMessageBox::question(parent, QStringLiteral("File > Open"),
-                                     QStringLiteral("End the live session and open logs?")) ==
+      askEndLive_([](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QStringLiteral("Live session"), question) ==
                QMessageBox::Yes;
       }) {
   setObjectName(QStringLiteral("Form1"));
@@ -109,11 +108,9 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);
-    if (live && !opened_) {
-      // A live session shows its records as an open does.
+    if (live) {
+      // A live session is a run of its own, shown as an open is.
       opened_ = true;
-      resetForOpen();
-      panes_->resetDump();
       refreshAfterFile();
     }
   });
@@ -143,7 +140,9 @@ void MainWindow::buildMenus() {
   file->addAction(QStringLiteral("Decode Report..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
-  QAction* exit = file->addAction(QStringLiteral("Exit"), this, [] { QApplication::quit(); });
+  QAction* exit = file->addAction(QStringLiteral("Exit"), this, [this] {
+    if (close()) QApplication::quit();  // the Info window goes too
+  });
   exit->setObjectName(QStringLiteral("MenuFileExit"));
 
   QMenu* exports = menus_->addMenu(QStringLiteral("TLM File"));
@@ -187,7 +186,7 @@ void MainWindow::openFiles(const QStringList& paths) {
 
 void MainWindow::openLocalFiles(std::vector<std::string> paths) {
   if (model_->decoding() || paths.empty()) return;
-  if (model_->live() && !askEndLive_(this)) return;
+  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
   opened_ = true;
   model_->openLogs(std::move(paths));
 }
@@ -216,7 +215,7 @@ void MainWindow::openLogFolder() {
                       (unreadable.empty() ? QString() : QStringLiteral("; ") + QFile::decodeName(unreadable.front().c_str())));
     return;
   }
-  if (model_->live() && !askEndLive_(this)) return;
+  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
   opened_ = true;
   model_->openLogs(std::move(logs), *folder, unreadable);
 }
@@ -314,6 +313,11 @@ QImage MainWindow::clientAreaImage() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closing ends a live session: asked first, as a pass may be under way.
+  if (model_->live() && !askEndLive_(this, kEndLiveToExit)) {
+    event->ignore();
+    return;
+  }
   model_->cancelDecoding();  // a decode in progress ends after its current step
   model_->disconnectLive();
   event->accept();

@@ -36,6 +36,8 @@ struct LiveTarget {
 };
 using LiveTargetChooser = std::function<std::optional<LiveTarget>(QWidget* parent, const LiveTarget& last)>;
 LiveTargetChooser DialogLiveTargetChooser();
+// Why a session could not be recorded into this folder; empty when it can.
+QString LiveFolderProblem(const QString& folder);
 
 // The window's place on a screen: the wanted size within the available
 // area less the desktop's frame, centred, its top never above the area's.
@@ -61,8 +63,13 @@ class MainWindow : public QMainWindow {
     chartFileChooser_ = std::move(chooser);
   }
   void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
-  // Asked before File > Open ends a live session; true to go on.
-  void setEndLiveQuestion(std::function<bool(QWidget*)> ask) { askEndLive_ = std::move(ask); }
+  // Asked before File > Open or closing the window ends a live session
+  // (the question is one of those below); true to go on.
+  static inline const QString kEndLiveToOpen = QStringLiteral("End the live session and open logs?");
+  static inline const QString kEndLiveToExit = QStringLiteral("End the live session and exit?");
+  void setEndLiveQuestion(std::function<bool(QWidget*, const QString&)> ask) {
+    askEndLive_ = std::move(ask);
+  }
 
   // Opens these logs as if they had been chosen in File > Open.
   void openFiles(const QStringList& paths);
@@ -149,7 +156,7 @@ class MainWindow : public QMainWindow {
   std::function<std::optional<QString>(QWidget*)> chartFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
   LiveTargetChooser liveChooser_;
-  std::function<bool(QWidget*)> askEndLive_;
+  std::function<bool(QWidget*, const QString&)> askEndLive_;
 
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;

@@ -1,6 +1,7 @@
 // The window's commands that go beyond showing the run: the screenshot
 // button and File > Connect... for a live session.
 #include <QDialog>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -8,6 +9,10 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/settings.h"
 #include "export/screenshot.h"
@@ -37,6 +42,18 @@ void MainWindow::takeScreenshot() {
   }
 }
 
+QString LiveFolderProblem(const QString& folder) {
+  if (folder.trimmed().isEmpty()) return QStringLiteral("Choose a folder to record into.");
+  const QByteArray local = QFile::encodeName(folder);
+  struct stat info {};
+  if (::stat(local.constData(), &info) != 0)
+    return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) return folder + QStringLiteral(" is not a folder");
+  if (::access(local.constData(), W_OK | X_OK) != 0)
+    return folder + QStringLiteral(" cannot be written: ") + QString::fromLocal8Bit(std::strerror(errno));
+  return {};
+}
+
 LiveTargetChooser DialogLiveTargetChooser() {
   return [](QWidget* parent, const LiveTarget& last) -> std::optional<LiveTarget> {
     QDialog dialog(parent);
@@ -58,13 +75,26 @@ LiveTargetChooser DialogLiveTargetChooser() {
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder);
     folderRow->addWidget(browse);
+    auto* problem = new QLabel(&dialog);
+    problem->setObjectName(QStringLiteral("LiveProblem"));
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #a00000"));
+    problem->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // The dialog stays open until the session can be recorded where asked.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+      QString why = host->text().trimmed().isEmpty() ? QStringLiteral("Name the server's host.")
+                                                      : LiveFolderProblem(folder->text());
+      problem->setText(why);
+      problem->setVisible(!why.isEmpty());
+      if (why.isEmpty()) dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout(&dialog);
     form->addRow(QStringLiteral("Host"), host);
     form->addRow(QStringLiteral("Port"), port);
     form->addRow(QStringLiteral("Record into"), folderRow);
+    form->addRow(problem);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted || host->text().trimmed().isEmpty()) return std::nullopt;
     return LiveTarget{host->text().trimmed(), static_cast<quint16>(port->value()), folder->text()};

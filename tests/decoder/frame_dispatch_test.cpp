@@ -280,6 +280,34 @@ TEST(Records, FramesBeyondTheStoreAreCountedNotStored) {
   EXPECT_EQ(f.session.framesNotStored(), 5u);
 }
 
+TEST(Records, ARollingStoreKeepsTheNewestRecords) {
+  // A live session in the window: once full, the oldest record makes room,
+  // position 1 stays the oldest kept, and a new run starts from an empty
+  // store that refuses again.
+  LogBuilder log;
+  for (int i = 0; i < TelemetryStore::kCapacity + 5; ++i)
+    log.frame(TelemetryFrame({.uptime = static_cast<unsigned>(i + 1)}));
+  DecodeFixture f;
+  f.session.beginRun(true);
+  f.session.decodeLogBytes(log.bytes());
+  EXPECT_EQ(f.session.recordCount(), TelemetryStore::kCapacity);
+  EXPECT_EQ(f.session.framesNotStored(), 0u);
+  EXPECT_EQ(f.session.store().recordsDropped(), 5u);
+  EXPECT_EQ(f.record(1).values[0], 6);
+  EXPECT_EQ(f.record(TelemetryStore::kCapacity - 5).values[0], TelemetryStore::kCapacity);
+  EXPECT_EQ(f.record(TelemetryStore::kCapacity).values[0], TelemetryStore::kCapacity + 5);
+  // The dump numbers the records in the order received.
+  const auto& dump = f.panes.of(Pane::TelemetryDump);
+  ASSERT_EQ(dump.size(), std::size_t{TelemetryStore::kCapacity} + 5);
+  EXPECT_TRUE(dump.back().starts_with("10005")) << dump.back();
+  // A copy reads the same records.
+  const TelemetryStore copy = f.session.store();
+  EXPECT_EQ(copy.record(1).values[0], 6);
+  f.decode(log);
+  EXPECT_EQ(f.record(1).values[0], 1);
+  EXPECT_EQ(f.session.framesNotStored(), 5u);
+}
+
 TEST(Records, PanesAreNotClearedBetweenRuns) {
   LogBuilder log;
   log.frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x01}});

@@ -3,6 +3,10 @@
 // while the user is on the last one, the session is recorded into a log
 // that the exports are named after.
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -112,18 +116,106 @@ class LiveWindowTest : public QObject {
     QCOMPARE(text("Text4"), csv + QStringLiteral(" has been written"));
 
     // File > Open asks first; answered no, the session goes on.
-    window->setEndLiveQuestion([](QWidget*) { return false; });
+    window->setEndLiveQuestion([](QWidget*, const QString&) { return false; });
     window->setFileChooser([log](QWidget*) { return std::optional(QStringList{log}); });
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
     QVERIFY(window->model().live());
     // Answered yes: the session ends and its log opens with the same records.
-    window->setEndLiveQuestion([](QWidget*) { return true; });
+    window->setEndLiveQuestion([](QWidget*, const QString&) { return true; });
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
     QVERIFY(!window->model().live());
     QTRY_VERIFY(!window->model().decoding());
     QCOMPARE(window->model().recordCount(), 2);
     QCOMPARE(QString::fromStdString(window->session().store().record(2).timestamp),
              QStringLiteral("2026-12-13 00:18:36.058 UTC"));
+  }
+
+  void aSessionIsARunOfItsOwn() {
+    // The records of an open log are not what the session received.
+    const QString opened = dir->filePath(QStringLiteral("earlier.kss"));
+    testing::WriteLog(opened, Telemetry(1, 3));
+    window->openFiles({opened});
+    QTRY_COMPARE(window->model().recordCount(), 3);
+    connectWindow();
+    QCOMPARE(window->model().recordCount(), 0);
+    QCOMPARE(window->chart().pointCount(), 0);
+    send(Telemetry(100, 2));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
+    QCOMPARE(window->session().store().record(1).values[channel::kUptime], 100);
+  }
+
+  void theOldestRecordsMakeRoomForTheNewest() {
+    constexpr int kSent = TelemetryStore::kCapacity + 5;
+    connectWindow();
+    send(Telemetry(1, 10));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#10 / 10"));
+    window->showRecord(8);  // the user stays on a record of their choice
+    send(Telemetry(11, kSent - 10));
+    QTRY_VERIFY_WITH_TIMEOUT(text("Text4").contains(QStringLiteral("10000 records (the newest; 5 older made room")),
+                             20000);
+    QCOMPARE(window->model().recordCount(), TelemetryStore::kCapacity);
+    const TelemetryStore& store = window->session().store();
+    QCOMPARE(store.record(1).values[channel::kUptime], 6);
+    QCOMPARE(store.record(TelemetryStore::kCapacity).values[channel::kUptime], kSent);
+    // Still the same record: uptime 8, now at position 3.
+    QCOMPARE(window->model().shownRecord(), 3);
+    QCOMPARE(text("Text1(0)"), QStringLiteral("8  (0d 00:00:08)"));
+    // The session log keeps every frame.
+    const QString log = window->model().currentLog();
+    window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
+    window->openFiles({log});
+    QTRY_VERIFY(!window->model().decoding());
+    QCOMPARE(window->session().framesNotStored(), 5u);
+  }
+
+  void closingAsksDuringASession() {
+    connectWindow();
+    QStringList asked;
+    bool answer = false;
+    window->setEndLiveQuestion([&](QWidget*, const QString& question) {
+      asked << question;
+      return answer;
+    });
+    window->findChild<QAction*>(QStringLiteral("MenuFileExit"))->trigger();
+    QCOMPARE(asked, QStringList{MainWindow::kEndLiveToExit});
+    QVERIFY(window->isVisible());
+    QVERIFY(window->model().live());
+    answer = true;
+    QVERIFY(window->close());
+    QVERIFY(!window->model().live());
+    // Without a session nothing is asked.
+    window->show();
+    QVERIFY(window->close());
+    QCOMPARE(asked.size(), 2);
+  }
+
+  void connectChecksItsFolderBeforeItCloses() {
+    const QString file = dir->filePath(QStringLiteral("a-file"));
+    testing::WriteBytes(file, "x");
+    QCOMPARE(LiveFolderProblem(dir->path()), QString());
+    QCOMPARE(LiveFolderProblem(QString()), QStringLiteral("Choose a folder to record into."));
+    QCOMPARE(LiveFolderProblem(file), file + QStringLiteral(" is not a folder"));
+    const QString missing = dir->filePath(QStringLiteral("gone"));
+    QCOMPARE(LiveFolderProblem(missing), missing + QStringLiteral(": No such file or directory"));
+
+    // The dialog says so and stays open; with a good folder it closes.
+    QStringList shown;
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      dialog->findChild<QLineEdit*>(QStringLiteral("LiveFolder"))->setText(missing);
+      auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+      ok->click();
+      QVERIFY(dialog->isVisible());
+      shown << dialog->findChild<QLabel*>(QStringLiteral("LiveProblem"))->text();
+      dialog->findChild<QLineEdit*>(QStringLiteral("LiveFolder"))->setText(dir->path());
+      ok->click();
+    });
+    const auto target = DialogLiveTargetChooser()(
+        window.get(), LiveTarget{QStringLiteral("127.0.0.1"), 8001, QString()});
+    QCOMPARE(shown, QStringList{missing + QStringLiteral(": No such file or directory")});
+    QVERIFY(target);
+    QCOMPARE(target->folder, dir->path());
   }
 
   void aLostConnectionIsShownAndTriedAgain() {
