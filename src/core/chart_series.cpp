@@ -38,8 +38,10 @@ RecordPlaces PlaceRecords(const TelemetryStore& store, bool timeAxis) {
 
 std::vector<double> ChannelValues(const TelemetryStore& store, ChannelIndex channel) {
   std::vector<double> values(static_cast<std::size_t>(store.recordCount()));
-  for (std::size_t i = 0; i < values.size(); ++i)
-    values[i] = store.record(static_cast<int>(i) + 1).values[static_cast<std::size_t>(channel)];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const TelemetryRecord& record = store.record(static_cast<int>(i) + 1);
+    values[i] = HasValue(record, channel) ? record.values[static_cast<std::size_t>(channel)] : kNoValue;
+  }
   return values;
 }
 
@@ -84,7 +86,7 @@ RangeStatistics StatisticsInRange(const std::vector<double>& keys,
   RangeStatistics s;
   double low = std::numeric_limits<double>::infinity(), high = -low, sum = 0;
   for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-    if (!InRange(keys[i], lower, upper)) continue;
+    if (!InRange(keys[i], lower, upper) || std::isnan(values[i])) continue;
     ++s.count;
     low = std::min(low, values[i]);
     high = std::max(high, values[i]);

@@ -24,7 +24,8 @@ struct RecordPlaces {
 };
 RecordPlaces PlaceRecords(const TelemetryStore& store, bool timeAxis);
 
-// A channel's value in records 1..recordCount, at index record - 1.
+// A channel's value in records 1..recordCount, at index record - 1; NaN
+// where a record holds none (HasValue).
 std::vector<double> ChannelValues(const TelemetryStore& store, ChannelIndex channel);
 
 // The points drawn for one channel: every record with a place. In record
@@ -40,8 +41,8 @@ ChartPoints PlottedPoints(const std::vector<double>& keys, const std::vector<dou
 // The records whose place lies in [lower, upper], in order of place.
 std::vector<int> RecordsInRange(const std::vector<double>& keys, double lower, double upper);
 
-// Count, minimum, mean and maximum of the values whose place lies in
-// [lower, upper]; count 0 when none does.
+// Count, minimum, mean and maximum of the values (not NaN) whose place lies
+// in [lower, upper]; count 0 when none does.
 struct RangeStatistics {
   int count = 0;
   double minimum = 0;

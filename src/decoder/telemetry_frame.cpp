@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 namespace tirvane {
 namespace {
@@ -74,8 +75,11 @@ void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastH
   v[29] = s16(86) * 0.0125;
   v[30] = s16(88) * 0.0125;
 
+  // A reading outside its window is no temperature at all.
   const double imu = 25 + s16(90) * 0.14;
-  if (imu > kImuTemperatureLow && imu < kImuTemperatureHigh) v[channel::kImuTemperature] = imu;
+  v[channel::kImuTemperature] = imu > kImuTemperatureLow && imu < kImuTemperatureHigh
+                                    ? imu
+                                    : std::numeric_limits<double>::quiet_NaN();
 
   const double x = v[channel::kMagX], y = v[channel::kMagY], z = v[channel::kMagZ];
   v[channel::kFieldStrength] = std::sqrt(x * x + y * y + z * z);
@@ -93,6 +97,7 @@ void DecodeTelemetryFrame(FrameBytes frame, const FileState& file, double& lastH
   v[channel::kAzimuth] = file.stationAzimuth;
   v[channel::kElevation] = file.stationElevation;
   v[channel::kIllumination] = file.stationIllumination;
+  record.stationGiven = file.stationGiven;
 }
 
 }  // namespace tirvane

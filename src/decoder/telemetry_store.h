@@ -60,10 +60,26 @@ extern const std::array<ChannelInfo, kChannelCount> ChannelTable;
 // One decoded telemetry frame: the ground-station time text that was current
 // when the frame was read (Windows-1252 bytes, may be empty) and 37 values in
 // engineering units.
+//
+// A value the frame did not give is NaN (an IMU temperature outside its
+// window). The station's view (channels 34 to 36) stands at 0 where the log
+// gave none; stationGiven says which were given (bit 0 azimuth, bit 1
+// elevation, bit 2 illumination).
 struct TelemetryRecord {
   std::string timestamp;
   std::array<double, kChannelCount> values{};
+  std::uint8_t stationGiven = 0;
 };
+
+// Whether a record holds a value of a channel: not for an IMU temperature
+// outside its window, nor for the station's view where its log gave none.
+inline bool HasValue(const TelemetryRecord& record, ChannelIndex channel) {
+  const double v = record.values[static_cast<std::size_t>(channel)];
+  if (v != v) return false;  // NaN
+  if (channel >= channel::kAzimuth)
+    return (record.stationGiven >> (channel - channel::kAzimuth) & 1u) != 0;
+  return true;
+}
 
 // Fixed-capacity store of telemetry records at positions 1 to kCapacity.
 // A new decode run only resets the count; a position is emptied when it is

@@ -160,7 +160,10 @@ bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
   double* const targets[] = {&state.stationAzimuth, &state.stationElevation,
                              &state.stationIllumination};
   for (std::size_t k = 0; k < station.size(); ++k)
-    if (station[k]) *targets[k] = *station[k];
+    if (station[k]) {
+      *targets[k] = *station[k];
+      state.stationGiven |= static_cast<std::uint8_t>(1u << k);
+    }
   return hasTime;
 }
 
@@ -191,6 +194,7 @@ std::optional<std::string_view> PendingTimeFrames::settle(FileState& state, bool
     for (std::size_t k = 0; k < station.size(); ++k) {
       if (known[k] || !station[k]) continue;
       *targets[k] = *station[k];
+      state.stationGiven |= static_cast<std::uint8_t>(1u << k);
       known[k] = true;
       --unknown;
     }

@@ -22,6 +22,9 @@ struct FileState {
   double stationAzimuth = 0;
   double stationElevation = 0;
   double stationIllumination = 0;
+  // Which of the three a time frame of this file gave: bit 0 azimuth,
+  // bit 1 elevation, bit 2 illumination (those not given stand at 0).
+  std::uint8_t stationGiven = 0;
 };
 
 // Updates `state` from a timestamp frame (type byte first). Returns true when

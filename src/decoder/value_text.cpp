@@ -171,6 +171,7 @@ std::optional<std::string_view> BootReasonName(double code) {
 }
 
 std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark) {
+  if (std::isnan(v)) return {};  // no value
   switch (ChannelTable[static_cast<std::size_t>(channel)].format) {
     case ChannelFormat::UptimeText: {
       const std::string whole = FormatWholeNumber(v);
@@ -200,6 +201,26 @@ std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& r
     texts[static_cast<std::size_t>(i)] =
         FormatChannelValue(i, record.values[static_cast<std::size_t>(i)], decimalMark);
   return texts;
+}
+
+std::array<std::string, kChannelCount> ShownValueTexts(const TelemetryRecord& record,
+                                                       char decimalMark) {
+  std::array<std::string, kChannelCount> texts = RecordValueTexts(record, decimalMark);
+  for (ChannelIndex i = channel::kAzimuth; i <= channel::kIllumination; ++i)
+    if (!HasValue(record, i)) texts[static_cast<std::size_t>(i)].clear();
+  return texts;
+}
+
+std::string StoredValueText(const TelemetryRecord& record, ChannelIndex channel, char decimalMark) {
+  if (!HasValue(record, channel)) return {};
+  switch (ChannelTable[static_cast<std::size_t>(channel)].format) {
+    case ChannelFormat::UptimeText:
+    case ChannelFormat::ModeName:
+    case ChannelFormat::BootReasonName:
+      return FormatChannelValue(channel, record.values[static_cast<std::size_t>(channel)], decimalMark);
+    default:
+      return FormatFixed(record.values[static_cast<std::size_t>(channel)], 2, decimalMark);
+  }
 }
 
 std::string RecordCounterText(int shown, int recordCount) {

@@ -44,12 +44,21 @@ std::optional<std::string_view> ModeName(double code);
 std::optional<std::string_view> BootReasonName(double code);
 
 // The text of one channel's value as the value panel shows it. A mode or
-// boot-reason code outside its table is shown as the code itself.
+// boot-reason code outside its table is shown as the code itself; no value
+// (NaN) is an empty text.
 std::string FormatChannelValue(ChannelIndex channel, double v, char decimalMark);
 
-// The 37 value texts of a record.
+// The 37 value texts of a record, as the TLM report writes them.
 std::array<std::string, kChannelCount> RecordValueTexts(const TelemetryRecord& record,
                                                         char decimalMark);
+// The same as the value panel shows them: the station's view only where
+// the log gave it.
+std::array<std::string, kChannelCount> ShownValueTexts(const TelemetryRecord& record,
+                                                       char decimalMark);
+// A value as stored, with two decimals (the chart's cursor and tips): the
+// panel rounds some channels to whole numbers. Uptime, mode and boot reason
+// read as on the panel; empty where the record holds no value.
+std::string StoredValueText(const TelemetryRecord& record, ChannelIndex channel, char decimalMark);
 
 // "#7 / 250": the record on screen and the number of records.
 std::string RecordCounterText(int shown, int recordCount);

@@ -61,7 +61,7 @@ void CsvPieces(const TelemetryStore& store, char decimalMark, const TextPieceSin
       store, std::move(header),
       [decimalMark](const TelemetryRecord& record, std::string& text) {
         for (double v : record.values) {
-          AppendFixed(v, 2, decimalMark, text);
+          if (v == v) AppendFixed(v, 2, decimalMark, text);  // no value: an empty field
           text += ';';
         }
         text += "\r\n";
@@ -108,7 +108,7 @@ std::string RangeCsvText(const TelemetryStore& store, const std::vector<ChannelI
     AppendTextField(record.timestamp, text);
     text += ';';
     for (const ChannelIndex c : channels) {
-      text += FormatFixed(record.values[static_cast<std::size_t>(c)], 2, decimalMark);
+      if (HasValue(record, c)) text += FormatFixed(record.values[static_cast<std::size_t>(c)], 2, decimalMark);
       text += ';';
     }
     text += "\r\n";

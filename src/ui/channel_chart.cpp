@@ -147,14 +147,8 @@ QString ChannelChart::cursorText(int record) const {
   if (record < 1 || record > pointCount()) return {};
   const TelemetryRecord& r = model_.session().store().record(record);
   QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.timestamp));
-  const auto texts = RecordValueTexts(r, model_.decimalMark());
-  for (const Series& series : series_) {
-    const ChannelIndex c = series.channel;
-    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
-    text += QStringLiteral("\n%1  %2 %3")
-                .arg(ToQString(info.name).trimmed(), ToQString(texts[static_cast<std::size_t>(c)]),
-                     ToQString(info.unit).trimmed());
-  }
+  for (const Series& series : series_)
+    text += QLatin1Char('\n') + channelValueText(r, series.channel, true);
   return text.trimmed();
 }
 
@@ -272,6 +266,7 @@ void ChannelChart::fitValueAxis(const QCPRange& range) {
   for (std::size_t i = 0; i < places_.keys.size(); ++i)
     if (range.contains(places_.keys[i])) {
       for (const Series& series : series_) {
+        if (std::isnan(series.values[i])) continue;
         double& low = series.secondAxis ? bottom2 : bottom;
         double& high = series.secondAxis ? top2 : top;
         low = std::min(low, series.values[i]);
@@ -349,8 +344,17 @@ void ChannelChart::refresh() {
 
   bars_->setVisible(bars);
   line_->setVisible(!bars);
-  const ChartPoints points = PlottedPoints(places_.keys, series_.front().values, !bars && timeAxis);
+  ChartPoints points = PlottedPoints(places_.keys, series_.front().values, !bars && timeAxis);
   if (bars) {
+    // A record without a value has no bar (a line has a gap there).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.keys.size(); ++i)
+      if (!std::isnan(points.values[i])) {
+        points.keys[kept] = points.keys[i];
+        points.values[kept++] = points.values[i];
+      }
+    points.keys.resize(kept);
+    points.values.resize(kept);
     bars_->setData(ToQVector(points.keys), ToQVector(points.values), !timeAxis);
     line_->data()->clear();
   } else {
@@ -457,15 +461,23 @@ bool ChannelChart::event(QEvent* event) {
 
 QString ChannelChart::pointToolTip(int record) const {
   if (record < 1 || record > pointCount() || series_.empty()) return {};
-  const ChannelIndex channel = series_.front().channel;
-  const auto texts =
-      RecordValueTexts(model_.session().store().record(record), model_.decimalMark());
-  const QString unit = ToQString(ChannelTable[static_cast<std::size_t>(channel)].unit).trimmed();
-  return QStringLiteral("Record %1  %2\n%3%4")
+  return QStringLiteral("Record %1  %2\n%3")
       .arg(record)
       .arg(labelOf(record))
-      .arg(ToQString(texts[static_cast<std::size_t>(channel)]))
-      .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+      .arg(channelValueText(model_.session().store().record(record), series_.front().channel, false));
+}
+
+// "Gyroscope Y  -0.40 deg/s": the value as stored, with its unit; "no value"
+// where the record holds none.
+QString ChannelChart::channelValueText(const TelemetryRecord& record, ChannelIndex channel,
+                                       bool named) const {
+  const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(channel)];
+  const std::string value = StoredValueText(record, channel, model_.decimalMark());
+  QString text = named ? ToQString(info.name).trimmed() + QStringLiteral("  ") : QString();
+  if (value.empty()) return text + QStringLiteral("no value");
+  text += ToQString(value);
+  if (const QString unit = ToQString(info.unit).trimmed(); !unit.isEmpty()) text += QLatin1Char(' ') + unit;
+  return text;
 }
 
 }  // namespace tirvane

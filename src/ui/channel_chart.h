@@ -53,7 +53,7 @@ class ChannelChart : public QCustomPlot {
   std::vector<int> labelledRecords() const;
   QString labelOf(int record) const;
   // The tip shown over a point: record number, time label, and the value
-  // as the panel shows it, with its unit.
+  // as stored (two decimals), with its unit.
   QString pointToolTip(int record) const;
   // Count, minimum, mean and maximum of each charted channel over the range
   // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
@@ -82,6 +82,7 @@ class ChannelChart : public QCustomPlot {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   int recordAt(const QPointF& position) const;
+  QString channelValueText(const TelemetryRecord& record, ChannelIndex channel, bool named) const;
   void drawExtraChannels();
   QCPRange allKeys() const;
   // After a zoom or pan: kept within the records, labels chosen anew for the

@@ -36,7 +36,7 @@ void RecordView::showOnPanel(int n) {
     return;
   }
   const TelemetryRecord& record = model_.session().store().record(n);
-  const auto texts = RecordValueTexts(record, model_.decimalMark());
+  const auto texts = ShownValueTexts(record, model_.decimalMark());
   std::array<QString, kChannelCount> shown;
   for (std::size_t i = 0; i < texts.size(); ++i) shown[i] = ToQString(texts[i]);
   panel_.setValueTexts(shown);

@@ -537,7 +537,7 @@ private:
     LogBuilder sentLog;
     sentLog.frame(Ax25Frame{.info = telemetry});
     sent.decode(sentLog);
-    QVERIFY(reopened.record(1).values == sent.record(1).values);
+    QVERIFY(testing::SameValues(reopened.record(1), sent.record(1)));
     // Stamped with this computer's clock on arrival, as the live line says.
     const QString time = QString::fromStdString(reopened.record(1).timestamp);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} UTC$"))

@@ -89,6 +89,9 @@ TEST(ChartSeries, RangeGivesItsRecordsInOrderOfPlaceAndTheirStatistics) {
     EXPECT_EQ(RecordsInRange(keys, c.lower, c.upper), c.records);
     EXPECT_EQ(StatisticsInRange(keys, values, c.lower, c.upper), c.statistics);
   }
+  // A record without a value counts for nothing: 11.56 and 18.14, not 0.
+  EXPECT_EQ(StatisticsInRange({1, 2, 3}, {11.56, kNaN, 18.14}, 0, 4),
+            (RangeStatistics{2, 11.56, (11.56 + 18.14) / 2, 18.14}));
 }
 
 TEST(ChartSeries, CaptionsNameChannelsWithoutTheirPadding) {

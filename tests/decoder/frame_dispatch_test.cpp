@@ -260,7 +260,7 @@ TEST(Records, SecondRunOverwritesFromPositionOneAndStartsEachRecordEmpty) {
   EXPECT_EQ(f.record(81).values[0], 1080);  // beyond the count: the first run's, never shown
   // Position 5's IMU reading lies outside its window: nothing of the first
   // run's record 5 may show through.
-  EXPECT_EQ(f.record(5).values[channel::kImuTemperature], 0);
+  EXPECT_TRUE(std::isnan(f.record(5).values[channel::kImuTemperature]));
   EXPECT_EQ(f.record(5).timestamp, "");
   EXPECT_EQ(f.record(5).values[channel::kAzimuth], 0);
   EXPECT_DOUBLE_EQ(f.record(4).values[channel::kImuTemperature], 25 + 10 * 0.14);

@@ -117,13 +117,16 @@ struct ImuCase {
 class ImuWindow : public ::testing::TestWithParam<ImuCase> {};
 
 TEST_P(ImuWindow, StoredOnlyInsideTheWindow) {
+  // Outside its window a reading is no value, whatever the position held.
   TelemetryRecord record;
-  record.values[channel::kImuTemperature] = -7;  // what the position held before
+  record.values[channel::kImuTemperature] = -7;
   double heading = 0;
   const Bytes frame = TelemetryFrame({.imuTemperature = GetParam().raw}).bytes();
   DecodeTelemetryFrame(frame, FileState{}, heading, record);
   const double t = 25 + GetParam().raw * 0.14;
-  EXPECT_EQ(record.values[channel::kImuTemperature], GetParam().stored ? t : -7);
+  if (GetParam().stored) EXPECT_EQ(record.values[channel::kImuTemperature], t);
+  else EXPECT_TRUE(std::isnan(record.values[channel::kImuTemperature]));
+  EXPECT_EQ(HasValue(record, channel::kImuTemperature), GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ImuWindow,

@@ -140,6 +140,7 @@ TEST(TimestampFrames, NewFileStartsWithoutTimeOrStation) {
   EXPECT_EQ(f.session.fileState().currentTimestamp, "");
   EXPECT_EQ(f.record(1).timestamp, "");
   EXPECT_EQ(f.record(1).values[channel::kAzimuth], 0);
+  EXPECT_FALSE(HasValue(f.record(1), channel::kAzimuth));  // given by the first file only
 }
 
 // Time frames are read only when a record or a beacon needs them, and then
@@ -171,6 +172,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     FileState state;  // what reading every time frame in order gives
     std::vector<std::string> timestamps, beaconLines, shown;
     std::vector<std::array<double, 3>> station;
+    std::vector<std::uint8_t> given;  // which of the three the log gave
     std::string line;
     for (int item = 0; item < 60; ++item) {
       constexpr int kKept = static_cast<int>(PendingTimeFrames::kCapacity);
@@ -189,6 +191,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
           timestamps.push_back(state.currentTimestamp);
           station.push_back(
               {state.stationAzimuth, state.stationElevation, state.stationIllumination});
+          given.push_back(state.stationGiven);
           break;
         case 1:
           log.frame(beacon);
@@ -214,6 +217,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
         ASSERT_EQ(v[channel::kAzimuth], station[i][0]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kElevation], station[i][1]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kIllumination], station[i][2]) << "round " << round << ", record " << n;
+        ASSERT_EQ(session->store().record(n).stationGiven, given[i]) << "round " << round << ", record " << n;
       }
     }
     ASSERT_EQ(f.panes.of(Pane::Beacons), beaconLines) << "round " << round;

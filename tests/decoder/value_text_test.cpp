@@ -152,6 +152,29 @@ TEST(ChannelValues, EmptyRecordTexts) {
   EXPECT_EQ(texts[36], "0");
 }
 
+TEST(ChannelValues, NoValueReadsEmptyAndStoredValuesTwoDecimals) {
+  TelemetryRecord record;
+  record.values[channel::kImuTemperature] = std::nan("");
+  record.values[29] = -0.4;  // Gyroscope Y: a whole number on the panel
+  record.values[channel::kAzimuth] = 0;
+  record.values[channel::kElevation] = -11.8;
+  record.stationGiven = 0b010;  // elevation only
+  const auto report = RecordValueTexts(record, ',');
+  EXPECT_EQ(report[channel::kImuTemperature], "");
+  EXPECT_EQ(report[channel::kAzimuth], "0,0");  // the report keeps its zeros
+  const auto shown = ShownValueTexts(record, ',');
+  EXPECT_EQ(shown[channel::kImuTemperature], "");
+  EXPECT_EQ(shown[channel::kAzimuth], "");
+  EXPECT_EQ(shown[channel::kElevation], "-11,8");
+  EXPECT_EQ(shown[channel::kIllumination], "");
+  EXPECT_EQ(shown[29], "0");
+  EXPECT_EQ(StoredValueText(record, 29, ','), "-0,40");
+  EXPECT_EQ(StoredValueText(record, channel::kImuTemperature, ','), "");
+  EXPECT_EQ(StoredValueText(record, channel::kAzimuth, ','), "");
+  EXPECT_EQ(StoredValueText(record, channel::kElevation, ','), "-11,80");
+  EXPECT_EQ(StoredValueText(record, channel::kUptime, ','), "0  (0d 00:00:00)");
+}
+
 TEST(ChannelTable, NamesAreNineteenCharacters) {
   for (const auto& c : ChannelTable) EXPECT_EQ(c.name.size(), 19u) << c.name;
   EXPECT_EQ(ChannelTable[0].name, "uptime             ");

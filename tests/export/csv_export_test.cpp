@@ -1,5 +1,6 @@
 // CSV and magnetometer files, the export-name rule, and writing that never
 // leaves a half-written file.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "export/csv_export.h"
@@ -43,6 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                  kBackslashIsSeparator ? "D:\\sat.data\\pass1.csv" : "D:\\sat.csv"}),
     [](const auto& info) { return info.param.name; });
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string text;
+  while (times-- > 0) text += piece;
+  return text;
+}
+
 TelemetryStore TwoRecords() {
   TelemetryStore store;
   auto& a = store.record(*store.takeNextPosition());
@@ -69,6 +76,20 @@ TEST(CsvFile, HeaderAndTwoDecimalRows) {
   EXPECT_EQ(second.substr(0, 12), "12,50;-0,13;");
   EXPECT_EQ(second.substr(second.size() - 8), ";0,00;\r\n");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST(CsvFile, NoValueIsAnEmptyField) {
+  TelemetryStore store = TwoRecords();
+  store.record(2).values[channel::kImuTemperature] = std::nan("");
+  const std::string text = CsvText(store, '.');
+  const std::string second = text.substr(text.find("\r\n", text.find("\r\n") + 2) + 2);
+  EXPECT_EQ(second, "12.50;-0.13;" + Repeat("0.00;", 29) + ";" + Repeat("0.00;", 5) + "\r\n");
+  // Export Range leaves out the station's view where the log gave none.
+  store.record(1).stationGiven = 0b001;
+  EXPECT_EQ(RangeCsvText(store, {channel::kImuTemperature, channel::kAzimuth, channel::kElevation}, {2, 1}, '.'),
+            "timestamp;IMU Temp           ;Azimut             ;Elevation          ;\r\n"
+            ";;;;\r\n"
+            "2014-11-17 10:23:45 UTC;31.50;34.50;;\r\n");
 }
 
 TEST(CsvFile, OnlyRecordsOfTheCurrentRun) {

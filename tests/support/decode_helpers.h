@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct DecodeFixture {
   void decode(const logkit::LogBuilder& log) { decode({&log}); }
   const TelemetryRecord& record(int n) const { return session.store().record(n); }
 };
+
+// The same values, no value (NaN) matching no value.
+inline bool SameValues(const TelemetryRecord& a, const TelemetryRecord& b) {
+  for (std::size_t i = 0; i < a.values.size(); ++i)
+    if (a.values[i] != b.values[i] && !(std::isnan(a.values[i]) && std::isnan(b.values[i])))
+      return false;
+  return a.stationGiven == b.stationGiven;
+}
 
 // 2026-12-13 00:18:34.058 UTC in milliseconds since 1970, for binary times.
 inline constexpr std::uint64_t kTodayMs = 1'797'121'114'058;

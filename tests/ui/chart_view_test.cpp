@@ -292,6 +292,52 @@ class ChartViewTest : public QObject {
     QVERIFY(pdf.contains(utf16) || pdf.contains(utf16.toHex().toUpper()) || pdf.contains(utf16.toHex()));
   }
 
+  void valuesAsStoredAndNoValueWhereThereIsNone() {
+    // Gyroscope Y, which the panel rounds to whole numbers, at -0.40; an
+    // IMU temperature outside its window in record 2; the station's view
+    // given for record 3 only.
+    LogBuilder log;
+    log.timestamp("2014-11-17 10:00:00 UTC")
+        .frame(Ax25Frame{.info = logkit::TelemetryInfo({.gyro = {0, -32, 0}, .imuTemperature = -96})})
+        .timestamp("2014-11-17 10:00:10 UTC")
+        .frame(Ax25Frame{.info = logkit::TelemetryInfo({.imuTemperature = 600})})
+        .timestamp("2014-11-17 10:00:20 UTC;277.4;-11.8;40")
+        .frame(Ax25Frame{.info = logkit::TelemetryInfo({.imuTemperature = -49})});
+    MainWindow own('.');
+    own.resizeToDesign();
+    own.show();
+    own.openFiles({testing::WriteLog(dir.filePath("honest.kss"), log)});
+    QTRY_VERIFY(!own.model().decoding());
+    const auto box = [&](int channel) {
+      return own.findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(channel))->text();
+    };
+    own.showRecord(2);
+    QCOMPARE(box(channel::kImuTemperature), QString());
+    QCOMPARE(box(channel::kAzimuth), QString());
+    QCOMPARE(box(channel::kIllumination), QString());
+    own.showRecord(3);
+    QCOMPARE(box(channel::kImuTemperature), QStringLiteral("18.14"));
+    QCOMPARE(box(channel::kAzimuth), QStringLiteral("277.4"));
+    QCOMPARE(box(channel::kIllumination), QStringLiteral("40"));
+    own.showRecord(1);
+    QCOMPARE(box(29), QStringLiteral("0"));  // the panel keeps its format
+
+    // The chart leaves record 2 out: no bar, a gap, not in the table.
+    own.selectChannel(channel::kImuTemperature);
+    QCOMPARE(qobject_cast<QCPBars*>(own.chart().plottable(0))->data()->size(), 2);
+    QCOMPARE(own.chart().rangeStatistics(),
+             QStringLiteral("IMU Temp (C): 2 records, min 11.56, mean 14.85, max 18.14"));
+    QCOMPARE(own.chart().cursorText(2),
+             QStringLiteral("Record 2  2014-11-17 10:00:10 UTC\nIMU Temp  no value"));
+    own.selectChannel(29);
+    QCOMPARE(own.chart().pointToolTip(1), QStringLiteral("Record 1  10:00\n-0.40 deg/s"));
+    QCOMPARE(own.chart().cursorText(1),
+             QStringLiteral("Record 1  2014-11-17 10:00:00 UTC\nGyroscope Y  -0.40 deg/s"));
+    own.selectChannel(channel::kAzimuth);
+    QCOMPARE(own.chart().rangeStatistics(),
+             QStringLiteral("Azimut (deg): 1 records, min 277.40, mean 277.40, max 277.40"));
+  }
+
   void valueAxisSaysWhatIsCharted() {
     window->selectChannel(channel::kImuTemperature);
     QCOMPARE(chart().yAxis->label(), QStringLiteral("IMU Temp (C)"));
