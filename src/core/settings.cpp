@@ -14,6 +14,8 @@ const QString kLiveHost = QStringLiteral("live/host");
 const QString kLivePort = QStringLiteral("live/port");
 const QString kLiveFolder = QStringLiteral("live/folder");
 const QString kWindowGeometry = QStringLiteral("window/geometry");
+const QString kSplitBeside = QStringLiteral("window/splitBeside");
+const QString kSplitBelow = QStringLiteral("window/splitBelow");
 const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 
 }  // namespace
@@ -50,6 +52,13 @@ void Settings::setLiveTarget(const QString& host, quint16 port, const QString& f
 QByteArray Settings::windowGeometry() const { return settings_.value(kWindowGeometry).toByteArray(); }
 void Settings::setWindowGeometry(const QByteArray& geometry) {
   settings_.setValue(kWindowGeometry, geometry);
+}
+
+QByteArray Settings::splitterState(bool beside) const {
+  return settings_.value(beside ? kSplitBeside : kSplitBelow).toByteArray();
+}
+void Settings::setSplitterState(bool beside, const QByteArray& state) {
+  settings_.setValue(beside ? kSplitBeside : kSplitBelow, state);
 }
 
 bool Settings::chartTimeAxis() const { return settings_.value(kChartTimeAxis, false).toBool(); }

@@ -35,6 +35,12 @@ class Settings {
   QByteArray windowGeometry() const;
   void setWindowGeometry(const QByteArray& geometry);
 
+  // Where the splitter between the tabs and the chart stands, as
+  // QSplitter::saveState gives it: one for the chart beside the tabs, one
+  // for the chart below them; empty at first.
+  QByteArray splitterState(bool beside) const;
+  void setSplitterState(bool beside, const QByteArray& state);
+
   // Records along the time axis; off at first.
   bool chartTimeAxis() const;
   void setChartTimeAxis(bool on);

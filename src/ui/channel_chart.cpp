@@ -187,6 +187,16 @@ void ChannelChart::showAllRecords() {
   replot(QCustomPlot::rpQueuedReplot);
 }
 
+// The wheel zooms the records under it; elsewhere (over the axes, or with
+// nothing charted) it is left to the page, which scrolls.
+void ChannelChart::wheelEvent(QWheelEvent* event) {
+  if (pointCount() == 0 || !axisRect()->rect().contains(event->position().toPoint())) {
+    event->ignore();
+    return;
+  }
+  QCustomPlot::wheelEvent(event);
+}
+
 void ChannelChart::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Home) {
     showAllRecords();

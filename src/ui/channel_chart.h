@@ -81,6 +81,7 @@ class ChannelChart : public QCustomPlot {
 
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   int recordAt(const QPointF& position) const;
   QString channelValueText(const TelemetryRecord& record, ChannelIndex channel, bool named) const;
   void drawExtraChannels();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -42,6 +43,11 @@ QString LiveFolderProblem(const QString& folder);
 // The window's place on a screen: the wanted size within the available
 // area less the desktop's frame, centred, its top never above the area's.
 QRect PlaceWindow(QRect available, QSize wanted, QSize frame);
+// The size the window opens with in `room` (the screen less the desktop's
+// frame): the design size (`design`, menus included), or on a screen wide
+// enough for the chart beside the tab pages, as wide as the screen allows
+// up to 1600 pixels.
+QSize StartWindowSize(QSize room, QSize design);
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -128,6 +134,8 @@ class MainWindow : public QMainWindow {
   ChannelIndex selectedChannel() const { return model_->selectedChannel(); }
   ChannelChart& chart() const { return *chart_; }
   TextPanes& panes() const { return *panes_; }
+  // Whether the chart stands beside the tab pages (else below them).
+  bool chartBeside() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -139,6 +147,8 @@ class MainWindow : public QMainWindow {
   void buildBottomRow();
   void buildMenus();
   void layoutContent();
+  void arrangeContent(QSize room);
+  void layoutChartGroup();
   void layoutBottomRow();
   void placeOnScreen();
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -161,6 +171,8 @@ class MainWindow : public QMainWindow {
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
   QWidget* bottom_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  bool arranged_ = false;
   QTabWidget* tabs_ = nullptr;
   ValuePanel* panel_ = nullptr;
   QPlainTextEdit* beacons_ = nullptr;

@@ -1,9 +1,11 @@
 // Where the main window's parts stand. At its design size the window looks
 // as it always has: tab pages at the top, the chart group below, the bottom
 // row with the screenshot button, status line, counter and record scroll
-// bar. The window can be resized and maximized: the value panel keeps its
-// layout, the chart takes the added room and the panes the added width.
-// Below the design size the content scrolls; the bottom row and the menus
+// bar. Where the window is wide enough, the chart stands beside the tab
+// pages instead and takes all the room they leave. A splitter stands between
+// the two; where the user puts it is remembered, beside and below apart.
+// The value panel keeps its layout, the panes take the room they are given.
+// Below the size the content needs it scrolls; the bottom row and the menus
 // always stay in view.
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "core/settings.h"
@@ -27,7 +30,11 @@ namespace {
 constexpr int kContentHeight = 804;  // tabs and chart group at the design size
 constexpr int kBottomHeight = 32;    // the bottom row
 constexpr int kTabsHeight = 481;
-constexpr int kChartTop = 496;
+constexpr int kSplitterHandle = 7;   // the gap between tabs and chart group
+constexpr int kChartMinWidth = 500;  // the narrowest chart that stands beside the tabs
+constexpr int kChartMinHeight = 300 - kSplitterHandle;  // below the tabs
+// The widest and highest window the program opens with, on a large screen.
+constexpr QSize kLargestStart(1600, 900);
 
 QPalette Colours(QPalette palette, QColor text, QColor base) {
   palette.setColor(QPalette::Text, text);
@@ -94,7 +101,15 @@ void MainWindow::buildClient(char decimalMark) {
   bottom_->installEventFilter(this);
   column->addWidget(bottom_);
 
-  tabs_ = new QTabWidget(content_);
+  splitter_ = new QSplitter(Qt::Vertical, content_);
+  splitter_->setObjectName(QStringLiteral("ChartSplitter"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(kSplitterHandle);
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+    Settings().setSplitterState(chartBeside(), splitter_->saveState());
+  });
+
+  tabs_ = new QTabWidget(splitter_);
   tabs_->setObjectName(QStringLiteral("SSTab1"));
   panel_ = new ValuePanel;
   tabs_->addTab(panel_, QStringLiteral("Telemetry"));
@@ -129,7 +144,8 @@ void MainWindow::buildClient(char decimalMark) {
 
   dump_ = paneTab("Text7", style::FixedFont(), true, "telemetry dump");
 
-  chartGroup_ = new QGroupBox(content_);
+  chartGroup_ = new QGroupBox(splitter_);
+  chartGroup_->installEventFilter(this);
   chartGroup_->setObjectName(QStringLiteral("Frame1"));
   chartGroup_->setFont(style::BoldFont(style::kCaptionPoints));
   chartGroup_->setStyle(style::GroupStyle());
@@ -187,11 +203,35 @@ void MainWindow::buildBottomRow() {
   scrollBar_->setFocusPolicy(Qt::StrongFocus);  // its keys step through the records
 }
 
+bool MainWindow::chartBeside() const { return splitter_->orientation() == Qt::Horizontal; }
+
+// The chart beside the tabs where the room allows, else below them.
+void MainWindow::arrangeContent(QSize room) {
+  const int tabsWidth = designSize().width() - 16;
+  const bool beside = room.width() >= designSize().width() + kChartMinWidth;
+  if (beside != chartBeside() || !arranged_) {
+    arranged_ = true;
+    splitter_->setOrientation(beside ? Qt::Horizontal : Qt::Vertical);
+    tabs_->setMinimumSize(tabsWidth, kTabsHeight);
+    chartGroup_->setMinimumSize(beside ? kChartMinWidth - kSplitterHandle : 0, beside ? 0 : kChartMinHeight);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    // Where the user left the splitter; at first the tabs at their size.
+    const QByteArray state = Settings().splitterState(beside);
+    if (state.isEmpty() || !splitter_->restoreState(state))
+      splitter_->setSizes(beside ? QList<int>{tabsWidth, room.width()} : QList<int>{kTabsHeight, room.height()});
+  }
+  content_->setMinimumSize(beside ? QSize(designSize().width() + kChartMinWidth, kTabsHeight + 11)
+                                  : QSize(designSize().width(), kContentHeight));
+}
+
 void MainWindow::layoutContent() {
   const int w = content_->width();
   const int h = content_->height();
-  tabs_->setGeometry(8, 8, w - 16, kTabsHeight);
-  chartGroup_->setGeometry(8, kChartTop, w - 18, h - kChartTop - 3);
+  splitter_->setGeometry(8, 8, w - 16, h - 11);
+}
+
+void MainWindow::layoutChartGroup() {
   const QSize group = chartGroup_->size();
   chart_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
   barsBox_->setGeometry(group.width() - 45, group.height() - 23, 37, 15);
@@ -212,6 +252,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       // Scroll bars only where the room is short: a scroll bar shown for a
       // moment would otherwise keep the other one needed.
       const QSize room = scroll_->size();
+      arrangeContent(room);
       const QSize needed = content_->minimumSize();
       scroll_->setHorizontalScrollBarPolicy(room.width() >= needed.width() ? Qt::ScrollBarAlwaysOff
                                                                           : Qt::ScrollBarAsNeeded);
@@ -219,6 +260,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                                                                           : Qt::ScrollBarAsNeeded);
     }
     if (watched == content_) layoutContent();
+    if (watched == chartGroup_) layoutChartGroup();
     if (watched == bottom_) layoutBottomRow();
   }
   // The record keys work wherever the focus is in this window, but in a
@@ -252,7 +294,16 @@ void MainWindow::placeOnScreen() {
     return;
   }
   // Room for a title bar and borders that the desktop adds around us.
-  setGeometry(PlaceWindow(screen->availableGeometry(), wanted, QSize(16, 40)));
+  const QSize frame(16, 40);
+  const QRect available = screen->availableGeometry();
+  setGeometry(PlaceWindow(available, StartWindowSize(available.size() - frame, wanted), frame));
+}
+
+QSize StartWindowSize(QSize room, QSize design) {
+  // Where the screen is wide enough for the chart beside the tabs, the
+  // window opens that wide.
+  if (room.width() < MainWindow::designSize().width() + kChartMinWidth) return design;
+  return {std::min(kLargestStart.width(), room.width()), std::min(kLargestStart.height(), design.height())};
 }
 
 void MainWindow::restorePlacement() {

@@ -45,6 +45,7 @@ class ChartViewTest : public QObject {
 
  private slots:
   void initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);  // settings go to the test's own place
     window = std::make_unique<MainWindow>('.');
     window->resizeToDesign();
     window->show();

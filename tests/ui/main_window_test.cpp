@@ -88,6 +88,8 @@ class MainWindowTest : public QObject {
   }
 
  private slots:
+  // Settings go to the test's own place, never the user's.
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
     dialogShown = 0;
     window = std::make_unique<MainWindow>('.');

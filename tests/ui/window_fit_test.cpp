@@ -2,7 +2,9 @@
 // large ones, keeps its fonts and its grey, steps through the records from
 // the keyboard, and says clearly what happened.
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QSplitter>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -18,6 +20,7 @@
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "core/settings.h"
 #include "ui/main_window.h"
 #include "ui/window_style.h"
 
@@ -62,7 +65,9 @@ class WindowFitTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
+    QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName)).clear();
     window = std::make_unique<MainWindow>('.');
     window->resizeToDesign();
     window->show();
@@ -85,6 +90,86 @@ class WindowFitTest : public QObject {
     QVERIFY(available.contains(place.adjusted(-frame.width() / 2, 0, frame.width() / 2, 0)));
     QVERIFY(place.bottom() + frame.width() / 2 <= available.bottom());
     QCOMPARE(place.size(), wanted.boundedTo(available.size() - frame));
+  }
+
+  void startsAsWideAsTheScreenAllows_data() {
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("1024x600") << QSize(1008, 536) << false;
+    QTest::newRow("1280x1024") << QSize(1264, 984) << false;
+    QTest::newRow("1366x768") << QSize(1350, 698) << true;
+    QTest::newRow("1920x1080") << QSize(1904, 1000) << true;
+  }
+  void startsAsWideAsTheScreenAllows() {
+    QFETCH(QSize, room);
+    QFETCH(bool, wide);
+    const QSize design = MainWindow::designSize() + QSize(0, 22);
+    const QSize size = StartWindowSize(room, design);
+    QCOMPARE(size, wide ? QSize(std::min(1600, room.width()), design.height()) : design);
+    // Opened at that size (bounded by the screen), the chart stands beside
+    // the tab pages, and nothing needs scrolling.
+    window->resize(size.boundedTo(room));
+    QTest::qWait(50);
+    QCOMPARE(window->chartBeside(), wide);
+    if (!wide) return;
+    auto* scroll = find<QScrollArea>("ContentScroll");
+    QVERIFY(!scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(inView(&window->chart()) && inView(find<QCheckBox>("Check1")));
+    // The chart takes the room the tab pages leave, to the window's edge.
+    const QRect chart(window->chart().mapTo(window.get(), QPoint()), window->chart().size());
+    QVERIFY2(window->width() - chart.right() < 30, qPrintable(QString::number(chart.right())));
+    QVERIFY(chart.width() >= 500);
+    QCOMPARE(find<QTabWidget>("SSTab1")->width(), MainWindow::designSize().width() - 16);
+  }
+
+  void theSplitterIsRemembered() {
+    window->resize(1350, 676);
+    QTest::qWait(50);
+    QVERIFY(window->chartBeside());
+    auto* splitter = find<QSplitter>("ChartSplitter");
+    const int tabs = splitter->sizes().front();
+    // Dragged 20 pixels to the right, as a user does.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint middle = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(20, 0)), handle->mapToGlobal(QPointF(middle + QPoint(20, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(20, 0));
+    QCOMPARE(splitter->sizes().front(), tabs + 20);
+    window = std::make_unique<MainWindow>('.');
+    window->show();
+    window->resize(1350, 676);
+    QTest::qWait(50);
+    QCOMPARE(find<QSplitter>("ChartSplitter")->sizes().front(), tabs + 20);
+    // Below the tabs it has a place of its own.
+    window->resizeToDesign();
+    QTest::qWait(50);
+    QVERIFY(!window->chartBeside());
+    QCOMPARE(find<QSplitter>("ChartSplitter")->sizes().front(), 481);
+  }
+
+  void theWheelScrollsThePageWhereTheChartCannotZoom() {
+    window->resize(1000, 520);
+    QTest::qWait(50);
+    QVERIFY(find<QScrollArea>("ContentScroll")->verticalScrollBar()->isVisible());
+    // Whether the chart takes the wheel (an event it leaves goes on to the
+    // page, which scrolls).
+    const auto takesWheel = [&](QPoint at) {
+      QWheelEvent event(QPointF(at), QPointF(window->chart().mapToGlobal(at)), QPoint(), QPoint(0, 120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&window->chart(), &event);
+      return event.isAccepted();
+    };
+    // Nothing charted yet: the page scrolls.
+    QVERIFY(!takesWheel(window->chart().rect().center()));
+    // Over records the wheel zooms them; over the value axis the page scrolls.
+    open({testing::WriteLog(dir.filePath("wheel.kss"), Records(200))});
+    window->chart().replot();
+    const double before = window->chart().rangeInView().size();
+    QVERIFY(takesWheel(window->chart().axisRect()->center()));
+    QVERIFY(window->chart().rangeInView().size() < before);
+    QVERIFY(!takesWheel(QPoint(2, window->chart().height() / 2)));
   }
 
   void smallWindowScrollsTheContentAndKeepsMenusAndBottomRow() {
