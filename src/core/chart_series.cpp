@@ -110,6 +110,15 @@ std::string ChartChannelCaption(ChannelIndex channel) {
   return caption;
 }
 
+std::string ChartGroupCaption(const std::vector<ChannelIndex>& channels) {
+  std::string caption;
+  for (const ChannelIndex c : channels) {
+    if (caption.empty()) caption = ChannelCaption(c);
+    else caption += ", " + ChartChannelCaption(c);
+  }
+  return caption;
+}
+
 std::string ChartChannelNames(const std::vector<ChannelIndex>& channels) {
   std::string names;
   for (const ChannelIndex c : channels) {

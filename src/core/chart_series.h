@@ -57,6 +57,11 @@ RangeStatistics StatisticsInRange(const std::vector<double>& keys,
 // "uptime" (name and unit without their padding).
 std::string ChartChannelCaption(ChannelIndex channel);
 
+// The chart group's caption: the first channel's caption as it always
+// reads ("IMU Temp            (C)"), then those charted besides it
+// (", Raw Batt Voltage (V)").
+std::string ChartGroupCaption(const std::vector<ChannelIndex>& channels);
+
 // The channels' names without padding, joined by ", ".
 std::string ChartChannelNames(const std::vector<ChannelIndex>& channels);
 

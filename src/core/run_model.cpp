@@ -244,16 +244,32 @@ void RunModel::showRecord(int n) {
 void RunModel::selectChannel(ChannelIndex channel) {
   selectedChannel_ = channel;
   selectorOn_ = channel;
+  chosen_ = true;
   extraChannels_.clear();
+  colourSlots_.clear();
   emit channelSelected(channel);
 }
 
 void RunModel::toggleChartedChannel(ChannelIndex channel) {
   if (channel == selectedChannel_) return;
   const auto it = std::find(extraChannels_.begin(), extraChannels_.end(), channel);
-  if (it != extraChannels_.end()) extraChannels_.erase(it);
-  else extraChannels_.push_back(channel);
+  if (it != extraChannels_.end()) {
+    colourSlots_.erase(colourSlots_.begin() + (it - extraChannels_.begin()));
+    extraChannels_.erase(it);
+  } else {
+    // The first colour none of the others has: each keeps its own while
+    // channels come and go.
+    int slot = 0;
+    while (std::find(colourSlots_.begin(), colourSlots_.end(), slot) != colourSlots_.end()) ++slot;
+    extraChannels_.push_back(channel);
+    colourSlots_.push_back(slot);
+  }
   emit chartedChannelsChanged();
+}
+
+int RunModel::colourSlot(ChannelIndex channel) const {
+  const auto it = std::find(extraChannels_.begin(), extraChannels_.end(), channel);
+  return it == extraChannels_.end() ? -1 : colourSlots_[static_cast<std::size_t>(it - extraChannels_.begin())];
 }
 
 std::vector<ChannelIndex> RunModel::chartedChannels() const {

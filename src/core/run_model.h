@@ -85,12 +85,17 @@ class RunModel : public QObject {
   // selected (selectedChannel() is 0 then and no value box is marked), and
   // the selected channel's from the first selection on.
   ChannelIndex selectorOn() const { return selectorOn_; }
+  // Whether a channel was selected yet (the chart group has a caption).
+  bool channelChosen() const { return chosen_; }
   // Charts this channel alone (a click on its round button).
   void selectChannel(ChannelIndex channel);
   // Charts a channel besides the selected one, or no longer (Ctrl+click).
   void toggleChartedChannel(ChannelIndex channel);
   // The channels charted besides the selected one, in the order added.
   const std::vector<ChannelIndex>& extraChannels() const { return extraChannels_; }
+  // The colour of a channel charted besides the selected one, as a slot
+  // 0, 1, ... that it keeps while others come and go; -1 for others.
+  int colourSlot(ChannelIndex channel) const;
   // The selected channel, then those added.
   std::vector<ChannelIndex> chartedChannels() const;
   bool bars() const { return bars_; }
@@ -164,7 +169,9 @@ class RunModel : public QObject {
   DecoderSession session_;
   ChannelIndex selectedChannel_ = 0;
   ChannelIndex selectorOn_ = 5;
+  bool chosen_ = false;
   std::vector<ChannelIndex> extraChannels_;
+  std::vector<int> colourSlots_;  // of extraChannels_, index for index
   bool bars_ = true;
   bool timeAxis_ = false;
   double viewLower_ = -std::numeric_limits<double>::infinity();

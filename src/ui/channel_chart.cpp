@@ -1,5 +1,6 @@
 #include "ui/channel_chart.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QTimeZone>
 #include <QToolTip>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "core/run_model.h"
@@ -44,15 +46,31 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   note_->position->setCoords(0.01, 0.01);
   note_->setFont(style::BaseFont());
   note_->setVisible(false);
-  stats_ = new QCPItemText(this);
-  stats_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
-  stats_->setTextAlignment(Qt::AlignLeft);
-  stats_->position->setType(QCPItemPosition::ptAxisRectRatio);
-  stats_->position->setCoords(0.01, 0.99);
-  stats_->setFont(style::BaseFont());
-  stats_->setBrush(QBrush(QColor(255, 255, 255, 210)));
-  stats_->setPadding(QMargins(3, 2, 3, 2));
-  stats_->setVisible(false);
+  // Nothing stands over the data: the legend above the plot, the table of
+  // the range in view below it.
+  axisRect()->insetLayout()->take(legend);
+  legendRow_ = new QCPLayoutGrid;
+  // A column is no wider than its narrowest element's maximum: the row's
+  // width is set (just below "unbounded", which means "as wide as the
+  // legend"), so that it never narrows the plot.
+  legendRow_->setMaximumSize(QWIDGETSIZE_MAX - 1, QWIDGETSIZE_MAX);
+  plotLayout()->insertRow(0);
+  plotLayout()->addElement(0, 0, legendRow_);
+  legendRow_->addElement(0, 0, legend);
+  legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  legend->setWrap(4);
+  legend->setBorderPen(Qt::NoPen);
+  legend->setBrush(Qt::NoBrush);
+  legend->setFont(style::BaseFont());
+  legend->setMargins(QMargins(4, 2, 4, 0));
+  stats_ = new QCPTextElement(this, QString(), style::BaseFont());
+  stats_->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
+  stats_->setMargins(QMargins(6, 0, 4, 2));
+  plotLayout()->addElement(2, 0, stats_);
+  plotLayout()->setRowStretchFactor(0, 0.001);
+  plotLayout()->setRowStretchFactor(2, 0.001);
+  plotLayout()->setRowSpacing(0);
+  showLegend(false);
   cursor_ = std::make_unique<ChartCursor>(*this);
   setMouseTracking(true);
   connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::followMouse);
@@ -62,7 +80,6 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   marker_->setVisible(false);
 
   xAxis->setTicker(ticker_);
-  xAxis->setTickLabelRotation(90);
   xAxis->setSubTicks(false);
   xAxis->grid()->setVisible(false);
   const QFont font = style::BaseFont();
@@ -125,7 +142,7 @@ QCPRange ChannelChart::allKeys() const {
       high = std::max(high, key);
     }
   if (low > high) return {0, 1};
-  const double pad = std::max(1.0, bars_->width() / 2);
+  const double pad = std::max(1.0, barWidth_ / 2);
   return {low - pad, high + pad};
 }
 
@@ -179,12 +196,24 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
                  .arg(number(s.minimum), number(s.mean), number(s.maximum));
   }
   stats_->setText(lines.join(QLatin1Char('\n')));
-  stats_->setVisible(!lines.isEmpty());
 }
 
 void ChannelChart::showAllRecords() {
   xAxis->setRange(allKeys());
   replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChannelChart::leaveEvent(QEvent* event) {
+  hideCursor();
+  QCustomPlot::leaveEvent(event);
+}
+
+bool ChannelChart::cursorShown() const { return cursor_->visible(); }
+
+void ChannelChart::hideCursor() {
+  if (!cursor_->visible()) return;
+  cursor_->hide();
+  replot(QCustomPlot::rpImmediateRefresh);
 }
 
 // The wheel zooms the records under it; elsewhere (over the axes, or with
@@ -225,6 +254,7 @@ void ChannelChart::followRange(const QCPRange& wanted) {
   adjusting_ = true;
   xAxis->setRange(range);
   adjusting_ = false;
+  fitBarWidth(range);
   labelRange(range);
   fitValueAxis(range);
   updateStatistics(range);
@@ -254,49 +284,71 @@ void ChannelChart::labelRange(const QCPRange& range) {
   ticker_->clear();
   const int pointCount = this->pointCount();
   if (pointCount == 0) return;
+  // Labels stand level, side by side with room between them; a label that
+  // would say what the one before it says is left out. Where the run spans
+  // days, a label also gives the date under its time when that changed.
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  const double labelWidth = widestLabel_ + 2 * metrics.horizontalAdvance(QLatin1Char('0'));
+  const double width = std::max(1, axisRect()->width());
+  const double perRecord = width / std::max(1.0, range.size());
   const bool whole = range.lower <= 0.5 && range.upper >= pointCount + 0.5;
-  const double perRecord = axisRect()->width() / std::max(1.0, range.size());
-  const int fitting = static_cast<int>(
-      std::ceil((QFontMetrics(xAxis->tickLabelFont()).height() + 2) / std::max(0.01, perRecord)));
-  if (whole && (!labelSpacing_ || *labelSpacing_ >= fitting)) {
-    for (const int record : labelledRecords())
-      ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
-    return;
-  }
-  const int step = std::max(1, fitting);
+  // The run's label spacing over the whole run; zoomed in, every record
+  // that could carry a label, on multiples of that step so that panning
+  // does not make labels jump.
+  const int step = whole ? labelSpacing_.value_or(1)
+                         : std::max(1, static_cast<int>(std::ceil(labelWidth / perRecord)));
   const int first = std::max(1, static_cast<int>(std::ceil(range.lower)));
   const int last = std::min(pointCount, static_cast<int>(std::floor(range.upper)));
-  for (int record = (first + step - 2) / step * step + 1; record <= last; record += step)
-    ticker_->addTick(record, labels_[static_cast<std::size_t>(record - 1)]);
+  double lastPixel = -std::numeric_limits<double>::infinity();
+  QString lastLabel, lastDate;
+  for (int record = (first + step - 2) / step * step + 1; record <= last; record += step) {
+    const auto i = static_cast<std::size_t>(record - 1);
+    const double pixel = (record - range.lower) * perRecord;
+    if (pixel - lastPixel < labelWidth) continue;
+    if (labels_[i] == lastLabel && dates_[i] == lastDate) continue;
+    QString text = labels_[i];
+    if (spansDays_ && !dates_[i].isEmpty() && dates_[i] != lastDate) text += QLatin1Char('\n') + dates_[i];
+    ticker_->addTick(record, text);
+    lastPixel = pixel;
+    lastLabel = labels_[i];
+    if (!dates_[i].isEmpty()) lastDate = dates_[i];
+  }
 }
 
 void ChannelChart::fitValueAxis(const QCPRange& range) {
-  double bottom = std::numeric_limits<double>::infinity(), top = -bottom;
-  double bottom2 = bottom, top2 = top;
-  for (std::size_t i = 0; i < places_.keys.size(); ++i)
-    if (range.contains(places_.keys[i])) {
-      for (const Series& series : series_) {
-        if (std::isnan(series.values[i])) continue;
-        double& low = series.secondAxis ? bottom2 : bottom;
-        double& high = series.secondAxis ? top2 : top;
+  // The lowest and highest value in view on each value axis.
+  std::map<QCPAxis*, std::pair<double, double>> spans;
+  for (const Series& series : series_) {
+    auto& [low, high] = spans.try_emplace(series.axis, std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity())
+                            .first->second;
+    for (std::size_t i = 0; i < places_.keys.size(); ++i)
+      if (range.contains(places_.keys[i]) && !std::isnan(series.values[i])) {
         low = std::min(low, series.values[i]);
         high = std::max(high, series.values[i]);
       }
+  }
+  for (auto& [axis, span] : spans) {
+    auto [bottom, top] = span;
+    if (bottom > top) {
+      axis->setRange(0, 1);
+      continue;
     }
-  if (bottom2 <= top2) {
-    const double margin2 = top2 > bottom2 ? (top2 - bottom2) * 0.05 : std::max(1.0, std::abs(top2) * 0.05);
-    yAxis2->setRange(bottom2 - margin2, top2 + margin2);
+    if (axis == yAxis && showsBars()) {  // bars stand on 0
+      bottom = std::min(bottom, 0.0);
+      top = std::max(top, 0.0);
+    }
+    const double margin = top > bottom ? (top - bottom) * 0.05 : std::max(1.0, std::abs(top) * 0.05);
+    axis->setRange(bottom - margin, top + margin);
   }
-  if (bottom > top) {
-    yAxis->setRange(0, 1);
-    return;
-  }
-  if (showsBars()) {  // bars stand on 0
-    bottom = std::min(bottom, 0.0);
-    top = std::max(top, 0.0);
-  }
-  const double margin = top > bottom ? (top - bottom) * 0.05 : std::max(1.0, std::abs(top) * 0.05);
-  yAxis->setRange(bottom - margin, top + margin);
+}
+
+// A bar is one record wide (on the time axis: as wide as the closest two
+// records stand apart), but never narrower than a pixel: with more records
+// than pixels the bars still show.
+void ChannelChart::fitBarWidth(const QCPRange& range) {
+  const double pixel = range.size() / std::max(1, axisRect()->width());
+  bars_->setWidth(std::max(barWidth_, pixel));
 }
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }
@@ -320,15 +372,28 @@ void ChannelChart::refresh() {
   const int count = store.recordCount();
   places_ = PlaceRecords(store, timeAxis);
   series_.clear();
-  series_.push_back({channel, ChannelValues(store, channel), false});
+  series_.push_back({channel, ChannelValues(store, channel), yAxis});
   labels_.assign(static_cast<std::size_t>(count), QString());
-  for (int i = 1; i <= count; ++i)
-    labels_[static_cast<std::size_t>(i - 1)] =
-        ToQString(ChartCategoryLabel(i, store.record(i).timestamp));
+  dates_.assign(static_cast<std::size_t>(count), QString());
+  const QFontMetrics metrics(style::BaseFont());
+  widestLabel_ = 0;
+  spansDays_ = false;
+  QString firstDate;
+  for (int i = 1; i <= count; ++i) {
+    const auto n = static_cast<std::size_t>(i - 1);
+    labels_[n] = ToQString(ChartCategoryLabel(i, store.record(i).timestamp));
+    if (const auto seconds = TimeTextSeconds(store.record(i).timestamp))
+      dates_[n] = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(*seconds)), QTimeZone::utc())
+                      .toString(QStringLiteral("yyyy-MM-dd"));
+    if (firstDate.isEmpty()) firstDate = dates_[n];
+    spansDays_ = spansDays_ || (!dates_[n].isEmpty() && dates_[n] != firstDate);
+    widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(labels_[n]));
+  }
+  if (spansDays_) widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
   const int withoutTime = places_.withoutTime;
   xAxis->setTicker(timeAxis ? QSharedPointer<QCPAxisTicker>(timeTicker_)
                             : QSharedPointer<QCPAxisTicker>(ticker_));
-  xAxis->setTickLabelRotation(timeAxis ? 0 : 90);
+  xAxis->setTickLabelRotation(0);
   xAxis->setLabel(timeAxis ? QStringLiteral("time (UTC)") : QString());
   xAxis->setLabelFont(style::BaseFont());
   note_->setText(QStringLiteral("%1 record%2 without time not shown")
@@ -348,6 +413,7 @@ void ChannelChart::refresh() {
       if (sorted[i] > sorted[i - 1]) width = std::min(width, sorted[i] - sorted[i - 1]);
     if (!std::isfinite(width)) width = 1;
   }
+  barWidth_ = width;
   bars_->setWidth(width);
   // The spacing of the last fill with more than 40 points stays in force.
   if (const auto spacing = ChartLabelSpacing(count)) labelSpacing_ = spacing;
@@ -382,46 +448,82 @@ void ChannelChart::refresh() {
   replot(QCustomPlot::rpQueuedReplot);
 }
 
-// The channels charted besides the first: a line each, in its colour, on
-// the first value axis when they share its unit, else on the second.
+// The channels charted besides the first: a line each, in the colour it
+// keeps, on the value axis of its unit: the first unit on the left axis,
+// the second on the right one, each further unit on an axis of its own
+// further right. The legend lists the channels in the order charted.
 void ChannelChart::drawExtraChannels() {
   for (QCPGraph* graph : extraGraphs_) removeGraph(graph);
   extraGraphs_.clear();
+  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
+  extraAxes_.clear();
   const TelemetryStore& store = model_.session().store();
-  const std::string_view firstUnit = ChannelTable[static_cast<std::size_t>(series_.front().channel)].unit;
-  QStringList secondTitles;
-  const std::vector<ChannelIndex>& extras = model_.extraChannels();
-  for (std::size_t n = 0; n < extras.size(); ++n) {
-    const ChannelIndex c = extras[n];
-    const bool second = ChannelTable[static_cast<std::size_t>(c)].unit != firstUnit;
-    QCPGraph* graph = addGraph(xAxis, second ? yAxis2 : yAxis);
-    graph->setPen(QPen(extraColour(n), 1.5));
+  std::vector<std::pair<std::string_view, QCPAxis*>> axes{
+      {ChannelTable[static_cast<std::size_t>(series_.front().channel)].unit, yAxis}};
+  std::map<QCPAxis*, QStringList> titles;
+  titles[yAxis] << ToQString(ChartChannelCaption(series_.front().channel));
+  series_.front().axis = yAxis;
+  const auto axisFor = [&](std::string_view unit) {
+    for (const auto& [known, axis] : axes)
+      if (known == unit) return axis;
+    QCPAxis* axis = axes.size() == 1 ? yAxis2 : axisRect()->addAxis(QCPAxis::atRight);
+    if (axis != yAxis2) {
+      extraAxes_.push_back(axis);
+      axis->setTickLabelFont(style::BaseFont());
+      axis->setLabelFont(style::BaseFont());
+    }
+    axes.emplace_back(unit, axis);
+    return axis;
+  };
+  for (const ChannelIndex c : model_.extraChannels()) {
+    QCPAxis* axis = axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
+    QCPGraph* graph = addGraph(xAxis, axis);
+    const QColor colour = extraColour(model_.colourSlot(c));
+    graph->setPen(QPen(colour, 1.5));
     const QString caption = ToQString(ChartChannelCaption(c));
     graph->setName(caption);
-    series_.push_back({c, ChannelValues(store, c), second});
+    series_.push_back({c, ChannelValues(store, c), axis});
     const ChartPoints points = PlottedPoints(places_.keys, series_.back().values, timeAxis());
     graph->setData(ToQVector(points.keys), ToQVector(points.values), true);
-    if (second) secondTitles << caption;
+    titles[axis] << caption;
     extraGraphs_.push_back(graph);
+    // An axis of a unit of its own wears the colour of its first channel.
+    if (axis != yAxis && titles[axis].size() == 1) {
+      axis->setLabelColor(colour);
+      axis->setTickLabelColor(colour);
+      axis->setBasePen(QPen(colour));
+    }
   }
-  yAxis2->setVisible(!secondTitles.isEmpty());
-  // Room on the right for the second axis and its title, else for the
-  // bar/line check box over the chart's corner.
-  axisRect()->setAutoMargins(secondTitles.isEmpty() ? QCP::msLeft | QCP::msTop | QCP::msBottom
-                                                    : QCP::msAll);
-  yAxis2->setTickLabels(!secondTitles.isEmpty());
-  yAxis2->setLabel(secondTitles.join(QStringLiteral(", ")));
+  const bool second = titles.count(yAxis2) > 0;
+  yAxis2->setVisible(second);
+  yAxis2->setTickLabels(second);
+  yAxis2->setLabel(second ? titles[yAxis2].join(QStringLiteral(", ")) : QString());
   yAxis2->setLabelFont(style::BaseFont());
   yAxis2->setTickLabelFont(style::BaseFont());
-  // A legend of names and units as soon as more than one channel is charted.
-  legend->setVisible(!extraGraphs_.empty());
-  legend->setFont(style::BaseFont());
+  for (QCPAxis* axis : extraAxes_) axis->setLabel(titles[axis].join(QStringLiteral(", ")));
+  // Room on the right for the axes there and their titles, else for the
+  // bar/line check box over the chart's corner.
+  axisRect()->setAutoMargins(second ? QCP::msAll : QCP::msLeft | QCP::msTop | QCP::msBottom);
+
+  // A legend of names and units as soon as more than one channel is
+  // charted, in the order they were charted.
   const QString first = ToQString(ChartChannelCaption(series_.front().channel));
   bars_->setName(first);
   line_->setName(first);
-  bars_->removeFromLegend();
-  line_->removeFromLegend();
-  if (!extraGraphs_.empty()) (showsBars() ? static_cast<QCPAbstractPlottable*>(bars_) : line_)->addToLegend();
+  legend->clearItems();
+  if (!extraGraphs_.empty()) {
+    (showsBars() ? static_cast<QCPAbstractPlottable*>(bars_) : line_)->addToLegend();
+    for (QCPGraph* graph : extraGraphs_) graph->addToLegend();
+  }
+  showLegend(!extraGraphs_.empty());
+}
+
+// A hidden legend takes no room above the plot either.
+void ChannelChart::showLegend(bool on) {
+  legend->setVisible(on);
+  if (on && legendRow_->elementCount() == 0) legendRow_->addElement(0, 0, legend);
+  if (!on && legendRow_->elementCount() > 0 && legendRow_->elementAt(0)) legendRow_->take(legend);
+  legendRow_->simplify();
 }
 
 std::vector<int> ChannelChart::labelledRecords() const {

@@ -28,13 +28,14 @@ class ChannelChart : public QCustomPlot {
   ~ChannelChart() override;
 
   // Draws the model's records: its selected channel, and the channels added
-  // to it as lines, each in its colour, with a legend, those of another unit
-  // than the first one's on a second value axis.
+  // to it as lines, each in its colour, with a legend, each unit on a value
+  // axis of its own.
   void refresh();
   // Marks the record the model shows with a line across the chart (none
   // when it is not charted).
   void markShownRecord();
-  // The colour of the n-th channel charted besides the first one.
+  // The colour of a channel charted besides the first one, by its slot
+  // (RunModel::colourSlot).
   static QColor extraColour(std::size_t n);
 
   bool timeAxis() const;
@@ -57,10 +58,13 @@ class ChannelChart : public QCustomPlot {
   QString pointToolTip(int record) const;
   // Count, minimum, mean and maximum of each charted channel over the range
   // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
-  // max 20.9"); the small table in the chart's corner.
+  // max 20.9"); the small table below the plot.
   QString rangeStatistics() const { return stats_->text(); }
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
+  // Hides the cursor (the mouse left; a picture is taken).
+  void hideCursor();
+  bool cursorShown() const;
   // Shows every record again (a double click, or Home over the chart).
   void showAllRecords();
   // The range the x axis shows now (records, or seconds on the time axis).
@@ -76,15 +80,18 @@ class ChannelChart : public QCustomPlot {
   struct Series {
     ChannelIndex channel = 0;
     std::vector<double> values;  // of records 1..pointCount
-    bool secondAxis = false;
+    QCPAxis* axis = nullptr;     // its value axis
   };
 
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void fitBarWidth(const QCPRange& range);
   void wheelEvent(QWheelEvent* event) override;
   int recordAt(const QPointF& position) const;
   QString channelValueText(const TelemetryRecord& record, ChannelIndex channel, bool named) const;
   void drawExtraChannels();
+  void showLegend(bool on);
   QCPRange allKeys() const;
   // After a zoom or pan: kept within the records, labels chosen anew for the
   // range in view, the value axis fitted to the values in view.
@@ -102,13 +109,19 @@ class ChannelChart : public QCustomPlot {
   QSharedPointer<QCPAxisTickerText> ticker_;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* note_;
-  QCPItemText* stats_;
+  QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
+  QCPTextElement* stats_;  // the table of the range in view, below the plot
+  std::vector<QCPAxis*> extraAxes_;  // value axes of a third unit and more
   std::unique_ptr<ChartCursor> cursor_;
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
+  std::vector<QString> dates_;   // their dates ("2014-11-17"), empty without a time
+  bool spansDays_ = false;
+  int widestLabel_ = 0;          // pixels
   RecordPlaces places_;          // of the last refresh
   std::vector<Series> series_;   // of the last refresh
   std::vector<QCPGraph*> extraGraphs_;
   bool adjusting_ = false;
+  double barWidth_ = 1;  // a record's width, before the one-pixel floor
   QPointF pressedAt_;
   std::optional<int> labelSpacing_;
 };

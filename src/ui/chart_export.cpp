@@ -26,6 +26,7 @@ std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
 }
 
 QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& title) {
+  chart.hideCursor();  // the mouse's place is no part of a picture
   // The title stands above the chart only in the file.
   chart.plotLayout()->insertRow(0);
   auto* heading = new QCPTextElement(&chart, title, style::BoldFont(style::kCaptionPoints));

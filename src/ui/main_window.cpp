@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "core/chart_series.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
@@ -90,7 +91,6 @@ void MainWindow::bindModel() {
     status_->setToolTip(model_->statusDetail());
   });
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
-    chartGroup_->setTitle(ToQString(ChannelCaption(channel)));
     panel_->markSelected(channel);
     drawChart();
   });
@@ -168,8 +168,10 @@ void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(cha
 void MainWindow::drawChart() {
   chart_->refresh();
   std::vector<std::pair<ChannelIndex, QColor>> framed;
-  for (std::size_t n = 0; n < model_->extraChannels().size(); ++n)
-    framed.emplace_back(model_->extraChannels()[n], ChannelChart::extraColour(n));
+  for (const ChannelIndex channel : model_->extraChannels())
+    framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
+  if (model_->channelChosen())
+    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->chartedChannels())));
   panel_->frameCharted(framed);
   chart_->markShownRecord();
 }
@@ -307,6 +309,7 @@ void MainWindow::showDecodeReport() {
 }
 
 QImage MainWindow::clientAreaImage() {
+  chart_->hideCursor();  // the mouse's place is no part of a picture
   // Layouts still pending (a resize just made) are applied first.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   return centralWidget()->grab().toImage();

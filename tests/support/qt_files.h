@@ -1,13 +1,23 @@
-// Writing test files from the window tests.
+// Writing test files from the window tests, and their settings.
 #pragma once
 
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
+#include "core/settings.h"
 #include "logkit/frame_builder.h"
 
 namespace tirvane::testing {
+
+// Settings in the test's own place (never the user's), emptied: each test
+// starts from the program's defaults.
+inline void FreshSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName)).clear();
+}
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -2,6 +2,8 @@
 // chosen anew for the range in view and never overlap or vanish, the value
 // axis fits the values in view, the axis says what is charted.
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -45,7 +47,7 @@ class ChartViewTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);  // settings go to the test's own place
+    testing::FreshSettings();
     window = std::make_unique<MainWindow>('.');
     window->resizeToDesign();
     window->show();
@@ -72,11 +74,15 @@ class ChartViewTest : public QObject {
     const QMap<double, QString> labels = ticks();
     int shown = 0;
     double lastPixel = -1e9;
-    const int height = QFontMetrics(chart().xAxis->tickLabelFont()).height();
+    const QFontMetrics metrics(chart().xAxis->tickLabelFont());
+    QString lastLabel;
     for (auto it = labels.begin(); it != labels.end(); ++it) {
       if (!chart().xAxis->range().contains(it.key())) continue;
       const double pixel = chart().xAxis->coordToPixel(it.key());
-      QVERIFY2(pixel - lastPixel >= height, qPrintable(QStringLiteral("overlap at %1").arg(it.key())));
+      // Level labels: half of each on either side of its tick.
+      const double room = (metrics.horizontalAdvance(lastLabel) + metrics.horizontalAdvance(it.value())) / 2.0;
+      QVERIFY2(pixel - lastPixel >= room, qPrintable(QStringLiteral("overlap at %1").arg(it.key())));
+      lastLabel = it.value();
       lastPixel = pixel;
       ++shown;
     }
@@ -156,12 +162,15 @@ class ChartViewTest : public QObject {
       if (auto* text = qobject_cast<QCPItemText*>(timeChart.item(i)); text && text->visible())
         noted = noted || text->text() == QStringLiteral("2 records without time not shown");
     QVERIFY(noted);
-    // A bar is one record wide in time at most: the records stand 10 s apart.
+    // A bar is one record wide in time (the records stand 10 s apart), but
+    // never narrower than a pixel: over the whole six hours it is wider.
     auto* bars = qobject_cast<QCPBars*>(timeChart.plottable(0));
     QVERIFY(bars && bars->data()->size() == 10);
-    QCOMPARE(bars->width(), 10.0);
+    const double pixel = timeChart.xAxis->range().size() / timeChart.axisRect()->width();
+    QVERIFY2(pixel > 10 && bars->width() == pixel, qPrintable(QString::number(bars->width())));
     // A click on a record's place shows that record.
     timeChart.xAxis->setRange(timeChart.keyOf(8) - 30, timeChart.keyOf(8) + 30);
+    QCOMPARE(bars->width(), 10.0);
     timeChart.replot();
     QTest::mouseClick(&timeChart, Qt::LeftButton, {},
                       QPoint(static_cast<int>(timeChart.xAxis->coordToPixel(timeChart.keyOf(8))),
@@ -195,10 +204,44 @@ class ChartViewTest : public QObject {
         ChannelChart::extraColour(0).name()));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().contains(
         ChannelChart::extraColour(1).name()));
-    ctrlClick(9);  // off again
-    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{20}));
-    QVERIFY(!chart().yAxis2->visible());
+    // A third unit gets a value axis of its own, labelled, at its own scale.
+    ctrlClick(10);  // Battery Current, mA
+    QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
+    QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
+    QCOMPARE(chart().graph(3)->valueAxis()->label(), QStringLiteral("Battery Current (mA)"));
+    const auto& store = window->session().store();
+    double low = 1e300, high = -1e300;
+    for (int r = 1; r <= store.recordCount(); ++r) {
+      low = std::min(low, store.record(r).values[10]);
+      high = std::max(high, store.record(r).values[10]);
+    }
+    const QCPRange third = chart().graph(3)->valueAxis()->range();
+    QVERIFY2(third.lower <= low && third.upper >= high && third != chart().yAxis->range() &&
+                 third != chart().yAxis2->range(),
+             qPrintable(QStringLiteral("%1..%2").arg(third.lower).arg(third.upper)));
+    // The legend in the order charted, the caption naming every channel,
+    // and neither the legend nor the table over the plot.
+    QStringList legend;
+    for (int i = 0; i < chart().legend->itemCount(); ++i)
+      legend << qobject_cast<QCPPlottableLegendItem*>(chart().legend->item(i))->plottable()->name();
+    QCOMPARE(legend, (QStringList{"IMU Temp (C)", "Nice Batt Voltage (V)", "Batt Temperature (C)",
+                                  "Battery Current (mA)"}));
+    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(),
+             QStringLiteral("IMU Temp            (C), Nice Batt Voltage (V), Batt Temperature (C), "
+                            "Battery Current (mA)"));
+    chart().replot();
+    const QRect plot = chart().axisRect()->outerRect();
+    QVERIFY(!chart().legend->outerRect().intersects(plot));
+    QCOMPARE(chart().rangeStatistics().count(QLatin1Char('\n')), 3);
+    QVERIFY(chart().plotLayout()->elementAt(2)->outerRect().top() >= plot.bottom());
+    ctrlClick(9);  // off again: the others keep their colours
+    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{20, 10}));
+    QVERIFY(!chart().yAxis2->visible() || chart().yAxis2->label() == QStringLiteral("Battery Current (mA)"));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().isEmpty());
+    QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::extraColour(1));
+    QCOMPARE(chart().graph(2)->pen().color(), ChannelChart::extraColour(2));
+    ctrlClick(21);  // takes the colour set free
+    QCOMPARE(chart().graph(3)->pen().color(), ChannelChart::extraColour(0));
     // A plain click charts one channel again, as it always has.
     QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Option1(5)")), Qt::LeftButton,
                       {}, QPoint(6, 8));
@@ -206,6 +249,76 @@ class ChartViewTest : public QObject {
     QVERIFY(window->model().extraChannels().empty());
     QVERIFY(!chart().legend->visible());
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().isEmpty());
+  }
+
+  void theCursorLeavesWithTheMouseAndStaysOutOfPictures() {
+    window->selectChannel(channel::kImuTemperature);
+    chart().replot();
+    int step = 0;
+    const auto hover = [&] {
+      QTest::mouseMove(&chart(), chart().axisRect()->center() + QPoint(++step * 7, 0));
+      QVERIFY(chart().cursorShown());
+    };
+    hover();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&chart(), &leave);
+    QVERIFY(!chart().cursorShown());
+    hover();
+    ChartBytes(chart(), ChartFormat::Png, QStringLiteral("title"));
+    QVERIFY(!chart().cursorShown());
+    hover();
+    window->clientAreaImage();  // what the S button saves
+    QVERIFY(!chart().cursorShown());
+  }
+
+  void barsNeverVanishAndLabelsStandLevelOncePerTime() {
+    // Seven days, 10,000 records: on the time axis the closest records
+    // stand seconds apart, far less than a pixel.
+    LogBuilder week;
+    for (int i = 0; i < 10000; ++i) {
+      char time[64];
+      const int day = i * 7 / 10000, second = i % 1430;
+      std::snprintf(time, sizeof time, "2014-11-%02d %02d:%02d:%02d UTC", 17 + day, second / 60 % 24,
+                    second % 60, second % 60);
+      week.timestamp(time).frame(Ax25Frame{.info = logkit::TelemetryInfo({.imuTemperature = 50})});
+    }
+    MainWindow own('.');
+    own.resizeToDesign();
+    own.show();
+    own.openFiles({testing::WriteLog(dir.filePath("week.kss"), week)});
+    QTRY_VERIFY_WITH_TIMEOUT(!own.model().decoding(), 20000);
+    ChannelChart& chart = own.chart();
+    const auto barPixels = [&] {
+      chart.replot();
+      const QImage image = chart.toPixmap().toImage();
+      const QRect plot = chart.axisRect()->rect();
+      int count = 0;
+      for (int y = plot.top(); y < plot.bottom(); y += 4)
+        for (int x = plot.left(); x < plot.right(); ++x)
+          count += image.pixelColor(x, y) == QColor(40, 90, 170);
+      return count;
+    };
+    for (const bool timeAxis : {false, true}) {
+      own.model().setTimeAxis(timeAxis);
+      QVERIFY2(barPixels() > 1000, timeAxis ? "time axis" : "record axis");
+    }
+    own.model().setTimeAxis(false);
+
+    // Record-axis labels stand level, never say the same twice in a row, and
+    // give the date where it changes.
+    QCOMPARE(chart.xAxis->tickLabelRotation(), 0.0);
+    const QMap<double, QString> labels = qSharedPointerDynamicCast<QCPAxisTickerText>(chart.xAxis->ticker())->ticks();
+    QVERIFY(labels.size() >= 3);
+    QVERIFY2(labels.first().endsWith(QStringLiteral("\n2014-11-17")), qPrintable(labels.first()));
+    QString previous;
+    QStringList dates;
+    for (const QString& label : labels) {
+      QVERIFY2(label != previous, qPrintable(label));
+      previous = label;
+      if (label.contains(QLatin1Char('\n'))) dates << label.section(QLatin1Char('\n'), 1);
+    }
+    QVERIFY2(dates.size() >= 3 && dates.last() == QStringLiteral("2014-11-23"), qPrintable(dates.join(' ')));
+    QCOMPARE(dates.removeDuplicates(), 0);
   }
 
   void chartSavedAsSvgWithItsTitle() {

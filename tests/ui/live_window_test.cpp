@@ -62,8 +62,8 @@ class LiveWindowTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
+    testing::FreshSettings();
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(server.listen(QHostAddress::LocalHost));
     window = std::make_unique<MainWindow>('.');

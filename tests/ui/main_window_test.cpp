@@ -88,9 +88,8 @@ class MainWindowTest : public QObject {
   }
 
  private slots:
-  // Settings go to the test's own place, never the user's.
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
+    testing::FreshSettings();
     dialogShown = 0;
     window = std::make_unique<MainWindow>('.');
     window->setFileChooser([this](QWidget*) {

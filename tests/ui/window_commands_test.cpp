@@ -80,9 +80,8 @@ class WindowCommandsTest : public QObject {
   }
 
  private slots:
-  // Settings go to the test's own place, never the user's.
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
+    testing::FreshSettings();
     tempDir = std::make_unique<QTemporaryDir>();
     dir = QDir(tempDir->path());
     bytes = logkit::LogBuilder();

@@ -20,7 +20,6 @@
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
-#include "core/settings.h"
 #include "ui/main_window.h"
 #include "ui/window_style.h"
 
@@ -65,9 +64,8 @@ class WindowFitTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init() {
-    QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName)).clear();
+    testing::FreshSettings();
     window = std::make_unique<MainWindow>('.');
     window->resizeToDesign();
     window->show();
