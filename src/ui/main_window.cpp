@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "core/chart_series.h"
 #include "core/settings.h"
@@ -116,51 +120,57 @@ void MainWindow::bindModel() {
   });
 }
 
+// The menus as they have always read; each with its mnemonic, the common
+// commands with the usual keys.
 void MainWindow::buildMenus() {
   menus_ = menuBar();
-  QMenu* file = menus_->addMenu(QStringLiteral("File"));
+  QMenu* file = menus_->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("Open"), this, &MainWindow::openLogFiles);
+  QAction* open = file->addAction(QStringLiteral("&Open"), this, &MainWindow::openLogFiles);
   open->setObjectName(QStringLiteral("MenuFileOpen"));
-  file->addAction(QStringLiteral("Open Folder..."), this, &MainWindow::openLogFolder)
+  open->setShortcut(QKeySequence::Open);
+  file->addAction(QStringLiteral("Open &Folder..."), this, &MainWindow::openLogFolder)
       ->setObjectName(QStringLiteral("MenuFileOpenFolder"));
-  cancelAction_ = file->addAction(QStringLiteral("Cancel"), model_.get(), &RunModel::cancelDecoding);
+  cancelAction_ = file->addAction(QStringLiteral("C&ancel"), model_.get(), &RunModel::cancelDecoding);
   cancelAction_->setObjectName(QStringLiteral("MenuFileCancel"));
   cancelAction_->setShortcut(Qt::Key_Escape);
   cancelAction_->setEnabled(false);
   file->addSeparator();
-  file->addAction(QStringLiteral("Connect..."), this, &MainWindow::connectToServer)
+  file->addAction(QStringLiteral("&Connect..."), this, &MainWindow::connectToServer)
       ->setObjectName(QStringLiteral("MenuFileConnect"));
   disconnectAction_ =
-      file->addAction(QStringLiteral("Disconnect"), model_.get(), &RunModel::disconnectLive);
+      file->addAction(QStringLiteral("&Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
-  file->addAction(QStringLiteral("Export Range..."), this, &MainWindow::exportRange)
+  file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
-  file->addAction(QStringLiteral("Decode Report..."), this, &MainWindow::showDecodeReport)
+  file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
-  QAction* exit = file->addAction(QStringLiteral("Exit"), this, [this] {
+  QAction* exit = file->addAction(QStringLiteral("E&xit"), this, [this] {
     if (close()) QApplication::quit();  // the Info window goes too
   });
   exit->setObjectName(QStringLiteral("MenuFileExit"));
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  QMenu* exports = menus_->addMenu(QStringLiteral("TLM File"));
+  QMenu* exports = menus_->addMenu(QStringLiteral("&TLM File"));
   exports->setObjectName(QStringLiteral("MnuSettings"));
-  exports->addAction(QStringLiteral("Write CSV File"), model_.get(), &RunModel::writeCsvFile)
+  exports->addAction(QStringLiteral("Write &CSV File"), model_.get(), &RunModel::writeCsvFile)
       ->setObjectName(QStringLiteral("WriteCSVFile"));
-  exports->addAction(QStringLiteral("Write TLM File"), model_.get(), &RunModel::writeTlmFile)
+  exports->addAction(QStringLiteral("Write &TLM File"), model_.get(), &RunModel::writeTlmFile)
       ->setObjectName(QStringLiteral("WriteTLMFile"));
-  exports->addAction(QStringLiteral("Write Mag File"), model_.get(), &RunModel::writeMagFile)
+  exports->addAction(QStringLiteral("Write &Mag File"), model_.get(), &RunModel::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
 
-  QMenu* chart = menus_->addMenu(QStringLiteral("Chart"));
+  QMenu* chart = menus_->addMenu(QStringLiteral("&Chart"));
   chart->setObjectName(QStringLiteral("MnuChart"));
-  chart->addAction(QStringLiteral("Save As..."), this, &MainWindow::saveChartAs)
-      ->setObjectName(QStringLiteral("MenuChartSaveAs"));
+  QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
+  saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
+  saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
 
-  infoAction_ = menus_->addAction(QStringLiteral("Info"));
+  infoAction_ = menus_->addAction(QStringLiteral("&Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));
+  infoAction_->setShortcut(Qt::Key_F1);
 }
 
 void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
@@ -223,16 +233,13 @@ void MainWindow::openLogFolder() {
 }
 
 void MainWindow::saveChartAs() {
-  if (!chartFileChooser_) {
-    chartFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
-      const QString path = QFileDialog::getSaveFileName(
-          parent, QStringLiteral("Save the chart"), QString(),
-          QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
-      if (path.isEmpty()) return std::nullopt;
-      return path;
-    };
-  }
-  const std::optional<QString> path = chartFileChooser_(this);
+  if (!chartFileChooser_) chartFileChooser_ = DialogChartFileChooser();
+  // Beside the log, named after it; before any log, in the open folder.
+  const QString suggested =
+      model_->currentLocalLog().empty()
+          ? QDir(Settings().openFolder()).filePath(QStringLiteral("chart.png"))
+          : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
+  const std::optional<QString> path = chartFileChooser_(this, suggested);
   if (!path) return;
   const QString title = ChartTitle(model_->chartedChannels(), model_->currentLog());
   const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
@@ -298,14 +305,43 @@ void MainWindow::setBusy(bool busy) {
   else unsetCursor();
 }
 
+// A window of its own that can stay open beside the main one: as large as
+// the report needs within the screen, resizable, its text scrolling and
+// selectable.
 void MainWindow::showDecodeReport() {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Decode report"),
-                  model_->decodeReport().isEmpty() ? QStringLiteral("Nothing decoded yet.")
-                                                   : model_->decodeReport(),
-                  QMessageBox::Ok, this);
-  box.setObjectName(QStringLiteral("DecodeReport"));
-  box.setFont(style::FixedFont());
-  box.exec();
+  if (!reportWindow_) {
+    reportWindow_ = new QDialog(this);
+    reportWindow_->setObjectName(QStringLiteral("DecodeReport"));
+    reportWindow_->setWindowTitle(QStringLiteral("Decode report"));
+    reportWindow_->setSizeGripEnabled(true);
+    auto* text = new QPlainTextEdit(reportWindow_);
+    text->setObjectName(QStringLiteral("DecodeReportText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(style::FixedFont());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, reportWindow_);
+    connect(buttons, &QDialogButtonBox::rejected, reportWindow_, &QDialog::hide);
+    auto* column = new QVBoxLayout(reportWindow_);
+    column->addWidget(text);
+    column->addWidget(buttons);
+  }
+  auto* text = reportWindow_->findChild<QPlainTextEdit*>(QStringLiteral("DecodeReportText"));
+  const QString report = model_->decodeReport();
+  text->setPlainText(report.isEmpty() ? QStringLiteral("Nothing decoded yet.") : report);
+  // Wide and high enough for the report's lines, within the screen.
+  const QFontMetrics metrics(text->font());
+  int widest = 0, lines = 0;
+  for (const QString& line : text->toPlainText().split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+    ++lines;
+  }
+  QSize wanted(widest + 60, lines * metrics.lineSpacing() + 90);
+  if (const QScreen* screen = this->screen())
+    wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  reportWindow_->resize(wanted.expandedTo(QSize(360, 200)));
+  reportWindow_->show();
+  reportWindow_->raise();
+  reportWindow_->activateWindow();
 }
 
 QImage MainWindow::clientAreaImage() {

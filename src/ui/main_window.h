@@ -37,6 +37,14 @@ struct LiveTarget {
 };
 using LiveTargetChooser = std::function<std::optional<LiveTarget>(QWidget* parent, const LiveTarget& last)>;
 LiveTargetChooser DialogLiveTargetChooser();
+// Chart > Save As...: a file dialog that starts at the suggested path and
+// gives a name typed without a known ending the type chosen in it.
+using ChartFileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& suggested)>;
+ChartFileChooser DialogChartFileChooser();
+// The path with the ending of the dialog's type ("PNG (*.png)") where the
+// name has none of the three chart endings.
+QString WithChosenType(const QString& path, const QString& nameFilter);
+
 // Why a session could not be recorded into this folder; empty when it can.
 QString LiveFolderProblem(const QString& folder);
 
@@ -64,10 +72,9 @@ class MainWindow : public QMainWindow {
 
   void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
   void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
-  // Asks where Chart > Save As... writes (PNG, SVG or PDF); replaceable.
-  void setChartFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
-    chartFileChooser_ = std::move(chooser);
-  }
+  // Asks where Chart > Save As... writes (PNG, SVG or PDF), suggesting a
+  // path; replaceable.
+  void setChartFileChooser(ChartFileChooser chooser) { chartFileChooser_ = std::move(chooser); }
   void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
   // Asked before File > Open or closing the window ends a live session
   // (the question is one of those below); true to go on.
@@ -163,7 +170,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<RunModel> model_;
   FileChooser chooser_;
   FolderChooser folderChooser_;
-  std::function<std::optional<QString>(QWidget*)> chartFileChooser_;
+  ChartFileChooser chartFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*, const QString&)> askEndLive_;
@@ -193,6 +200,7 @@ class MainWindow : public QMainWindow {
   QAction* disconnectAction_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
+  QDialog* reportWindow_ = nullptr;  // File > Decode Report..., made when first asked
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -40,6 +41,29 @@ void MainWindow::takeScreenshot() {
                     QMessageBox::Ok, this);
     box.exec();
   }
+}
+
+QString WithChosenType(const QString& path, const QString& nameFilter) {
+  const QString lower = QFileInfo(path).fileName().toLower();
+  for (const char* ending : {".png", ".svg", ".pdf"})
+    if (lower.endsWith(QLatin1String(ending))) return path;
+  // "PNG (*.png)" -> ".png"
+  const qsizetype star = nameFilter.indexOf(QStringLiteral("*."));
+  if (star < 0) return path;
+  const QString ending = nameFilter.mid(star + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+  return path + ending;
+}
+
+ChartFileChooser DialogChartFileChooser() {
+  return [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+    QFileDialog dialog(parent, QStringLiteral("Save the chart"), suggested,
+                       QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(suggested);
+    // The dialog adds no ending by itself: the type chosen in it does.
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return WithChosenType(dialog.selectedFiles().front(), dialog.selectedNameFilter());
+  };
 }
 
 QString LiveFolderProblem(const QString& folder) {

@@ -2,6 +2,7 @@
 // chosen anew for the range in view and never overlap or vanish, the value
 // axis fits the values in view, the axis says what is charted.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -324,14 +325,37 @@ class ChartViewTest : public QObject {
   void chartSavedAsSvgWithItsTitle() {
     window->selectChannel(channel::kImuTemperature);
     const QString path = dir.filePath("chart.svg");
-    window->setChartFileChooser([path](QWidget*) { return std::optional(path); });
+    QString suggested;
+    window->setChartFileChooser([&](QWidget*, const QString& name) {
+      suggested = name;
+      return std::optional(path);
+    });
     window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
+    QCOMPARE(suggested, dir.filePath("day_chart.png"));  // beside the log, named after it
     QCOMPARE(window->statusText(), path + " has been written");
     QFile svg(path);
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
     QVERIFY(text.contains("IMU Temp \xE2\x80\x94 day.kss"));  // title with the log's name
     QVERIFY(text.contains("IMU Temp (C)"));
+  }
+
+  void saveAsHonoursTheTypeChosen() {
+    QCOMPARE(WithChosenType("/d/chart1", "PNG (*.png)"), QStringLiteral("/d/chart1.png"));
+    QCOMPARE(WithChosenType("/d/chart1", "PDF (*.pdf)"), QStringLiteral("/d/chart1.pdf"));
+    QCOMPARE(WithChosenType("/d/chart1.SVG", "PNG (*.png)"), QStringLiteral("/d/chart1.SVG"));
+    QCOMPARE(WithChosenType("/d/v1.2", "SVG (*.svg)"), QStringLiteral("/d/v1.2.svg"));
+    // In the dialog: "chart1" typed with PNG chosen.
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      QCOMPARE(dialog->selectedFiles().value(0), dir.filePath("day_chart.png"));
+      dialog->selectFile(dir.filePath("chart1"));
+      dialog->selectNameFilter(QStringLiteral("PNG (*.png)"));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto path = DialogChartFileChooser()(window.get(), dir.filePath("day_chart.png"));
+    QCOMPARE(path.value_or(QString()), dir.filePath("chart1.png"));
   }
 
   void cursorAndTableOfTheRangeInView() {

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -157,6 +158,41 @@ class MainWindowTest : public QObject {
       QCOMPARE(find<QRadioButton>(QStringLiteral("Option1(%1)").arg(i))->isChecked(), selected);
       QCOMPARE(boxColour(i), selected ? QColor(255, 255, 192) : QColor(255, 255, 255));
     }
+  }
+
+  void menusHaveMnemonicsAndTheUsualKeys() {
+    const struct {
+      const char* action;
+      QKeySequence keys;
+    } keys[] = {{"MenuFileOpen", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                {"MenuChartSaveAs", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                {"MenuFileExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                {"MnuInfo", QKeySequence(Qt::Key_F1)},
+                {"MenuFileCancel", QKeySequence(Qt::Key_Escape)}};
+    for (const auto& k : keys) QCOMPARE(find<QAction>(k.action)->shortcut(), k.keys);
+    // Every menu and command has a mnemonic, none twice in one menu; the
+    // texts read as they always have.
+    QStringList top;
+    for (QAction* menu : window->menuBar()->actions()) {
+      top << menu->text().remove(QLatin1Char('&'));
+      QVERIFY2(menu->text().contains(QLatin1Char('&')), qPrintable(menu->text()));
+      if (!menu->menu()) continue;
+      QSet<QChar> taken;
+      for (QAction* action : menu->menu()->actions()) {
+        if (action->isSeparator()) continue;
+        const qsizetype at = action->text().indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0, qPrintable(action->text()));
+        const QChar key = action->text().at(at + 1).toLower();
+        QVERIFY2(!taken.contains(key), qPrintable(action->text()));
+        taken.insert(key);
+      }
+    }
+    QCOMPARE(top, (QStringList{"File", "TLM File", "Chart", "Info"}));
+    // Ctrl+O asks for logs, wherever the focus is.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogShown, 1);
   }
 
   void chartLabelSpacing_data() {

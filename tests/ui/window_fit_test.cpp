@@ -3,6 +3,10 @@
 // the keyboard, and says clearly what happened.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QGroupBox>
 #include <QSplitter>
 #include <QLineEdit>
@@ -296,6 +300,26 @@ class WindowFitTest : public QObject {
     window->setFolderChooser([this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); });
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(text("Text4").startsWith("no logs (*.kss) in "));
+  }
+
+  void theDecodeReportIsAWindowThatFitsTheScreen() {
+    QStringList logs;
+    for (int i = 0; i < 8; ++i)
+      logs << testing::WriteLog(dir.filePath(QStringLiteral("pass-%1.kss").arg(i)), Records(3 + i));
+    open(logs);
+    find<QAction>("MenuFileReport")->trigger();
+    auto* report = find<QDialog>("DecodeReport");
+    QVERIFY(report->isVisible() && !report->isModal());
+    const QRect screen = report->screen()->availableGeometry();
+    QVERIFY2(report->height() <= screen.height() && report->width() <= screen.width(),
+             qPrintable(QStringLiteral("%1x%2").arg(report->width()).arg(report->height())));
+    QVERIFY(report->minimumHeight() < report->height() && report->maximumHeight() > screen.height());
+    auto* text = report->findChild<QPlainTextEdit*>();
+    QVERIFY(text->isReadOnly() && (text->textInteractionFlags() & Qt::TextSelectableByMouse));
+    QCOMPARE(text->toPlainText(), window->model().decodeReport());
+    QVERIFY(text->verticalScrollBar()->maximum() > 0);  // longer than the window: it scrolls
+    report->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
+    QVERIFY(!report->isVisible());
   }
 
   void openFolderNamesWhatItCannotReadAndDecodesALinkedLogOnce() {
