@@ -372,6 +372,7 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   failedLogs_.clear();
   recordsAtLastBatch_ = 0;
   droppedAtLastBatch_ = 0;
+  lastFrame_.invalidate();
   emit runStarted();
   liveDecoder_ = std::make_unique<LiveDecoder>(session_, liveLog_.get());
   liveClient_ = std::make_unique<KissTcpClient>();
@@ -420,12 +421,14 @@ void RunModel::disconnectLive() {
 
 void RunModel::onLiveBytes(const QByteArray& bytes, quint64 arrivalMs) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+  const std::uint64_t heard = liveDecoder_->framesHeard();
   if (!liveDecoder_->feed({data, static_cast<std::size_t>(bytes.size())}, arrivalMs)) {
     const QString reason = QString::fromLocal8Bit(liveDecoder_->logError().c_str());
     disconnectLive();
     setStatus(currentLog_ + QStringLiteral(" could not be written: ") + reason);
     return;
   }
+  if (liveDecoder_->framesHeard() != heard) lastFrame_.start();
   if (!liveBatchTimer_.isActive()) liveBatchTimer_.start();
 }
 

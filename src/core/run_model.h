@@ -134,6 +134,19 @@ class RunModel : public QObject {
   bool live() const { return liveClient_ != nullptr; }
   bool liveConnected() const { return liveClient_ && liveClient_->isConnected(); }
   std::uint64_t framesHeard() const { return liveDecoder_ ? liveDecoder_->framesHeard() : 0; }
+  // Records the session received, those that made room included.
+  std::uint64_t recordsReceived() const {
+    return static_cast<std::uint64_t>(recordCount()) + session_.store().recordsDropped();
+  }
+  // Milliseconds since the last frame of the session arrived; nullopt
+  // before the first.
+  std::optional<qint64> msSinceLastFrame() const {
+    if (!lastFrame_.isValid()) return std::nullopt;
+    return lastFrame_.elapsed();
+  }
+  // Why the session is not connected now ("connecting", "connection
+  // lost: ...; trying again"); empty while connected.
+  const QString& liveState() const { return liveState_; }
 
  signals:
   // A new open began: labels, value boxes and the dump start afresh.
@@ -210,6 +223,7 @@ class RunModel : public QObject {
   QString liveState_;  // "connected", or why not
   QTimer liveBatchTimer_;
   int recordsAtLastBatch_ = 0;
+  QElapsedTimer lastFrame_;
   std::uint64_t droppedAtLastBatch_ = 0;
 };
 

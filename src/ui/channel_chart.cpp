@@ -359,12 +359,24 @@ void ChannelChart::markShownRecord() {
   const int record = model_.shownRecord();
   const bool charted = record >= 1 && record <= pointCount() && !std::isnan(keyOf(record));
   marker_->setVisible(charted);
+  // Zoomed in, the view follows the record shown when it leaves it (End,
+  // or the newest record live).
+  if (charted && !xAxis->range().contains(keyOf(record))) {
+    const QCPRange range = xAxis->range();
+    const double key = keyOf(record);
+    const double pad = timeAxis() ? std::max(1.0, barWidth_ / 2) : 0.5;
+    xAxis->setRange(key > range.upper ? QCPRange(key + pad - range.size(), key + pad)
+                                      : QCPRange(key - pad, key - pad + range.size()));
+  }
   marker_->point1->setCoords(charted ? keyOf(record) : 0, 0);
   marker_->point2->setCoords(charted ? keyOf(record) : 0, 1);
   replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChannelChart::refresh() {
+void ChannelChart::refresh(bool keepZoom) {
+  // A zoom the user made stays while records come in live.
+  const QCPRange before = xAxis->range();
+  const bool zoomed = keepZoom && pointCount() > 0 && before.size() < allKeys().size() * 0.999;
   const TelemetryStore& store = model_.session().store();
   const bool timeAxis = model_.timeAxis();
   const bool bars = model_.bars();
@@ -440,9 +452,9 @@ void ChannelChart::refresh() {
   yAxis->setLabel(ToQString(ChartChannelCaption(channel)));
   drawExtraChannels();
 
-  // Every fill starts from the whole run of records.
+  // Every fill starts from the whole run of records, but for a zoom kept.
   adjusting_ = true;
-  xAxis->setRange(allKeys());
+  xAxis->setRange(zoomed ? before : allKeys());
   adjusting_ = false;
   followRange(xAxis->range());
   replot(QCustomPlot::rpQueuedReplot);

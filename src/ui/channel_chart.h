@@ -30,7 +30,8 @@ class ChannelChart : public QCustomPlot {
   // Draws the model's records: its selected channel, and the channels added
   // to it as lines, each in its colour, with a legend, each unit on a value
   // axis of its own.
-  void refresh();
+  // keepZoom: a range the user zoomed to stays (records came in live).
+  void refresh(bool keepZoom = false);
   // Marks the record the model shows with a line across the chart (none
   // when it is not charted).
   void markShownRecord();

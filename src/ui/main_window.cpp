@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -87,12 +88,20 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
   connect(model_.get(), &RunModel::shownRecordChanged, chart_, &ChannelChart::markShownRecord);
   connect(chart_, &ChannelChart::rangeInViewChanged, model_.get(), &RunModel::setRangeInView);
-  connect(model_.get(), &RunModel::panesDue, this, [this] { panes_->flush(); });
+  connect(model_.get(), &RunModel::panesDue, this, [this] {
+    panes_->flush();
+    markNewBeacons();
+  });
+  connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::markNewBeacons);
+  liveTicker_ = new QTimer(this);
+  liveTicker_->setInterval(1000);
+  connect(liveTicker_, &QTimer::timeout, this, &MainWindow::showLiveGlance);
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
     status_->setText(text);
     status_->setCursorPosition(0);  // the start of a long message, not its end
     status_->setToolTip(model_->statusDetail());
+    showLiveGlance();
   });
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
     panel_->markSelected(channel);
@@ -102,7 +111,7 @@ void MainWindow::bindModel() {
     barsBox_->setChecked(bars);
     drawChart();
   });
-  connect(model_.get(), &RunModel::chartedChannelsChanged, this, &MainWindow::drawChart);
+  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] { drawChart(); });
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
     chart_->refresh();
@@ -112,6 +121,11 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);
+    liveIndicator_->setVisible(live);
+    if (live) liveTicker_->start();
+    else liveTicker_->stop();
+    layoutBottomRow();
+    showLiveGlance();
     if (live) {
       // A live session is a run of its own, shown as an open is.
       opened_ = true;
@@ -175,8 +189,55 @@ void MainWindow::buildMenus() {
 
 void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
-void MainWindow::drawChart() {
-  chart_->refresh();
+namespace {
+
+// "12 s", "4 min", "2 h"
+QString Ago(qint64 ms) {
+  const qint64 s = ms / 1000;
+  if (s < 60) return QStringLiteral("%1 s").arg(s);
+  if (s < 3600) return QStringLiteral("%1 min").arg(s / 60);
+  return QStringLiteral("%1 h").arg(s / 3600);
+}
+
+}  // namespace
+
+// The live session at a glance: connected or not, how long since the last
+// frame, how many records since connecting; a warning colour while the
+// connection is lost or not yet made.
+void MainWindow::showLiveGlance() {
+  if (!model_->live()) return;
+  const bool connected = model_->liveConnected();
+  QString text = QStringLiteral("\u25CF ") + (connected ? QStringLiteral("connected")
+                                              : model_->liveState().startsWith(QLatin1String("connecting"))
+                                                  ? QStringLiteral("connecting")
+                                                  : QStringLiteral("lost, retrying"));
+  if (const auto ms = model_->msSinceLastFrame())
+    text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
+  text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
+  liveIndicator_->setText(text);
+  liveIndicator_->setToolTip(model_->status());
+  QPalette palette = liveIndicator_->palette();
+  palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
+  liveIndicator_->setPalette(palette);
+  liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
+}
+
+// Beacons that arrive while the user looks at another page mark the
+// beacon page's tab, until it is shown.
+void MainWindow::markNewBeacons() {
+  constexpr int kBeaconPage = 1;
+  const long long lines = panes_->linesAppended(Pane::Beacons);
+  QTabBar* bar = tabs_->tabBar();
+  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
+  const long long fresh = lines - beaconsSeen_;
+  bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
+  bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
+                                           : QString());
+  bar->setTabIcon(kBeaconPage, fresh > 0 ? style::NewsIcon() : QIcon());
+}
+
+void MainWindow::drawChart(bool keepZoom) {
+  chart_->refresh(keepZoom);
   std::vector<std::pair<ChannelIndex, QColor>> framed;
   for (const ChannelIndex channel : model_->extraChannels())
     framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
@@ -281,7 +342,7 @@ void MainWindow::refreshAfterFile() {
 void MainWindow::takeLiveRecords() {
   scrollBar_->setEnabled(true);
   recordView_->updateRange();
-  drawChart();
+  drawChart(true);
   recordView_->showModelRecord();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,7 +112,7 @@ class MainWindow : public QMainWindow {
   void selectChannel(ChannelIndex channel);
   // Draws the chart as the model says and frames the charted channels'
   // value boxes in their colours.
-  void drawChart();
+  void drawChart(bool keepZoom = false);
   // Shows record n, as moving the scroll bar does.
   void showRecord(int n);
 
@@ -166,6 +168,9 @@ class MainWindow : public QMainWindow {
   void takeLiveRecords();
   void setBusy(bool busy);
   void showDecodeReport();
+  void showLiveGlance();
+  void markNewBeacons();
+  long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;
   FileChooser chooser_;
@@ -193,6 +198,8 @@ class MainWindow : public QMainWindow {
   QPushButton* screenshotButton_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* counter_ = nullptr;
+  QLabel* liveIndicator_ = nullptr;
+  QTimer* liveTicker_ = nullptr;  // the indicator's time since the last frame
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;
   QAction* infoAction_ = nullptr;

@@ -48,6 +48,7 @@ void TextPanes::flushPane(std::size_t i) {
   cursor.movePosition(QTextCursor::End);
   cursor.insertText(state.pending);
   state.lines += state.pendingLines;
+  state.appended += state.pendingLines;
   state.characters += state.pending.size();
   state.pending.clear();
   state.pendingLines = 0;

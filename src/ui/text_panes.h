@@ -41,6 +41,9 @@ class TextPanes : public PaneSink {
   // the dump).
   long long linesLetGo(Pane pane) const { return state_[static_cast<std::size_t>(pane)].letGo; }
 
+  // Lines put on a pane since the program started.
+  long long linesAppended(Pane pane) const { return state_[static_cast<std::size_t>(pane)].appended; }
+
   // Smaller bounds, for tests.
   void setLimits(int lines, qsizetype characters);
 
@@ -51,6 +54,7 @@ class TextPanes : public PaneSink {
     int lines = 0;            // lines in the pane, the note not counted
     qsizetype characters = 0;  // their characters, line ends counted
     long long letGo = 0;
+    long long appended = 0;    // lines put on screen since the program started
   };
   void flushPane(std::size_t i);
   void trim(std::size_t i);

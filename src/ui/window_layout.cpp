@@ -190,9 +190,13 @@ void MainWindow::buildBottomRow() {
     line->setPalette(Colours(line->palette(), colour, style::kBackground));
     return line;
   };
-  status_ = plainText("Text4", style::kGreyText);
+  status_ = plainText("Text4", style::kStatusText);
   status_->setFocusPolicy(Qt::ClickFocus);
   counter_ = plainText("Text2", palette().color(QPalette::ButtonText));
+  liveIndicator_ = new QLabel(bottom_);
+  liveIndicator_->setObjectName(QStringLiteral("LiveIndicator"));
+  liveIndicator_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  liveIndicator_->hide();
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   scrollBar_ = new QScrollBar(Qt::Horizontal, bottom_);
@@ -243,7 +247,11 @@ void MainWindow::layoutBottomRow() {
   screenshotButton_->setGeometry(8, 4, 33, 19);
   scrollBar_->setGeometry(w - 99, 2, 89, 23);
   counter_->setGeometry(w - 181, 4, 75, 19);
-  status_->setGeometry(48, 4, w - 181 - 5 - 48, 19);
+  // During a live session its indicator stands between the status line and
+  // the counter.
+  const int indicator = liveIndicator_->isVisible() ? std::min(280, (w - 240) / 2) : 0;
+  liveIndicator_->setGeometry(w - 181 - 5 - indicator, 4, indicator, 19);
+  status_->setGeometry(48, 4, w - 181 - 5 - (indicator ? indicator + 8 : 0) - 48, 19);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

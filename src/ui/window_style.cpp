@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -62,6 +63,17 @@ class FramedGroups : public QProxyStyle {
 QStyle* GroupStyle() {
   static FramedGroups* style = new FramedGroups;  // lives as long as the program
   return style;
+}
+
+QIcon NewsIcon() {
+  QPixmap dot(12, 12);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kNews);
+  painter.drawEllipse(QRectF(2, 2, 8, 8));
+  return QIcon(dot);
 }
 
 }  // namespace tirvane::style

@@ -3,12 +3,20 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QStyle>
 
 namespace tirvane::style {
 
 inline const QColor kBackground(240, 240, 240);  // also the screenshot's transparent colour
 inline const QColor kGreyText(128, 128, 128);
+// The status line's text: grey, yet 5.5:1 against the background.
+inline const QColor kStatusText(96, 96, 96);
+// The live indicator: connected, and lost or retrying.
+inline const QColor kLiveGood(0, 110, 40);
+inline const QColor kLiveWarning(170, 60, 0);
+// The mark of a tab with news on it.
+inline const QColor kNews(0, 90, 180);
 inline const QColor kSelectedBox(255, 255, 192);
 inline const QColor kWhite(255, 255, 255);
 
@@ -23,6 +31,9 @@ QFont BaseFont();
 QFont BoldFont(double points);
 QFont FixedFont();  // experiment, image and dump panes
 QFont BeaconFont();
+
+// A small dot in kNews, for a tab with news on it.
+QIcon NewsIcon();
 
 // The style for group boxes: their frame is a line around an interior of
 // the window's grey (the desktop style shades it a little darker, which the

@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTcpServer>
@@ -18,6 +20,7 @@
 #include "qt_files.h"
 #include "temp_dir.h"
 #include "ui/main_window.h"
+#include "ui/window_style.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;
@@ -216,6 +219,52 @@ class LiveWindowTest : public QObject {
     QCOMPARE(shown, QStringList{missing + QStringLiteral(": No such file or directory")});
     QVERIFY(target);
     QCOMPARE(target->folder, dir->path());
+  }
+
+  void theSessionAtAGlance() {
+    auto* indicator = window->findChild<QLabel*>(QStringLiteral("LiveIndicator"));
+    QVERIFY(!indicator->isVisible());
+    connectWindow();
+    QTRY_VERIFY(indicator->text().startsWith(QStringLiteral("\u25CF connected")));
+    QVERIFY(indicator->isVisible());
+    QVERIFY(indicator->text().endsWith(QStringLiteral(" 0 records")));
+    QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveGood);
+    // Beacons heard while the Telemetry page is shown mark the beacon tab.
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    tabs->setCurrentIndex(0);
+    LogBuilder sent = Telemetry(1, 3);
+    sent.frame(Ax25Frame{.info = logkit::BeaconInfo("M one")}).frame(Ax25Frame{.info = logkit::BeaconInfo("M two")});
+    send(sent);
+    QTRY_COMPARE(tabs->tabBar()->tabToolTip(1), QStringLiteral("2 new beacons"));
+    QVERIFY(!tabs->tabIcon(1).isNull());
+    QTRY_VERIFY2(indicator->text().contains(QStringLiteral("last frame 0 s ago \u00B7 3 records")),
+                 qPrintable(indicator->text()));
+    tabs->setCurrentIndex(1);  // seen
+    QCOMPARE(tabs->tabBar()->tabToolTip(1), QString());
+    QVERIFY(tabs->tabIcon(1).isNull());
+    // Lost: in the warning colour until back.
+    peer->abort();
+    QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF lost, retrying")), qPrintable(indicator->text()));
+    QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveWarning);
+    window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
+    QVERIFY(!indicator->isVisible());
+  }
+
+  void aZoomedChartFollowsTheNewestRecord() {
+    connectWindow();
+    send(Telemetry(1, 50));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#50 / 50"));
+    ChannelChart& chart = window->chart();
+    chart.xAxis->setRange(10.5, 20.5);
+    send(Telemetry(51, 5));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#55 / 55"));
+    QVERIFY2(chart.rangeInView().contains(55), qPrintable(QString::number(chart.rangeInView().upper)));
+    QCOMPARE(chart.rangeInView().size(), 10.0);  // still zoomed
+    // So does End after the user went back.
+    window->showRecord(1);
+    QVERIFY(chart.rangeInView().contains(1));
+    QTest::keyClick(window.get(), Qt::Key_End);
+    QVERIFY(chart.rangeInView().contains(55));
   }
 
   void aLostConnectionIsShownAndTriedAgain() {

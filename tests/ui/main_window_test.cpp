@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -158,6 +159,21 @@ class MainWindowTest : public QObject {
       QCOMPARE(find<QRadioButton>(QStringLiteral("Option1(%1)").arg(i))->isChecked(), selected);
       QCOMPARE(boxColour(i), selected ? QColor(255, 255, 192) : QColor(255, 255, 255));
     }
+  }
+
+  void theStatusLineIsReadable() {
+    // WCAG's contrast ratio of the status text against its background.
+    const auto luminance = [](QColor c) {
+      const auto channel = [](double v) {
+        v /= 255;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    };
+    const QPalette palette = find<QLineEdit>("Text4")->palette();
+    const double a = luminance(palette.color(QPalette::Text)), b = luminance(palette.color(QPalette::Base));
+    const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
   }
 
   void menusHaveMnemonicsAndTheUsualKeys() {
