@@ -7,10 +7,23 @@
 
 #include "logkit/sample_log.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n"
+    "Writes a realistic KISS log of Tirvane-2 passes: N telemetry frames, or\n"
+    "passes until the log holds at least MB megabytes.\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   tirvane::logkit::SampleLogOptions options;
   const char* out = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (!std::strcmp(argv[i], "--telemetry") && i + 1 < argc) {
       options.telemetryFrames = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
@@ -18,7 +31,7 @@ int main(int argc, char* argv[]) {
     } else if (argv[i][0] != '-' && !out) {
       out = argv[i];
     } else {
-      std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n");
+      std::fputs(kUsage, stderr);
       return 2;
     }
   }

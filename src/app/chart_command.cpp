@@ -47,8 +47,12 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     }
   }
 
+  // Laid out at its size before it is filled: the labels along the axis
+  // are chosen for the room they have, as in the window.
   ChannelChart chart(model);
   chart.resize(1200, 600);
+  chart.setViewport(chart.rect());
+  chart.replot();
   chart.refresh();
   if (cl.range) {
     if (cl.timeAxis) chart.xAxis->setRange(cl.range->first, cl.range->second);

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "app/version.h"
@@ -19,6 +20,35 @@ std::optional<long long> ParseInteger(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// A channel by its number (0 to 36) or its name as the panel shows it, in
+// any case ("IMU Temp", "imu temp"); blanks around either are allowed.
+std::optional<long long> ChannelNamed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (const auto number = ParseInteger(text)) {
+    if (*number >= 0 && *number < kChannelCount) return number;
+    return std::nullopt;
+  }
+  const auto lower = [](std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    std::string_view name = ChannelTable[static_cast<std::size_t>(c)].name;
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (!text.empty() && lower(name) == lower(text)) return c;
+  }
+  return std::nullopt;
+}
+
+bool EndsWithPng(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string ending(path.substr(path.size() - 4));
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".png";
 }
 
 CommandLine UsageError(std::string message) {
@@ -175,9 +205,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       for (std::size_t start = 0; start <= value->size();) {
         auto comma = value->find(',', start);
         if (comma == std::string::npos) comma = value->size();
-        const auto channel = ParseInteger(std::string_view(*value).substr(start, comma - start));
-        if (!channel || *channel < 0 || *channel > 36)
-          return UsageError("--channels takes channel numbers 0 to 36, not \"" + *value + "\"");
+        const auto channel = ChannelNamed(std::string_view(*value).substr(start, comma - start));
+        if (!channel)
+          return UsageError("--channels takes channel numbers 0 to 36 or names (see --help), not \"" +
+                            *value + "\"");
         // Each channel once: at most all 37.
         if (std::find(cl.channels.begin(), cl.channels.end(), *channel) != cl.channels.end())
           return UsageError("--channels names channel " + std::to_string(*channel) + " twice");
@@ -204,14 +235,14 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       exportGiven = true;
     } else if (name == "--snapshot") {
       if (value->empty()) return UsageError("--snapshot needs a file name");
+      if (!EndsWithPng(*value)) return UsageError("--snapshot writes PNG: the name must end in .png, not \"" + *value + "\"");
       cl.snapshotPath = *value;
+    } else if (name == "--channel") {
+      cl.channel = ChannelNamed(*value);
+      if (!cl.channel) return UsageError("--channel takes 0 to 36 or a name (see --help), not " + *value);
     } else {
-      auto& number = name == "--record" ? cl.record : cl.channel;
-      number = ParseInteger(*value);
-      if (!number)
-        return UsageError(std::string(name) + " needs a whole number, not \"" + *value + "\"");
-      if (name == "--channel" && (*number < 0 || *number > 36))
-        return UsageError("--channel takes 0 to 36, not " + *value);
+      cl.record = ParseInteger(*value);
+      if (!cl.record) return UsageError("--record needs a whole number, not \"" + *value + "\"");
     }
   }
   if (exportGiven && !cl.snapshotPath.empty())
@@ -271,7 +302,7 @@ std::string UsageText() {
          "                   (a one-line summary per FILE is always printed)\n"
          "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
          "                   works without a display\n"
-         "  --channel I      channel charted in the snapshot (0 to 36)\n"
+         "  --channel I      channel charted in the snapshot, by number or name\n"
          "  --live HOST:PORT receive frames from a KISS TCP server (Dire Wolf,\n"
          "                   gr-satellites) and print a line per record and\n"
          "                   pane line as it comes, without a window\n"
@@ -280,13 +311,38 @@ std::string UsageText() {
          "                   connection instead of connecting again\n"
          "  --connect HOST:PORT  open the window connected to a KISS TCP server\n"
          "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF\n"
-         "  --channels LIST  channels charted, 0 to 36 in the panel's order, comma\n"
-         "                   separated (default 31)\n"
+         "  --channels LIST  channels charted, by number or name (see below), comma\n"
+         "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n"
          "  --time-axis      records at their reception time (UTC)\n"
          "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n"
          "  --help           show this text\n"
-         "  --version        show the version\n";
+         "  --version        show the version\n" +
+         ChannelListText();
 }
+
+std::string ChannelListText() {
+  // Two columns: number and name (unit).
+  std::string text = "\nChannels (--channel, --channels):\n";
+  constexpr int kRows = (kChannelCount + 1) / 2;
+  const auto entry = [](ChannelIndex c) {
+    std::string name(ChannelTable[static_cast<std::size_t>(c)].name);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    const std::string_view unit = ChannelTable[static_cast<std::size_t>(c)].unit;
+    std::string line = (c < 10 ? "   " : "  ") + std::to_string(c) + "  " + name;
+    if (!unit.empty()) line += " (" + std::string(unit) + ")";
+    return line;
+  };
+  for (int row = 0; row < kRows; ++row) {
+    std::string left = entry(row);
+    if (row + kRows < kChannelCount) left.resize(std::max<std::size_t>(left.size(), 38), ' ');
+    text += left;
+    if (row + kRows < kChannelCount) text += entry(row + kRows);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string HelpHint() { return "Try 'tirvane-decoder --help' for more.\n"; }
 
 std::string VersionText() { return std::string("tirvane-decoder ") + kVersion + "\n"; }
 

@@ -56,7 +56,12 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list);
 
 std::string_view ExportName(ExportKind kind);
 
+// --help: the usage, the options and the channels.
 std::string UsageText();
+// The channels by number and name, as --channels takes them.
+std::string ChannelListText();
+// After an error: the one line that points to --help.
+std::string HelpHint();
 std::string VersionText();
 
 }  // namespace tirvane

@@ -5,10 +5,12 @@
 #include "app/live_recorder.h"
 #include "app/modules.h"
 #include "core/decimal_mark.h"
+#include "core/qt_messages.h"
 #include "core/settings.h"
 
 extern "C" TIRVANE_PART_ENTRY int tirvane_live_main(const tirvane::CommandLine* commandLine,
                                                     int argc, char* argv[]) {
+  tirvane::KeepQtQuiet();
   QCoreApplication app(argc, argv);
   tirvane::NameApplication();
   return tirvane::RunLiveRecorder(*commandLine, tirvane::SystemDecimalMark());

@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
       return 0;
     case CommandLine::Mode::UsageError:
       if (!commandLine.error.empty()) std::cerr << "tirvane-decoder: " << commandLine.error << "\n";
-      std::cerr << tirvane::UsageText();
+      std::cerr << tirvane::HelpHint();
       return tirvane::kExitUsage;
     case CommandLine::Mode::Export: {
       const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);

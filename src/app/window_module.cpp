@@ -16,6 +16,7 @@
 #include "app/modules.h"
 #include "app/startup.h"
 #include "core/decimal_mark.h"
+#include "core/qt_messages.h"
 #include "core/settings.h"
 #include "export/atomic_file.h"
 #include "export/csv_export.h"
@@ -56,6 +57,12 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
     return tirvane::kExitFailure;
   }
   std::cout << outcome.message() << "\n";
+  // As --chart and --export: telemetry left out is said, and the status says so.
+  if (const auto lost = window.session().framesNotStored()) {
+    std::cerr << "tirvane-decoder: " << lost << " telemetry frames were not stored: the decoder holds at most "
+              << tirvane::TelemetryStore::kCapacity << " records\n";
+    return tirvane::kExitStoreFull;
+  }
   return 0;
 }
 
@@ -69,6 +76,7 @@ void OffscreenUnlessAsked() {
 extern "C" TIRVANE_PART_ENTRY int tirvane_chart_main(const tirvane::CommandLine* commandLine,
                                                      int argc, char* argv[]) {
   OffscreenUnlessAsked();
+  tirvane::KeepQtQuiet();
   QApplication app(argc, argv);
   tirvane::NameApplication();
   tirvane::RemoveTemporaryFilesOnSignals();
@@ -79,6 +87,7 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_chart_main(const tirvane::CommandLine*
 extern "C" TIRVANE_PART_ENTRY int tirvane_snapshot_main(const tirvane::CommandLine* commandLine,
                                                         int argc, char* argv[]) {
   OffscreenUnlessAsked();
+  tirvane::KeepQtQuiet();
   QApplication app(argc, argv);
   tirvane::NameApplication();
   return TakeSnapshot(*commandLine);
@@ -86,6 +95,7 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_snapshot_main(const tirvane::CommandLi
 
 extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine* commandLine,
                                                       int argc, char* argv[]) {
+  tirvane::KeepQtQuiet();
   QApplication app(argc, argv);
   tirvane::NameApplication();
   tirvane::MainWindow window(tirvane::SystemDecimalMark());

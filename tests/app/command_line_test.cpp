@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SnapshotNeedsFile", {"--snapshot=w.png"}, Mode::UsageError,
                   "no log file given"},
         UsageCase{"ChannelOutOfRange", {"--snapshot", "w.png", "--channel", "37", "a.kss"},
-                  Mode::UsageError, "--channel takes 0 to 36, not 37"},
+                  Mode::UsageError, "--channel takes 0 to 36 or a name (see --help), not 37"},
+        UsageCase{"SnapshotNotPng", {"--snapshot", "w.jpg", "a.kss"}, Mode::UsageError,
+                  "--snapshot writes PNG: the name must end in .png, not \"w.jpg\""},
         UsageCase{"ChannelWithExport", {"--export", "csv", "--channel", "3", "a.kss"},
                   Mode::UsageError, "--channel goes with --snapshot"},
         UsageCase{"ExportAndSnapshot", {"--export", "csv", "--snapshot", "w.png", "a.kss"},
@@ -106,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
                   Mode::Chart, ""},
         UsageCase{"ChartChannelOutOfRange", {"--chart", "c.svg", "--channels", "9,37", "a.kss"},
-                  Mode::UsageError, "--channels takes channel numbers 0 to 36, not \"9,37\""},
+                  Mode::UsageError, "--channels takes channel numbers 0 to 36 or names (see --help), not \"9,37\""},
+        UsageCase{"ChartChannelNoSuchName", {"--chart", "c.svg", "--channels", "IMU Temp,Batt Voltage", "a.kss"},
+                  Mode::UsageError,
+                  "--channels takes channel numbers 0 to 36 or names (see --help), not \"IMU Temp,Batt Voltage\""},
         UsageCase{"ChartRangeBackwards",
                   {"--chart", "c.svg", "--range", "2014-11-17 11:00:00,2014-11-17 10:00:00", "a.kss"},
                   Mode::UsageError,
@@ -149,6 +154,33 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ChannelsWithoutChart", {"--channels", "9", "a.kss"}, Mode::UsageError,
                   "--channels, --time-axis and --range go with --chart"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CommandLine, ChannelsByNumberOrName) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int> channels;
+  } cases[] = {
+      {{"--channels", "IMU Temp,Raw Batt Voltage"}, {31, 8}},
+      {{"--channels", "imu temp, 9 ,12v Currrent"}, {31, 9, 19}},
+      {{"--channels", "Azimut"}, {34}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--chart", "c.svg"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("a.kss");
+    const CommandLine cl = ParseCommandLine(args);
+    EXPECT_EQ(cl.mode, CommandLine::Mode::Chart) << cl.error;
+    EXPECT_EQ(cl.channels, c.channels) << c.args[1];
+  }
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--chart", "c.svg", "--channels", "9,Nice Batt Voltage", "a.kss"}).error,
+            "--channels names channel 9 twice");
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--snapshot", "w.PNG", "--channel", "IMU Temp", "a.kss"}).channel, 31);
+  // --help lists every channel by number and name.
+  const std::string help = UsageText();
+  EXPECT_NE(help.find("  31  IMU Temp (C)"), std::string::npos);
+  EXPECT_NE(help.find("   0  uptime"), std::string::npos);
+  EXPECT_NE(help.find("  36  Illumination (%)"), std::string::npos);
+}
 
 struct ServerCase {
   std::string text;
