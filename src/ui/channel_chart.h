@@ -84,6 +84,7 @@ class ChannelChart : public QCustomPlot {
     QCPAxis* axis = nullptr;     // its value axis
   };
 
+  static QVector<double> toQVector(const std::vector<double>& v);
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,9 +11,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
-#include <QTabBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/chart_series.h"
 #include "core/settings.h"
@@ -47,7 +43,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   setAcceptDrops(true);
   setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
 
-  buildClient(decimalMark);
+  buildClient();
   buildMenus();
 
   panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
@@ -189,64 +185,6 @@ void MainWindow::buildMenus() {
 
 void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
 
-namespace {
-
-// "12 s", "4 min", "2 h"
-QString Ago(qint64 ms) {
-  const qint64 s = ms / 1000;
-  if (s < 60) return QStringLiteral("%1 s").arg(s);
-  if (s < 3600) return QStringLiteral("%1 min").arg(s / 60);
-  return QStringLiteral("%1 h").arg(s / 3600);
-}
-
-}  // namespace
-
-// The live session at a glance: connected or not, how long since the last
-// frame, how many records since connecting; a warning colour while the
-// connection is lost or not yet made.
-void MainWindow::showLiveGlance() {
-  if (!model_->live()) return;
-  const bool connected = model_->liveConnected();
-  QString text = QStringLiteral("\u25CF ") + (connected ? QStringLiteral("connected")
-                                              : model_->liveState().startsWith(QLatin1String("connecting"))
-                                                  ? QStringLiteral("connecting")
-                                                  : QStringLiteral("lost, retrying"));
-  if (const auto ms = model_->msSinceLastFrame())
-    text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
-  text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
-  liveIndicator_->setText(text);
-  liveIndicator_->setToolTip(model_->status());
-  QPalette palette = liveIndicator_->palette();
-  palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
-  liveIndicator_->setPalette(palette);
-  liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
-}
-
-// Beacons that arrive while the user looks at another page mark the
-// beacon page's tab, until it is shown.
-void MainWindow::markNewBeacons() {
-  constexpr int kBeaconPage = 1;
-  const long long lines = panes_->linesAppended(Pane::Beacons);
-  QTabBar* bar = tabs_->tabBar();
-  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
-  const long long fresh = lines - beaconsSeen_;
-  bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
-  bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
-                                           : QString());
-  bar->setTabIcon(kBeaconPage, fresh > 0 ? style::NewsIcon() : QIcon());
-}
-
-void MainWindow::drawChart(bool keepZoom) {
-  chart_->refresh(keepZoom);
-  std::vector<std::pair<ChannelIndex, QColor>> framed;
-  for (const ChannelIndex channel : model_->extraChannels())
-    framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
-  if (model_->channelChosen())
-    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->chartedChannels())));
-  panel_->frameCharted(framed);
-  chart_->markShownRecord();
-}
-
 void MainWindow::showRecord(int n) {
   if (scrollBar_->isEnabled()) model_->showRecord(n);
 }
@@ -364,45 +302,6 @@ void MainWindow::setBusy(bool busy) {
   setAcceptDrops(!busy);
   if (busy) setCursor(Qt::WaitCursor);
   else unsetCursor();
-}
-
-// A window of its own that can stay open beside the main one: as large as
-// the report needs within the screen, resizable, its text scrolling and
-// selectable.
-void MainWindow::showDecodeReport() {
-  if (!reportWindow_) {
-    reportWindow_ = new QDialog(this);
-    reportWindow_->setObjectName(QStringLiteral("DecodeReport"));
-    reportWindow_->setWindowTitle(QStringLiteral("Decode report"));
-    reportWindow_->setSizeGripEnabled(true);
-    auto* text = new QPlainTextEdit(reportWindow_);
-    text->setObjectName(QStringLiteral("DecodeReportText"));
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setFont(style::FixedFont());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, reportWindow_);
-    connect(buttons, &QDialogButtonBox::rejected, reportWindow_, &QDialog::hide);
-    auto* column = new QVBoxLayout(reportWindow_);
-    column->addWidget(text);
-    column->addWidget(buttons);
-  }
-  auto* text = reportWindow_->findChild<QPlainTextEdit*>(QStringLiteral("DecodeReportText"));
-  const QString report = model_->decodeReport();
-  text->setPlainText(report.isEmpty() ? QStringLiteral("Nothing decoded yet.") : report);
-  // Wide and high enough for the report's lines, within the screen.
-  const QFontMetrics metrics(text->font());
-  int widest = 0, lines = 0;
-  for (const QString& line : text->toPlainText().split(QLatin1Char('\n'))) {
-    widest = std::max(widest, metrics.horizontalAdvance(line));
-    ++lines;
-  }
-  QSize wanted(widest + 60, lines * metrics.lineSpacing() + 90);
-  if (const QScreen* screen = this->screen())
-    wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
-  reportWindow_->resize(wanted.expandedTo(QSize(360, 200)));
-  reportWindow_->show();
-  reportWindow_->raise();
-  reportWindow_->activateWindow();
 }
 
 QImage MainWindow::clientAreaImage() {

@@ -152,7 +152,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void buildClient(char decimalMark);
+  void buildClient();
   void buildBottomRow();
   void buildMenus();
   void layoutContent();

@@ -1,23 +1,17 @@
 // The window's commands that go beyond showing the run: the screenshot
-// button and File > Connect... for a live session.
+// button, Chart > Save As...'s dialog and File > Decode Report....
 #include <QDialog>
-#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QMessageBox>
-#include <QSpinBox>
-#include <QToolButton>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 
-#include "core/settings.h"
 #include "export/screenshot.h"
 #include "ui/main_window.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 
@@ -66,78 +60,43 @@ ChartFileChooser DialogChartFileChooser() {
   };
 }
 
-QString LiveFolderProblem(const QString& folder) {
-  if (folder.trimmed().isEmpty()) return QStringLiteral("Choose a folder to record into.");
-  const QByteArray local = QFile::encodeName(folder);
-  struct stat info {};
-  if (::stat(local.constData(), &info) != 0)
-    return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-  if (!S_ISDIR(info.st_mode)) return folder + QStringLiteral(" is not a folder");
-  if (::access(local.constData(), W_OK | X_OK) != 0)
-    return folder + QStringLiteral(" cannot be written: ") + QString::fromLocal8Bit(std::strerror(errno));
-  return {};
-}
-
-LiveTargetChooser DialogLiveTargetChooser() {
-  return [](QWidget* parent, const LiveTarget& last) -> std::optional<LiveTarget> {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Connect to a KISS TCP server"));
-    auto* host = new QLineEdit(last.host, &dialog);
-    host->setObjectName(QStringLiteral("LiveHost"));
-    auto* port = new QSpinBox(&dialog);
-    port->setObjectName(QStringLiteral("LivePort"));
-    port->setRange(1, 65535);
-    port->setValue(last.port);
-    auto* folder = new QLineEdit(last.folder, &dialog);
-    folder->setObjectName(QStringLiteral("LiveFolder"));
-    auto* browse = new QToolButton(&dialog);
-    browse->setText(QStringLiteral("..."));
-    QObject::connect(browse, &QToolButton::clicked, &dialog, [&] {
-      const QString chosen = QFileDialog::getExistingDirectory(&dialog, QString(), folder->text());
-      if (!chosen.isEmpty()) folder->setText(chosen);
-    });
-    auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(folder);
-    folderRow->addWidget(browse);
-    auto* problem = new QLabel(&dialog);
-    problem->setObjectName(QStringLiteral("LiveProblem"));
-    problem->setWordWrap(true);
-    problem->setStyleSheet(QStringLiteral("color: #a00000"));
-    problem->hide();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    // The dialog stays open until the session can be recorded where asked.
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-      QString why = host->text().trimmed().isEmpty() ? QStringLiteral("Name the server's host.")
-                                                      : LiveFolderProblem(folder->text());
-      problem->setText(why);
-      problem->setVisible(!why.isEmpty());
-      if (why.isEmpty()) dialog.accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("Host"), host);
-    form->addRow(QStringLiteral("Port"), port);
-    form->addRow(QStringLiteral("Record into"), folderRow);
-    form->addRow(problem);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted || host->text().trimmed().isEmpty()) return std::nullopt;
-    return LiveTarget{host->text().trimmed(), static_cast<quint16>(port->value()), folder->text()};
-  };
-}
-
-void MainWindow::connectToServer() {
-  // Host, port and folder are remembered between runs.
-  Settings settings;
-  const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};
-  const std::optional<LiveTarget> target = liveChooser_(this, last);
-  if (!target) return;
-  settings.setLiveTarget(target->host, target->port, target->folder);
-  connectTo(*target);
-}
-
-void MainWindow::connectTo(const LiveTarget& target) {
-  if (model_->decoding()) return;
-  model_->connectTo(target.host, target.port, LocalPath(target.folder));
+// A window of its own that can stay open beside the main one: as large as
+// the report needs within the screen, resizable, its text scrolling and
+// selectable.
+void MainWindow::showDecodeReport() {
+  if (!reportWindow_) {
+    reportWindow_ = new QDialog(this);
+    reportWindow_->setObjectName(QStringLiteral("DecodeReport"));
+    reportWindow_->setWindowTitle(QStringLiteral("Decode report"));
+    reportWindow_->setSizeGripEnabled(true);
+    auto* text = new QPlainTextEdit(reportWindow_);
+    text->setObjectName(QStringLiteral("DecodeReportText"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(style::FixedFont());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, reportWindow_);
+    connect(buttons, &QDialogButtonBox::rejected, reportWindow_, &QDialog::hide);
+    auto* column = new QVBoxLayout(reportWindow_);
+    column->addWidget(text);
+    column->addWidget(buttons);
+  }
+  auto* text = reportWindow_->findChild<QPlainTextEdit*>(QStringLiteral("DecodeReportText"));
+  const QString report = model_->decodeReport();
+  text->setPlainText(report.isEmpty() ? QStringLiteral("Nothing decoded yet.") : report);
+  // Wide and high enough for the report's lines, within the screen.
+  const QFontMetrics metrics(text->font());
+  int widest = 0, lines = 0;
+  for (const QString& line : text->toPlainText().split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+    ++lines;
+  }
+  QSize wanted(widest + 60, lines * metrics.lineSpacing() + 90);
+  if (const QScreen* screen = this->screen())
+    wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  reportWindow_->resize(wanted.expandedTo(QSize(360, 200)));
+  reportWindow_->show();
+  reportWindow_->raise();
+  reportWindow_->activateWindow();
 }
 
 }  // namespace tirvane

@@ -73,7 +73,7 @@ QRect PlaceWindow(QRect available, QSize wanted, QSize frame) {
   return place;
 }
 
-void MainWindow::buildClient(char decimalMark) {
+void MainWindow::buildClient() {
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
   client->setAutoFillBackground(true);

@@ -1,0 +1,156 @@
+// The window during a live session: File > Connect... and its dialog, the
+// indicator beside the status line, and the beacon tab's mark for beacons
+// heard while another page is shown.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/settings.h"
+#include "ui/main_window.h"
+#include "ui/window_style.h"
+
+namespace tirvane {
+
+QString LiveFolderProblem(const QString& folder) {
+  if (folder.trimmed().isEmpty()) return QStringLiteral("Choose a folder to record into.");
+  const QByteArray local = QFile::encodeName(folder);
+  struct stat info {};
+  if (::stat(local.constData(), &info) != 0)
+    return folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  if (!S_ISDIR(info.st_mode)) return folder + QStringLiteral(" is not a folder");
+  if (::access(local.constData(), W_OK | X_OK) != 0)
+    return folder + QStringLiteral(" cannot be written: ") + QString::fromLocal8Bit(std::strerror(errno));
+  return {};
+}
+
+LiveTargetChooser DialogLiveTargetChooser() {
+  return [](QWidget* parent, const LiveTarget& last) -> std::optional<LiveTarget> {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Connect to a KISS TCP server"));
+    auto* host = new QLineEdit(last.host, &dialog);
+    host->setObjectName(QStringLiteral("LiveHost"));
+    auto* port = new QSpinBox(&dialog);
+    port->setObjectName(QStringLiteral("LivePort"));
+    port->setRange(1, 65535);
+    port->setValue(last.port);
+    auto* folder = new QLineEdit(last.folder, &dialog);
+    folder->setObjectName(QStringLiteral("LiveFolder"));
+    auto* browse = new QToolButton(&dialog);
+    browse->setText(QStringLiteral("..."));
+    QObject::connect(browse, &QToolButton::clicked, &dialog, [&] {
+      const QString chosen = QFileDialog::getExistingDirectory(&dialog, QString(), folder->text());
+      if (!chosen.isEmpty()) folder->setText(chosen);
+    });
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folder);
+    folderRow->addWidget(browse);
+    auto* problem = new QLabel(&dialog);
+    problem->setObjectName(QStringLiteral("LiveProblem"));
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #a00000"));
+    problem->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    // The dialog stays open until the session can be recorded where asked.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+      QString why = host->text().trimmed().isEmpty() ? QStringLiteral("Name the server's host.")
+                                                      : LiveFolderProblem(folder->text());
+      problem->setText(why);
+      problem->setVisible(!why.isEmpty());
+      if (why.isEmpty()) dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("Host"), host);
+    form->addRow(QStringLiteral("Port"), port);
+    form->addRow(QStringLiteral("Record into"), folderRow);
+    form->addRow(problem);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted || host->text().trimmed().isEmpty()) return std::nullopt;
+    return LiveTarget{host->text().trimmed(), static_cast<quint16>(port->value()), folder->text()};
+  };
+}
+
+void MainWindow::connectToServer() {
+  // Host, port and folder are remembered between runs.
+  Settings settings;
+  const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};
+  const std::optional<LiveTarget> target = liveChooser_(this, last);
+  if (!target) return;
+  settings.setLiveTarget(target->host, target->port, target->folder);
+  connectTo(*target);
+}
+
+void MainWindow::connectTo(const LiveTarget& target) {
+  if (model_->decoding()) return;
+  model_->connectTo(target.host, target.port, LocalPath(target.folder));
+}
+
+namespace {
+
+// "12 s", "4 min", "2 h"
+QString Ago(qint64 ms) {
+  const qint64 s = ms / 1000;
+  if (s < 60) return QStringLiteral("%1 s").arg(s);
+  if (s < 3600) return QStringLiteral("%1 min").arg(s / 60);
+  return QStringLiteral("%1 h").arg(s / 3600);
+}
+
+}  // namespace
+
+// The live session at a glance: connected or not, how long since the last
+// frame, how many records since connecting; a warning colour while the
+// connection is lost or not yet made.
+void MainWindow::showLiveGlance() {
+  if (!model_->live()) return;
+  const bool connected = model_->liveConnected();
+  QString text = QStringLiteral("\u25CF ") + (connected ? QStringLiteral("connected")
+                                              : model_->liveState().startsWith(QLatin1String("connecting"))
+                                                  ? QStringLiteral("connecting")
+                                                  : QStringLiteral("lost, retrying"));
+  if (const auto ms = model_->msSinceLastFrame())
+    text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
+  text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
+  liveIndicator_->setText(text);
+  liveIndicator_->setToolTip(model_->status());
+  QPalette palette = liveIndicator_->palette();
+  palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
+  liveIndicator_->setPalette(palette);
+  liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
+}
+
+// Beacons that arrive while the user looks at another page mark the
+// beacon page's tab, until it is shown.
+void MainWindow::markNewBeacons() {
+  constexpr int kBeaconPage = 1;
+  const long long lines = panes_->linesAppended(Pane::Beacons);
+  QTabBar* bar = tabs_->tabBar();
+  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
+  const long long fresh = lines - beaconsSeen_;
+  bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
+  bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
+                                           : QString());
+  bar->setTabIcon(kBeaconPage, fresh > 0 ? style::NewsIcon() : QIcon());
+}
+
+void MainWindow::drawChart(bool keepZoom) {
+  chart_->refresh(keepZoom);
+  std::vector<std::pair<ChannelIndex, QColor>> framed;
+  for (const ChannelIndex channel : model_->extraChannels())
+    framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
+  if (model_->channelChosen())
+    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->chartedChannels())));
+  panel_->frameCharted(framed);
+  chart_->markShownRecord();
+}
+
+}  // namespace tirvane
