@@ -145,6 +145,7 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list) {
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   CommandLine cl;
   bool exportGiven = false;
+  bool import = false, archiveInfo = false, query = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -176,6 +177,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       cl.timeAxis = true;
       continue;
     }
+    if (arg == "--import" || arg == "--archive-info") {
+      (arg == "--import" ? import : archiveInfo) = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
@@ -185,7 +190,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel" &&
         name != "--live" && name != "--connect" && name != "--log" && name != "--chart" &&
-        name != "--channels" && name != "--range")
+        name != "--channels" && name != "--range" && name != "--archive" && name != "--station" &&
+        name != "--query" && name != "--out")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
@@ -200,18 +206,27 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     } else if (name == "--chart") {
       if (value->empty()) return UsageError("--chart needs a file name");
       cl.chartPath = *value;
-    } else if (name == "--channels") {
+    } else if (name == "--archive" || name == "--out") {
+      if (value->empty()) return UsageError(std::string(name) + " needs a file name");
+      (name == "--archive" ? cl.archivePath : cl.outPath) = *value;
+    } else if (name == "--station") {
+      // A name goes into CSV fields and lists joined by ",".
+      if (value->empty() || value->find_first_of(";,\r\n\t") != std::string::npos)
+        return UsageError("--station needs a name without \";\", \",\", tabs or line breaks");
+      cl.station = *value;
+    } else if (name == "--channels" || name == "--query") {
+      if (name == "--query") query = true;
       cl.channels.clear();
       for (std::size_t start = 0; start <= value->size();) {
         auto comma = value->find(',', start);
         if (comma == std::string::npos) comma = value->size();
         const auto channel = ChannelNamed(std::string_view(*value).substr(start, comma - start));
         if (!channel)
-          return UsageError("--channels takes channel numbers 0 to 36 or names (see --help), not \"" +
+          return UsageError(std::string(name) + " takes channel numbers 0 to 36 or names (see --help), not \"" +
                             *value + "\"");
         // Each channel once: at most all 37.
         if (std::find(cl.channels.begin(), cl.channels.end(), *channel) != cl.channels.end())
-          return UsageError("--channels names channel " + std::to_string(*channel) + " twice");
+          return UsageError(std::string(name) + " names channel " + std::to_string(*channel) + " twice");
         cl.channels.push_back(static_cast<int>(*channel));
         start = comma + 1;
       }
@@ -247,6 +262,34 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (exportGiven && !cl.snapshotPath.empty())
     return UsageError("--export and --snapshot do not go together");
+  // The archive's commands: each goes with its own options only.
+  if (import + archiveInfo + query > 1) return UsageError("--import, --archive-info and --query go one at a time");
+  const bool otherCommand = exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect ||
+                            !cl.chartPath.empty() || cl.record || cl.channel || cl.verbose ||
+                            !cl.logPath.empty() || cl.once || cl.timeAxis;
+  if (import) {
+    if (otherCommand || cl.range || !cl.outPath.empty() || !cl.channels.empty())
+      return UsageError("--import goes with --station and --archive only");
+    if (cl.files.empty()) return UsageError("--import needs a log or a folder");
+    cl.mode = CommandLine::Mode::Import;
+    return cl;
+  }
+  if (archiveInfo) {
+    if (otherCommand || cl.range || cl.station || !cl.outPath.empty() || !cl.channels.empty())
+      return UsageError("--archive-info goes with --archive only");
+    if (!cl.files.empty()) return UsageError("--archive-info reads no FILE");
+    cl.mode = CommandLine::Mode::ArchiveInfo;
+    return cl;
+  }
+  if (query) {
+    if (otherCommand) return UsageError("--query goes with --range, --station, --archive and --out only");
+    if (!cl.files.empty()) return UsageError("--query reads the archive, no FILE");
+    cl.mode = CommandLine::Mode::Query;
+    return cl;
+  }
+  if (!cl.archivePath.empty() || cl.station || !cl.outPath.empty())
+    return UsageError("--archive, --station and --out go with --import, --archive-info and --query");
+
   if (!cl.chartPath.empty()) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect)
       return UsageError("--chart goes with --channels, --time-axis and --range only");
@@ -290,6 +333,10 @@ std::string UsageText() {
          "       tirvane-decoder --live HOST:PORT [--log FILE] [--once]\n"
          "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
          "                       [--range FROM,TO] FILE...\n"
+         "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
+         "       tirvane-decoder --archive-info [--archive PATH]\n"
+         "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"
+         "                       [--archive PATH] [--out FILE]\n"
          "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
          "the FILEs opened as in File > Open.\n"
          "\n"
@@ -315,6 +362,16 @@ std::string UsageText() {
          "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n"
          "  --time-axis      records at their reception time (UTC)\n"
          "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n"
+         "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
+         "                   archive, one log at a time, each whole or not at all\n"
+         "  --station NAME   the station that heard them (default: this computer's\n"
+         "                   name); with --query: the records it heard\n"
+         "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
+         "                   archive.sqlite)\n"
+         "  --archive-info   what the archive holds\n"
+         "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
+         "                   time, stations, then the CHANNELS (as for --channels)\n"
+         "  --out FILE       with --query: write FILE instead of standard output\n"
          "  --help           show this text\n"
          "  --version        show the version\n" +
          ChannelListText();

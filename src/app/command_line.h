@@ -24,7 +24,7 @@ struct HostPort {
 std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
-  enum class Mode { Window, Export, Snapshot, Chart, Live, Help, Version, UsageError };
+  enum class Mode { Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Help, Version, UsageError };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
   std::string snapshotPath;         // --snapshot OUT.png
@@ -40,6 +40,9 @@ struct CommandLine {
   bool timeAxis = false;             // --time-axis
   std::optional<std::pair<double, double>> range;  // --range FROM,TO in seconds since 1970
   std::pair<std::string, std::string> rangeText;    // FROM and TO as given
+  std::string archivePath;           // --archive PATH (empty: the default archive)
+  std::optional<std::string> station;  // --station NAME
+  std::string outPath;               // --out FILE (--query; empty: stdout)
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/archive_commands.h"
 #include "app/command_line.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
@@ -32,6 +33,17 @@ int main(int argc, char* argv[]) {
       if (!decimalMark) return tirvane::kExitFailure;
       tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunHeadlessExport(commandLine, *decimalMark, std::cout, std::cerr);
+    }
+    case CommandLine::Mode::Import:
+      tirvane::RemoveTemporaryFilesOnSignals();
+      return tirvane::RunImport(commandLine, std::cout, std::cerr);
+    case CommandLine::Mode::ArchiveInfo:
+      return tirvane::RunArchiveInfo(commandLine, std::cout, std::cerr);
+    case CommandLine::Mode::Query: {
+      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
+      if (!decimalMark) return tirvane::kExitFailure;
+      tirvane::RemoveTemporaryFilesOnSignals();
+      return tirvane::RunQuery(commandLine, *decimalMark, std::cout, std::cerr);
     }
     case CommandLine::Mode::Live:
       return tirvane::RunModuleCommand(tirvane::kLiveCommand, commandLine, argc, argv);

@@ -64,6 +64,13 @@ static bool LooksLikeShortTelemetry(FrameBytes bytes) {
          DecodeCallsign(bytes, 9).find(kSatelliteCallsign) != std::string::npos;
 }
 
+// A whole frame other than telemetry, with the time in force for it.
+void DecoderSession::tellFrameSink(FrameKind kind, const KissFrame& frame) {
+  if (!frames_ || frame.endOfFileMet) return;
+  settleTimeFrames();
+  frames_->frameHeard(kind, frame.bytes, file_, frame.end, nullptr);
+}
+
 void DecoderSession::dispatchFrame(const KissFrame& frame) {
   const FrameBytes bytes = frame.bytes;
   const auto wants = [this](Pane pane) { return panes_ && panes_->wantsLines(pane); };
@@ -78,6 +85,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       break;
     case FrameKind::Beacon:
       ++report_.beacons;
+      tellFrameSink(FrameKind::Beacon, frame);
       if (wants(Pane::Beacons)) {
         settleTimeFrames();
         FormatBeaconLine(file_.currentTimestamp, bytes, line_);
@@ -86,6 +94,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       break;
     case FrameKind::Experiment:
       ++report_.experiments;
+      tellFrameSink(FrameKind::Experiment, frame);
       if (wants(Pane::Experiments)) {
         FormatHexLine(bytes, line_);
         panes_->appendLine(Pane::Experiments, line_);
@@ -93,6 +102,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       break;
     case FrameKind::Image:
       ++report_.images;
+      tellFrameSink(FrameKind::Image, frame);
       if (wants(Pane::Images)) {
         FormatHexLine(bytes, line_);
         panes_->appendLine(Pane::Images, line_);
@@ -118,6 +128,8 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       }
       DecodeTelemetryFrame(bytes, file_, lastHeading_, record);
       if (panes_) panes_->recordAdded(*n, record);
+      if (frames_ && !frame.endOfFileMet)
+        frames_->frameHeard(FrameKind::Telemetry, bytes, file_, frame.end, &record);
       break;
     }
     case FrameKind::Other:

@@ -38,6 +38,20 @@ class PaneSink {
   virtual void recordAdded(int /*n*/, const TelemetryRecord& /*record*/) {}
 };
 
+// Receives every whole frame of the satellite (not time frames, not frames
+// the end of a log cut off) with what is known of its reception: whoever
+// keeps frames (the archive).
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // `bytes` as received, the KISS type byte first; `state` the reception
+  // time and station values in force for it; `end` where it ends in its
+  // stream (KissFrame::end); `record` its record, for telemetry that was
+  // stored.
+  virtual void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state,
+                          std::uint64_t end, const TelemetryRecord* record) = 0;
+};
+
 struct DecodeProgress {
   std::uint64_t bytesRead = 0;
   std::uint64_t bytesTotal = 0;  // 0 when unknown
@@ -94,6 +108,7 @@ class DecoderSession {
   explicit DecoderSession(PaneSink* panes = nullptr) : panes_(panes) {}
 
   void setPaneSink(PaneSink* panes) { panes_ = panes; }
+  void setFrameSink(FrameSink* frames) { frames_ = frames; }
 
   // Start of a decode run (File > Open): the record count goes back to 0.
   // The latest heading is kept, as it is across files. A rolling store (a
@@ -123,8 +138,8 @@ class DecoderSession {
   // Frames that arrive one by one (a live connection): the per-file state
   // starts afresh with startStream(), each frame is dispatched as it comes.
   void startStream() { startFile(); }
-  void dispatch(FrameBytes frame) {
-    dispatchFrame(KissFrame{frame, false, false});
+  void dispatch(FrameBytes frame, std::uint64_t end = 0) {
+    dispatchFrame(KissFrame{frame, false, false, end});
     settleTimeFrames();
   }
   // Stamps the frames that follow with this reception time, as a time
@@ -150,10 +165,12 @@ class DecoderSession {
   FileOutcome finishLog();
   void startFile();
   void dispatchFrame(const KissFrame& frame);
+  void tellFrameSink(FrameKind kind, const KissFrame& frame);
   // Reads the time frames kept since the last frame that needed them.
   void settleTimeFrames();
 
   PaneSink* panes_;
+  FrameSink* frames_ = nullptr;
   TelemetryStore store_;
   double lastHeading_ = 0;
   std::uint64_t framesNotStored_ = 0;

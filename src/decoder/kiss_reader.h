@@ -38,6 +38,10 @@ struct KissFrame {
   std::span<const std::uint8_t> bytes;
   bool endOfFileMet = false;  // the stream ended before the closing FEND
   bool truncated = false;     // the frame was longer than kMaxFrameBytes
+  // Where the frame ends in its stream: the offset just past its closing
+  // FEND (the stream's length when the end of the file met it). A frame's
+  // place in a log, for those who keep where a frame came from.
+  std::uint64_t end = 0;
 };
 
 // First FEND or FESC in [p, end), or end. Sixteen bytes at a time where the
@@ -77,6 +81,7 @@ class KissReceiver {
     state_ = State::Hunting;
     length_ = 0;
     truncated_ = false;
+    streamOffset_ = 0;
   }
 
   // Feeds the next block of the stream. onFrame(const KissFrame&) is called
@@ -104,7 +109,7 @@ class KissReceiver {
   }
 
   template <typename OnFrame>
-  bool close(bool endOfFileMet, OnFrame&& onFrame) {
+  bool close(bool endOfFileMet, std::uint64_t end, OnFrame&& onFrame) {
     const std::size_t n = length_;
     const bool truncated = truncated_;
     length_ = 0;
@@ -113,12 +118,13 @@ class KissReceiver {
     if (n == 0) return true;  // FEND FEND: no frame
     if (truncated) ++counters_.truncatedFrames;
     return onFrame(KissFrame{std::span<const std::uint8_t>(buffer_.data(), n), endOfFileMet,
-                             truncated});
+                             truncated, end});
   }
 
   State state_ = State::Hunting;
   std::size_t length_ = 0;
   bool truncated_ = false;
+  std::uint64_t streamOffset_ = 0;  // bytes of the stream before the block being fed
   Counters counters_;
   std::array<std::uint8_t, kMaxFrameBytes> buffer_{};
 };
@@ -127,6 +133,16 @@ template <typename OnFrame>
 bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) {
   const std::uint8_t* p = block.data();
   const std::uint8_t* const end = p + block.size();
+  const auto at = [&](const std::uint8_t* q) {
+    return streamOffset_ + static_cast<std::uint64_t>(q - block.data());
+  };
+  // Whatever way feed ends, the stream's offset moves past what it looked at.
+  struct Advance {
+    std::uint64_t& offset;
+    const std::uint8_t*& p;
+    const std::uint8_t* start;
+    ~Advance() { offset += static_cast<std::uint64_t>(p - start); }
+  } advance{streamOffset_, p, block.data()};
   while (p < end) {
     switch (state_) {
       case State::Hunting: {
@@ -134,6 +150,7 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
             std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
         if (!fend) {
           counters_.bytesOutsideFrames += static_cast<std::uint64_t>(end - p);
+          p = end;
           return true;
         }
         counters_.bytesOutsideFrames += static_cast<std::uint64_t>(fend - p);
@@ -145,7 +162,7 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
         if (*p != TFEND && *p != TFESC) ++counters_.badEscapes;
         if (*p == FEND) {  // FESC FEND: the FESC is dropped, the FEND closes
           ++p;
-          if (!close(false, onFrame)) return false;
+          if (!close(false, at(p), onFrame)) return false;
           break;
         }
         const std::uint8_t b = *p == TFEND ? FEND : *p == TFESC ? FESC : *p;
@@ -162,7 +179,7 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
             static_cast<std::size_t>(special - p) <= kMaxFrameBytes) {
           const std::span<const std::uint8_t> frame(p, static_cast<std::size_t>(special - p));
           p = special + 1;
-          if (!frame.empty() && !onFrame(KissFrame{frame, false, false})) return false;
+          if (!frame.empty() && !onFrame(KissFrame{frame, false, false, at(p)})) return false;
           break;
         }
         store(p, static_cast<std::size_t>(special - p));
@@ -171,7 +188,7 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
         ++p;
         if (*(p - 1) == FESC) {
           state_ = State::Escaped;
-        } else if (!close(false, onFrame)) {
+        } else if (!close(false, at(p), onFrame)) {
           return false;
         }
         break;
@@ -184,7 +201,7 @@ bool KissReceiver::feed(std::span<const std::uint8_t> block, OnFrame&& onFrame) 
 template <typename OnFrame>
 bool KissReceiver::finish(OnFrame&& onFrame) {
   if (state_ == State::Hunting) return true;
-  const bool go_on = close(true, onFrame);
+  const bool go_on = close(true, streamOffset_, onFrame);
   reset();
   return go_on;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/log_folder.h"
+
 namespace tirvane {
 
 // Asks the user for log files: full paths in the order chosen, or nullopt
@@ -21,14 +23,6 @@ FileChooser DialogFileChooser();
 // Asks the user for a folder; nullopt when cancelled. Replaceable for tests.
 using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
 FolderChooser DialogFolderChooser();
-
-// Every log (*.kss, in any case) under a folder and its sub-folders, as the
-// file system spells their paths, in the order of their names (paths
-// compared byte by byte); a log reached twice through a link once. Links to
-// folders are not followed. Folders that cannot be read go to
-// `unreadableFolders`, "<path> could not be read: <reason>" each.
-std::vector<std::string> LogsUnder(const std::string& folder,
-                                   std::vector<std::string>* unreadableFolders = nullptr);
 
 // The chosen names are refused when the folder and the names, one separator
 // each, take more than this many characters.

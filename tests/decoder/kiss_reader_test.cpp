@@ -107,6 +107,37 @@ TEST(KissReceiver, StopsWhenTheCallbackSaysSo) {
   EXPECT_EQ(seen, 2);
 }
 
+TEST(KissReceiver, FramesKnowWhereTheyEndWhateverTheBlocks) {
+  // 'j' 'k' FEND a b FEND FEND c FESC TFEND d FEND e (cut off): "ab" ends
+  // just past offset 5, "c FEND d" past 11, "e" at the stream's end, 13.
+  const Bytes stream{'j', 'k', 0xC0, 'a', 'b', 0xC0, 0xC0, 'c', 0xDB, 0xDC, 'd', 0xC0, 'e'};
+  for (std::size_t blockSize = 1; blockSize <= stream.size(); ++blockSize) {
+    KissReceiver receiver;
+    std::vector<std::uint64_t> ends;
+    const auto onFrame = [&](const KissFrame& f) {
+      ends.push_back(f.end);
+      return true;
+    };
+    for (std::size_t at = 0; at < stream.size(); at += blockSize)
+      receiver.feed(std::span(stream).subspan(at, std::min(blockSize, stream.size() - at)), onFrame);
+    receiver.finish(onFrame);
+    EXPECT_EQ(ends, (std::vector<std::uint64_t>{6, 12, 13})) << "blocks of " << blockSize;
+  }
+  // A feed stopped by its callback moves on from where it stopped.
+  KissReceiver receiver;
+  std::vector<std::uint64_t> ends;
+  const Bytes two{0xC0, 0x01, 0xC0, 0x02, 0xC0};
+  receiver.feed(std::span(two).first(3), [&](const KissFrame& f) {
+    ends.push_back(f.end);
+    return false;
+  });
+  receiver.feed(std::span(two).subspan(3), [&](const KissFrame& f) {
+    ends.push_back(f.end);
+    return true;
+  });
+  EXPECT_EQ(ends, (std::vector<std::uint64_t>{3, 5}));
+}
+
 TEST(KissReceiver, ResetForgetsAnOpenFrameAndEscape) {
   KissReceiver receiver;
   std::vector<Bytes> frames;

@@ -1,0 +1,170 @@
+#include "app/archive_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <string_view>
+
+#include "app/headless_export.h"
+#include "archive/archive.h"
+#include "archive/archive_import.h"
+#include "decoder/log_folder.h"
+#include "decoder/timestamp_frame.h"
+#include "decoder/value_text.h"
+#include "export/atomic_file.h"
+#include "export/csv_export.h"
+
+namespace tirvane {
+namespace {
+
+std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, std::ostream& err) {
+  try {
+    return OpenSqliteArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
+  } catch (const ArchiveError& error) {
+    err << "tirvane-decoder: " << error.what() << "\n";
+    return nullptr;
+  }
+}
+
+std::string TimeText(std::int64_t ms) {
+  return ms < 0 ? std::string("before 1970") : UtcTimeText(static_cast<std::uint64_t>(ms)).value_or("?");
+}
+
+std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
+
+}  // namespace
+
+std::string StationOf(const CommandLine& cl) {
+  if (cl.station) return *cl.station;
+  char host[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
+  return "unnamed station";
+}
+
+int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const auto archive = OpenArchive(cl, err);
+  if (!archive) return kExitFailure;
+  const std::string station = StationOf(cl);
+  // A folder gives every log under it.
+  std::vector<std::string> logs;
+  bool failed = false;
+  for (const std::string& given : cl.files) {
+    struct stat st {};
+    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::vector<std::string> unreadable;
+      const auto under = LogsUnder(given, &unreadable);
+      logs.insert(logs.end(), under.begin(), under.end());
+      for (const std::string& folder : unreadable) {
+        err << "tirvane-decoder: " << folder << "\n";
+        failed = true;
+      }
+    } else {
+      logs.push_back(given);
+    }
+  }
+  for (const std::string& log : logs) {
+    const ImportOutcome outcome = ImportLog(*archive, log, station);
+    if (!outcome.ok) {
+      err << "tirvane-decoder: " << outcome.error << "\n";
+      failed = true;
+      continue;
+    }
+    if (outcome.alreadyKept) {
+      out << log << ": already in the archive from " << station << "\n";
+      continue;
+    }
+    const ArchiveCounts& c = outcome.counts;
+    out << log << ": " << c.newRecords << " telemetry records new, " << c.keptRecords
+        << " already kept, " << c.otherFrames << " other frames, " << c.receptions << " receptions\n";
+  }
+  return failed ? kExitFailure : 0;
+}
+
+int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const auto archive = OpenArchive(cl, err);
+  if (!archive) return kExitFailure;
+  try {
+    const ArchiveSummary s = archive->summary();
+    out << "archive: " << archive->path() << "\n"
+        << "telemetry records: " << s.telemetryRecords << "\n"
+        << "telemetry receptions: " << s.telemetryReceptions << "\n"
+        << "frames: " << s.frames << "\n"
+        << "stations: ";
+    for (std::size_t i = 0; i < s.stations.size(); ++i) out << (i ? ", " : "") << s.stations[i];
+    out << "\n"
+        << "first: " << (s.firstMs ? TimeText(*s.firstMs) : std::string("-")) << "\n"
+        << "last: " << (s.lastMs ? TimeText(*s.lastMs) : std::string("-")) << "\n"
+        << "size: " << s.sizeBytes << " bytes\n";
+  } catch (const ArchiveError& error) {
+    err << "tirvane-decoder: " << error.what() << "\n";
+    return kExitFailure;
+  }
+  return 0;
+}
+
+int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  const auto archive = OpenArchive(cl, err);
+  if (!archive) return kExitFailure;
+  TelemetryQuery query;
+  if (cl.range) {
+    query.fromMs = Milliseconds(cl.range->first);
+    query.toMs = Milliseconds(cl.range->second);
+  }
+  query.station = cl.station;
+
+  // The header: time, stations, then the channels' names without padding.
+  std::string text = "time;stations;";
+  for (const int c : cl.channels) {
+    std::string_view name = ChannelTable[static_cast<std::size_t>(c)].name;
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    text += name;
+    text += ';';
+  }
+  text += "\r\n";
+  const bool toFile = !cl.outPath.empty();
+  if (!toFile) out << text;
+  std::string line;
+  try {
+    archive->queryTelemetry(query, [&](const ArchivedRecord& record) {
+      line.clear();
+      line += TimeText(record.timeMs);
+      line += ';';
+      // Station names are the user's words: a name that starts like a
+      // formula is no formula in a spreadsheet.
+      AppendTextField(record.stations, line);
+      line += ';';
+      for (const int c : cl.channels) {
+        const double v = record.values[static_cast<std::size_t>(c)];
+        if (!std::isnan(v)) AppendFixed(v, 2, decimalMark, line);
+        line += ';';
+      }
+      line += "\r\n";
+      if (toFile) {
+        text += line;
+      } else {
+        out << line;
+      }
+    });
+  } catch (const ArchiveError& error) {
+    err << "tirvane-decoder: " << error.what() << "\n";
+    return kExitFailure;
+  }
+  if (!toFile) {
+    out.flush();
+    return out ? 0 : kExitFailure;
+  }
+  // Through the atomic writer: never half a file, never over the archive.
+  InputFiles inputs;
+  inputs.add(archive->path());
+  const WriteOutcome outcome = WriteWholeFile(cl.outPath, text, &inputs);
+  if (!outcome.ok) {
+    err << "tirvane-decoder: " << outcome.message() << "\n";
+    return kExitFailure;
+  }
+  out << outcome.message() << "\n";
+  return 0;
+}
+
+}  // namespace tirvane

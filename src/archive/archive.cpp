@@ -1,0 +1,41 @@
+#include "archive/archive.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tirvane {
+
+std::string DefaultArchivePath() {
+  std::string base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') base = data;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
+  else base = ".";
+  return base + "/tirvane-decoder/archive.sqlite";
+}
+
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
+  // Eight bytes a step, each step mixed well enough that equal hashes of
+  // unequal frames are as rare as chance makes them; the archive compares
+  // the bytes themselves before it calls two frames one.
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = seed ^ (bytes.size() * kMultiplier);
+  const auto mix = [&](std::uint64_t word) {
+    h ^= word;
+    h *= kMultiplier;
+    h ^= h >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    mix(word);
+  }
+  std::uint64_t tail = 0;
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  mix(tail);
+  h ^= h >> 32;
+  h *= kMultiplier;
+  return h ^ (h >> 29);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,122 @@
+// The mission archive: every frame of the satellite that any station heard,
+// kept once, with each of its receptions, and the values of each telemetry
+// frame, so that a mission is charted and queried whole.
+//
+// Archive is the storage's one interface; its callers (the import, the
+// live recorder, the queries) know nothing of the database behind it.
+//
+// One frame, many receptions: two receptions are of one frame when their
+// bytes are identical and their times at most kSameFrameMs apart; identical
+// bytes heard further apart are frames of their own (a beacon repeated every
+// orbit). A reception without a time is of one frame only with an identical
+// untimed reception of the same source. A frame's time is its earliest
+// reception's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "decoder/frame_dispatch.h"
+#include "decoder/telemetry_store.h"
+
+namespace tirvane {
+
+inline constexpr std::int64_t kSameFrameMs = 10 * 60 * 1000;
+
+// What went wrong, in words for the user ("archive.sqlite: database or disk
+// is full").
+class ArchiveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where frames came from: a log (named by its path, known by its content)
+// or a live session.
+struct ArchiveSource {
+  enum class Kind { Log, Live };
+  Kind kind = Kind::Log;
+  std::string station;
+  std::string name;              // the log's path, or the server of a live session
+  std::uint64_t contentHash = 0;  // of the log's bytes (0 for live)
+  std::uint64_t size = 0;         // of the log
+};
+
+// One reception of a frame.
+struct ArchiveReception {
+  std::optional<std::int64_t> timeMs;  // milliseconds since 1970, UTC
+  std::optional<double> azimuth, elevation, illumination;
+  std::uint64_t offset = 0;  // where the frame ends in its log (KissFrame::end)
+};
+
+// What adding a source gave.
+struct ArchiveCounts {
+  std::uint64_t newRecords = 0;   // telemetry frames kept for the first time
+  std::uint64_t keptRecords = 0;  // telemetry frames the archive already held
+  std::uint64_t otherFrames = 0;  // beacons, experiment results, image fragments
+  std::uint64_t receptions = 0;   // receptions added
+};
+
+struct ArchiveSummary {
+  std::uint64_t telemetryRecords = 0;
+  std::uint64_t telemetryReceptions = 0;
+  std::uint64_t frames = 0;
+  std::vector<std::string> stations;  // sorted
+  std::optional<std::int64_t> firstMs, lastMs;
+  std::uint64_t sizeBytes = 0;
+};
+
+// A telemetry record as a query gives it.
+struct ArchivedRecord {
+  std::int64_t timeMs = 0;
+  std::string stations;  // that heard it, sorted, joined by ","
+  std::array<double, kChannelCount> values{};  // NaN: no value
+};
+
+struct TelemetryQuery {
+  std::optional<std::int64_t> fromMs, toMs;  // both ends included
+  std::optional<std::string> station;        // records this station heard
+};
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+
+  // Starts keeping a source, all of it or nothing: false when the archive
+  // already holds this log from this station (nothing to do).
+  virtual bool beginSource(const ArchiveSource& source) = 0;
+  // A frame of the source: its AX.25 bytes (KISS type byte and escapes
+  // removed), its reception, and for telemetry its values.
+  virtual void addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
+                        const ArchiveReception& reception, const TelemetryRecord* record) = 0;
+  // Keeps what was added since beginSource, durably.
+  virtual void commitSource() = 0;
+  // Forgets it (a log that could not be read whole).
+  virtual void abandonSource() = 0;
+  virtual const ArchiveCounts& counts() const = 0;
+
+  virtual ArchiveSummary summary() = 0;
+  // The telemetry records with a time, in time order.
+  virtual void queryTelemetry(const TelemetryQuery& query,
+                              const std::function<void(const ArchivedRecord&)>& each) = 0;
+  virtual const std::string& path() const = 0;
+};
+
+// Opens the archive at path, making it (and its folder) when there is none.
+// A file that is not an archive, or an archive of a newer program, is
+// refused (ArchiveError) and left as it was; an older one is upgraded in one
+// transaction.
+std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path);
+
+// $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
+std::string DefaultArchivePath();
+
+// A 64-bit hash of bytes (not for security: to find equal frames and logs).
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
+
+}  // namespace tirvane

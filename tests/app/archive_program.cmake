@@ -1,0 +1,66 @@
+# The archive from the command line: a folder of logs imported (each log
+# once, whatever its name), what the archive holds, a query to a file and
+# to standard output, and a file that is no archive refused untouched.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/logs/sub)
+file(COPY ${SAMPLE} DESTINATION ${WORK}/logs)
+file(COPY_FILE ${SAMPLE} ${WORK}/logs/sub/again.KSS)
+set(archive ${WORK}/archive.sqlite)
+
+execute_process(COMMAND ${PROGRAM} --import --station DK0ABC --archive ${archive} ${WORK}/logs
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0
+   OR NOT out MATCHES "sample-pass.kss: 120 telemetry records new, 0 already kept, 65 other frames, 185 receptions"
+   OR NOT out MATCHES "again.KSS: already in the archive from DK0ABC")
+  message(FATAL_ERROR "--import: exit status ${status}: ${out}${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --import --station OE1XYZ --archive ${archive} ${SAMPLE} ${WORK}/missing.kss
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out MATCHES "0 telemetry records new, 120 already kept"
+   OR NOT err MATCHES "missing.kss: No such file or directory")
+  message(FATAL_ERROR "--import of a missing log: exit status ${status}: ${out}${err}")
+endif()
+
+execute_process(COMMAND ${PROGRAM} --archive-info --archive ${archive}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(expected "archive: ${archive}\ntelemetry records: 120\ntelemetry receptions: 240\nframes: 185\nstations: DK0ABC, OE1XYZ\nfirst: 2014-11-17 10:23:45.263 UTC\nlast: 2014-11-17 12:04:21.735 UTC\nsize: ")
+string(FIND "${out}" "${expected}" at)
+if(NOT status EQUAL 0 OR NOT at EQUAL 0)
+  message(FATAL_ERROR "--archive-info: exit status ${status}: ${out}${err}")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${PROGRAM} --query "IMU Temp, 9" --archive ${archive}
+                        --range "2014-11-17 10:23:00,2014-11-17 10:23:50"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# (execute_process gives CR LF as LF; the file below keeps its CR LF.)
+set(expected "time;stations;IMU Temp;Nice Batt Voltage;\n2014-11-17 10:23:45.263 UTC;DK0ABC,OE1XYZ;20.52;8.16;\n2014-11-17 10:23:49.074 UTC;DK0ABC,OE1XYZ;19.68;8.14;\n")
+if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "--query: exit status ${status}: [${out}] ${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --query 31 --station DK0ABC --archive ${archive} --out ${WORK}/imu.csv
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(STRINGS ${WORK}/imu.csv rows)
+list(LENGTH rows count)
+file(READ ${WORK}/imu.csv header LIMIT 25 HEX)
+if(NOT status EQUAL 0 OR NOT out MATCHES "imu.csv has been written" OR NOT count EQUAL 121
+   OR NOT header STREQUAL "74696d653b73746174696f6e733b494d552054656d703b0d0a")
+  message(FATAL_ERROR "--query --out: exit status ${status}, ${count} lines: ${out}${err}")
+endif()
+# Never over the archive itself.
+file(SHA256 ${archive} before)
+execute_process(COMMAND ${PROGRAM} --query 31 --archive ${archive} --out ${archive}
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+file(SHA256 ${archive} after)
+if(NOT status EQUAL 1 OR NOT before STREQUAL after)
+  message(FATAL_ERROR "--query --out over the archive: exit status ${status}: ${err}")
+endif()
+
+# A file that is no archive is refused and left as it was.
+file(WRITE ${WORK}/notes.txt "my notes, not an archive\n")
+file(SHA256 ${WORK}/notes.txt before)
+execute_process(COMMAND ${PROGRAM} --import --archive ${WORK}/notes.txt ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(SHA256 ${WORK}/notes.txt after)
+if(NOT status EQUAL 1 OR NOT err MATCHES "notes.txt: is not a tirvane-decoder archive" OR NOT before STREQUAL after)
+  message(FATAL_ERROR "--import into a text file: exit status ${status}: ${out}${err}")
+endif()

@@ -1,0 +1,292 @@
+// The mission archive on real SQLite files: the rules that make receptions
+// of one frame one frame, what a query gives, archives that are refused
+// and left as they were, and faults that leave a whole archive.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+
+#include "archive/archive.h"
+#include "archive/archive_import.h"
+#include "decode_helpers.h"
+#include "logkit/frame_builder.h"
+#include "temp_dir.h"
+
+namespace tirvane {
+namespace {
+
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+using testing::kTodayMs;
+using testing::TelemetryFrame;
+
+constexpr std::uint64_t kSecond = 1000, kMinute = 60 * kSecond, kHour = 60 * kMinute;
+
+// A log of telemetry frames, each with its uptime, each after a binary time.
+LogBuilder Heard(std::initializer_list<std::pair<std::uint64_t, unsigned>> timesAndUptimes) {
+  LogBuilder log;
+  for (const auto& [ms, uptime] : timesAndUptimes)
+    log.binaryTime(ms).frame(TelemetryFrame({.uptime = uptime}));
+  return log;
+}
+
+std::uint64_t Count(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  const std::uint64_t n = sqlite3_step(stmt) == SQLITE_ROW ? static_cast<std::uint64_t>(sqlite3_column_int64(stmt, 0)) : ~0ull;
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return n;
+}
+
+std::string IntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+  std::string result = sqlite3_step(stmt) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))
+                           : sqlite3_errmsg(db);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return result;
+}
+
+struct ArchiveFixture {
+  testing::TempDir dir;
+  std::string path = dir / "archive.sqlite";
+  std::unique_ptr<Archive> archive = OpenSqliteArchive(path);
+  int logs = 0;
+
+  ImportOutcome import(const LogBuilder& log, const std::string& station) {
+    const std::string file = dir / ("log" + std::to_string(++logs) + ".kss");
+    testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
+    return ImportLog(*archive, file, station);
+  }
+  std::uint64_t count(const std::string& sql) const { return Count(path, sql); }
+};
+
+// Which receptions are of one frame.
+struct RuleCase {
+  std::string name;
+  std::vector<std::pair<LogBuilder, std::string>> imports;  // log, station
+  std::uint64_t frames, records, receptions;
+};
+
+class OneFrameManyReceptions : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(OneFrameManyReceptions, Rules) {
+  ArchiveFixture f;
+  for (const auto& [log, station] : GetParam().imports) {
+    const ImportOutcome outcome = f.import(log, station);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+  }
+  EXPECT_EQ(f.count("SELECT count(*) FROM frames"), GetParam().frames);
+  EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), GetParam().records);
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), GetParam().receptions);
+  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+}
+
+LogBuilder Untimed(int copies) {
+  LogBuilder log;
+  for (int i = 0; i < copies; ++i) log.frame(TelemetryFrame({.uptime = 7}));
+  return log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, OneFrameManyReceptions,
+    ::testing::Values(
+        RuleCase{"TwoStationsTwoSecondsApart",
+                 {{Heard({{kTodayMs, 1}}), "A"}, {Heard({{kTodayMs + 2 * kSecond, 1}}), "B"}}, 1, 1, 2},
+        RuleCase{"TenMinutesApartIsStillOne",
+                 {{Heard({{kTodayMs, 1}}), "A"}, {Heard({{kTodayMs + 10 * kMinute, 1}}), "B"}}, 1, 1, 2},
+        RuleCase{"TheSameBytesThreeHoursLater",
+                 {{Heard({{kTodayMs, 1}, {kTodayMs + 3 * kHour, 1}}), "A"}}, 2, 2, 2},
+        RuleCase{"DifferentBytesAtOneTime", {{Heard({{kTodayMs, 1}, {kTodayMs, 2}}), "A"}}, 2, 2, 2},
+        RuleCase{"UntimedCopiesOfOneLog", {{Untimed(3), "A"}}, 1, 1, 3},
+        RuleCase{"UntimedInTwoLogs", {{Untimed(1), "A"}, {Untimed(1), "B"}}, 2, 2, 2},
+        RuleCase{"TheSameLogTwice", {{Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A"},
+                                     {Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A"}}, 2, 2, 2},
+        RuleCase{"TheSameLogFromAnotherStation",
+                 {{Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A"},
+                  {Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "B"}}, 2, 2, 4}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Archive, ALiveSessionAndItsOwnLogAreOneReception) {
+  // What a live session kept, then the log it wrote, imported: the same
+  // frames at the same times from the same station add nothing.
+  ArchiveFixture f;
+  const LogBuilder log = Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}});
+  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0}));
+  {
+    ArchiveFrameSink sink(*f.archive);
+    DecoderSession session;
+    session.setFrameSink(&sink);
+    session.beginRun(true);
+    session.decodeLogBytes(log.bytes());
+  }
+  f.archive->commitSource();
+  const ImportOutcome outcome = f.import(log, "A");
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.counts.newRecords, 0u);
+  EXPECT_EQ(outcome.counts.keptRecords, 2u);
+  EXPECT_EQ(outcome.counts.receptions, 0u);
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 2u);
+}
+
+TEST(Archive, ARecordsTimeIsItsEarliestReception) {
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs + 5 * kSecond, 1}}), "late").ok);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "early").ok);
+  std::vector<std::int64_t> times;
+  f.archive->queryTelemetry({}, [&](const ArchivedRecord& r) {
+    times.push_back(r.timeMs);
+    EXPECT_EQ(r.stations, "early,late");
+  });
+  EXPECT_EQ(times, (std::vector<std::int64_t>{static_cast<std::int64_t>(kTodayMs)}));
+}
+
+TEST(Archive, QueriesInTimeOrderByRangeAndStation) {
+  ArchiveFixture f;
+  LogBuilder a = Heard({{kTodayMs + 2 * kHour, 3}, {kTodayMs, 1}});
+  a.binaryTime(kTodayMs + kHour).frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = 2, .imuTemperature = 600})});
+  ASSERT_TRUE(f.import(a, "A").ok);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs + kHour + kSecond, 9}}), "B").ok);
+  const auto uptimes = [&](TelemetryQuery query) {
+    std::vector<double> got;
+    f.archive->queryTelemetry(query, [&](const ArchivedRecord& r) { got.push_back(r.values[channel::kUptime]); });
+    return got;
+  };
+  EXPECT_EQ(uptimes({}), (std::vector<double>{1, 2, 9, 3}));
+  const auto t = static_cast<std::int64_t>(kTodayMs);
+  EXPECT_EQ(uptimes({t + static_cast<std::int64_t>(kHour), t + static_cast<std::int64_t>(2 * kHour), {}}),
+            (std::vector<double>{2, 9, 3}));  // both ends included
+  EXPECT_EQ(uptimes({{}, {}, std::string("B")}), (std::vector<double>{9}));
+  // No value stays no value.
+  f.archive->queryTelemetry({t + 1, t + static_cast<std::int64_t>(kHour), {}}, [&](const ArchivedRecord& r) {
+    EXPECT_TRUE(std::isnan(r.values[channel::kImuTemperature]));
+  });
+  const ArchiveSummary s = f.archive->summary();
+  EXPECT_EQ(s.telemetryRecords, 4u);
+  EXPECT_EQ(s.stations, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(s.firstMs, t);
+  EXPECT_EQ(s.lastMs, t + static_cast<std::int64_t>(2 * kHour));
+}
+
+// Files that are no archive of ours, or of a newer program, are refused
+// and left byte for byte as they were.
+TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
+  testing::TempDir dir;
+  const std::string text = dir / "notes.txt";
+  testing::WriteFile(text, "not a database at all, but long enough to look like a header of one......");
+  const std::string other = dir / "other.sqlite";
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(other.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const std::string newer = dir / "newer.sqlite";
+  OpenSqliteArchive(newer).reset();
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(newer.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA user_version = 99; PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
+      {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 1)"},
+  };
+  for (const auto& c : cases) {
+    const std::string before = testing::ReadFile(c.path);
+    try {
+      OpenSqliteArchive(c.path);
+      ADD_FAILURE() << c.path << " was opened";
+    } catch (const ArchiveError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    EXPECT_EQ(testing::ReadFile(c.path), before) << c.path;
+  }
+}
+
+TEST(Archive, ALogThatCannotBeReadKeepsNothing) {
+  ArchiveFixture f;
+  const ImportOutcome missing = ImportLog(*f.archive, f.dir / "missing.kss", "A");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, f.dir / "missing.kss" + ": No such file or directory");
+  std::filesystem::create_directory(f.dir / "folder.kss");
+  EXPECT_FALSE(ImportLog(*f.archive, f.dir / "folder.kss", "A").ok);
+  EXPECT_EQ(f.count("SELECT count(*) FROM sources"), 0u);
+  EXPECT_EQ(f.count("SELECT count(*) FROM frames"), 0u);
+}
+
+TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
+  LogBuilder big;
+  for (unsigned i = 0; i < 20000; ++i) big.binaryTime(kTodayMs + kHour + i * kSecond).frame(TelemetryFrame({.uptime = i}));
+  const std::string file = f.dir / "big.kss";
+  testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(big.bytes().data()), big.bytes().size()));
+  ImportOutcome outcome;
+  {
+    testing::FileSizeLimit full(std::filesystem::file_size(f.path) + 64 * 1024);
+    outcome = ImportLog(*f.archive, file, "A");
+  }
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.error.find("(File too large)"), std::string::npos) << outcome.error;
+  f.archive.reset();
+  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+  EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), 1u);
+  // With room again, the same import completes it.
+  f.archive = OpenSqliteArchive(f.path);
+  outcome = ImportLog(*f.archive, file, "A");
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.counts.newRecords, 20000u);
+}
+
+TEST(Archive, KilledDuringAnImportLeavesOnlyWholeLogs) {
+  testing::TempDir dir;
+  const std::string path = dir / "archive.sqlite";
+  std::vector<std::string> files;
+  for (int n = 0; n < 6; ++n) {
+    LogBuilder log;
+    for (unsigned i = 0; i < 15000; ++i)
+      log.binaryTime(kTodayMs + n * kHour + i * kSecond).frame(TelemetryFrame({.uptime = i}));
+    files.push_back(dir / ("pass" + std::to_string(n) + ".kss"));
+    testing::WriteFile(files.back(), std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
+  }
+  OpenSqliteArchive(path).reset();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const auto archive = OpenSqliteArchive(path);
+    for (const auto& file : files) ImportLog(*archive, file, "A");
+    ::_exit(0);
+  }
+  // Killed once it has kept a log or two and is in the middle of another.
+  for (int i = 0; i < 2000 && Count(path, "SELECT count(*) FROM sources") < 2; ++i) ::usleep(5000);
+  ::usleep(20000);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+  const std::uint64_t logs = Count(path, "SELECT count(*) FROM sources");
+  EXPECT_GE(logs, 1u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), logs * 15000);
+  // The same import again completes it.
+  const auto archive = OpenSqliteArchive(path);
+  for (const auto& file : files) ASSERT_TRUE(ImportLog(*archive, file, "A").ok);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), 6u * 15000);
+}
+
+}  // namespace
+}  // namespace tirvane
