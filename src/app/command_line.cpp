@@ -287,8 +287,9 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     cl.mode = CommandLine::Mode::Query;
     return cl;
   }
-  if (!cl.archivePath.empty() || cl.station || !cl.outPath.empty())
-    return UsageError("--archive, --station and --out go with --import, --archive-info and --query");
+  if (!cl.outPath.empty()) return UsageError("--out goes with --query");
+  if ((!cl.archivePath.empty() || cl.station) && !cl.live)
+    return UsageError("--archive and --station go with --import, --archive-info, --query and --live");
 
   if (!cl.chartPath.empty()) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect)
@@ -303,7 +304,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   if (cl.live) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.connect || cl.record || cl.channel ||
         cl.verbose)
-      return UsageError("--live goes with --log and --once only");
+      return UsageError("--live goes with --log, --once, --archive and --station only");
+    if (cl.station && cl.archivePath.empty()) return UsageError("--station goes with --archive for --live");
     if (!cl.files.empty()) return UsageError("--live reads no FILE");
     cl.mode = CommandLine::Mode::Live;
     return cl;
@@ -330,7 +332,7 @@ std::string UsageText() {
   return "Usage: tirvane-decoder [--connect HOST:PORT] [FILE...]\n"
          "       tirvane-decoder --export LIST [--record N] [--verbose] FILE...\n"
          "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
-         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once]\n"
+         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH [--station NAME]]\n"
          "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
          "                       [--range FROM,TO] FILE...\n"
          "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
@@ -367,7 +369,8 @@ std::string UsageText() {
          "  --station NAME   the station that heard them (default: this computer's\n"
          "                   name); with --query: the records it heard\n"
          "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
-         "                   archive.sqlite)\n"
+         "                   archive.sqlite); with --live: keep every frame in it\n"
+         "                   as it comes\n"
          "  --archive-info   what the archive holds\n"
          "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
          "                   time, stations, then the CHANNELS (as for --channels)\n"

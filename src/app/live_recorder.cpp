@@ -2,17 +2,22 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/archive_commands.h"
 #include "app/headless_export.h"
 #include "app/output_queue.h"
+#include "archive/archive.h"
+#include "archive/archive_import.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/live_stream.h"
 #include "decoder/value_text.h"
@@ -110,6 +115,34 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   LiveDecoder live(session, cl.logPath.empty() ? nullptr : &log);
   live.setRecycleStore(true);
 
+  // With --archive every frame is kept as it comes; what arrived is made
+  // durable every second, so a crash or a kill loses at most that.
+  std::unique_ptr<Archive> archive;
+  std::unique_ptr<ArchiveFrameSink> archiveSink;
+  QTimer archiveFlush;
+  if (!cl.archivePath.empty()) {
+    try {
+      archive = OpenSqliteArchive(cl.archivePath);
+      archive->beginSource({ArchiveSource::Kind::Live, StationOf(cl), server.text(), 0, 0});
+    } catch (const ArchiveError& error) {
+      err << "tirvane-decoder: " << error.what() << "\n";
+      errors.drain(kDrainMs);
+      return 1;
+    }
+    archiveSink = std::make_unique<ArchiveFrameSink>(*archive, true);
+    session.setFrameSink(archiveSink.get());
+    archiveFlush.setInterval(1000);
+    QObject::connect(&archiveFlush, &QTimer::timeout, [&] {
+      try {
+        archive->flush();
+      } catch (const ArchiveError& error) {
+        err << "tirvane-decoder: " << error.what() << "\n";
+        QCoreApplication::exit(1);
+      }
+    });
+    archiveFlush.start();
+  }
+
   // SIGINT and SIGTERM end the recorder between two frames: everything
   // received whole is in the log already.
   if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
@@ -143,7 +176,18 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   });
   QObject::connect(&client, &KissTcpClient::received, [&](const QByteArray& bytes, quint64 at) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const bool fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
+    bool fed = false;
+    try {
+      fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
+    } catch (const ArchiveError& error) {
+      // The frames that came are in the log; the archive keeps what it
+      // made durable before.
+      err << "tirvane-decoder: " << error.what() << "\n";
+      archive->abandonSource();
+      client.stop();
+      QCoreApplication::exit(1);
+      return;
+    }
     if (const std::string notice = live.takeLogNotice(); !notice.empty())
       err << "tirvane-decoder: " << notice << "\n";
     if (!fed) {
@@ -185,6 +229,14 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   client.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
   int status = QCoreApplication::exec();
   client.stop();
+  if (archive) {
+    try {
+      archive->commitSource();
+    } catch (const ArchiveError& error) {
+      err << "tirvane-decoder: " << error.what() << "\n";
+      status = 1;
+    }
+  }
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);

@@ -87,15 +87,19 @@ class Archive {
  public:
   virtual ~Archive() = default;
 
-  // Starts keeping a source, all of it or nothing: false when the archive
-  // already holds this log from this station (nothing to do).
+  // Starts keeping a source: false when the archive already holds this log
+  // from this station (nothing to do). A log is kept all of it or nothing
+  // (one transaction until commitSource); a live session is kept as it
+  // comes, each flush() keeping what arrived since the last.
   virtual bool beginSource(const ArchiveSource& source) = 0;
   // A frame of the source: its AX.25 bytes (KISS type byte and escapes
   // removed), its reception, and for telemetry its values.
   virtual void addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                         const ArchiveReception& reception, const TelemetryRecord* record) = 0;
-  // Keeps what was added since beginSource, durably.
+  // Keeps what was added since beginSource (or the last flush), durably.
   virtual void commitSource() = 0;
+  // A live session: keeps what arrived so far, durably, and goes on.
+  virtual void flush() = 0;
   // Forgets it (a log that could not be read whole).
   virtual void abandonSource() = 0;
   virtual const ArchiveCounts& counts() const = 0;

@@ -57,7 +57,7 @@ ArchiveReception ReceptionOf(const FileState& state, std::uint64_t end) {
 void ArchiveFrameSink::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state,
                                   std::uint64_t end, const TelemetryRecord* record) {
   // The AX.25 bytes: without the KISS type byte.
-  archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, end), record);
+  archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, numbered_ ? ++arrived_ : end), record);
 }
 
 ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station) {

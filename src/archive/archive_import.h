@@ -20,14 +20,19 @@ struct ImportOutcome {
 ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station);
 
 // Hands the frames a decoder hears to an archive, with their receptions.
+// Frames of a log are placed by where they end in it; frames of a live
+// session (numbered) by their order of arrival.
 class ArchiveFrameSink final : public FrameSink {
  public:
-  explicit ArchiveFrameSink(Archive& archive) : archive_(archive) {}
+  explicit ArchiveFrameSink(Archive& archive, bool numbered = false)
+      : archive_(archive), numbered_(numbered) {}
   void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
                   const TelemetryRecord* record) override;
 
  private:
   Archive& archive_;
+  bool numbered_;
+  std::uint64_t arrived_ = 0;
 };
 
 // A reception as the file state in force for a frame gives it.

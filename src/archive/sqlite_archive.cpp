@@ -175,6 +175,7 @@ class SqliteArchive final : public Archive {
   void addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
                 const TelemetryRecord* record) override;
   void commitSource() override;
+  void flush() override;
   void abandonSource() override;
   const ArchiveCounts& counts() const override { return counts_; }
   ArchiveSummary summary() override;
@@ -187,7 +188,10 @@ class SqliteArchive final : public Archive {
   void exec(const char* sql);
   void prepareStatements();
   std::int64_t stationId(const std::string& name);
-  Statement& statement(const std::string& sql) {
+  // Each statement prepared once, found again by its text's address (the
+  // texts are literals, or a text made once): no text is built or compared
+  // per frame.
+  Statement& statement(const char* sql) {
     auto& slot = statements_[sql];
     if (!slot) slot = std::make_unique<Statement>(db_, sql, path_);
     return *slot;
@@ -195,8 +199,9 @@ class SqliteArchive final : public Archive {
 
   std::string path_;
   sqlite3* db_ = nullptr;
-  std::map<std::string, std::unique_ptr<Statement>> statements_;
+  std::map<const char*, std::unique_ptr<Statement>> statements_;
   bool inSource_ = false;
+  bool inTransaction_ = false;
   std::int64_t sourceId_ = 0;
   std::int64_t stationId_ = 0;
   ArchiveCounts counts_;
@@ -256,6 +261,8 @@ void SqliteArchive::open() {
 
   exec("PRAGMA journal_mode = WAL");
   exec("PRAGMA synchronous = NORMAL");
+  // Room for the indexes an import walks, as the archive grows.
+  exec("PRAGMA cache_size = -65536");
   exec("PRAGMA foreign_keys = ON");
   if (empty || version < kSchemaVersion) {
     // Made, or brought up to date, in one transaction: an archive is never
@@ -295,6 +302,7 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
   counts_ = ArchiveCounts{};
   exec("BEGIN IMMEDIATE");
   inSource_ = true;
+  inTransaction_ = true;
   try {
     stationId_ = stationId(source.station);
     const bool log = source.kind == ArchiveSource::Kind::Log;
@@ -317,6 +325,9 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
     if (log) insert.bind(4, static_cast<std::int64_t>(source.contentHash)).bind(5, static_cast<std::int64_t>(source.size));
     insert.bind(6, NowMs()).run();
     sourceId_ = sqlite3_last_insert_rowid(db_);
+    // A live session holds no transaction while it waits for frames: other
+    // programs write meanwhile.
+    if (!log) flush();
   } catch (...) {
     abandonSource();
     throw;
@@ -326,6 +337,10 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
 
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                              const ArchiveReception& reception, const TelemetryRecord* record) {
+  if (!inTransaction_) {
+    exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+  }
   const auto hash = static_cast<std::int64_t>(ContentHash(bytes));
   const bool telemetry = kind == FrameKind::Telemetry;
   std::optional<std::int64_t> frameId;
@@ -388,7 +403,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
                                        for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 3);
                                        return marks;
                                      }() + ")";
-      Statement& insert = statement(sql);
+      Statement& insert = statement(sql.c_str());
       insert.bind(1, *frameId).bind(2, reception.timeMs);
       for (int i = 0; i < kChannelCount; ++i) insert.bind(i + 3, record->values[static_cast<std::size_t>(i)]);
       insert.run();
@@ -414,15 +429,22 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
 
 void SqliteArchive::commitSource() {
   if (!inSource_) return;
-  exec("COMMIT");
+  flush();
   inSource_ = false;
+}
+
+void SqliteArchive::flush() {
+  if (!inTransaction_) return;
+  exec("COMMIT");
+  inTransaction_ = false;
 }
 
 void SqliteArchive::abandonSource() {
   if (!inSource_) return;
   inSource_ = false;
   for (auto& [sql, stmt] : statements_) stmt->reset();
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  inTransaction_ = false;
 }
 
 ArchiveSummary SqliteArchive::summary() {

@@ -118,6 +118,45 @@ class LiveRecorderTest : public QObject {
     QCOMPARE(reopened.panes.of(Pane::Beacons).at(0), std::string("00:18:34.558 UTC: M live"));
   }
 
+  void keepsEveryFrameInTheArchiveWithinASecond() {
+    const QString archive = dir.filePath(QStringLiteral("live.sqlite"));
+    const QString log = dir.filePath(QStringLiteral("live-archive.kss"));
+    auto program = record({QStringLiteral("--log"), log, QStringLiteral("--archive"), archive,
+                           QStringLiteral("--station"), QStringLiteral("DK0ABC")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder sent;
+    sent.binaryTime(kTodayMs)
+        .frame(testing::TelemetryFrame({.uptime = 42}))
+        .binaryTime(kTodayMs + 500)
+        .frame(Ax25Frame{.info = logkit::BeaconInfo("M live")})
+        .frame(Ax25Frame{.info = {0xFF, 0xFF, 0xF4, 0x07}});
+    Send(peer, sent);
+    const auto info = [&] {
+      QProcess reader;
+      reader.start(QStringLiteral(TIRVANE_PROGRAM),
+                   {QStringLiteral("--archive-info"), QStringLiteral("--archive"), archive});
+      reader.waitForFinished(10000);
+      return QString::fromUtf8(reader.readAllStandardOutput());
+    };
+    // Kept while the recorder runs, and whole after a kill -9.
+    QTRY_VERIFY_WITH_TIMEOUT(info().contains(QStringLiteral("telemetry records: 1\n")), 5000);
+    QVERIFY(info().contains(QStringLiteral("frames: 3\nstations: DK0ABC\nfirst: 2026-12-13 00:18:34.058 UTC")));
+    ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+    QVERIFY(program->waitForFinished(10000));
+    QVERIFY(info().contains(QStringLiteral("frames: 3\n")));
+    // The session's own log, imported afterwards, adds nothing.
+    QProcess import;
+    import.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--import"), QStringLiteral("--station"),
+                                                   QStringLiteral("DK0ABC"), QStringLiteral("--archive"),
+                                                   archive, log});
+    QVERIFY(import.waitForFinished(10000));
+    QVERIFY2(QString::fromUtf8(import.readAllStandardOutput())
+                 .endsWith(QStringLiteral(": 0 telemetry records new, 1 already kept, 0 other frames, 0 receptions\n")),
+             qPrintable(import.readAllStandardError()));
+    QVERIFY(info().contains(QStringLiteral("telemetry receptions: 1\nframes: 3\n")));
+  }
+
   void cannotConnectOnce() {
     const quint16 port = server.serverPort();
     server.close();  // nobody listens there now

@@ -244,7 +244,11 @@ TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
     outcome = ImportLog(*f.archive, file, "A");
   }
   EXPECT_FALSE(outcome.ok);
-  EXPECT_NE(outcome.error.find("(File too large)"), std::string::npos) << outcome.error;
+  // SQLite's words, and the system's where it gives them ("disk I/O error
+  // (File too large)").
+  EXPECT_TRUE(outcome.error.starts_with(f.path + ": disk I/O error") ||
+              outcome.error.starts_with(f.path + ": database or disk is full"))
+      << outcome.error;
   f.archive.reset();
   EXPECT_EQ(IntegrityCheck(f.path), "ok");
   EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), 1u);
