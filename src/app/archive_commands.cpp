@@ -113,6 +113,7 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
     query.toMs = Milliseconds(cl.range->second);
   }
   query.station = cl.station;
+  query.channels = cl.channels;
 
   // The header: time, stations, then the channels' names without padding.
   std::string text = "time;stations;";
@@ -124,7 +125,6 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   }
   text += "\r\n";
   const bool toFile = !cl.outPath.empty();
-  if (!toFile) out << text;
   std::string line;
   try {
     archive->queryTelemetry(query, [&](const ArchivedRecord& record) {
@@ -141,10 +141,11 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
         line += ';';
       }
       line += "\r\n";
-      if (toFile) {
-        text += line;
-      } else {
-        out << line;
+      text += line;
+      // Standard output gets the rows in large pieces.
+      if (!toFile && text.size() >= (1 << 16)) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
       }
     });
   } catch (const ArchiveError& error) {
@@ -152,6 +153,7 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
     return kExitFailure;
   }
   if (!toFile) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     return out ? 0 : kExitFailure;
   }

@@ -75,12 +75,13 @@ struct ArchiveSummary {
 struct ArchivedRecord {
   std::int64_t timeMs = 0;
   std::string stations;  // that heard it, sorted, joined by ","
-  std::array<double, kChannelCount> values{};  // NaN: no value
+  std::array<double, kChannelCount> values{};  // NaN: no value (or not asked for)
 };
 
 struct TelemetryQuery {
   std::optional<std::int64_t> fromMs, toMs;  // both ends included
   std::optional<std::string> station;        // records this station heard
+  std::vector<int> channels;                 // the values read (none: all 37)
 };
 
 class Archive {

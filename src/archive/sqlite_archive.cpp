@@ -10,10 +10,12 @@
 //               reception time (ms; NULL: heard without a time)
 //   receptions  frame, source, station, offset in the source, time, the
 //               station's azimuth, elevation, illumination (NULL: not given)
-//   telemetry   frame, time (its first reception), the 37 values (NULL: no
+//   telemetry   frame, time (its first reception), the stations that heard
+//               it (names sorted, joined by ","), the 37 values (NULL: no
 //               value)
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "archive/archive.h"
 
@@ -64,6 +67,7 @@ CREATE INDEX receptions_by_frame ON receptions(frame_id, station_id, time_ms);
 CREATE TABLE telemetry(
   frame_id INTEGER PRIMARY KEY REFERENCES frames(id),
   time_ms INTEGER,
+  stations TEXT NOT NULL,
   c0 REAL, c1 REAL, c2 REAL, c3 REAL, c4 REAL, c5 REAL, c6 REAL, c7 REAL, c8 REAL, c9 REAL,
   c10 REAL, c11 REAL, c12 REAL, c13 REAL, c14 REAL, c15 REAL, c16 REAL, c17 REAL, c18 REAL,
   c19 REAL, c20 REAL, c21 REAL, c22 REAL, c23 REAL, c24 REAL, c25 REAL, c26 REAL, c27 REAL,
@@ -156,6 +160,23 @@ class Statement {
   const std::string& path_;
 };
 
+// The list "A,C" with `name` in its place ("A,B,C"); nullopt when it holds
+// the name already.
+std::optional<std::string> WithStation(const std::string& list, const std::string& name) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= list.size() && !list.empty();) {
+    const auto comma = std::min(list.find(',', start), list.size());
+    names.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) return std::nullopt;
+  names.insert(at, name);
+  std::string joined;
+  for (const auto& n : names) joined += (joined.empty() ? "" : ",") + n;
+  return joined;
+}
+
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -200,6 +221,7 @@ class SqliteArchive final : public Archive {
   std::string path_;
   sqlite3* db_ = nullptr;
   std::map<const char*, std::unique_ptr<Statement>> statements_;
+  std::string stationName_;
   bool inSource_ = false;
   bool inTransaction_ = false;
   std::int64_t sourceId_ = 0;
@@ -263,6 +285,8 @@ void SqliteArchive::open() {
   exec("PRAGMA synchronous = NORMAL");
   // Room for the indexes an import walks, as the archive grows.
   exec("PRAGMA cache_size = -65536");
+  // Reading through the page cache without copying it (queries scan much).
+  exec("PRAGMA mmap_size = 1073741824");
   exec("PRAGMA foreign_keys = ON");
   if (empty || version < kSchemaVersion) {
     // Made, or brought up to date, in one transaction: an archive is never
@@ -305,6 +329,7 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
   inTransaction_ = true;
   try {
     stationId_ = stationId(source.station);
+    stationName_ = source.station;
     const bool log = source.kind == ArchiveSource::Kind::Log;
     if (log) {
       Statement& kept = statement(
@@ -380,6 +405,15 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
     }
     if (telemetry) ++counts_.keptRecords;
     if (known) return;
+    if (telemetry) {
+      // The record names every station that heard it.
+      Statement& heardBy = statement("SELECT stations FROM telemetry WHERE frame_id = ?1");
+      heardBy.bind(1, *frameId);
+      const std::string list = heardBy.step() ? heardBy.text(0) : std::string();
+      heardBy.reset();
+      if (const auto more = WithStation(list, stationName_))
+        statement("UPDATE telemetry SET stations = ?2 WHERE frame_id = ?1").bind(1, *frameId).bind(2, *more).run();
+    }
     if (reception.timeMs) {
       statement("UPDATE frames SET first_ms = min(first_ms, ?2), last_ms = max(last_ms, ?2) WHERE id = ?1")
           .bind(1, *frameId)
@@ -397,15 +431,15 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
         .run();
     frameId = sqlite3_last_insert_rowid(db_);
     if (telemetry && record) {
-      static const std::string sql = "INSERT INTO telemetry(frame_id, time_ms" + ValueColumns() +
-                                     ") VALUES(?1, ?2" + [] {
+      static const std::string sql = "INSERT INTO telemetry(frame_id, time_ms, stations" + ValueColumns() +
+                                     ") VALUES(?1, ?2, ?3" + [] {
                                        std::string marks;
-                                       for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 3);
+                                       for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 4);
                                        return marks;
                                      }() + ")";
       Statement& insert = statement(sql.c_str());
-      insert.bind(1, *frameId).bind(2, reception.timeMs);
-      for (int i = 0; i < kChannelCount; ++i) insert.bind(i + 3, record->values[static_cast<std::size_t>(i)]);
+      insert.bind(1, *frameId).bind(2, reception.timeMs).bind(3, stationName_);
+      for (int i = 0; i < kChannelCount; ++i) insert.bind(i + 4, record->values[static_cast<std::size_t>(i)]);
       insert.run();
       ++counts_.newRecords;
     } else if (!telemetry) {
@@ -477,23 +511,28 @@ ArchiveSummary SqliteArchive::summary() {
 
 void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
                                    const std::function<void(const ArchivedRecord&)>& each) {
+  // Only the columns asked for are read.
+  std::vector<int> channels = query.channels;
+  if (channels.empty())
+    for (int i = 0; i < kChannelCount; ++i) channels.push_back(i);
+  std::string columns;
+  for (const int c : channels) columns += ", c" + std::to_string(c);
   std::string sql =
-      "SELECT t.time_ms, (SELECT group_concat(name, ',') FROM (SELECT DISTINCT s.name FROM receptions r "
-      "JOIN stations s ON s.id = r.station_id WHERE r.frame_id = t.frame_id ORDER BY s.name))" +
-      ValueColumns() + " FROM telemetry t WHERE t.time_ms IS NOT NULL AND t.time_ms >= ?1 AND t.time_ms <= ?2";
-  if (query.station)
-    sql += " AND EXISTS (SELECT 1 FROM receptions r JOIN stations s ON s.id = r.station_id "
-           "WHERE r.frame_id = t.frame_id AND s.name = ?3)";
+      "SELECT t.time_ms, t.stations" + columns +
+      " FROM telemetry t WHERE t.time_ms IS NOT NULL AND t.time_ms >= ?1 AND t.time_ms <= ?2";
+  if (query.station) sql += " AND instr(',' || t.stations || ',', ',' || ?3 || ',') > 0";
   sql += " ORDER BY t.time_ms, t.frame_id";
   Statement q(db_, sql, path_);
   q.bind(1, query.fromMs.value_or(std::numeric_limits<std::int64_t>::min()))
       .bind(2, query.toMs.value_or(std::numeric_limits<std::int64_t>::max()));
   if (query.station) q.bind(3, *query.station);
   ArchivedRecord record;
+  record.values.fill(std::nan(""));
   while (q.step()) {
     record.timeMs = q.integer(0);
     record.stations = q.text(1);
-    for (int i = 0; i < kChannelCount; ++i) record.values[static_cast<std::size_t>(i)] = q.real(i + 2);
+    for (std::size_t i = 0; i < channels.size(); ++i)
+      record.values[static_cast<std::size_t>(channels[i])] = q.real(static_cast<int>(i) + 2);
     each(record);
   }
 }
