@@ -185,7 +185,15 @@ std::int64_t NowMs() {
 
 class SqliteArchive final : public Archive {
  public:
-  explicit SqliteArchive(std::string path) : path_(std::move(path)) { open(); }
+  explicit SqliteArchive(std::string path) : path_(std::move(path)) {
+    try {
+      open();
+    } catch (...) {
+      statements_.clear();
+      sqlite3_close_v2(db_);
+      throw;
+    }
+  }
   ~SqliteArchive() override {
     if (inSource_) abandonSource();
     statements_.clear();
