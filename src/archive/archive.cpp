@@ -1,7 +1,10 @@
 #include "archive/archive.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "decoder/value_text.h"
 
 namespace tirvane {
 
@@ -36,6 +39,25 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t see
   h ^= h >> 32;
   h *= kMultiplier;
   return h ^ (h >> 29);
+}
+
+std::optional<std::int64_t> Hundredths(double v) {
+  if (std::isnan(v)) return std::nullopt;
+  const double scaled = v * 100;
+  const double fraction = std::abs(scaled - std::trunc(scaled));
+  // Only next to a half can the product's rounding decide: there the text
+  // decides.
+  if (std::abs(fraction - 0.5) < 1e-6 + std::abs(scaled) * 1e-15) {
+    const std::string text = FormatFixed(v, 2, '.');
+    std::int64_t whole = 0;
+    bool negative = false;
+    for (const char c : text) {
+      if (c == '-') negative = true;
+      else if (c >= '0' && c <= '9') whole = whole * 10 + (c - '0');
+    }
+    return negative ? -whole : whole;
+  }
+  return std::llround(scaled);
 }
 
 }  // namespace tirvane

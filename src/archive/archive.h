@@ -121,6 +121,11 @@ std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path);
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();
 
+// A value in hundredths, rounded as the CSV export rounds it (the exact
+// decimal expansion, halves away from zero), as the archive keeps values:
+// a few integer bytes where a double takes eight. nullopt for no value.
+std::optional<std::int64_t> Hundredths(double v);
+
 // A 64-bit hash of bytes (not for security: to find equal frames and logs).
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
 

@@ -11,8 +11,11 @@
 //   receptions  frame, source, station, offset in the source, time, the
 //               station's azimuth, elevation, illumination (NULL: not given)
 //   telemetry   frame, time (its first reception), the stations that heard
-//               it (names sorted, joined by ","), the 37 values (NULL: no
-//               value)
+//               it (names sorted, joined by ","), the 37 values in
+//               hundredths, exactly the two decimals the CSV export writes
+//               (NULL: no value); the full values are those the kept frame
+//               bytes decode to
+//   telemetry_values  the same with the values as numbers (c31 20.52)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "decoder/value_text.h"
 
 namespace tirvane {
 namespace {
@@ -68,12 +72,24 @@ CREATE TABLE telemetry(
   frame_id INTEGER PRIMARY KEY REFERENCES frames(id),
   time_ms INTEGER,
   stations TEXT NOT NULL,
-  c0 REAL, c1 REAL, c2 REAL, c3 REAL, c4 REAL, c5 REAL, c6 REAL, c7 REAL, c8 REAL, c9 REAL,
-  c10 REAL, c11 REAL, c12 REAL, c13 REAL, c14 REAL, c15 REAL, c16 REAL, c17 REAL, c18 REAL,
-  c19 REAL, c20 REAL, c21 REAL, c22 REAL, c23 REAL, c24 REAL, c25 REAL, c26 REAL, c27 REAL,
-  c28 REAL, c29 REAL, c30 REAL, c31 REAL, c32 REAL, c33 REAL, c34 REAL, c35 REAL, c36 REAL);
+  c0 INTEGER, c1 INTEGER, c2 INTEGER, c3 INTEGER, c4 INTEGER, c5 INTEGER, c6 INTEGER, c7 INTEGER,
+  c8 INTEGER, c9 INTEGER, c10 INTEGER, c11 INTEGER, c12 INTEGER, c13 INTEGER, c14 INTEGER,
+  c15 INTEGER, c16 INTEGER, c17 INTEGER, c18 INTEGER, c19 INTEGER, c20 INTEGER, c21 INTEGER,
+  c22 INTEGER, c23 INTEGER, c24 INTEGER, c25 INTEGER, c26 INTEGER, c27 INTEGER, c28 INTEGER,
+  c29 INTEGER, c30 INTEGER, c31 INTEGER, c32 INTEGER, c33 INTEGER, c34 INTEGER, c35 INTEGER,
+  c36 INTEGER);
 CREATE INDEX telemetry_by_time ON telemetry(time_ms);
 )sql";
+
+// The values in their units, for whoever reads the archive with SQL.
+std::string ValuesView() {
+  std::string sql = "CREATE VIEW telemetry_values AS SELECT frame_id, time_ms, stations";
+  for (int i = 0; i < kChannelCount; ++i)
+    sql += ", c" + std::to_string(i) + " / 100.0 AS c" + std::to_string(i);
+  return sql + " FROM telemetry";
+}
+
+
 
 std::string ValueColumns() {
   std::string columns;
@@ -305,6 +321,7 @@ void SqliteArchive::open() {
       const int now = user.step() ? static_cast<int>(user.integer(0)) : 0;
       if (now == 0) {
         exec(kSchema);
+        exec(ValuesView().c_str());
         exec(("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
       }
       // Upgrades from each older version go here, one after the other.
@@ -447,7 +464,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
                                      }() + ")";
       Statement& insert = statement(sql.c_str());
       insert.bind(1, *frameId).bind(2, reception.timeMs).bind(3, stationName_);
-      for (int i = 0; i < kChannelCount; ++i) insert.bind(i + 4, record->values[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < kChannelCount; ++i) insert.bind(i + 4, Hundredths(record->values[static_cast<std::size_t>(i)]));
       insert.run();
       ++counts_.newRecords;
     } else if (!telemetry) {
@@ -539,8 +556,11 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
   while (q.step()) {
     record.timeMs = q.integer(0);
     record.stations = q.text(1);
-    for (std::size_t i = 0; i < channels.size(); ++i)
-      record.values[static_cast<std::size_t>(channels[i])] = q.real(static_cast<int>(i) + 2);
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const int column = static_cast<int>(i) + 2;
+      record.values[static_cast<std::size_t>(channels[i])] =
+          q.isNull(column) ? std::nan("") : static_cast<double>(q.integer(column)) / 100;
+    }
     each(record);
   }
 }

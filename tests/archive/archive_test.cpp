@@ -9,9 +9,12 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <iomanip>
+#include <random>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
+#include "decoder/value_text.h"
 #include "decode_helpers.h"
 #include "logkit/frame_builder.h"
 #include "temp_dir.h"
@@ -177,6 +180,27 @@ TEST(Archive, QueriesInTimeOrderByRangeAndStation) {
   EXPECT_EQ(s.stations, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(s.firstMs, t);
   EXPECT_EQ(s.lastMs, t + static_cast<std::int64_t>(2 * kHour));
+}
+
+TEST(Archive, ValuesAreKeptAsTheCsvExportWritesThem) {
+  // Hundredths rounded as the export's two decimals: exact halves away
+  // from zero, the rest by their exact expansion, however large.
+  std::mt19937_64 random(20261213);
+  std::vector<double> values{0.125, -0.125, 0.145, 2.675, -2.675, 1.005, 0.0049999, -0.004, 4294967295.0,
+                             123456789.125, 1e-300, -0.0};
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = std::pow(10.0, static_cast<int>(random() % 12) - 3);
+    values.push_back((static_cast<double>(random() % 2000001) - 1e6) / 1e3 * scale);
+    values.push_back(static_cast<double>(static_cast<std::int64_t>(random() % 200001) - 100000) / 8);  // ties
+  }
+  for (const double v : values) {
+    const std::int64_t h = *Hundredths(v);
+    const std::int64_t whole = (h < 0 ? -h : h) / 100, cents = (h < 0 ? -h : h) % 100;
+    const std::string text = (h < 0 ? "-" : "") + std::to_string(whole) + "." + (cents < 10 ? "0" : "") +
+                             std::to_string(cents);
+    ASSERT_EQ(text, FormatFixed(v, 2, '.')) << std::setprecision(17) << v;
+  }
+  EXPECT_EQ(Hundredths(std::nan("")), std::nullopt);
 }
 
 // Files that are no archive of ours, or of a newer program, are refused
