@@ -283,6 +283,34 @@ TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
   EXPECT_EQ(outcome.counts.newRecords, 20000u);
 }
 
+TEST(Archive, TwoImportsAtOnceBothSucceed) {
+  testing::TempDir dir;
+  const std::string path = dir / "archive.sqlite";
+  OpenSqliteArchive(path).reset();
+  std::vector<pid_t> children;
+  for (int n = 0; n < 2; ++n) {
+    LogBuilder log;
+    for (unsigned i = 0; i < 8000; ++i)
+      log.binaryTime(kTodayMs + n * kHour + i * kSecond).frame(TelemetryFrame({.uptime = i}));
+    const std::string file = dir / ("pass" + std::to_string(n) + ".kss");
+    testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // Each its own program, as two users' imports are.
+      const auto archive = OpenSqliteArchive(path);
+      ::_exit(ImportLog(*archive, file, "station " + std::to_string(n)).ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), 16000u);
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
 TEST(Archive, KilledDuringAnImportLeavesOnlyWholeLogs) {
   testing::TempDir dir;
   const std::string path = dir / "archive.sqlite";
