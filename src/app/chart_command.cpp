@@ -66,12 +66,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     return kExitFailure;
   }
   out << outcome.message() << '\n';
-  if (const auto lost = model.session().framesNotStored()) {
-    err << "tirvane-decoder: " << lost << " telemetry frames were not stored: the decoder holds at most "
-        << TelemetryStore::kCapacity << " records\n";
-    return kExitStoreFull;
-  }
-  return 0;
+  return StoreFullStatus(model.session().framesNotStored(), err);
 }
 
 }  // namespace tirvane

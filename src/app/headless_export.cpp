@@ -61,6 +61,14 @@ class PaneFiles final : public PaneSink {
 
 }  // namespace
 
+int StoreFullStatus(std::uint64_t framesNotStored, std::ostream& err) {
+  if (framesNotStored == 0) return 0;
+  err << "tirvane-decoder: " << framesNotStored
+      << " telemetry frames were not stored: the decoder holds at most " << TelemetryStore::kCapacity
+      << " records\n";
+  return kExitStoreFull;
+}
+
 int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ostream& out,
                       std::ostream& err) {
   int status = 0;

@@ -58,12 +58,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   }
   std::cout << outcome.message() << "\n";
   // As --chart and --export: telemetry left out is said, and the status says so.
-  if (const auto lost = window.session().framesNotStored()) {
-    std::cerr << "tirvane-decoder: " << lost << " telemetry frames were not stored: the decoder holds at most "
-              << tirvane::TelemetryStore::kCapacity << " records\n";
-    return tirvane::kExitStoreFull;
-  }
-  return 0;
+  return tirvane::StoreFullStatus(window.session().framesNotStored(), std::cerr);
 }
 
 // A chart and a snapshot need no display.

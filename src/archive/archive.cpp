@@ -16,12 +16,12 @@ std::string DefaultArchivePath() {
   return base + "/tirvane-decoder/archive.sqlite";
 }
 
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t previous) {
   // Eight bytes a step, each step mixed well enough that equal hashes of
   // unequal frames are as rare as chance makes them; the archive compares
   // the bytes themselves before it calls two frames one.
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = seed ^ (bytes.size() * kMultiplier);
+  std::uint64_t h = previous ^ (bytes.size() * kMultiplier);
   const auto mix = [&](std::uint64_t word) {
     h ^= word;
     h *= kMultiplier;

@@ -126,7 +126,9 @@ std::string DefaultArchivePath();
 // a few integer bytes where a double takes eight. nullopt for no value.
 std::optional<std::int64_t> Hundredths(double v);
 
-// A 64-bit hash of bytes (not for security: to find equal frames and logs).
-std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
+// A 64-bit hash of bytes (not for security: to find equal frames and logs);
+// `previous`, the hash of the bytes before them, chains a long file block by
+// block.
+std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t previous = 0);
 
 }  // namespace tirvane

@@ -168,11 +168,11 @@ TEST(Archive, QueriesInTimeOrderByRangeAndStation) {
   };
   EXPECT_EQ(uptimes({}), (std::vector<double>{1, 2, 9, 3}));
   const auto t = static_cast<std::int64_t>(kTodayMs);
-  EXPECT_EQ(uptimes({t + static_cast<std::int64_t>(kHour), t + static_cast<std::int64_t>(2 * kHour), {}}),
+  EXPECT_EQ(uptimes({t + static_cast<std::int64_t>(kHour), t + static_cast<std::int64_t>(2 * kHour), {}, {}}),
             (std::vector<double>{2, 9, 3}));  // both ends included
-  EXPECT_EQ(uptimes({{}, {}, std::string("B")}), (std::vector<double>{9}));
+  EXPECT_EQ(uptimes({{}, {}, std::string("B"), {}}), (std::vector<double>{9}));
   // No value stays no value.
-  f.archive->queryTelemetry({t + 1, t + static_cast<std::int64_t>(kHour), {}}, [&](const ArchivedRecord& r) {
+  f.archive->queryTelemetry({t + 1, t + static_cast<std::int64_t>(kHour), {}, {}}, [&](const ArchivedRecord& r) {
     EXPECT_TRUE(std::isnan(r.values[channel::kImuTemperature]));
   });
   const ArchiveSummary s = f.archive->summary();
