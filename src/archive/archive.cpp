@@ -1,5 +1,6 @@
 #include "archive/archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,59 @@ std::optional<std::int64_t> Hundredths(double v) {
     return negative ? -whole : whole;
   }
   return std::llround(scaled);
+}
+
+}  // namespace tirvane
+
+namespace tirvane {
+
+std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes) {
+  // Addresses of seven bytes each, the last with its lowest bit set: two
+  // (destination and source) up to ten (eight repeaters).
+  std::size_t end = 0;
+  for (std::size_t i = 6; i < bytes.size() && i < 70; i += 7)
+    if (bytes[i] & 1u) {
+      end = i + 1;
+      break;
+    }
+  if (end < 14 || end >= bytes.size()) return 0;
+  const std::uint8_t control = bytes[end];
+  // Information and unnumbered-information frames carry a protocol byte.
+  const bool withProtocol = (control & 1u) == 0 || (control & 0xEFu) == 0x03u;
+  const std::size_t head = end + 1 + (withProtocol ? 1 : 0);
+  return head <= bytes.size() ? head : 0;
+}
+
+MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
+                           std::int64_t toMs, int pixels) {
+  MissionDrawing drawing;
+  pixels = std::max(pixels, 1);
+  const double perPixel = static_cast<double>(toMs - fromMs) / pixels;
+  TelemetryQuery query;
+  query.fromMs = fromMs;
+  query.toMs = toMs;
+  query.channels = channels;
+  // The widest level whose spans are at most four pixels wide; its spans
+  // are drawn when they stand for more records than the pixels can show
+  // one by one, else the records themselves are few enough to read.
+  for (auto width = kLevelWidthsMs.rbegin(); width != kLevelWidthsMs.rend(); ++width) {
+    if (*width > 4 * perPixel) continue;
+    TelemetryQuery spans = query;
+    spans.fromMs = fromMs - *width + 1;  // the span the range starts in
+    std::uint64_t records = 0;
+    archive.queryLevels(*width, spans, [&](const ArchiveSpan& span) {
+      drawing.spans.push_back(span);
+      records += span.records;
+    });
+    if (records > 2 * static_cast<std::uint64_t>(pixels)) {
+      drawing.spanWidthMs = *width;
+      return drawing;
+    }
+    drawing.spans.clear();
+    break;
+  }
+  archive.queryTelemetry(query, [&](const ArchivedRecord& record) { drawing.records.push_back(record); });
+  return drawing;
 }
 
 }  // namespace tirvane

@@ -13,6 +13,7 @@
 // reception's.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,12 @@
 namespace tirvane {
 
 inline constexpr std::int64_t kSameFrameMs = 10 * 60 * 1000;
+
+// The widths of the spans over which the archive keeps each channel's
+// minimum and maximum as records arrive (ten minutes, then eight times as
+// wide each): a whole mission draws from a few thousand of them.
+inline constexpr std::array<std::int64_t, 5> kLevelWidthsMs = {600'000, 4'800'000, 38'400'000, 307'200'000,
+                                                               2'457'600'000};
 
 // What went wrong, in words for the user ("archive.sqlite: database or disk
 // is full").
@@ -78,6 +85,14 @@ struct ArchivedRecord {
   std::array<double, kChannelCount> values{};  // NaN: no value (or not asked for)
 };
 
+// The records of one span of a level: how many, and each channel's least
+// and greatest value among them.
+struct ArchiveSpan {
+  std::int64_t startMs = 0, widthMs = 0;
+  std::uint64_t records = 0;
+  std::array<double, kChannelCount> min{}, max{};  // NaN: no value (or not asked for)
+};
+
 struct TelemetryQuery {
   std::optional<std::int64_t> fromMs, toMs;  // both ends included
   std::optional<std::string> station;        // records this station heard
@@ -109,8 +124,29 @@ class Archive {
   // The telemetry records with a time, in time order.
   virtual void queryTelemetry(const TelemetryQuery& query,
                               const std::function<void(const ArchivedRecord&)>& each) = 0;
+  // The spans of the level of this width within the query's range (a span
+  // counts when it starts there), in time order, over every station.
+  virtual void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
+                           const std::function<void(const ArchiveSpan&)>& each) = 0;
   virtual const std::string& path() const = 0;
 };
+
+// What a chart draws of the mission between two times on so many pixels:
+// spans of a level where many records share a pixel (their band from
+// minimum to maximum hides no spike), else the records themselves.
+struct MissionDrawing {
+  std::int64_t spanWidthMs = 0;  // 0: records
+  std::vector<ArchiveSpan> spans;
+  std::vector<ArchivedRecord> records;
+};
+MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
+                           std::int64_t toMs, int pixels);
+
+// How many of a frame's first bytes are its AX.25 head (addresses, control
+// and, where the frame has one, protocol byte), which the archive keeps
+// once for all the frames that share it; 0 when the frame has no
+// well-formed head.
+std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes);
 
 // Opens the archive at path, making it (and its folder) when there is none.
 // A file that is not an archive, or an archive of a newer program, is

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 
 namespace tirvane {
 namespace {
@@ -102,11 +101,19 @@ std::optional<std::string> UtcTimeText(std::uint64_t ms) {
   const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   const unsigned year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  char text[64];  // room for any unsigned the compiler cannot bound
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", year, month, day,
-                static_cast<unsigned>(msOfDay / 3'600'000), static_cast<unsigned>(msOfDay / 60'000 % 60),
-                static_cast<unsigned>(msOfDay / 1000 % 60), static_cast<unsigned>(msOfDay % 1000));
-  return std::string(text);
+  // Written digit by digit: queries write millions of these.
+  std::string text = "0000-00-00 00:00:00.000 UTC";
+  const auto put = [&](std::size_t end, unsigned value, int digits) {
+    for (int i = 1; i <= digits; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  };
+  put(4, year, 4);
+  put(7, month, 2);
+  put(10, day, 2);
+  put(13, static_cast<unsigned>(msOfDay / 3'600'000), 2);
+  put(16, static_cast<unsigned>(msOfDay / 60'000 % 60), 2);
+  put(19, static_cast<unsigned>(msOfDay / 1000 % 60), 2);
+  put(23, static_cast<unsigned>(msOfDay % 1000), 3);
+  return text;
 }
 
 bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station) {

@@ -230,7 +230,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 1)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 2)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
