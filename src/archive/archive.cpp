@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,25 +92,25 @@ MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, s
   query.fromMs = fromMs;
   query.toMs = toMs;
   query.channels = channels;
-  // The widest level whose spans are at most four pixels wide; its spans
-  // are drawn when they stand for more records than the pixels can show
-  // one by one, else the records themselves are few enough to read.
-  for (auto width = kLevelWidthsMs.rbegin(); width != kLevelWidthsMs.rend(); ++width) {
-    if (*width > 4 * perPixel) continue;
-    TelemetryQuery spans = query;
-    spans.fromMs = fromMs - *width + 1;  // the span the range starts in
-    std::uint64_t records = 0;
-    archive.queryLevels(*width, spans, [&](const ArchiveSpan& span) {
-      drawing.spans.push_back(span);
-      records += span.records;
-    });
-    if (records > 2 * static_cast<std::uint64_t>(pixels)) {
-      drawing.spanWidthMs = *width;
-      return drawing;
-    }
-    drawing.spans.clear();
-    break;
+  // The widest level whose spans are at most four pixels wide, or where
+  // none is that narrow, the finest. Its spans are drawn when they stand
+  // for more records than the pixels can show one by one; else the
+  // records themselves are few enough to read.
+  auto width = std::find_if(kLevelWidthsMs.rbegin(), kLevelWidthsMs.rend(),
+                            [&](std::int64_t w) { return w <= 4 * perPixel; });
+  if (width == kLevelWidthsMs.rend()) width = std::prev(kLevelWidthsMs.rend());
+  TelemetryQuery spans = query;
+  spans.fromMs = fromMs - *width + 1;  // the span the range starts in
+  std::uint64_t records = 0;
+  archive.queryLevels(*width, spans, [&](const ArchiveSpan& span) {
+    drawing.spans.push_back(span);
+    records += span.records;
+  });
+  if (records > 2 * static_cast<std::uint64_t>(pixels)) {
+    drawing.spanWidthMs = *width;
+    return drawing;
   }
+  drawing.spans.clear();
   archive.queryTelemetry(query, [&](const ArchivedRecord& record) { drawing.records.push_back(record); });
   return drawing;
 }

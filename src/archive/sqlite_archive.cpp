@@ -489,6 +489,7 @@ void SqliteArchive::open() {
     try {
       Statement user(db_, "PRAGMA user_version", path_);
       const int now = user.step() ? static_cast<int>(user.integer(0)) : 0;
+      user.reset();  // no statement may be reading while tables are dropped
       if (now == 0) {
         exec(kStationsAndSources);
         exec(Schema2());
@@ -516,71 +517,74 @@ void SqliteArchive::upgradeFromVersion1() {
       "DROP VIEW telemetry_values;"
       "ALTER TABLE frames RENAME TO old_frames;"
       "ALTER TABLE receptions RENAME TO old_receptions;"
-      "ALTER TABLE telemetry RENAME TO old_telemetry;");
+      "ALTER TABLE telemetry RENAME TO old_telemetry;"
+      "DROP INDEX telemetry_by_time; DROP INDEX frames_by_hash;");
   exec(Schema2());
   loadKnown();
-  Statement frames(db_, "SELECT id, kind, first_ms, bytes FROM old_frames ORDER BY id", path_);
-  Statement receptions(db_,
-                       "SELECT source_id, offset, time_ms, azimuth, elevation, illumination FROM old_receptions "
-                       "WHERE frame_id = ?1 ORDER BY time_ms IS NULL, time_ms, source_id, offset",
-                       path_);
-  Statement values(db_, "SELECT stations" + ChannelColumns(", ", "") + " FROM old_telemetry WHERE frame_id = ?1",
+  {  // the old tables are read until here
+    Statement frames(db_, "SELECT id, kind, first_ms, bytes FROM old_frames ORDER BY id", path_);
+    Statement receptions(db_,
+                         "SELECT source_id, offset, time_ms, azimuth, elevation, illumination FROM old_receptions "
+                         "WHERE frame_id = ?1 ORDER BY time_ms IS NULL, time_ms, source_id, offset",
+                         path_);
+    Statement values(db_, "SELECT stations" + ChannelColumns(", ", "") + " FROM old_telemetry WHERE frame_id = ?1",
+                     path_);
+    Statement more(db_,
+                   "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, "
+                   "delay_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                    path_);
-  Statement more(db_,
-                 "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, "
-                 "delay_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                 path_);
-  const auto hundredths = [](const Statement& s, int column) {
-    return s.isNull(column) ? std::optional<std::int64_t>() : Hundredths(s.real(column));
-  };
-  static const std::string telemetrySql =
-      "INSERT INTO telemetry(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, illumination, "
-      "heard_by" + ChannelColumns(", ", "") + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10" + [] {
-        std::string marks;
-        for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 11);
-        return marks;
-      }() + ")";
-  Statement insertTelemetry(db_, telemetrySql, path_);
-  Statement insertOther(db_,
-                        "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, "
-                        "elevation, illumination, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                        path_);
-  while (frames.step()) {
-    const std::int64_t id = frames.integer(0);
-    const bool telemetry = frames.integer(1) == kTelemetryKind;
-    const auto bytes = frames.blob(3);
-    const std::size_t head = Ax25HeadLength(bytes);
-    const std::optional<std::int64_t> time = frames.isNull(2) ? std::nullopt : std::optional(frames.integer(2));
-    Statement& row = telemetry ? insertTelemetry : insertOther;
-    row.bind(1, id).bind(2, time).bind(3, headId(bytes.first(head))).bind(4, bytes.subspan(head));
-    if (telemetry) {
-      values.bind(1, id);
-      if (values.step()) {
-        row.bind(10, stationSetId(values.text(0)));
-        for (int i = 0; i < kChannelCount; ++i)
-          if (!values.isNull(1 + i)) row.bind(11 + i, values.integer(1 + i));
+    const auto hundredths = [](const Statement& s, int column) {
+      return s.isNull(column) ? std::optional<std::int64_t>() : Hundredths(s.real(column));
+    };
+    static const std::string telemetrySql =
+        "INSERT INTO telemetry(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, illumination, "
+        "heard_by" + ChannelColumns(", ", "") + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10" + [] {
+          std::string marks;
+          for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 11);
+          return marks;
+        }() + ")";
+    Statement insertTelemetry(db_, telemetrySql, path_);
+    Statement insertOther(db_,
+                          "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, "
+                          "elevation, illumination, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                          path_);
+    while (frames.step()) {
+      const std::int64_t id = frames.integer(0);
+      const bool telemetry = frames.integer(1) == kTelemetryKind;
+      const auto bytes = frames.blob(3);
+      const std::size_t head = Ax25HeadLength(bytes);
+      const std::optional<std::int64_t> time = frames.isNull(2) ? std::nullopt : std::optional(frames.integer(2));
+      Statement& row = telemetry ? insertTelemetry : insertOther;
+      row.bind(1, id).bind(2, time).bind(3, headId(bytes.first(head))).bind(4, bytes.subspan(head));
+      if (telemetry) {
+        values.bind(1, id);
+        if (values.step()) {
+          row.bind(10, stationSetId(values.text(0)));
+          for (int i = 0; i < kChannelCount; ++i)
+            if (!values.isNull(1 + i)) row.bind(11 + i, values.integer(1 + i));
+        }
+        values.reset();
+      } else {
+        row.bind(10, frames.integer(1));
       }
-      values.reset();
-    } else {
-      row.bind(10, frames.integer(1));
-    }
-    // The earliest reception goes with the frame, the others after it.
-    receptions.bind(1, id);
-    for (bool first = true; receptions.step(); first = false) {
-      if (first) {
-        row.bind(5, receptions.integer(0)).bind(6, receptions.integer(1));
-        row.bind(7, hundredths(receptions, 3)).bind(8, hundredths(receptions, 4)).bind(9, hundredths(receptions, 5));
-        row.run();
-        continue;
+      // The earliest reception goes with the frame, the others after it.
+      receptions.bind(1, id);
+      for (bool first = true; receptions.step(); first = false) {
+        if (first) {
+          row.bind(5, receptions.integer(0)).bind(6, receptions.integer(1));
+          row.bind(7, hundredths(receptions, 3)).bind(8, hundredths(receptions, 4)).bind(9, hundredths(receptions, 5));
+          row.run();
+          continue;
+        }
+        std::optional<std::int64_t> delay;
+        if (!receptions.isNull(2) && time) delay = receptions.integer(2) - *time;
+        more.bind(1, id).bind(2, receptions.integer(0)).bind(3, receptions.integer(1));
+        more.bind(4, hundredths(receptions, 3)).bind(5, hundredths(receptions, 4)).bind(6, hundredths(receptions, 5));
+        more.bind(7, delay).run();
       }
-      std::optional<std::int64_t> delay;
-      if (!receptions.isNull(2) && time) delay = receptions.integer(2) - *time;
-      more.bind(1, id).bind(2, receptions.integer(0)).bind(3, receptions.integer(1));
-      more.bind(4, hundredths(receptions, 3)).bind(5, hundredths(receptions, 4)).bind(6, hundredths(receptions, 5));
-      more.bind(7, delay).run();
+      receptions.reset();
+      row.reset();
     }
-    receptions.reset();
-    row.reset();
   }
   exec("DROP TABLE old_telemetry; DROP TABLE old_receptions; DROP TABLE old_frames;");
   rebuildLevels();

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iomanip>
+#include <map>
 #include <random>
 
 #include "archive/archive.h"
@@ -46,6 +47,12 @@ std::uint64_t Count(const std::string& path, const std::string& sql) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   return n;
+}
+
+std::string Hex(std::span<const std::uint8_t> bytes) {
+  std::string hex;
+  for (const std::uint8_t b : bytes) hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+  return hex;
 }
 
 std::string IntegrityCheck(const std::string& path) {
@@ -201,6 +208,202 @@ TEST(Archive, ValuesAreKeptAsTheCsvExportWritesThem) {
     ASSERT_EQ(text, FormatFixed(v, 2, '.')) << std::setprecision(17) << v;
   }
   EXPECT_EQ(Hundredths(std::nan("")), std::nullopt);
+}
+
+// An archive as the first version of the program wrote it: one telemetry
+// frame heard by A and, two seconds later, by B, and a beacon.
+constexpr const char* kVersion1 = R"sql(
+CREATE TABLE stations(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE sources(
+  id INTEGER PRIMARY KEY,
+  station_id INTEGER NOT NULL REFERENCES stations(id),
+  kind TEXT NOT NULL CHECK(kind IN ('log', 'live')),
+  name TEXT NOT NULL,
+  content_hash INTEGER,
+  size INTEGER,
+  kept_ms INTEGER NOT NULL);
+CREATE UNIQUE INDEX sources_by_content ON sources(station_id, content_hash, size) WHERE kind = 'log';
+CREATE TABLE frames(
+  id INTEGER PRIMARY KEY,
+  kind INTEGER NOT NULL,
+  bytes BLOB NOT NULL,
+  hash INTEGER NOT NULL,
+  first_ms INTEGER,
+  last_ms INTEGER);
+CREATE INDEX frames_by_hash ON frames(hash, first_ms);
+CREATE TABLE receptions(
+  source_id INTEGER NOT NULL REFERENCES sources(id),
+  offset INTEGER NOT NULL,
+  frame_id INTEGER NOT NULL REFERENCES frames(id),
+  station_id INTEGER NOT NULL REFERENCES stations(id),
+  time_ms INTEGER,
+  azimuth REAL,
+  elevation REAL,
+  illumination REAL,
+  PRIMARY KEY(source_id, offset)) WITHOUT ROWID;
+CREATE INDEX receptions_by_frame ON receptions(frame_id, station_id, time_ms);
+CREATE TABLE telemetry(
+  frame_id INTEGER PRIMARY KEY REFERENCES frames(id),
+  time_ms INTEGER,
+  stations TEXT NOT NULL,
+  c0 INTEGER, c1 INTEGER, c2 INTEGER, c3 INTEGER, c4 INTEGER, c5 INTEGER, c6 INTEGER, c7 INTEGER,
+  c8 INTEGER, c9 INTEGER, c10 INTEGER, c11 INTEGER, c12 INTEGER, c13 INTEGER, c14 INTEGER,
+  c15 INTEGER, c16 INTEGER, c17 INTEGER, c18 INTEGER, c19 INTEGER, c20 INTEGER, c21 INTEGER,
+  c22 INTEGER, c23 INTEGER, c24 INTEGER, c25 INTEGER, c26 INTEGER, c27 INTEGER, c28 INTEGER,
+  c29 INTEGER, c30 INTEGER, c31 INTEGER, c32 INTEGER, c33 INTEGER, c34 INTEGER, c35 INTEGER,
+  c36 INTEGER);
+CREATE INDEX telemetry_by_time ON telemetry(time_ms);
+CREATE VIEW telemetry_values AS SELECT frame_id, time_ms, stations FROM telemetry;
+INSERT INTO stations VALUES(1, 'A'), (2, 'B');
+INSERT INTO sources VALUES(1, 1, 'log', '/logs/a.kss', 11, 500, 0), (2, 2, 'log', '/logs/b.kss', 12, 500, 0);
+INSERT INTO frames VALUES(1, 4, ?1, 0, 1416219825263, 1416219827263), (2, 1, ?2, 0, 1416219830263, 1416219830263);
+INSERT INTO receptions VALUES(1, 120, 1, 1, 1416219825263, 277.4, -11.8, 0.0),
+                             (2, 130, 1, 2, 1416219827263, NULL, NULL, NULL),
+                             (1, 240, 2, 1, 1416219830263, 277.9, -11.5, 0.0);
+INSERT INTO telemetry(frame_id, time_ms, stations, c0, c31) VALUES(1, 1416219825263, 'A,B', 4100, 2052);
+PRAGMA application_id = 1414091314;
+PRAGMA user_version = 1;
+)sql";
+
+TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
+  testing::TempDir dir;
+  const std::string path = dir / "archive.sqlite";
+  const logkit::Bytes telemetry = TelemetryFrame({.uptime = 41}).bytes();
+  const logkit::Bytes beacon = Ax25Frame{.info = logkit::BeaconInfo("Mission")}.bytes();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // The statements one by one, the frames' bytes bound where they go.
+    const char* sql = kVersion1;
+    while (*sql) {
+      sqlite3_stmt* stmt = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, &sql), SQLITE_OK) << sqlite3_errmsg(db);
+      if (!stmt) break;
+      sqlite3_bind_blob(stmt, 1, telemetry.data() + 1, static_cast<int>(telemetry.size() - 1), SQLITE_STATIC);
+      sqlite3_bind_blob(stmt, 2, beacon.data() + 1, static_cast<int>(beacon.size() - 1), SQLITE_STATIC);
+      ASSERT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(db);
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+  }
+  auto archive = OpenSqliteArchive(path);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 2u);
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+  // Every frame byte for byte, every reception with its station and time.
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM frames"), 2u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM frames WHERE id = 1 AND kind = 4 AND bytes = x'" +
+                            Hex(std::span(telemetry).subspan(1)) + "'"), 1u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM frames WHERE id = 2 AND kind = 1 AND bytes = x'" +
+                            Hex(std::span(beacon).subspan(1)) + "'"), 1u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM receptions"), 3u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM receptions WHERE frame_id = 1 AND station = 'B' "
+                        "AND time_ms = 1416219827263 AND offset = 130 AND azimuth IS NULL"), 1u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM receptions WHERE frame_id = 1 AND station = 'A' "
+                        "AND time_ms = 1416219825263 AND azimuth = 277.4 AND elevation = -11.8"), 1u);
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry_values WHERE c31 = 20.52 AND stations = 'A,B'"), 1u);
+  std::vector<ArchivedRecord> records;
+  archive->queryTelemetry({}, [&](const ArchivedRecord& r) { records.push_back(r); });
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timeMs, 1416219825263);
+  EXPECT_EQ(records[0].stations, "A,B");
+  EXPECT_EQ(records[0].values[channel::kImuTemperature], 20.52);
+  EXPECT_TRUE(std::isnan(records[0].values[1]));
+  // The levels are made from what was kept.
+  std::vector<ArchiveSpan> spans;
+  archive->queryLevels(kLevelWidthsMs[0], {}, [&](const ArchiveSpan& span) { spans.push_back(span); });
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_EQ(spans[0].records, 1u);
+  EXPECT_EQ(spans[0].max[channel::kImuTemperature], 20.52);
+  // The same logs again add nothing; the upgraded archive goes on.
+  const ArchiveSummary s = archive->summary();
+  EXPECT_EQ(s.telemetryReceptions, 2u);
+  EXPECT_EQ(s.frames, 2u);
+  EXPECT_EQ(s.lastMs, 1416219830263);
+}
+
+// Records every ten seconds over three days, channel heap free at 1000 but
+// for one spike up and one down: however far the chart is zoomed, what it
+// draws of the stretch around them holds both.
+class BandHidesNoSpike : public ::testing::TestWithParam<std::tuple<std::int64_t, std::int64_t, int>> {
+ protected:
+  static constexpr std::int64_t kStart = static_cast<std::int64_t>(kTodayMs);
+  static constexpr std::int64_t kUp = kStart + 36 * 3600'000 + 130'000, kDown = kUp + 10'000;
+  static void SetUpTestSuite() {
+    fixture_ = new ArchiveFixture;
+    LogBuilder log;
+    for (std::int64_t t = kStart; t < kStart + 3 * 86400'000; t += 10'000)
+      log.binaryTime(static_cast<std::uint64_t>(t))
+          .frame(TelemetryFrame({.uptime = static_cast<std::uint32_t>(t / 1000),
+                                 .heapFree = t == kUp ? 60000u : t == kDown ? 5u : 1000u}));
+    ASSERT_TRUE(fixture_->import(log, "A").ok);
+  }
+  static void TearDownTestSuite() { delete fixture_; }
+  static ArchiveFixture* fixture_;
+};
+ArchiveFixture* BandHidesNoSpike::fixture_ = nullptr;
+
+TEST_P(BandHidesNoSpike, AtEveryZoom) {
+  const auto [from, to, pixels] = GetParam();
+  constexpr int kHeap = 4;
+  const MissionDrawing drawing = DrawMission(*fixture_->archive, {kHeap}, kUp + from, kUp + to, pixels);
+  double highest = -1, lowest = 1e9;
+  std::size_t drawn = 0;
+  if (drawing.spanWidthMs > 0) {
+    for (const ArchiveSpan& span : drawing.spans)
+      if (span.startMs <= kDown && span.startMs + span.widthMs > kUp) {
+        highest = std::max(highest, span.max[kHeap]);
+        lowest = std::min(lowest, span.min[kHeap]);
+      }
+    drawn = drawing.spans.size();
+  } else {
+    for (const ArchivedRecord& r : drawing.records)
+      if (r.timeMs == kUp || r.timeMs == kDown) {
+        highest = std::max(highest, r.values[kHeap]);
+        lowest = std::min(lowest, r.values[kHeap]);
+      }
+    drawn = drawing.records.size();
+  }
+  EXPECT_EQ(highest, 60000);
+  EXPECT_EQ(lowest, 5);
+  // Never more than the pixels can use: a few things a pixel.
+  EXPECT_LE(drawn, 4u * static_cast<std::size_t>(pixels) + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archive, BandHidesNoSpike,
+    ::testing::Values(std::tuple(-40 * 3600'000LL, 40 * 3600'000LL, 1000),  // the whole mission
+                      std::tuple(-40 * 3600'000LL, 40 * 3600'000LL, 120),   // on a narrow chart
+                      std::tuple(-12 * 3600'000LL, 12 * 3600'000LL, 800),   // a day
+                      std::tuple(-1000LL, 2 * 86400'000LL, 500),            // starting within a span
+                      std::tuple(-2 * 86400'000LL, 20'000LL, 640),          // ending just after them
+                      std::tuple(-30 * 60'000LL, 30 * 60'000LL, 900),       // an hour: the records
+                      std::tuple(-5000LL, 15'000LL, 300)));                  // the two alone
+
+TEST(Archive, ARecordHeardEarlierMovesToItsSpan) {
+  // Heard at 00:02 by A, then at 23:58 the day before by B: the record's
+  // spike leaves the span it was counted in for the earlier one.
+  ArchiveFixture f;
+  const auto day = static_cast<std::int64_t>(kTodayMs) / 86400'000 * 86400'000 + 86400'000;
+  const auto heard = [&](std::int64_t t, unsigned heap) {
+    LogBuilder log;
+    log.binaryTime(static_cast<std::uint64_t>(day + 120'000)).frame(TelemetryFrame({.uptime = 1, .heapFree = 40}));
+    log.binaryTime(static_cast<std::uint64_t>(t)).frame(TelemetryFrame({.uptime = 2, .heapFree = heap}));
+    return log;
+  };
+  ASSERT_TRUE(f.import(heard(day + 130'000, 9000), "A").ok);
+  LogBuilder early;
+  early.binaryTime(static_cast<std::uint64_t>(day - 120'000)).frame(TelemetryFrame({.uptime = 2, .heapFree = 9000}));
+  const ImportOutcome outcome = f.import(early, "B");
+  ASSERT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.counts.keptRecords, 1u);
+  std::map<std::int64_t, std::pair<double, std::uint64_t>> spans;  // start: highest heap, records
+  f.archive->queryLevels(kLevelWidthsMs[0], {}, [&](const ArchiveSpan& s) { spans[s.startMs] = {s.max[4], s.records}; });
+  EXPECT_EQ(spans, (std::map<std::int64_t, std::pair<double, std::uint64_t>>{
+                       {day - kLevelWidthsMs[0], {9000, 1}}, {day, {40, 1}}}));
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions WHERE frame_id = 2"), 2u);
+  EXPECT_EQ(f.count("SELECT time_ms - " + std::to_string(day) + " FROM receptions WHERE station = 'A' AND frame_id = 2"),
+            130'000u);
+  EXPECT_EQ(IntegrityCheck(f.path), "ok");
 }
 
 // Files that are no archive of ours, or of a newer program, are refused
