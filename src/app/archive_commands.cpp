@@ -7,8 +7,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/configuration.h"
 #include "app/headless_export.h"
 #include "archive/archive.h"
+#include "archive/archive_csv.h"
 #include "archive/archive_import.h"
 #include "decoder/log_folder.h"
 #include "decoder/timestamp_frame.h"
@@ -28,19 +30,13 @@ std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, std::ostream& err) {
   }
 }
 
-std::string TimeText(std::int64_t ms) {
-  return ms < 0 ? std::string("before 1970") : UtcTimeText(static_cast<std::uint64_t>(ms)).value_or("?");
-}
-
 std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
 
 }  // namespace
 
 std::string StationOf(const CommandLine& cl) {
   if (cl.station) return *cl.station;
-  char host[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
-  return "unnamed station";
+  return StationName(ReadConfiguration().station);
 }
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -75,9 +71,7 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
       out << log << ": already in the archive from " << station << "\n";
       continue;
     }
-    const ArchiveCounts& c = outcome.counts;
-    out << log << ": " << c.newRecords << " telemetry records new, " << c.keptRecords
-        << " already kept, " << c.otherFrames << " other frames, " << c.receptions << " receptions\n";
+    out << log << ": " << CountsText(outcome.counts) << "\n";
   }
   return failed ? kExitFailure : 0;
 }
@@ -94,8 +88,8 @@ int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) 
         << "stations: ";
     for (std::size_t i = 0; i < s.stations.size(); ++i) out << (i ? ", " : "") << s.stations[i];
     out << "\n"
-        << "first: " << (s.firstMs ? TimeText(*s.firstMs) : std::string("-")) << "\n"
-        << "last: " << (s.lastMs ? TimeText(*s.lastMs) : std::string("-")) << "\n"
+        << "first: " << (s.firstMs ? ArchiveTimeText(*s.firstMs) : std::string("-")) << "\n"
+        << "last: " << (s.lastMs ? ArchiveTimeText(*s.lastMs) : std::string("-")) << "\n"
         << "size: " << s.sizeBytes << " bytes\n";
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";
@@ -115,32 +109,13 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   query.station = cl.station;
   query.channels = cl.channels;
 
-  // The header: time, stations, then the channels' names without padding.
-  std::string text = "time;stations;";
-  for (const int c : cl.channels) {
-    std::string_view name = ChannelTable[static_cast<std::size_t>(c)].name;
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    text += name;
-    text += ';';
-  }
-  text += "\r\n";
+  std::string text = ArchiveCsvHeader(cl.channels);
   const bool toFile = !cl.outPath.empty();
   std::string line;
   try {
     archive->queryTelemetry(query, [&](const ArchivedRecord& record) {
       line.clear();
-      line += TimeText(record.timeMs);
-      line += ';';
-      // Station names are the user's words: a name that starts like a
-      // formula is no formula in a spreadsheet.
-      AppendTextField(record.stations, line);
-      line += ';';
-      for (const int c : cl.channels) {
-        const double v = record.values[static_cast<std::size_t>(c)];
-        if (!std::isnan(v)) AppendFixed(v, 2, decimalMark, line);
-        line += ';';
-      }
-      line += "\r\n";
+      AppendArchiveCsvRow(record, cl.channels, decimalMark, line);
       text += line;
       // Standard output gets the rows in large pieces.
       if (!toFile && text.size() >= (1 << 16)) {

@@ -9,7 +9,8 @@
 
 namespace tirvane {
 
-// The station named on the command line, else this computer's name.
+// The station named on the command line, else in conf.ini (STATION=),
+// else this computer's name.
 std::string StationOf(const CommandLine& cl);
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err);

@@ -6,11 +6,60 @@
 #include "app/headless_export.h"
 #include "core/chart_series.h"
 #include "core/run_model.h"
+#include "core/text_codec.h"
 #include "ui/chart_export.h"
+#include "ui/mission_chart.h"
 
 namespace tirvane {
 
+namespace {
+
+// The archive over the mission (or the range), as the window's Mission
+// switch draws it.
+int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  RunModel model(decimalMark);
+  model.setArchivePath(cl.archivePath);
+  if (!model.archive()) {
+    err << "tirvane-decoder: " << model.archiveError().toLocal8Bit().constData() << '\n';
+    return kExitFailure;
+  }
+  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
+  for (std::size_t n = 1; n < cl.channels.size(); ++n)
+    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
+  MissionChart chart(model);
+  chart.resize(1200, 600);
+  chart.setViewport(chart.rect());
+  chart.replot();
+  if (!chart.showWholeMission()) {
+    err << "tirvane-decoder: " << model.status().toLocal8Bit().constData() << "\ntirvane-decoder: nothing was written\n";
+    return kExitFailure;
+  }
+  if (cl.range) {
+    chart.xAxis->setRange(cl.range->first, cl.range->second);
+    chart.refresh();
+    if (chart.drawing().spans.empty() && chart.drawing().records.empty()) {
+      err << "tirvane-decoder: no records between " << cl.rangeText.first << " and " << cl.rangeText.second
+          << "\ntirvane-decoder: nothing was written\n";
+      return kExitFailure;
+    }
+  }
+  InputFiles inputs;
+  inputs.add(cl.archivePath);
+  const QString title =
+      ToQString(ChartChannelNames(model.chartedChannels())) + QStringLiteral(" \u2014 the mission archive");
+  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &inputs);
+  if (!outcome.ok) {
+    err << "tirvane-decoder: " << outcome.message() << '\n';
+    return kExitFailure;
+  }
+  out << outcome.message() << '\n';
+  return 0;
+}
+
+}  // namespace
+
 int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  if (cl.files.empty()) return RunArchiveChart(cl, decimalMark, out, err);
   // The logs decoded as File > Open decodes them, the channels chosen as
   // the window chooses them; the chart draws what the model says.
   RunModel model(decimalMark);

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/version.h"
+#include "archive/archive.h"
 #include "decoder/value_text.h"
 
 namespace tirvane {
@@ -211,7 +212,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       (name == "--archive" ? cl.archivePath : cl.outPath) = *value;
     } else if (name == "--station") {
       // A name goes into CSV fields and lists joined by ",".
-      if (value->empty() || value->find_first_of(";,\r\n\t") != std::string::npos)
+      if (!IsStationName(*value))
         return UsageError("--station needs a name without \";\", \",\", tabs or line breaks");
       cl.station = *value;
     } else if (name == "--channels" || name == "--query") {
@@ -288,13 +289,20 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     return cl;
   }
   if (!cl.outPath.empty()) return UsageError("--out goes with --query");
-  if ((!cl.archivePath.empty() || cl.station) && !cl.live)
-    return UsageError("--archive and --station go with --import, --archive-info, --query and --live");
+  // The window keeps what it opens in an archive; --chart draws one.
+  const bool window = !exportGiven && cl.snapshotPath.empty() && !cl.live;
+  if (cl.station && !cl.live && (!window || !cl.chartPath.empty()))
+    return UsageError("--station goes with --import, --query, --live and the window");
+  if (!cl.archivePath.empty() && !cl.live && !window)
+    return UsageError("--archive goes with --import, --archive-info, --query, --live, --chart and the window");
 
   if (!cl.chartPath.empty()) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect)
-      return UsageError("--chart goes with --channels, --time-axis and --range only");
-    if (cl.files.empty()) return UsageError("no log file given");
+      return UsageError("--chart goes with --channels, --time-axis, --range and --archive only");
+    // Without a log, the chart of the archive over the mission.
+    if (cl.files.empty() && cl.archivePath.empty()) return UsageError("no log file given");
+    if (!cl.files.empty() && !cl.archivePath.empty())
+      return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
     if (cl.channels.empty()) cl.channels = {31};
     cl.mode = CommandLine::Mode::Chart;
     return cl;
@@ -366,8 +374,9 @@ std::string UsageText() {
          "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n"
          "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
          "                   archive, one log at a time, each whole or not at all\n"
-         "  --station NAME   the station that heard them (default: this computer's\n"
-         "                   name); with --query: the records it heard\n"
+         "  --station NAME   the station that heard them (default: STATION= in\n"
+         "                   conf.ini, else this computer's name); with --query:\n"
+         "                   the records it heard\n"
          "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
          "                   archive.sqlite); with --live: keep every frame in it\n"
          "                   as it comes\n"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,8 @@ void ApplyConfigurationLine(std::string_view line, Configuration& config) {
     config.imageDirectory.assign(value);
   } else if (key == "SCREENSHOT") {
     config.screenshotButton = Upper(value) == "YES";
+  } else if (key == "STATION") {
+    config.station.assign(value);
   }
   // HEXFILE is accepted and has no effect; other keys are ignored.
 }
@@ -70,6 +74,27 @@ std::optional<std::string> ReadConfigurationFile(const std::string& path) {
   }
   ::close(fd);
   return text;
+}
+
+std::string ConfigurationFilePath() {
+  std::string program(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", program.data(), program.size());
+  if (n > 0) {
+    program.resize(static_cast<std::size_t>(n));
+    const std::string beside = program.substr(0, program.rfind('/') + 1) + "conf.ini";
+    if (::access(beside.c_str(), F_OK) == 0) return beside;
+  }
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') base = config;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+  else return "conf.ini";
+  return base + "/tirvane-decoder/conf.ini";
+}
+
+Configuration ReadConfiguration() {
+  Configuration config;
+  if (const auto text = ReadConfigurationFile(ConfigurationFilePath())) ApplyConfigurationText(*text, config);
+  return config;
 }
 
 }  // namespace tirvane

@@ -1,8 +1,10 @@
-// conf.ini: where screenshots go and whether the screenshot button shows.
+// conf.ini: where screenshots go, whether the screenshot button shows, and
+// the name the archive keeps this station's receptions under.
 //
 //   # a comment, only with "#" in the first column
 //   IMAGE_PATH = /home/me/shots/
 //   SCREENSHOT = yes
+//   STATION = DK0ABC
 //
 // Keys and the SCREENSHOT value match without regard to case; the
 // IMAGE_PATH value is kept as written (paths are case-sensitive), without
@@ -19,6 +21,7 @@ namespace tirvane {
 struct Configuration {
   std::string imageDirectory;  // empty: beside the working folder
   bool screenshotButton = true;
+  std::string station;  // empty: not given
 };
 
 // Applies one line (without its line end) to `config`.
@@ -34,5 +37,15 @@ inline constexpr std::size_t kConfigurationMaxBytes = 64 * 1024;
 // The bytes of conf.ini, or nullopt when it is missing, not a regular file
 // (a FIFO would hold the start, a device never end) or over the limit.
 std::optional<std::string> ReadConfigurationFile(const std::string& path);
+
+// Where conf.ini is read from, as the window finds it: beside the program
+// when there is one, else in $XDG_CONFIG_HOME/tirvane-decoder (or
+// ~/.config/tirvane-decoder). Plain C++, for the commands that load no
+// toolkit.
+std::string ConfigurationFilePath();
+
+// conf.ini as read from ConfigurationFilePath(); the defaults where it is
+// missing.
+Configuration ReadConfiguration();
 
 }  // namespace tirvane

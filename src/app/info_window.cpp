@@ -26,7 +26,7 @@ QLabel* Address(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
+InfoWindow::InfoWindow(QWidget* parent, const QString& archive, const QString& station) : QDialog(parent) {
   setObjectName(QStringLiteral("Info"));
   setWindowTitle(QStringLiteral("Info"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -69,6 +69,17 @@ InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
   grid->addWidget(Address(QStringLiteral("https://tirvane-decoder.example.org"), this), 4, 1);
   grid->addWidget(new QLabel(QStringLiteral("e-mail:"), this), 5, 0);
   grid->addWidget(Address(QStringLiteral("decoder@tirvane.example.org"), this), 5, 1);
+  if (!archive.isEmpty()) {
+    grid->addWidget(new QLabel(QStringLiteral("Archive:"), this), 6, 0);
+    auto* path = new QLabel(archive, this);
+    path->setObjectName(QStringLiteral("ArchivePath"));
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(path, 6, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Station:"), this), 7, 0);
+    auto* name = new QLabel(station, this);
+    name->setObjectName(QStringLiteral("StationName"));
+    grid->addWidget(name, 7, 1, 1, 2);
+  }
   grid->addWidget(icon, 1, 2, 3, 1, Qt::AlignRight | Qt::AlignTop);
   grid->setSizeConstraint(QLayout::SetFixedSize);  // the user cannot resize it
 }

@@ -1,4 +1,5 @@
-// The Info window: title, maker, callsign, version and addresses.
+// The Info window: title, maker, callsign, version, addresses, and where
+// the mission archive is.
 #pragma once
 
 #include <QDialog>
@@ -10,7 +11,9 @@ inline const QString kVersionText = QStringLiteral("Version 1.8    (17 November 
 class InfoWindow : public QDialog {
   Q_OBJECT
  public:
-  explicit InfoWindow(QWidget* parent = nullptr);
+  // archive: the mission archive's path and the station its frames are
+  // kept under (none: no line about it).
+  explicit InfoWindow(QWidget* parent = nullptr, const QString& archive = {}, const QString& station = {});
 };
 
 }  // namespace tirvane

@@ -33,13 +33,14 @@ QString DefaultImageDirectory(const StartUpPaths& paths) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-void LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
-  Configuration config{QFile::encodeName(DefaultImageDirectory(paths)).toStdString(), true};
+Configuration LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
+  Configuration config{QFile::encodeName(DefaultImageDirectory(paths)).toStdString(), true, {}};
   if (const auto text = ReadConfigurationFile(LocalPath(ConfigurationPath(paths))))
     ApplyConfigurationText(*text, config);
   // Kept as bytes: a folder name need not be UTF-8.
   window.setLocalImageDirectory(config.imageDirectory);
   window.setScreenshotButtonVisible(config.screenshotButton);
+  return config;
 }
 
 InfoWindowHost::InfoWindowHost(MainWindow& window) : QObject(&window), main_(window) {
@@ -48,7 +49,9 @@ InfoWindowHost::InfoWindowHost(MainWindow& window) : QObject(&window), main_(win
 
 void InfoWindowHost::show() {
   // Not modal: the main window stays usable beside it.
-  if (!info_) info_ = new InfoWindow(&main_);
+  if (!info_)
+    info_ = new InfoWindow(&main_, QFile::decodeName(main_.model().archivePath().c_str()),
+                           QString::fromStdString(main_.model().station()));
   info_->show();
   info_->raise();
   info_->activateWindow();

@@ -2,6 +2,8 @@
 // default, conf.ini, and the Info window behind the "Info" menu.
 #pragma once
 
+#include "app/configuration.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,8 +31,9 @@ QString ConfigurationPath(const StartUpPaths& paths);
 QString DefaultImageDirectory(const StartUpPaths& paths);
 
 // Sets the image folder and the screenshot button from the defaults and
-// conf.ini. A missing or unreadable conf.ini leaves the defaults.
-void LoadConfiguration(MainWindow& window, const StartUpPaths& paths);
+// conf.ini, and returns what conf.ini said. A missing or unreadable
+// conf.ini leaves the defaults.
+Configuration LoadConfiguration(MainWindow& window, const StartUpPaths& paths);
 
 // Shows the one Info window, creating it on first use.
 class InfoWindowHost : public QObject {

@@ -15,6 +15,7 @@
 #include "app/headless_export.h"
 #include "app/modules.h"
 #include "app/startup.h"
+#include "archive/archive.h"
 #include "core/decimal_mark.h"
 #include "core/qt_messages.h"
 #include "core/settings.h"
@@ -94,7 +95,11 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   QApplication app(argc, argv);
   tirvane::NameApplication();
   tirvane::MainWindow window(tirvane::SystemDecimalMark());
-  tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  const tirvane::Configuration config = tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
+  // What it opens and receives is kept in the archive (File > Keep in
+  // Archive).
+  window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
+                    commandLine->station ? *commandLine->station : tirvane::StationName(config.station));
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

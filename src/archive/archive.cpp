@@ -5,6 +5,8 @@
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <unistd.h>
 
 #include "decoder/value_text.h"
 
@@ -16,6 +18,17 @@ std::string DefaultArchivePath() {
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
   else base = ".";
   return base + "/tirvane-decoder/archive.sqlite";
+}
+
+bool IsStationName(std::string_view name) {
+  return !name.empty() && name.find_first_of(";,\r\n\t") == std::string_view::npos;
+}
+
+std::string StationName(const std::string& configured) {
+  if (IsStationName(configured)) return configured;
+  char host[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(host, sizeof host - 1) == 0 && IsStationName(host)) return host;
+  return "unnamed station";
 }
 
 std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t previous) {

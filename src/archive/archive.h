@@ -21,6 +21,8 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decoder/frame_dispatch.h"
@@ -83,6 +85,7 @@ struct ArchivedRecord {
   std::int64_t timeMs = 0;
   std::string stations;  // that heard it, sorted, joined by ","
   std::array<double, kChannelCount> values{};  // NaN: no value (or not asked for)
+  std::uint8_t stationGiven = 0;  // as TelemetryRecord::stationGiven, of its earliest reception
 };
 
 // The records of one span of a level: how many, and each channel's least
@@ -121,6 +124,9 @@ class Archive {
   virtual const ArchiveCounts& counts() const = 0;
 
   virtual ArchiveSummary summary() = 0;
+  // The times of the first and the last telemetry record, at once however
+  // large the archive (summary() counts); nullopt when it holds none.
+  virtual std::optional<std::pair<std::int64_t, std::int64_t>> telemetryTimes() = 0;
   // The telemetry records with a time, in time order.
   virtual void queryTelemetry(const TelemetryQuery& query,
                               const std::function<void(const ArchivedRecord&)>& each) = 0;
@@ -156,6 +162,13 @@ std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path);
 
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();
+
+// Whether a text can name a station: not empty, and without ";", ",", tabs
+// or line breaks (names go into CSV fields and lists joined by ",").
+bool IsStationName(std::string_view name);
+// The station frames are kept under: the name configured, when it is one,
+// else this computer's name.
+std::string StationName(const std::string& configured);
 
 // A value in hundredths, rounded as the CSV export rounds it (the exact
 // decimal expansion, halves away from zero), as the archive keeps values:

@@ -60,6 +60,89 @@ void ArchiveFrameSink::frameHeard(FrameKind kind, FrameBytes bytes, const FileSt
   archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, numbered_ ? ++arrived_ : end), record);
 }
 
+std::string CountsText(const ArchiveCounts& c) {
+  return std::to_string(c.newRecords) + " telemetry records new, " + std::to_string(c.keptRecords) +
+         " already kept, " + std::to_string(c.otherFrames) + " other frames, " + std::to_string(c.receptions) +
+         " receptions";
+}
+
+FrameSink* ArchiveKeeper::beginLog(const std::string& path) {
+  end(false);
+  result_.clear();
+  std::uint64_t hash = 0, size = 0;
+  std::string reason;
+  if (!HashLog(path, hash, size, reason)) return nullptr;  // the decoding says why
+  try {
+    if (!archive_.beginSource({ArchiveSource::Kind::Log, station_, path, hash, size})) {
+      result_ = "already in the archive from " + station_;
+      return nullptr;
+    }
+  } catch (const ArchiveError& error) {
+    fail(error);
+    return nullptr;
+  }
+  open_ = true;
+  live_ = false;
+  return this;
+}
+
+FrameSink* ArchiveKeeper::beginLive(const std::string& server) {
+  end(false);
+  result_.clear();
+  try {
+    archive_.beginSource({ArchiveSource::Kind::Live, station_, server, 0, 0});
+  } catch (const ArchiveError& error) {
+    fail(error);
+    return nullptr;
+  }
+  open_ = true;
+  live_ = true;
+  arrived_ = 0;
+  return this;
+}
+
+void ArchiveKeeper::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
+                               const TelemetryRecord* record) {
+  if (!open_) return;
+  try {
+    archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, live_ ? ++arrived_ : end), record);
+  } catch (const ArchiveError& error) {
+    fail(error);
+  }
+}
+
+void ArchiveKeeper::flush() {
+  if (!open_) return;
+  try {
+    archive_.flush();
+  } catch (const ArchiveError& error) {
+    fail(error);
+  }
+}
+
+void ArchiveKeeper::end(bool whole) {
+  if (!open_) return;
+  open_ = false;
+  // A live session keeps what came, however it ended.
+  if (!whole && !live_) {
+    archive_.abandonSource();
+    return;
+  }
+  try {
+    archive_.commitSource();
+    result_ = CountsText(archive_.counts());
+  } catch (const ArchiveError& error) {
+    open_ = true;
+    fail(error);
+  }
+}
+
+void ArchiveKeeper::fail(const ArchiveError& error) {
+  error_ = error.what();
+  if (open_) archive_.abandonSource();
+  open_ = false;
+}
+
 ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station) {
   ImportOutcome outcome;
   std::uint64_t hash = 0, size = 0;

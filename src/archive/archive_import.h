@@ -35,6 +35,48 @@ class ArchiveFrameSink final : public FrameSink {
   std::uint64_t arrived_ = 0;
 };
 
+// Keeps in an archive what a decoding session reads as it reads it, for a
+// caller that decodes in steps (the window): each log whole or not at all,
+// a live session as it comes. A failure of the archive (a full disk) ends
+// the keeping, never the decoding: the session reads on, error() says why.
+class ArchiveKeeper final : public FrameSink {
+ public:
+  ArchiveKeeper(Archive& archive, std::string station) : archive_(archive), station_(std::move(station)) {}
+  ~ArchiveKeeper() override { end(false); }
+  // A log about to be decoded: the sink to give the session, or nullptr
+  // when the archive holds this log from this station already (result()
+  // says so) or failed (error()).
+  FrameSink* beginLog(const std::string& path);
+  FrameSink* beginLive(const std::string& server);
+  // Keeps what arrived of a live session so far.
+  void flush();
+  // The log or session ends: kept when read whole, else forgotten.
+  void end(bool whole);
+  // What the last log gave, in words for a report ("120 telemetry records
+  // new, 0 already kept, 65 other frames, 185 receptions").
+  const std::string& result() const { return result_; }
+  // The last failure, with the archive's path; empty: none.
+  const std::string& error() const { return error_; }
+  const std::string& station() const { return station_; }
+  Archive& archive() const { return archive_; }
+
+  void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
+                  const TelemetryRecord* record) override;
+
+ private:
+  void fail(const ArchiveError& error);
+
+  Archive& archive_;
+  std::string station_;
+  bool open_ = false;
+  bool live_ = false;
+  std::uint64_t arrived_ = 0;
+  std::string result_, error_;
+};
+
+// The words for what keeping a log gave.
+std::string CountsText(const ArchiveCounts& counts);
+
 // A reception as the file state in force for a frame gives it.
 ArchiveReception ReceptionOf(const FileState& state, std::uint64_t end);
 

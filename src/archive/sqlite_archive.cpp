@@ -352,6 +352,7 @@ class SqliteArchive final : public Archive {
   void abandonSource() override;
   const ArchiveCounts& counts() const override { return counts_; }
   ArchiveSummary summary() override;
+  std::optional<std::pair<std::int64_t, std::int64_t>> telemetryTimes() override;
   void queryTelemetry(const TelemetryQuery& query,
                       const std::function<void(const ArchivedRecord&)>& each) override;
   void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
@@ -1078,6 +1079,14 @@ ArchiveSummary SqliteArchive::summary() {
   return s;
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> SqliteArchive::telemetryTimes() {
+  // Each on its own: SQLite reads a lone min() or max() off the index's
+  // end, but both in one query from every row.
+  Statement q(db_, "SELECT (SELECT min(time_ms) FROM telemetry), (SELECT max(time_ms) FROM telemetry)", path_);
+  if (!q.step() || q.isNull(0)) return std::nullopt;
+  return std::pair(q.integer(0), q.integer(1));
+}
+
 void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
                                    const std::function<void(const ArchivedRecord&)>& each) {
   // Only the columns asked for are read.
@@ -1086,7 +1095,8 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
     for (int i = 0; i < kChannelCount; ++i) channels.push_back(i);
   std::string columns;
   for (const int c : channels) columns += ", c" + std::to_string(c);
-  const std::string sql = "SELECT time_ms, heard_by" + columns +
+  const std::string sql = "SELECT time_ms, heard_by, (azimuth IS NOT NULL) | (elevation IS NOT NULL) << 1 | "
+                          "(illumination IS NOT NULL) << 2" + columns +
                           " FROM telemetry WHERE time_ms >= ?1 AND time_ms <= ?2 ORDER BY time_ms, id";
   // The station lists, read once (a handful).
   std::unordered_map<std::int64_t, std::pair<std::string, bool>> sets;  // names, heard by the station asked for
@@ -1114,8 +1124,9 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
     }
     if (!heard) continue;
     record.timeMs = q.integer(0);
+    record.stationGiven = static_cast<std::uint8_t>(q.integer(2));
     for (std::size_t i = 0; i < channels.size(); ++i) {
-      const int column = static_cast<int>(i) + 2;
+      const int column = static_cast<int>(i) + 3;
       record.values[static_cast<std::size_t>(channels[i])] =
           q.isNull(column) ? std::nan("") : static_cast<double>(q.integer(column)) / 100;
     }

@@ -97,6 +97,7 @@ void RunModel::beginNextFile() {
   setStatus(progressText());
   const FileOutcome opened = session_.beginLogFile(currentLocalLog_);
   fileOpen_ = opened.ok();
+  if (fileOpen_) keepLogBegins();
   if (!fileOpen_) {
     failedLogs_.push_back({givenPaths_[nextFile_], opened.reason});
     failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
@@ -131,6 +132,7 @@ void RunModel::decodeSome() {
     const std::optional<FileOutcome> outcome = session_.decodeLogStep();
     if (!outcome) continue;
     fileOpen_ = false;
+    keepLogEnds(outcome->ok());
     if (!outcome->ok()) failedLogs_.push_back({givenPaths_[nextFile_], outcome->reason});
     if (!outcome->ok())
       failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
@@ -138,8 +140,11 @@ void RunModel::decodeSome() {
     // The report names the first logs one by one and sums up the rest:
     // a folder of 100,000 logs must not make a report of 84 million
     // characters.
-    if (nextFile_ < kLogsReportedSingly)
+    if (nextFile_ < kLogsReportedSingly) {
       report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+      if (keeper_ && !keeper_->result().empty())
+        report_ += QStringLiteral("  archive: ") + QString::fromStdString(keeper_->result()) + QLatin1Char('\n');
+    }
     else
       furtherTotals_ += session_.fileReport();
     openTotals_ += session_.fileReport();
@@ -166,6 +171,7 @@ void RunModel::finishOpen() {
   const bool cancelled = cancelRequested_ && (fileOpen_ || nextFile_ < paths_.size());
   if (fileOpen_) {
     session_.abandonLogFile();
+    keepLogEnds(false);
     fileOpen_ = false;
     clampShownRecord();
     emit fileDecoded();
@@ -221,6 +227,9 @@ void RunModel::finishOpen() {
               QStringLiteral(" (File > Decode Report...)");
     setStatus(text);
   }
+  // Frames the archive could not take are named after the rest.
+  if (const QString problem = keepingProblem(); !problem.isEmpty())
+    setStatus(status_ + QStringLiteral("; ") + problem, statusDetail_);
 }
 
 QString RunModel::decodeReport() const {
@@ -374,6 +383,7 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   droppedAtLastBatch_ = 0;
   lastFrame_.invalidate();
   emit runStarted();
+  keepLiveBegins(QStringLiteral("%1:%2").arg(host).arg(port));
   liveDecoder_ = std::make_unique<LiveDecoder>(session_, liveLog_.get());
   liveClient_ = std::make_unique<KissTcpClient>();
   connect(liveClient_.get(), &KissTcpClient::connected, this, [this] {
@@ -410,6 +420,7 @@ void RunModel::disconnectLive() {
   liveClient_->disconnect(this);
   liveClient_.release()->deleteLater();
   liveDecoder_.reset();
+  keepLiveEnds();
   // The log is made with the session's first frame.
   const bool logged = liveLog_->isOpen();
   liveLog_.reset();
@@ -468,6 +479,7 @@ void RunModel::showLiveStatus() {
     text += QStringLiteral(" · last frame %1")
                 .arg(QString::fromLatin1(liveDecoder_->lastFrameTime().c_str()));
   text += QStringLiteral(" · recording to ") + currentLog_;
+  if (const QString problem = keepingProblem(); !problem.isEmpty()) text += QStringLiteral(" · ") + problem;
   setStatus(text);
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive/archive_import.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
@@ -124,6 +126,31 @@ class RunModel : public QObject {
   const QString& statusDetail() const { return statusDetail_; }
   void setStatus(const QString& text, const QString& detail = {});
 
+  // --- The mission archive ------------------------------------------------
+  // Where the archive is and the station its frames are kept under; the
+  // archive is opened at first use.
+  void setArchivePath(std::string path);
+  const std::string& archivePath() const { return archivePath_; }
+  void setStation(std::string station) { station_ = std::move(station); }
+  const std::string& station() const { return station_; }
+  // Every log opened and every live session is kept in the archive while
+  // this is on (each log whole or not at all, a session as it comes).
+  void setKeepInArchive(bool on) { keepInArchive_ = on; }
+  bool keepInArchive() const { return keepInArchive_; }
+  // The archive, opened at first use; nullptr when it cannot be opened
+  // (archiveError() says why, and the status line said it).
+  Archive* archive();
+  const QString& archiveError() const { return archiveError_; }
+  // The archive's records within kPassMinutes of a time become the run:
+  // the pass of a record picked on the mission chart. The shown record is
+  // the one nearest the time. False when the archive holds none there.
+  static constexpr int kPassMinutes = 30;
+  bool openPass(std::int64_t timeMs);
+  // File > Export Range... over the mission: the archive's records between
+  // two times (milliseconds, both included), the charted channels, as
+  // --query writes them.
+  void writeArchiveRangeFile(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
+
   // --- Live reception -----------------------------------------------------
   // Connects to a KISS TCP server and records the session into a new log
   // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. The session is a run of
@@ -167,6 +194,8 @@ class RunModel : public QObject {
   // Pane lines are waiting to be shown.
   void panesDue();
   void liveChanged(bool live);
+  // The archive took in new frames (a log or a second of a live session).
+  void archiveGrew();
 
  private:
   void decodeSome();
@@ -177,6 +206,12 @@ class RunModel : public QObject {
   void onLiveBytes(const QByteArray& bytes, quint64 arrivalMs);
   void applyLiveBatch();
   void showLiveStatus();
+  // Keeping logs and live sessions in the archive.
+  void keepLogBegins();
+  void keepLogEnds(bool whole);
+  void keepLiveBegins(const QString& server);
+  void keepLiveEnds();
+  QString keepingProblem() const;
 
   char decimalMark_;
   DecoderSession session_;
@@ -225,6 +260,15 @@ class RunModel : public QObject {
   int recordsAtLastBatch_ = 0;
   QElapsedTimer lastFrame_;
   std::uint64_t droppedAtLastBatch_ = 0;
+
+  // The archive.
+  std::string archivePath_;
+  std::string station_;
+  bool keepInArchive_ = false;
+  std::unique_ptr<Archive> archive_;
+  std::unique_ptr<ArchiveKeeper> keeper_;
+  QString archiveError_;
+  QTimer archiveFlushTimer_;
 };
 
 }  // namespace tirvane

@@ -17,6 +17,7 @@ const QString kWindowGeometry = QStringLiteral("window/geometry");
 const QString kSplitBeside = QStringLiteral("window/splitBeside");
 const QString kSplitBelow = QStringLiteral("window/splitBelow");
 const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
+const QString kKeepInArchive = QStringLiteral("archive/keep");
 
 }  // namespace
 
@@ -60,6 +61,9 @@ QByteArray Settings::splitterState(bool beside) const {
 void Settings::setSplitterState(bool beside, const QByteArray& state) {
   settings_.setValue(beside ? kSplitBeside : kSplitBelow, state);
 }
+
+bool Settings::keepInArchive() const { return settings_.value(kKeepInArchive, true).toBool(); }
+void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on); }
 
 bool Settings::chartTimeAxis() const { return settings_.value(kChartTimeAxis, false).toBool(); }
 void Settings::setChartTimeAxis(bool on) { settings_.setValue(kChartTimeAxis, on); }

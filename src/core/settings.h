@@ -41,6 +41,10 @@ class Settings {
   QByteArray splitterState(bool beside) const;
   void setSplitterState(bool beside, const QByteArray& state);
 
+  // File > Keep in Archive; on at first.
+  bool keepInArchive() const;
+  void setKeepInArchive(bool on);
+
   // Records along the time axis; off at first.
   bool chartTimeAxis() const;
   void setChartTimeAxis(bool on);

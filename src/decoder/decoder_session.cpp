@@ -26,6 +26,14 @@ void DecoderSession::beginRun(bool rollingStore) {
   framesNotStored_ = 0;
 }
 
+std::optional<int> DecoderSession::appendRecord(const TelemetryRecord& record) {
+  const auto n = store_.takeNextPosition();
+  if (!n) return std::nullopt;
+  store_.record(*n) = record;
+  if (panes_) panes_->recordAdded(*n, store_.record(*n));
+  return n;
+}
+
 void DecoderSession::startFile() {
   file_ = FileState{};
   timeFrames_.clear();
@@ -114,6 +122,14 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       if (store_.full() && !store_.rolling()) {
         ++framesNotStored_;
         ++report_.beyondStore;
+        // A frame sink (the archive) keeps every frame: those it gets
+        // decoded, though the store cannot hold them.
+        if (frames_ && !frame.endOfFileMet) {
+          settleTimeFrames();
+          beyondStore_.timestamp = file_.currentTimestamp;
+          DecodeTelemetryFrame(bytes, file_, lastHeading_, beyondStore_);
+          frames_->frameHeard(FrameKind::Telemetry, bytes, file_, frame.end, &beyondStore_);
+        }
         break;
       }
       ++report_.telemetry;

@@ -114,6 +114,10 @@ class DecoderSession {
   // The latest heading is kept, as it is across files. A rolling store (a
   // live session in the window) keeps the newest records once full.
   void beginRun(bool rollingStore = false);
+  // A record that comes from elsewhere than a frame of a log (the
+  // archive), after those there: its position, or nullopt when the store
+  // is full.
+  std::optional<int> appendRecord(const TelemetryRecord& record);
 
   // Decodes a log in steps, after the records already there: beginLogFile
   // opens it (a failure is returned at once), then every decodeLogStep
@@ -174,6 +178,7 @@ class DecoderSession {
   TelemetryStore store_;
   double lastHeading_ = 0;
   std::uint64_t framesNotStored_ = 0;
+  TelemetryRecord beyondStore_;  // a frame the store cannot hold, for the frame sink
   DecodeReport report_;  // of the current file, without the receiver's counts
   FileState file_;
   PendingTimeFrames timeFrames_;

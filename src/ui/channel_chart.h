@@ -64,7 +64,7 @@ class ChannelChart : public QCustomPlot {
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
   // Hides the cursor (the mouse left; a picture is taken).
-  void hideCursor();
+  Q_INVOKABLE void hideCursor();
   bool cursorShown() const;
   // Shows every record again (a double click, or Home over the chart).
   void showAllRecords();

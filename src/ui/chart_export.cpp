@@ -25,8 +25,9 @@ std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
   return std::nullopt;
 }
 
-QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& title) {
-  chart.hideCursor();  // the mouse's place is no part of a picture
+QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title) {
+  // The mouse's place is no part of a picture.
+  QMetaObject::invokeMethod(&chart, "hideCursor", Qt::DirectConnection);
   // The title stands above the chart only in the file.
   chart.plotLayout()->insertRow(0);
   auto* heading = new QCPTextElement(&chart, title, style::BoldFont(style::kCaptionPoints));
@@ -68,7 +69,7 @@ QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& ti
   return bytes;
 }
 
-WriteOutcome SaveChart(ChannelChart& chart, const std::string& path, const QString& title,
+WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs) {
   const auto format = ChartFormatFor(path);
   if (!format) return {false, path, "the name must end in .png, .svg or .pdf"};

@@ -21,9 +21,10 @@ enum class ChartFormat { Png, Svg, Pdf };
 std::optional<ChartFormat> ChartFormatFor(const std::string& path);
 
 // The chart's bytes in the format, `title` above it.
-QByteArray ChartBytes(ChannelChart& chart, ChartFormat format, const QString& title);
+// The chart's cursor (a hideCursor() slot) is hidden first.
+QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title);
 
-WriteOutcome SaveChart(ChannelChart& chart, const std::string& path, const QString& title,
+WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs);
 
 }  // namespace tirvane

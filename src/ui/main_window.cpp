@@ -152,6 +152,16 @@ void MainWindow::buildMenus() {
       file->addAction(QStringLiteral("&Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
+  keepAction_ = file->addAction(QStringLiteral("&Keep in Archive"));
+  keepAction_->setObjectName(QStringLiteral("MenuFileKeepInArchive"));
+  keepAction_->setCheckable(true);
+  keepAction_->setChecked(Settings().keepInArchive());
+  keepAction_->setToolTip(QStringLiteral("Every log opened and every live session kept in the mission archive"));
+  model_->setKeepInArchive(keepAction_->isChecked());
+  connect(keepAction_, &QAction::toggled, this, [this](bool on) {
+    model_->setKeepInArchive(on);
+    Settings().setKeepInArchive(on);
+  });
   file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
@@ -240,13 +250,22 @@ void MainWindow::saveChartAs() {
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
   const std::optional<QString> path = chartFileChooser_(this, suggested);
   if (!path) return;
+  if (missionShown()) {
+    InputFiles inputs = model_->inputFiles();
+    inputs.add(model_->archivePath());
+    const QString title = ToQString(ChartChannelNames(model_->chartedChannels())) +
+                          QStringLiteral(" \u2014 the mission archive");
+    const WriteOutcome outcome = SaveChart(*mission_, LocalPath(*path), title, &inputs);
+    model_->setStatus(QFile::decodeName(outcome.message().c_str()));
+    return;
+  }
   const QString title = ChartTitle(model_->chartedChannels(), model_->currentLog());
   const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void MainWindow::exportRange() {
-  if (model_->currentLocalLog().empty()) {
+  if (!missionShown() && model_->currentLocalLog().empty()) {
     model_->setStatus(QStringLiteral("no input file"));
     return;
   }
@@ -258,10 +277,15 @@ void MainWindow::exportRange() {
       return path;
     };
   }
-  const std::optional<QString> path = rangeFileChooser_(
-      this, QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str()));
+  // Over the mission: the archive's records in view.
+  const QString suggested =
+      missionShown() || model_->currentLocalLog().empty()
+          ? QDir(Settings().openFolder()).filePath(QStringLiteral("mission_range.csv"))
+          : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str());
+  const std::optional<QString> path = rangeFileChooser_(this, suggested);
   if (!path) return;
-  model_->writeRangeFile(LocalPath(*path));
+  if (missionShown()) model_->writeArchiveRangeFile(LocalPath(*path), mission_->fromMs(), mission_->toMs());
+  else model_->writeRangeFile(LocalPath(*path));
 }
 
 void MainWindow::resetForOpen() {

@@ -24,6 +24,7 @@
 #include "decoder/decoder_session.h"
 #include "ui/channel_chart.h"
 #include "ui/file_open.h"
+#include "ui/mission_chart.h"
 #include "ui/record_view.h"
 #include "ui/text_panes.h"
 #include "ui/value_panel.h"
@@ -146,6 +147,18 @@ class MainWindow : public QMainWindow {
   // Whether the chart stands beside the tab pages (else below them).
   bool chartBeside() const;
 
+  // The mission archive: where it is and the station frames are kept
+  // under (the program sets them; without a path nothing is kept).
+  void setArchive(const std::string& path, const std::string& station);
+  // File > Keep in Archive.
+  QAction* keepInArchiveAction() const { return keepAction_; }
+  // The "Mission" switch: the charted channels over the whole mission from
+  // the archive, in place of the run's chart. False when the archive has
+  // nothing to show (the status line says why).
+  bool showMission(bool on);
+  bool missionShown() const;
+  MissionChart& missionChart() const { return *mission_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -170,6 +183,8 @@ class MainWindow : public QMainWindow {
   void showDecodeReport();
   void showLiveGlance();
   void markNewBeacons();
+  void buildMission();
+  void openPass(std::int64_t timeMs);
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;
@@ -195,6 +210,8 @@ class MainWindow : public QMainWindow {
   ChannelChart* chart_ = nullptr;
   QCheckBox* barsBox_ = nullptr;
   QCheckBox* timeBox_ = nullptr;
+  QCheckBox* missionBox_ = nullptr;
+  MissionChart* mission_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
   QLineEdit* status_ = nullptr;
   QLineEdit* counter_ = nullptr;
@@ -205,6 +222,7 @@ class MainWindow : public QMainWindow {
   QAction* infoAction_ = nullptr;
   QAction* cancelAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
+  QAction* keepAction_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   QDialog* reportWindow_ = nullptr;  // File > Decode Report..., made when first asked

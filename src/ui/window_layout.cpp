@@ -160,6 +160,7 @@ void MainWindow::buildClient() {
   timeBox_->setFont(style::BaseFont());
   timeBox_->setToolTip(QStringLiteral("Records at their reception time (UTC)"));
   timeBox_->raise();
+  buildMission();
 
   // Fusion shades tab pages lighter than the window: every page is filled
   // with the window's grey, which the screenshot's converter makes
@@ -240,6 +241,8 @@ void MainWindow::layoutChartGroup() {
   chart_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
   barsBox_->setGeometry(group.width() - 45, group.height() - 23, 37, 15);
   timeBox_->setGeometry(group.width() - 60, 2, 56, 15);
+  mission_->setGeometry(chart_->geometry());
+  missionBox_->setGeometry(group.width() - 60 - 72, 2, 68, 15);
 }
 
 void MainWindow::layoutBottomRow() {

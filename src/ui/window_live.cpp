@@ -147,7 +147,9 @@ void MainWindow::drawChart(bool keepZoom) {
   std::vector<std::pair<ChannelIndex, QColor>> framed;
   for (const ChannelIndex channel : model_->extraChannels())
     framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
-  if (model_->channelChosen())
+  if (missionShown())
+    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->chartedChannels())));
+  else if (model_->channelChosen())
     chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->chartedChannels())));
   panel_->frameCharted(framed);
   chart_->markShownRecord();

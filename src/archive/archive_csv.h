@@ -1,0 +1,21 @@
+// The archive's records as CSV, as --query and the window's Export Range
+// write them: the header "time;stations;" and the channels' names without
+// their padding; a row a record: its time, the stations that heard it, the
+// values exactly as the CSV export writes them, ";" after every field.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace tirvane {
+
+std::string ArchiveCsvHeader(const std::vector<int>& channels);
+void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& channels, char decimalMark,
+                         std::string& out);
+
+// "YYYY-MM-DD HH:MM:SS.mmm UTC" of milliseconds since 1970.
+std::string ArchiveTimeText(std::int64_t ms);
+
+}  // namespace tirvane

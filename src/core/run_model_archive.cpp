@@ -1,0 +1,163 @@
+// The run model's mission archive: keeping what is opened and received,
+// opening a pass from it, and exporting from it.
+#include <QFile>
+#include <cmath>
+
+#include "archive/archive_csv.h"
+#include "core/run_model.h"
+#include "export/atomic_file.h"
+
+namespace tirvane {
+
+void RunModel::setArchivePath(std::string path) {
+  if (path == archivePath_) return;
+  keeper_.reset();
+  archive_.reset();
+  archiveError_.clear();
+  archivePath_ = std::move(path);
+}
+
+Archive* RunModel::archive() {
+  if (archive_ || archivePath_.empty()) return archive_.get();
+  try {
+    archive_ = OpenSqliteArchive(archivePath_);
+    archiveError_.clear();
+  } catch (const ArchiveError& error) {
+    archiveError_ = QString::fromLocal8Bit(error.what());
+  }
+  return archive_.get();
+}
+
+void RunModel::keepLogBegins() {
+  session_.setFrameSink(nullptr);
+  if (!keepInArchive_ || !archive()) return;
+  if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
+  session_.setFrameSink(keeper_->beginLog(currentLocalLog_));
+}
+
+void RunModel::keepLogEnds(bool whole) {
+  session_.setFrameSink(nullptr);
+  if (!keeper_) return;
+  keeper_->end(whole);
+  if (whole && !keeper_->result().empty()) emit archiveGrew();
+}
+
+void RunModel::keepLiveBegins(const QString& server) {
+  session_.setFrameSink(nullptr);
+  if (!keepInArchive_ || !archive()) return;
+  if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
+  session_.setFrameSink(keeper_->beginLive(server.toStdString()));
+  // What arrived is kept every second: a crash loses at most that.
+  if (!archiveFlushTimer_.isActive()) {
+    archiveFlushTimer_.setInterval(1000);
+    connect(&archiveFlushTimer_, &QTimer::timeout, this, [this] {
+      if (keeper_) keeper_->flush();
+      emit archiveGrew();
+    }, Qt::UniqueConnection);
+    archiveFlushTimer_.start();
+  }
+}
+
+void RunModel::keepLiveEnds() {
+  archiveFlushTimer_.stop();
+  session_.setFrameSink(nullptr);
+  if (keeper_) keeper_->end(true);
+  emit archiveGrew();
+}
+
+// Why frames were not kept, for the status line; empty when all was well.
+QString RunModel::keepingProblem() const {
+  if (!keepInArchive_) return {};
+  if (!archiveError_.isEmpty()) return QStringLiteral("not kept in the archive: ") + archiveError_;
+  if (keeper_ && !keeper_->error().empty())
+    return QStringLiteral("not kept in the archive: ") + QString::fromLocal8Bit(keeper_->error().c_str());
+  return {};
+}
+
+bool RunModel::openPass(std::int64_t timeMs) {
+  if (decoding_ || !archive()) return false;
+  TelemetryQuery query;
+  query.fromMs = timeMs - kPassMinutes * 60'000;
+  query.toMs = timeMs + kPassMinutes * 60'000;
+  std::vector<ArchivedRecord> records;
+  try {
+    archive_->queryTelemetry(query, [&](const ArchivedRecord& r) { records.push_back(r); });
+  } catch (const ArchiveError& error) {
+    setStatus(QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  if (records.empty()) {
+    setStatus(QStringLiteral("The archive holds no records within %1 minutes of %2")
+                  .arg(kPassMinutes)
+                  .arg(QString::fromStdString(ArchiveTimeText(timeMs))));
+    return false;
+  }
+  if (live()) disconnectLive();
+  session_.beginRun();
+  paths_.clear();
+  logList_.clear();
+  failedLogs_.clear();
+  report_.clear();
+  // Exports are named after a log; a pass has none. Nothing may replace
+  // the archive.
+  currentLocalLog_.clear();
+  currentLog_.clear();
+  inputFiles_ = InputFiles{};
+  inputFiles_.add(archivePath_);
+  emit runStarted();
+  int nearest = 1;
+  std::int64_t nearestApart = -1;
+  for (const ArchivedRecord& r : records) {
+    TelemetryRecord record;
+    record.timestamp = ArchiveTimeText(r.timeMs);
+    record.values = r.values;
+    record.stationGiven = r.stationGiven;
+    const auto n = session_.appendRecord(record);
+    if (!n) break;
+    if (const std::int64_t apart = std::abs(r.timeMs - timeMs); nearestApart < 0 || apart < nearestApart) {
+      nearest = *n;
+      nearestApart = apart;
+    }
+  }
+  emit fileDecoded();
+  showRecord(nearest);
+  setStatus(QStringLiteral("%1 records of the pass at %2 from the archive (%3 minutes either side)")
+                .arg(recordCount())
+                .arg(QString::fromStdString(ArchiveTimeText(timeMs)))
+                .arg(kPassMinutes));
+  return true;
+}
+
+void RunModel::writeArchiveRangeFile(const std::string& path, std::int64_t fromMs, std::int64_t toMs) {
+  if (!archive()) {
+    setStatus(archiveError_);
+    return;
+  }
+  std::vector<int> channels;
+  for (const ChannelIndex c : chartedChannels()) channels.push_back(c);
+  InputFiles inputs = inputFiles_;
+  inputs.add(archivePath_);
+  AtomicFileWriter writer(path, &inputs);
+  writer.write(ArchiveCsvHeader(channels));
+  std::string rows;
+  TelemetryQuery query;
+  query.fromMs = fromMs;
+  query.toMs = toMs;
+  query.channels = channels;
+  try {
+    archive_->queryTelemetry(query, [&](const ArchivedRecord& r) {
+      AppendArchiveCsvRow(r, channels, decimalMark_, rows);
+      if (rows.size() >= (1 << 16)) {
+        writer.write(rows);
+        rows.clear();
+      }
+    });
+  } catch (const ArchiveError& error) {
+    setStatus(QString::fromLocal8Bit(error.what()));
+    return;  // the writer leaves nothing behind
+  }
+  writer.write(rows);
+  setStatus(QFile::decodeName(writer.commit().message().c_str()));
+}
+
+}  // namespace tirvane

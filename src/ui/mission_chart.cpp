@@ -1,0 +1,415 @@
+#include "ui/mission_chart.h"
+
+#include <QKeyEvent>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "archive/archive_csv.h"
+#include "core/chart_series.h"
+#include "core/run_model.h"
+#include "core/text_codec.h"
+#include "decoder/value_text.h"
+#include "ui/channel_chart.h"
+#include "ui/window_style.h"
+
+namespace tirvane {
+namespace {
+
+constexpr QColor kFirstColour(40, 90, 170);
+constexpr double kNearPixels = 8;
+
+double Seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000; }
+std::int64_t Ms(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
+
+QString Value(double v) { return std::isnan(v) ? QStringLiteral("no value") : ToQString(FormatFixed(v, 2, '.')); }
+
+// "2014-11-17 10:20" of a span's bounds: minutes are what spans start on.
+QString Minute(std::int64_t ms) {
+  return QString::fromStdString(ArchiveTimeText(ms).substr(0, 16));
+}
+
+}  // namespace
+
+MissionChart::MissionChart(RunModel& model, QWidget* parent)
+    : QCustomPlot(parent), model_(model), ticker_(new QCPAxisTickerDateTime) {
+  setObjectName(QStringLiteral("MissionChart"));
+  setBackground(QBrush(style::kBackground));
+  setPlottingHint(QCP::phFastPolylines, true);
+  ticker_->setTimeZone(QTimeZone::utc());
+  ticker_->setDateTimeFormat(QStringLiteral("yyyy-MM-dd\nhh:mm"));
+  xAxis->setTicker(ticker_);
+  const QFont font = style::BaseFont();
+  xAxis->setTickLabelFont(font);
+  yAxis->setTickLabelFont(font);
+  yAxis->setLabelFont(font);
+  yAxis2->setTickLabelFont(font);
+  yAxis2->setLabelFont(font);
+  xAxis->grid()->setVisible(false);
+  legend->setFont(font);
+  legend->setBrush(QColor(255, 255, 255, 200));
+  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignTop);
+
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+  setFocusPolicy(Qt::ClickFocus);
+  setMouseTracking(true);
+
+  cursorLine_ = new QCPItemStraightLine(this);
+  cursorLine_->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
+  cursorLine_->setVisible(false);
+  cursor_ = new QCPItemText(this);
+  cursor_->setFont(font);
+  cursor_->setPadding(QMargins(4, 2, 4, 2));
+  cursor_->setBrush(QColor(255, 255, 225));
+  cursor_->setPen(QPen(QColor(150, 150, 150)));
+  cursor_->setTextAlignment(Qt::AlignLeft);
+  cursor_->position->setType(QCPItemPosition::ptAbsolute);
+  cursor_->setVisible(false);
+
+  redrawSoon_.setSingleShot(true);
+  redrawSoon_.setInterval(0);
+  connect(&redrawSoon_, &QTimer::timeout, this, &MissionChart::redraw);
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &MissionChart::followRange);
+  connect(this, &QCustomPlot::mouseMove, this, &MissionChart::followMouse);
+  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
+  connect(this, &QCustomPlot::mouseRelease, this, &MissionChart::clicked);
+  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showWholeMission(); });
+}
+
+MissionChart::~MissionChart() = default;
+
+std::int64_t MissionChart::fromMs() const { return Ms(xAxis->range().lower); }
+std::int64_t MissionChart::toMs() const { return Ms(xAxis->range().upper); }
+
+bool MissionChart::showWholeMission() {
+  Archive* archive = model_.archive();
+  if (!archive) {
+    model_.setStatus(model_.archiveError());
+    return false;
+  }
+  std::optional<std::pair<std::int64_t, std::int64_t>> times;
+  try {
+    times = archive->telemetryTimes();
+  } catch (const ArchiveError& error) {
+    model_.setStatus(QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  if (!times) {
+    model_.setStatus(QStringLiteral("The archive holds no telemetry records with a time yet: ") +
+                     QFile::decodeName(archive->path().c_str()));
+    return false;
+  }
+  missionFrom_ = times->first;
+  missionTo_ = std::max(times->second, missionFrom_ + 1000);
+  const double margin = Seconds(missionTo_ - missionFrom_) * 0.01;
+  adjusting_ = true;
+  xAxis->setRange(Seconds(missionFrom_) - margin, Seconds(missionTo_) + margin);
+  adjusting_ = false;
+  redraw();
+  return true;
+}
+
+void MissionChart::refresh() {
+  Archive* archive = model_.archive();
+  if (!archive) return;
+  try {
+    const auto times = archive->telemetryTimes();
+    if (!times) return;
+    // A view that reached the mission's end follows it as it grows.
+    const bool atEnd = xAxis->range().upper >= Seconds(missionTo_);
+    const std::int64_t grown = times->second - missionTo_;
+    missionFrom_ = times->first;
+    missionTo_ = std::max(times->second, missionFrom_ + 1000);
+    if (atEnd && grown > 0) {
+      adjusting_ = true;
+      xAxis->setRange(xAxis->range().lower, xAxis->range().upper + Seconds(grown));
+      adjusting_ = false;
+    }
+  } catch (const ArchiveError& error) {
+    model_.setStatus(QString::fromLocal8Bit(error.what()));
+    return;
+  }
+  redraw();
+}
+
+void MissionChart::followRange(const QCPRange& range) {
+  if (adjusting_) return;
+  // Kept within the mission, a few seconds wide at the least.
+  QCPRange kept = range;
+  const double first = Seconds(missionFrom_), last = Seconds(missionTo_);
+  const double margin = (last - first) * 0.05;
+  if (kept.size() < 2) kept = QCPRange(kept.center() - 1, kept.center() + 1);
+  if (kept.size() > last - first + 2 * margin) kept = QCPRange(first - margin, last + margin);
+  if (kept.lower < first - margin) kept += first - margin - kept.lower;
+  if (kept.upper > last + margin) kept -= kept.upper - last - margin;
+  if (kept != range) {
+    adjusting_ = true;
+    xAxis->setRange(kept);
+    adjusting_ = false;
+  }
+  redrawSoon_.start();
+}
+
+QCPAxis* MissionChart::axisForUnit(const std::string& unit, std::vector<std::string>& units) {
+  // The first unit on the left, the second on the right, each further one
+  // on an axis of its own beyond it.
+  for (std::size_t i = 0; i < units.size(); ++i)
+    if (units[i] == unit) return i == 0 ? yAxis : i == 1 ? yAxis2 : extraAxes_[i - 2];
+  units.push_back(unit);
+  if (units.size() == 1) return yAxis;
+  if (units.size() == 2) return yAxis2;
+  QCPAxis* axis = axisRect()->addAxis(QCPAxis::atRight);
+  axis->setTickLabelFont(style::BaseFont());
+  axis->setLabelFont(style::BaseFont());
+  extraAxes_.push_back(axis);
+  return axis;
+}
+
+void MissionChart::redraw() {
+  redrawSoon_.stop();
+  clearPlottables();
+  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
+  extraAxes_.clear();
+  channels_ = model_.chartedChannels();
+  Archive* archive = model_.archive();
+  if (!archive) return;
+  std::vector<int> asked(channels_.begin(), channels_.end());
+  const int pixels = std::max(axisRect()->width(), 100);
+  try {
+    drawing_ = DrawMission(*archive, asked, fromMs(), toMs(), pixels);
+  } catch (const ArchiveError& error) {
+    model_.setStatus(QString::fromLocal8Bit(error.what()));
+    drawing_ = MissionDrawing{};
+  }
+  // Days over a long stretch, minutes over a pass, seconds closer.
+  const double seconds = xAxis->range().size();
+  ticker_->setDateTimeFormat(seconds > 3 * 86400 ? QStringLiteral("yyyy-MM-dd")
+                             : seconds > 120     ? QStringLiteral("yyyy-MM-dd\nhh:mm")
+                                                 : QStringLiteral("hh:mm:ss\nyyyy-MM-dd"));
+  std::vector<std::string> units;
+  yAxis2->setVisible(false);
+  yAxis->setLabel(QString());
+  yAxis2->setLabel(QString());
+  for (std::size_t n = 0; n < channels_.size(); ++n) {
+    const ChannelIndex c = channels_[n];
+    QCPAxis* axis = axisForUnit(std::string(ChannelTable[static_cast<std::size_t>(c)].unit), units);
+    axis->setVisible(true);
+    const QColor colour =
+        n == 0 ? kFirstColour : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.colourSlot(c), 0)));
+    const QString caption = ToQString(ChartChannelCaption(c));
+    axis->setLabel(axis->label().isEmpty() ? caption : axis->label() + QStringLiteral(", ") + caption);
+    if (showsBands()) drawBands(n, c, axis, colour);
+    else drawRecords(n, c, axis, colour);
+  }
+  legend->setVisible(channels_.size() > 1);
+  fitValueAxes();
+  replot(QCustomPlot::rpQueuedReplot);
+  emit rangeInViewChanged();
+}
+
+// A channel's band: its maxima along the top and its minima along the
+// bottom, a step a span, broken where spans hold no value; the first
+// channel's band filled. The fill is a colour of its own, not a
+// see-through one: blending a chart's area costs far more than drawing it.
+void MissionChart::drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour) {
+  const auto c = static_cast<std::size_t>(channel);
+  if (n == 0) {
+    auto* fill = new QCPFinancial(xAxis, axis);
+    fill->setChartStyle(QCPFinancial::csCandlestick);
+    fill->setWidthType(QCPFinancial::wtPlotCoords);
+    fill->setWidth(Seconds(drawing_.spanWidthMs));
+    fill->setTwoColored(false);
+    fill->setAntialiased(false);
+    const QColor background = style::kBackground;
+    const auto mix = [](int a, int b) { return (a * 3 + b * 7) / 10; };
+    const QColor tint(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
+                      mix(colour.blue(), background.blue()));
+    fill->setPen(QPen(tint, 1));
+    fill->setBrush(tint);
+    QVector<double> keys, opens, highs, lows, closes;
+    for (const ArchiveSpan& span : drawing_.spans) {
+      if (std::isnan(span.max[c])) continue;
+      keys << Seconds(span.startMs) + Seconds(span.widthMs) / 2;
+      opens << span.min[c];
+      lows << span.min[c];
+      highs << span.max[c];
+      closes << span.max[c];
+    }
+    fill->setData(keys, opens, highs, lows, closes, true);
+    fill->removeFromLegend();
+  }
+  QCPGraph* top = addGraph(xAxis, axis);
+  QCPGraph* bottom = addGraph(xAxis, axis);
+  QVector<double> keys, highs, lows;
+  std::int64_t lastEnd = std::numeric_limits<std::int64_t>::min();
+  for (const ArchiveSpan& span : drawing_.spans) {
+    if (std::isnan(span.max[c])) continue;
+    if (span.startMs != lastEnd && !keys.isEmpty()) {
+      keys << Seconds(lastEnd);
+      highs << qQNaN();
+      lows << qQNaN();
+    }
+    keys << Seconds(span.startMs) << Seconds(span.startMs + span.widthMs);
+    highs << span.max[c] << span.max[c];
+    lows << span.min[c] << span.min[c];
+    lastEnd = span.startMs + span.widthMs;
+  }
+  top->setData(keys, highs, true);
+  bottom->setData(keys, lows, true);
+  top->setPen(QPen(colour, 1));
+  bottom->setPen(QPen(colour, 1));
+  top->setName(ToQString(ChartChannelCaption(channel)));
+  bottom->removeFromLegend();
+}
+
+void MissionChart::drawRecords(std::size_t, ChannelIndex channel, QCPAxis* axis, const QColor& colour) {
+  QCPGraph* line = addGraph(xAxis, axis);
+  std::vector<double> keys, values;
+  for (const ArchivedRecord& r : drawing_.records) {
+    keys.push_back(Seconds(r.timeMs));
+    values.push_back(r.values[static_cast<std::size_t>(channel)]);
+  }
+  // A line does not run across the gap between two passes.
+  const ChartPoints points = PlottedPoints(keys, values, true);
+  line->setData(QVector<double>(points.keys.begin(), points.keys.end()),
+                QVector<double>(points.values.begin(), points.values.end()), true);
+  line->setPen(QPen(colour, 1));
+  // Few enough to see one by one: each record a dot.
+  if (drawing_.records.size() * 4 < static_cast<std::size_t>(std::max(axisRect()->width(), 1)))
+    line->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, 4));
+  line->setName(ToQString(ChartChannelCaption(channel)));
+}
+
+void MissionChart::fitValueAxes() {
+  std::vector<QCPAxis*> axes{yAxis, yAxis2};
+  axes.insert(axes.end(), extraAxes_.begin(), extraAxes_.end());
+  for (QCPAxis* axis : axes) {
+    bool any = false;
+    QCPRange range;
+    for (int i = 0; i < plottableCount(); ++i) {
+      if (plottable(i)->valueAxis() != axis) continue;
+      bool found = false;
+      const QCPRange r = plottable(i)->getValueRange(found, QCP::sdBoth, xAxis->range());
+      if (!found) continue;
+      range = any ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper)) : r;
+      any = true;
+    }
+    if (!any) continue;
+    const double pad = std::max(range.size() * 0.05, std::abs(range.center()) * 0.01 + 0.01);
+    axis->setRange(range.lower - pad, range.upper + pad);
+  }
+}
+
+QString MissionChart::cursorTextAt(double seconds) const {
+  const std::int64_t at = Ms(seconds);
+  QStringList lines;
+  if (showsBands()) {
+    const auto span = std::find_if(drawing_.spans.begin(), drawing_.spans.end(), [&](const ArchiveSpan& s) {
+      return s.startMs <= at && at < s.startMs + s.widthMs;
+    });
+    if (span == drawing_.spans.end()) return {};
+    lines << QStringLiteral("%1 \u2013 %2 UTC, %3 records")
+                 .arg(Minute(span->startMs), Minute(span->startMs + span->widthMs).mid(11))
+                 .arg(span->records);
+    for (const ChannelIndex c : channels_) {
+      const auto i = static_cast<std::size_t>(c);
+      lines << ToQString(ChartChannelCaption(c)) + QStringLiteral("  ") +
+                   (std::isnan(span->min[i]) ? QStringLiteral("no value")
+                                             : QStringLiteral("min %1  max %2").arg(Value(span->min[i]), Value(span->max[i])));
+    }
+    return lines.join(QLatin1Char('\n'));
+  }
+  if (drawing_.records.empty()) return {};
+  const auto nearest = std::min_element(drawing_.records.begin(), drawing_.records.end(),
+                                        [&](const ArchivedRecord& a, const ArchivedRecord& b) {
+                                          return std::abs(a.timeMs - at) < std::abs(b.timeMs - at);
+                                        });
+  lines << QString::fromStdString(ArchiveTimeText(nearest->timeMs)) + QStringLiteral("  ") +
+               QString::fromStdString(nearest->stations).replace(QLatin1Char(','), QStringLiteral(", "));
+  for (const ChannelIndex c : channels_)
+    lines << ToQString(ChartChannelCaption(c)) + QStringLiteral("  ") +
+                 Value(nearest->values[static_cast<std::size_t>(c)]);
+  return lines.join(QLatin1Char('\n'));
+}
+
+std::optional<std::int64_t> MissionChart::recordNear(const QPointF& position) const {
+  if (showsBands() || drawing_.records.empty() || !axisRect()->rect().contains(position.toPoint()))
+    return std::nullopt;
+  const double pixel = position.x();
+  const ArchivedRecord* best = nullptr;
+  double bestApart = kNearPixels;
+  for (const ArchivedRecord& r : drawing_.records) {
+    const double apart = std::abs(xAxis->coordToPixel(Seconds(r.timeMs)) - pixel);
+    if (apart <= bestApart) {
+      bestApart = apart;
+      best = &r;
+    }
+  }
+  if (!best) return std::nullopt;
+  return best->timeMs;
+}
+
+void MissionChart::followMouse(QMouseEvent* event) {
+  const QPointF at = event->position();
+  if (event->buttons() != Qt::NoButton || !axisRect()->rect().contains(at.toPoint())) {
+    hideCursor();
+    return;
+  }
+  const double seconds = xAxis->pixelToCoord(at.x());
+  const QString text = cursorTextAt(seconds);
+  if (text.isEmpty()) {
+    hideCursor();
+    return;
+  }
+  cursorLine_->point1->setCoords(seconds, 0);
+  cursorLine_->point2->setCoords(seconds, 1);
+  cursorLine_->setVisible(true);
+  cursor_->setText(text);
+  // Beside the mouse, on the side with room.
+  const bool left = at.x() > axisRect()->center().x();
+  cursor_->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+  cursor_->position->setCoords(at.x() + (left ? -12 : 12), axisRect()->top() + 4);
+  cursor_->setVisible(true);
+  setCursor(recordNear(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void MissionChart::hideCursor() {
+  if (!cursor_->visible()) return;
+  cursor_->setVisible(false);
+  cursorLine_->setVisible(false);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void MissionChart::clicked(QMouseEvent* event) {
+  // A click, not the end of a drag.
+  if (event->button() != Qt::LeftButton || (event->position() - pressedAt_).manhattanLength() > 3) return;
+  if (const auto record = recordNear(event->position())) {
+    emit passRequested(*record);
+    return;
+  }
+  // A click on a band zooms in on it, a span and its neighbours wide.
+  if (showsBands() && axisRect()->rect().contains(event->position().toPoint())) {
+    const double at = xAxis->pixelToCoord(event->position().x());
+    const double width = Seconds(drawing_.spanWidthMs);
+    xAxis->setRange(at - 1.5 * width, at + 1.5 * width);
+  }
+}
+
+void MissionChart::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Home) {
+    showWholeMission();
+    return;
+  }
+  QCustomPlot::keyPressEvent(event);
+}
+
+void MissionChart::leaveEvent(QEvent* event) {
+  hideCursor();
+  QCustomPlot::leaveEvent(event);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,77 @@
+// The charted channels over the whole mission, from the archive, on the
+// time axis. Where many records share a pixel each channel is drawn as the
+// band from their minimum to their maximum, read from the levels the
+// archive keeps, so that the whole mission draws at once and no spike is
+// hidden; zoomed in far enough, the records themselves. Each zoom or pan
+// reads what the new range needs, never the mission whole.
+#pragma once
+
+#include <QTimer>
+#include <optional>
+#include <qcustomplot.h>
+#include <vector>
+
+#include "archive/archive.h"
+#include "decoder/telemetry_store.h"
+
+namespace tirvane {
+
+class RunModel;
+
+class MissionChart : public QCustomPlot {
+  Q_OBJECT
+ public:
+  explicit MissionChart(RunModel& model, QWidget* parent = nullptr);
+  ~MissionChart() override;
+
+  // Shows the whole mission (false, with a reason in the model's status,
+  // when the archive cannot be opened or holds no telemetry yet).
+  bool showWholeMission();
+  // Draws the range in view anew (the archive grew, the channels changed).
+  void refresh();
+  // What was drawn last: spans of a level, or records.
+  const MissionDrawing& drawing() const { return drawing_; }
+  bool showsBands() const { return drawing_.spanWidthMs > 0; }
+  // The range in view, in milliseconds since 1970.
+  std::int64_t fromMs() const;
+  std::int64_t toMs() const;
+  // What the cursor tells at a time in view: the span's times, how many
+  // records, each channel's minimum and maximum; or the record's time, the
+  // stations that heard it and its values. Empty where nothing is drawn.
+  QString cursorTextAt(double seconds) const;
+  Q_INVOKABLE void hideCursor();
+  // The record nearest a place on the chart within a few pixels, while
+  // records are drawn; nullopt elsewhere.
+  std::optional<std::int64_t> recordNear(const QPointF& position) const;
+
+ signals:
+  // A record was clicked: its pass is wanted (milliseconds since 1970).
+  void passRequested(std::int64_t timeMs);
+  void rangeInViewChanged();
+
+ private:
+  void redraw();
+  void drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
+  void drawRecords(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
+  void fitValueAxes();
+  void followRange(const QCPRange& range);
+  void followMouse(QMouseEvent* event);
+  void clicked(QMouseEvent* event);
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  QCPAxis* axisForUnit(const std::string& unit, std::vector<std::string>& units);
+
+  RunModel& model_;
+  std::int64_t missionFrom_ = 0, missionTo_ = 0;
+  MissionDrawing drawing_;
+  std::vector<ChannelIndex> channels_;  // as drawn
+  QTimer redrawSoon_;  // zoom steps come in bursts: one read a turn
+  QCPItemText* cursor_;
+  QCPItemStraightLine* cursorLine_;
+  QSharedPointer<QCPAxisTickerDateTime> ticker_;
+  std::vector<QCPAxis*> extraAxes_;
+  QPointF pressedAt_;
+  bool adjusting_ = false;
+};
+
+}  // namespace tirvane

@@ -1,0 +1,67 @@
+// The window and the mission archive: File > Keep in Archive, and the
+// "Mission" switch that charts the whole mission in the chart's place.
+#include <QAction>
+#include <QMenu>
+
+#include "core/chart_series.h"
+#include "core/settings.h"
+#include "ui/main_window.h"
+#include "ui/window_style.h"
+
+namespace tirvane {
+
+void MainWindow::buildMission() {
+  mission_ = new MissionChart(*model_, chartGroup_);
+  mission_->hide();
+  missionBox_ = new QCheckBox(QStringLiteral("Mission"), chartGroup_);
+  missionBox_->setObjectName(QStringLiteral("MissionBox"));
+  missionBox_->setFont(style::BaseFont());
+  missionBox_->setToolTip(QStringLiteral("The charted channels over the whole mission, from the archive"));
+  missionBox_->raise();
+  connect(missionBox_, &QCheckBox::clicked, this, [this](bool on) { showMission(on); });
+  connect(mission_, &MissionChart::passRequested, this, &MainWindow::openPass);
+  connect(model_.get(), &RunModel::archiveGrew, this, [this] {
+    if (missionShown()) mission_->refresh();
+  });
+  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] {
+    if (missionShown()) mission_->refresh();
+  });
+  connect(model_.get(), &RunModel::channelSelected, this, [this] {
+    if (missionShown()) mission_->refresh();
+  });
+}
+
+void MainWindow::setArchive(const std::string& path, const std::string& station) {
+  model_->setArchivePath(path);
+  model_->setStation(station);
+}
+
+bool MainWindow::missionShown() const { return mission_->isVisible() || missionBox_->isChecked(); }
+
+bool MainWindow::showMission(bool on) {
+  if (on && !mission_->showWholeMission()) on = false;
+  missionBox_->setChecked(on);
+  mission_->setVisible(on);
+  chart_->setVisible(!on);
+  barsBox_->setVisible(!on);
+  timeBox_->setVisible(!on);
+  if (on) {
+    mission_->setFocus();
+    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->chartedChannels())));
+  } else {
+    drawChart();
+  }
+  return on;
+}
+
+// A record picked on the mission chart: its pass becomes the run, shown in
+// the panel and charted as a run is.
+void MainWindow::openPass(std::int64_t timeMs) {
+  if (model_->decoding()) return;
+  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
+  if (!model_->openPass(timeMs)) return;
+  opened_ = true;
+  showMission(false);
+}
+
+}  // namespace tirvane
