@@ -114,12 +114,17 @@ MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, s
   if (width == kLevelWidthsMs.rend()) width = std::prev(kLevelWidthsMs.rend());
   TelemetryQuery spans = query;
   spans.fromMs = fromMs - *width + 1;  // the span the range starts in
-  std::uint64_t records = 0;
+  // How many records lie in the range: those of a span the range cuts
+  // counted by the part of it inside (records spread over a span).
+  double records = 0;
   archive.queryLevels(*width, spans, [&](const ArchiveSpan& span) {
     drawing.spans.push_back(span);
-    records += span.records;
+    const std::int64_t inside =
+        std::min(toMs, span.startMs + span.widthMs) - std::max(fromMs, span.startMs);
+    records += static_cast<double>(span.records) * static_cast<double>(std::max<std::int64_t>(inside, 0)) /
+               static_cast<double>(span.widthMs);
   });
-  if (records > 2 * static_cast<std::uint64_t>(pixels)) {
+  if (records > 2.0 * pixels) {
     drawing.spanWidthMs = *width;
     return drawing;
   }

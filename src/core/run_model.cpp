@@ -30,6 +30,11 @@ RunModel::RunModel(char decimalMark, QObject* parent)
   liveBatchTimer_.setSingleShot(true);
   liveBatchTimer_.setInterval(kLiveBatchMs);
   connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
+  archiveFlushTimer_.setInterval(1000);
+  connect(&archiveFlushTimer_, &QTimer::timeout, this, [this] {
+    if (keeper_) keeper_->flush();
+    emit archiveGrew();
+  });
 }
 
 RunModel::~RunModel() {

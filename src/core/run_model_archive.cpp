@@ -48,14 +48,7 @@ void RunModel::keepLiveBegins(const QString& server) {
   if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
   session_.setFrameSink(keeper_->beginLive(server.toStdString()));
   // What arrived is kept every second: a crash loses at most that.
-  if (!archiveFlushTimer_.isActive()) {
-    archiveFlushTimer_.setInterval(1000);
-    connect(&archiveFlushTimer_, &QTimer::timeout, this, [this] {
-      if (keeper_) keeper_->flush();
-      emit archiveGrew();
-    }, Qt::UniqueConnection);
-    archiveFlushTimer_.start();
-  }
+  archiveFlushTimer_.start();
 }
 
 void RunModel::keepLiveEnds() {

@@ -177,6 +177,8 @@ void MissionChart::redraw() {
   Archive* archive = model_.archive();
   if (!archive) return;
   std::vector<int> asked(channels_.begin(), channels_.end());
+  // The plot's width as laid out for the widget's size now.
+  updateLayout();
   const int pixels = std::max(axisRect()->width(), 100);
   try {
     drawing_ = DrawMission(*archive, asked, fromMs(), toMs(), pixels);
@@ -405,6 +407,12 @@ void MissionChart::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QCustomPlot::keyPressEvent(event);
+}
+
+void MissionChart::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  // Other pixels: other spans.
+  if (!drawing_.spans.empty() || !drawing_.records.empty()) redrawSoon_.start();
 }
 
 void MissionChart::leaveEvent(QEvent* event) {

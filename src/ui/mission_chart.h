@@ -59,6 +59,7 @@ class MissionChart : public QCustomPlot {
   void clicked(QMouseEvent* event);
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   QCPAxis* axisForUnit(const std::string& unit, std::vector<std::string>& units);
 
   RunModel& model_;

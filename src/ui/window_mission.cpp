@@ -39,6 +39,8 @@ void MainWindow::setArchive(const std::string& path, const std::string& station)
 bool MainWindow::missionShown() const { return mission_->isVisible() || missionBox_->isChecked(); }
 
 bool MainWindow::showMission(bool on) {
+  // Shown before it is drawn: it draws for the pixels it has.
+  mission_->setVisible(on);
   if (on && !mission_->showWholeMission()) on = false;
   missionBox_->setChecked(on);
   mission_->setVisible(on);

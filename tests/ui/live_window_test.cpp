@@ -19,6 +19,7 @@
 #include "decode_helpers.h"
 #include "qt_files.h"
 #include "temp_dir.h"
+#include "archive/archive.h"
 #include "ui/main_window.h"
 #include "ui/window_style.h"
 
@@ -99,6 +100,27 @@ class LiveWindowTest : public QObject {
     window->showRecord(5);
     send(Telemetry(6, 1));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#6 / 6"));
+  }
+
+  void aSessionIsKeptInTheArchiveAsItComes() {
+    const std::string archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
+    window->setArchive(archive, "DK0ABC");
+    const auto kept = [&] { return OpenSqliteArchive(archive)->summary(); };
+    connectWindow();
+    send(Telemetry(1, 3));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#3 / 3"));
+    // Within a second, while the session goes on.
+    QTRY_COMPARE_WITH_TIMEOUT(kept().telemetryRecords, 3u, 3000);
+    QVERIFY(window->model().live());
+    // Off: the next session keeps nothing.
+    window->keepInArchiveAction()->trigger();
+    window->model().disconnectLive();
+    connectWindow();
+    send(Telemetry(10, 2));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
+    window->model().disconnectLive();
+    QCOMPARE(kept().telemetryRecords, 3u);
+    QCOMPARE(kept().stations, std::vector<std::string>{"DK0ABC"});
   }
 
   void theSessionIsALogThatExportsAreNamedAfter() {

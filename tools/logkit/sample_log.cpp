@@ -106,6 +106,12 @@ class PassSimulator {
     const double orbit = 2 * std::numbers::pi * static_cast<double>(t % 5760) / 5760.0;
     const double sunlit = progress < 0.7 ? 1.0 : 0.0;
     const double noise = (static_cast<double>(random_() % 1000) - 500) / 500.0;
+    // Over a long mission the seasons warm and cool the satellite and the
+    // battery ages; from the third day on, so that the first passes (the
+    // sample log) stay as they always were.
+    const double days = static_cast<double>(t - kFirstPassStart) / 86400.0 - 2;
+    const double season = days > 0 ? std::sin(2 * std::numbers::pi * days / 365.25) : 0.0;
+    const double age = days > 0 ? days / 365.25 : 0.0;
     TelemetryWords w;
     w.uptime = static_cast<std::uint32_t>(t - kFirstPassStart + 734512);
     w.resetCounter = 41;
@@ -115,7 +121,7 @@ class PassSimulator {
     w.sequence = static_cast<std::uint32_t>(1200 + telemetry_);
     w.antennaDeploy = 1;
     w.lowVoltageCount = 2;
-    const double battery = 7.9 + 0.25 * sunlit - 0.1 * progress + 0.01 * noise;
+    const double battery = 7.9 + 0.25 * sunlit - 0.1 * progress + 0.01 * noise - 0.06 * age;
     w.rawBattery = RawFor(battery, 10.11521, 0.01185);
     w.niceBattery = Clamp<std::uint16_t>(battery * 1000);
     w.batteryCurrent = RawFor(sunlit ? 180 + 20 * noise : -210 + 5 * noise, 8380.809, 8.20101);
@@ -128,8 +134,8 @@ class PassSimulator {
     w.current3v3 = RawFor(118 + 4 * noise, 4623.646, 5.43512);
     w.current5v = RawFor(42 + 3 * noise, 5262.442, 5.39879);
     w.current12v = RawFor(0, 5284.683, 5.40332);
-    w.batteryTemperature = Clamp<std::int16_t>(100 * (14 + 6 * sunlit + 3 * std::sin(orbit)));
-    w.radioTemperature = Clamp<std::int16_t>(100 * (19 + 4 * sunlit + 0.3 * noise));
+    w.batteryTemperature = Clamp<std::int16_t>(100 * (14 + 6 * sunlit + 3 * std::sin(orbit) + 5 * season));
+    w.radioTemperature = Clamp<std::int16_t>(100 * (19 + 4 * sunlit + 0.3 * noise + 4 * season));
     const double spin = static_cast<double>(t) * 0.05;
     w.sun[0] = Clamp<std::int16_t>(16384 * sunlit * std::cos(spin));
     w.sun[1] = Clamp<std::int16_t>(16384 * sunlit * std::sin(spin));
@@ -141,7 +147,7 @@ class PassSimulator {
     w.gyro[1] = Clamp<std::int16_t>((-0.4 + 0.05 * noise) / 0.0125);
     w.gyro[2] = Clamp<std::int16_t>(2.86 / 0.0125);
     // Now and then the IMU reports nonsense, which the decoder must not show.
-    const double imu = telemetry_ % 97 == 0 ? 400 : 12 + 8 * sunlit + 0.5 * noise;
+    const double imu = telemetry_ % 97 == 0 ? 400 : 12 + 8 * sunlit + 0.5 * noise + 6 * season;
     w.imuTemperature = Clamp<std::int16_t>((imu - 25) / 0.14);
     log_.frame(Ax25Frame{.info = TelemetryInfo(w)});
   }

@@ -1,0 +1,204 @@
+// The window and the mission archive: what it opens is kept (each log
+// once, beyond the store's 10,000 records too), the Mission switch charts
+// the archive over the whole mission, a zoom reaches single records, a
+// click opens a record's pass, Export Range writes from the archive.
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "archive/archive.h"
+#include "archive/archive_csv.h"
+#include "archive/archive_import.h"
+#include "core/settings.h"
+#include "decode_helpers.h"
+#include "qt_files.h"
+#include "ui/main_window.h"
+
+using namespace tirvane;
+using logkit::LogBuilder;
+using testing::kTodayMs;
+
+namespace {
+
+constexpr int kHeap = 4;
+constexpr std::int64_t kPassApart = 6 * 3600'000, kSpike = 2 * 3600'000 + 6 * 3600'000 + 700'000;
+
+// Three passes six hours apart, 1,500 records each a second apart, heap
+// free 1000 but for one spike in the second pass.
+LogBuilder ThreePasses() {
+  LogBuilder log;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int i = 0; i < 1500; ++i) {
+      const std::int64_t t = 2 * 3600'000 + pass * kPassApart + i * 1000;
+      log.binaryTime(kTodayMs + static_cast<std::uint64_t>(t))
+          .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(t / 1000),
+                                          .heapFree = t == kSpike ? 60000u : 1000u}));
+    }
+  return log;
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The time of a record so many milliseconds into the test's day.
+QString At(std::int64_t ms) { return QString::fromStdString(ArchiveTimeText(static_cast<std::int64_t>(kTodayMs) + ms)); }
+
+std::uint64_t Records(const std::string& archive) { return OpenSqliteArchive(archive)->summary().telemetryRecords; }
+
+}  // namespace
+
+class MissionWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<MainWindow> window;
+  std::string archive;
+
+  QString status() { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
+  void open(const QString& path) {
+    window->openFiles({path});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+  }
+  // The mission shown with heap free charted, from an archive of three passes.
+  void showMission() {
+    const std::string log = (dir->path() + QStringLiteral("/passes.kss")).toStdString();
+    testing::WriteLog(QString::fromStdString(log), ThreePasses());
+    QVERIFY(ImportLog(*OpenSqliteArchive(archive), log, "DK0ABC").ok);
+    window->model().selectChannel(kHeap);
+    QVERIFY(window->showMission(true));
+    QVERIFY(window->missionChart().isVisible());
+    QVERIFY(!window->chart().isVisible());
+  }
+  // Waits for the redraw a zoom asks for.
+  void zoomTo(std::int64_t fromMs, std::int64_t toMs) {
+    MissionChart& chart = window->missionChart();
+    QSignalSpy drawn(&chart, &MissionChart::rangeInViewChanged);
+    chart.xAxis->setRange(static_cast<double>(fromMs) / 1000, static_cast<double>(toMs) / 1000);
+    QTRY_VERIFY(!drawn.isEmpty());
+    chart.replot();
+  }
+
+ private slots:
+  void init() {
+    testing::FreshSettings();
+    dir = std::make_unique<QTemporaryDir>();
+    archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
+    window = std::make_unique<MainWindow>('.');
+    window->setArchive(archive, "DK0ABC");
+    window->resize(1366, 768);
+    window->show();
+  }
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void whatItOpensIsKeptOnce() {
+    QVERIFY(window->keepInArchiveAction()->isChecked());  // on at first
+    // More telemetry than the store holds: the archive keeps it all.
+    LogBuilder log;
+    for (unsigned i = 0; i < 10'050; ++i)
+      log.binaryTime(kTodayMs + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
+    const QString path = testing::WriteLog(dir->path() + QStringLiteral("/long.kss"), log);
+    open(path);
+    QCOMPARE(window->model().recordCount(), 10'000);
+    QCOMPARE(Records(archive), 10'050u);
+    QVERIFY2(window->model().decodeReport().contains(
+                 QStringLiteral("  archive: 10050 telemetry records new, 0 already kept, 0 other frames, "
+                                "10050 receptions\n")),
+             qPrintable(window->model().decodeReport()));
+    // Opened again: already there.
+    open(path);
+    QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
+    // Off: nothing is kept, and the setting is remembered.
+    window->keepInArchiveAction()->trigger();
+    QVERIFY(!Settings().keepInArchive());
+    open(testing::WriteLog(dir->path() + QStringLiteral("/other.kss"), ThreePasses()));
+    QCOMPARE(Records(archive), 10'050u);
+  }
+
+  void anArchiveThatCannotBeOpenedIsSaidAndTheLogStillOpens() {
+    testing::WriteBytes(QString::fromStdString(archive), QByteArray("not an archive at all", 21));
+    open(testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), ThreePasses()));
+    QCOMPARE(window->model().recordCount(), 4500);
+    QVERIFY2(status().endsWith(QStringLiteral("; not kept in the archive: ") + QString::fromStdString(archive) +
+                               QStringLiteral(": is not a tirvane-decoder archive (not an SQLite database)")),
+             qPrintable(status()));
+    QCOMPARE(ReadBytes(QString::fromStdString(archive)), QByteArray("not an archive at all", 21));
+  }
+
+  void anEmptyArchiveHasNoMission() {
+    QVERIFY(!window->showMission(false) && !window->showMission(true));
+    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
+    QVERIFY(window->chart().isVisible());
+    QVERIFY2(status().startsWith(QStringLiteral("The archive holds no telemetry records with a time yet")),
+             qPrintable(status()));
+  }
+
+  void theWholeMissionAsBandsThenRecords() {
+    showMission();
+    MissionChart& chart = window->missionChart();
+    QVERIFY(chart.showsBands());
+    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Mission: heap free"));
+    // The spike's span tells it.
+    const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
+    QVERIFY2(chart.cursorTextAt(spike).contains(QStringLiteral("heap free  min 1000.00  max 60000.00")),
+             qPrintable(chart.cursorTextAt(spike)));
+    // Zoomed in to minutes: the records themselves, with who heard them.
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 120'000, at + 120'000);
+    QVERIFY(!chart.showsBands());
+    QCOMPARE(chart.drawing().records.size(), 241u);
+    QCOMPARE(chart.cursorTextAt(spike), At(kSpike) + QStringLiteral("  DK0ABC\nheap free  60000.00"));
+    // Home: the whole mission again.
+    QTest::keyClick(&chart, Qt::Key_Home);
+    QVERIFY(chart.showsBands());
+  }
+
+  void aClickOnARecordOpensItsPass() {
+    showMission();
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 60'000, at + 60'000);
+    MissionChart& chart = window->missionChart();
+    const QPoint spot(static_cast<int>(chart.xAxis->coordToPixel(static_cast<double>(at) / 1000)),
+                      chart.axisRect()->center().y());
+    QCOMPARE(chart.recordNear(spot), std::optional(at));
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, spot);
+    // The pass: its 1,500 records (30 minutes either side hold no other).
+    QTRY_VERIFY(window->chart().isVisible());
+    QCOMPARE(window->model().recordCount(), 1500);
+    QCOMPARE(QString::fromStdString(window->session().store().record(window->model().shownRecord()).timestamp),
+             At(kSpike));
+    QCOMPARE(window->session().store().record(window->model().shownRecord()).values[kHeap], 60000.0);
+    QVERIFY2(status().startsWith(QStringLiteral("1500 records of the pass at ") + At(kSpike) +
+                                 QStringLiteral(" from the archive (30 minutes either side)")),
+             qPrintable(status()));
+    QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
+  }
+
+  void exportRangeWritesTheArchivesRecordsInView() {
+    showMission();
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 2000, at + 2000);
+    const QString out = dir->path() + QStringLiteral("/range.csv");
+    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(out); });
+    window->exportRange();
+    QString expected = QStringLiteral("time;stations;heap free;\r\n");
+    for (const std::int64_t ms : {-2000, -1000, 0, 1000, 2000})
+      expected += At(kSpike + ms) + (ms ? QStringLiteral(";DK0ABC;1000.00;\r\n") : QStringLiteral(";DK0ABC;60000.00;\r\n"));
+    QCOMPARE(QString::fromLatin1(ReadBytes(out)), expected);
+    // Never over the archive.
+    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(QString::fromStdString(archive)); });
+    window->exportRange();
+    QVERIFY(OpenSqliteArchive(archive)->summary().telemetryRecords == 4500);
+  }
+};
+
+QTEST_MAIN(MissionWindowTest)
+#include "mission_window_test.moc"
