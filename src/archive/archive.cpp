@@ -58,21 +58,33 @@ std::uint64_t ContentHash(std::span<const std::uint8_t> bytes, std::uint64_t pre
 
 std::optional<std::int64_t> Hundredths(double v) {
   if (std::isnan(v)) return std::nullopt;
-  const double scaled = v * 100;
-  const double fraction = std::abs(scaled - std::trunc(scaled));
-  // Only next to a half can the product's rounding decide: there the text
-  // decides.
-  if (std::abs(fraction - 0.5) < 1e-6 + std::abs(scaled) * 1e-15) {
+  const double a = std::abs(v);
+  const double scaled = a * 100;
+  if (!(scaled < 0x1p52)) {
+    // Beyond the fractions a double holds: the text decides.
     const std::string text = FormatFixed(v, 2, '.');
     std::int64_t whole = 0;
-    bool negative = false;
-    for (const char c : text) {
-      if (c == '-') negative = true;
-      else if (c >= '0' && c <= '9') whole = whole * 10 + (c - '0');
-    }
-    return negative ? -whole : whole;
+    for (const char c : text)
+      if (c >= '0' && c <= '9') whole = whole * 10 + (c - '0');
+    return v < 0 ? -whole : whole;
   }
-  return std::llround(scaled);
+  // Far from a half, the product's rounding (at most half its last place)
+  // cannot decide.
+  const auto truncated = static_cast<std::int64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(truncated);
+  if (std::abs(fraction - 0.5) > scaled * 0x1p-50) {
+    const std::int64_t magnitude = truncated + (fraction > 0.5 ? 1 : 0);
+    return v < 0 ? -magnitude : magnitude;
+  }
+  // Near it: a * 100 is exactly scaled + error (the product's rounding
+  // error, which fma gives exactly), so the exact fraction is compared with
+  // a half, and an exact half goes away from zero, as the exact decimal
+  // expansion the CSV export writes rounds.
+  const double error = std::fma(a, 100, -scaled);
+  const double whole = std::floor(scaled);
+  const double belowHalf = (scaled - whole) - 0.5;  // both steps exact where it matters
+  const auto magnitude = static_cast<std::int64_t>(whole) + (belowHalf >= -error ? 1 : 0);
+  return v < 0 ? -magnitude : magnitude;
 }
 
 }  // namespace tirvane

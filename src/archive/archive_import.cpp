@@ -160,7 +160,7 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
     ArchiveFrameSink sink(archive);
     DecoderSession session;
     session.setFrameSink(&sink);
-    session.beginRun(true);  // every telemetry frame a record, however many
+    session.beginRunForSinkOnly();  // every telemetry frame, however many, straight to the archive
     const FileOutcome read = session.decodeLogFile(path);
     if (!read.ok()) {
       archive.abandonSource();

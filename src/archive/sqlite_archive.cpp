@@ -177,9 +177,11 @@ class Statement {
     sqlite3_reset(stmt_);
     throw ArchiveError(path_ + ": " + message);
   }
+  // Runs it once; its parameters stay bound (a statement run again and
+  // again binds every one anew, which costs less than clearing them).
   void run() {
     step();
-    reset();
+    sqlite3_reset(stmt_);
   }
   void reset() {
     sqlite3_reset(stmt_);
@@ -305,13 +307,18 @@ std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
   return (q - (timeMs % width < 0 ? 1 : 0)) * width;
 }
 
-// A frame the archive holds, as the one-frame rule compares it.
+// A frame the archive holds, as the one-frame rule finds it: by the hash
+// of its bytes (head and body hashed one after the other); the bytes
+// themselves are compared in the archive only when the hashes are equal.
 struct KnownFrame {
   std::int64_t id = 0;
   std::int64_t timeMs = 0;
   bool telemetry = false;
-  std::vector<std::uint8_t> bytes;
 };
+
+std::uint64_t FrameHash(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
+  return ContentHash(body, ContentHash(head));
+}
 
 // A statement's text for each of the two frame tables.
 struct PerTable {
@@ -373,11 +380,14 @@ class SqliteArchive final : public Archive {
   void loadWindow(std::int64_t fromMs, std::int64_t toMs);
   void coverWindow(std::int64_t timeMs);
   KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs);
+  // Whether the kept frame's bytes are these.
+  bool sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes);
   bool heardAlready(const KnownFrame& frame, std::int64_t delay);
   void moveEarlier(KnownFrame& frame, const ArchiveReception& reception);
+  using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
   std::int64_t insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
-                           const TelemetryRecord* record);
-  void tally(std::int64_t timeMs, const TelemetryRecord& record);
+                           const Values* values);
+  void tally(std::int64_t timeMs, const Values& values);
   void writeLevels();
   void writeSpan(std::int64_t widthMs, std::int64_t startMs, const SpanTally& tally);
   bool readSpan(std::int64_t widthMs, std::int64_t startMs, SpanTally& tally);
@@ -677,16 +687,12 @@ void SqliteArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   static const PerTable sql = ForBoth(
       "SELECT f.id, f.time_ms, h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id "
       "WHERE f.time_ms >= ?1 AND f.time_ms <= ?2");
-  std::vector<std::uint8_t> bytes;
   for (const bool telemetry : {true, false}) {
     Statement& frames = statement(sql.of(telemetry));
     frames.bind(1, fromMs).bind(2, toMs);
-    while (frames.step()) {
-      const auto head = frames.blob(2), body = frames.blob(3);
-      bytes.assign(head.begin(), head.end());
-      bytes.insert(bytes.end(), body.begin(), body.end());
-      window_.emplace(ContentHash(bytes), KnownFrame{frames.integer(0), frames.integer(1), telemetry, bytes});
-    }
+    while (frames.step())
+      window_.emplace(FrameHash(frames.blob(2), frames.blob(3)),
+                      KnownFrame{frames.integer(0), frames.integer(1), telemetry});
     frames.reset();
   }
 }
@@ -721,10 +727,25 @@ KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::ui
   for (auto it = first; it != last; ++it) {
     KnownFrame& frame = it->second;
     const std::int64_t apart = std::abs(frame.timeMs - timeMs);
-    if (apart > kSameFrameMs || !std::ranges::equal(frame.bytes, bytes)) continue;
-    if (!nearest || apart < std::abs(nearest->timeMs - timeMs)) nearest = &frame;
+    if (apart > kSameFrameMs || (nearest && apart >= std::abs(nearest->timeMs - timeMs))) continue;
+    if (sameBytes(frame, bytes)) nearest = &frame;
   }
   return nearest;
+}
+
+bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes) {
+  static const PerTable sql =
+      ForBoth("SELECT h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id WHERE f.id = ?1");
+  Statement& kept = statement(sql.of(frame.telemetry));
+  kept.bind(1, frame.id);
+  bool same = false;
+  if (kept.step()) {
+    const auto head = kept.blob(0), body = kept.blob(1);
+    same = head.size() + body.size() == bytes.size() && std::ranges::equal(head, bytes.first(head.size())) &&
+           std::ranges::equal(body, bytes.subspan(head.size()));
+  }
+  kept.reset();
+  return same;
 }
 
 bool SqliteArchive::beginSource(const ArchiveSource& source) {
@@ -753,6 +774,7 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
         "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     insert.bind(1, stationId_).bind(2, std::string_view(log ? "log" : "live")).bind(3, source.name);
     if (log) insert.bind(4, static_cast<std::int64_t>(source.contentHash)).bind(5, static_cast<std::int64_t>(source.size));
+    else insert.bindNull(4).bindNull(5);
     insert.bind(6, NowMs()).run();
     sourceId_ = sqlite3_last_insert_rowid(db_);
     // A live session holds no transaction while it waits for frames: other
@@ -765,12 +787,11 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
   return true;
 }
 
-void SqliteArchive::tally(std::int64_t timeMs, const TelemetryRecord& record) {
+void SqliteArchive::tally(std::int64_t timeMs, const Values& values) {
   SpanTally& span = tallies_[SpanStart(timeMs, kLevelWidthsMs[0])];
   ++span.records;
-  for (int i = 0; i < kChannelCount; ++i)
-    if (const auto v = Hundredths(record.values[static_cast<std::size_t>(i)]))
-      span.channels[static_cast<std::size_t>(i)].add(*v);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i]) span.channels[i].add(*values[i]);
 }
 
 std::optional<std::int64_t> StationHundredths(const std::optional<double>& v) {
@@ -831,7 +852,7 @@ void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& recep
 }
 
 std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
-                                        const ArchiveReception& reception, const TelemetryRecord* record) {
+                                        const ArchiveReception& reception, const Values* values) {
   const bool telemetry = kind == FrameKind::Telemetry;
   const std::int64_t id = nextFrameId_++;
   const std::size_t head = Ax25HeadLength(bytes);
@@ -857,8 +878,8 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
       .bind(9, StationHundredths(reception.illumination));
   if (telemetry) {
     insert.bind(10, stationSetId(stationName_));
-    for (int i = 0; i < kChannelCount && record; ++i)
-      insert.bind(i + 11, Hundredths(record->values[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < kChannelCount; ++i)
+      insert.bind(i + 11, values ? (*values)[static_cast<std::size_t>(i)] : std::nullopt);
   } else {
     insert.bind(10, static_cast<std::int64_t>(kind));
   }
@@ -869,7 +890,8 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                              const ArchiveReception& reception, const TelemetryRecord* record) {
   if (!inTransaction_) begin();
-  const std::uint64_t hash = ContentHash(bytes);
+  const std::size_t head = Ax25HeadLength(bytes);
+  const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
   const bool telemetry = kind == FrameKind::Telemetry;
   KnownFrame* frame = nullptr;
   if (reception.timeMs) {
@@ -878,16 +900,19 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
     // Untimed: one frame only with an identical untimed frame of this source.
     const auto [first, last] = untimed_.equal_range(hash);
     for (auto it = first; it != last && !frame; ++it)
-      if (std::ranges::equal(it->second.bytes, bytes)) frame = &it->second;
+      if (sameBytes(it->second, bytes)) frame = &it->second;
   }
 
   if (!frame) {
-    const std::int64_t id = insertFrame(kind, bytes, reception, record);
-    KnownFrame known{id, reception.timeMs.value_or(0), telemetry, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-    if (reception.timeMs) window_.emplace(hash, std::move(known));
-    else untimed_.emplace(hash, std::move(known));
+    Values values;
+    if (telemetry && record)
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
+    const std::int64_t id = insertFrame(kind, bytes, reception, telemetry && record ? &values : nullptr);
+    const KnownFrame known{id, reception.timeMs.value_or(0), telemetry};
+    if (reception.timeMs) window_.emplace(hash, known);
+    else untimed_.emplace(hash, known);
     if (telemetry) {
-      if (reception.timeMs && record) tally(*reception.timeMs, *record);
+      if (reception.timeMs && record) tally(*reception.timeMs, values);
       ++counts_.newRecords;
     } else {
       ++counts_.otherFrames;

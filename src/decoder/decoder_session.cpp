@@ -24,6 +24,12 @@ constexpr std::size_t kReadBlockBytes = 256 << 10;
 void DecoderSession::beginRun(bool rollingStore) {
   store_.reset(rollingStore);
   framesNotStored_ = 0;
+  sinkOnly_ = false;
+}
+
+void DecoderSession::beginRunForSinkOnly() {
+  beginRun();
+  sinkOnly_ = true;
 }
 
 std::optional<int> DecoderSession::appendRecord(const TelemetryRecord& record) {
@@ -119,6 +125,16 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
     case FrameKind::Telemetry: {
       // Long logs hold far more telemetry than the store: those frames are
       // only counted, as cheaply as possible.
+      if (sinkOnly_) {
+        ++report_.telemetry;
+        if (frames_ && !frame.endOfFileMet) {
+          settleTimeFrames();
+          beyondStore_.timestamp = file_.currentTimestamp;
+          DecodeTelemetryFrame(bytes, file_, lastHeading_, beyondStore_);
+          frames_->frameHeard(FrameKind::Telemetry, bytes, file_, frame.end, &beyondStore_);
+        }
+        break;
+      }
       if (store_.full() && !store_.rolling()) {
         ++framesNotStored_;
         ++report_.beyondStore;

@@ -114,6 +114,10 @@ class DecoderSession {
   // The latest heading is kept, as it is across files. A rolling store (a
   // live session in the window) keeps the newest records once full.
   void beginRun(bool rollingStore = false);
+  // A run that stores no record: every telemetry frame is decoded for the
+  // frame sink alone (the archive's import), none kept or counted as left
+  // out.
+  void beginRunForSinkOnly();
   // A record that comes from elsewhere than a frame of a log (the
   // archive), after those there: its position, or nullopt when the store
   // is full.
@@ -179,6 +183,7 @@ class DecoderSession {
   double lastHeading_ = 0;
   std::uint64_t framesNotStored_ = 0;
   TelemetryRecord beyondStore_;  // a frame the store cannot hold, for the frame sink
+  bool sinkOnly_ = false;
   DecodeReport report_;  // of the current file, without the receiver's counts
   FileState file_;
   PendingTimeFrames timeFrames_;

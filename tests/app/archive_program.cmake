@@ -64,3 +64,30 @@ file(SHA256 ${WORK}/notes.txt after)
 if(NOT status EQUAL 1 OR NOT err MATCHES "notes.txt: is not a tirvane-decoder archive" OR NOT before STREQUAL after)
   message(FATAL_ERROR "--import into a text file: exit status ${status}: ${out}${err}")
 endif()
+
+# The station conf.ini names, when --station does not.
+file(WRITE ${WORK}/config/tirvane-decoder/conf.ini "# the club station\nSTATION = DL0XYZ\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${WORK}/config
+                        ${PROGRAM} --import --archive ${archive} ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${PROGRAM} --query 31 --station DL0XYZ --archive ${archive}
+                RESULT_VARIABLE query_status OUTPUT_VARIABLE rows)
+string(REGEX MATCHALL "DK0ABC,DL0XYZ,OE1XYZ" heard "${rows}")
+list(LENGTH heard count)
+if(NOT status EQUAL 0 OR NOT out MATCHES "0 telemetry records new, 120 already kept" OR NOT count EQUAL 120)
+  message(FATAL_ERROR "--import with conf.ini's station: exit status ${status}, ${count} rows: ${out}${err}")
+endif()
+
+# The archive charted over the mission, without a log.
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/mission.png --archive ${archive} --channels "IMU Temp,9"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ ${WORK}/mission.png magic LIMIT 8 HEX)
+if(NOT status EQUAL 0 OR NOT out MATCHES "mission.png has been written" OR NOT magic STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "--chart of the archive: exit status ${status}: ${out}${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/none.png --archive ${WORK}/empty.sqlite
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR EXISTS ${WORK}/none.png
+   OR NOT err MATCHES "The archive holds no telemetry records with a time yet: .*empty.sqlite\ntirvane-decoder: nothing was written")
+  message(FATAL_ERROR "--chart of an empty archive: exit status ${status}: ${out}${err}")
+endif()

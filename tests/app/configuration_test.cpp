@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "app/configuration.h"
+#include "archive/archive.h"
+#include <unistd.h>
 #include "temp_dir.h"
 
 namespace tirvane {
@@ -82,6 +84,24 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"FifoWithoutWriter", "@fifo", std::nullopt},
                       FileCase{"Folder", "/", std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+TEST(Configuration, StationNamesTheArchivesReceptions) {
+  Configuration config;
+  ApplyConfigurationText("station =  DK0ABC Berlin  \r\n", config);
+  EXPECT_EQ(config.station, "DK0ABC Berlin");
+  EXPECT_EQ(StationName(config.station), "DK0ABC Berlin");
+  // A name that would split a CSV field or a list is no name: the
+  // computer's is taken.
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  for (const std::string bad : {"", "A;B", "A,B", "A\tB"}) EXPECT_EQ(StationName(bad), host) << bad;
+}
 
 }  // namespace
 }  // namespace tirvane
