@@ -158,7 +158,9 @@ std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes);
 // A file that is not an archive, or an archive of a newer program, is
 // refused (ArchiveError) and left as it was; an older one is upgraded in one
 // transaction.
-std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path);
+// Another program writing is waited for up to `waitMs`, then the archive
+// is "locked".
+std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs = 30'000);
 
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();

@@ -76,6 +76,19 @@ std::string ChannelColumns(const char* prefix, const char* suffix) {
   return columns;
 }
 
+// A telemetry frame's row: id, time, head, body, first reception (?5 to
+// ?9), stations (?10), then the 37 values.
+const std::string& TelemetryInsert() {
+  static const std::string sql = [] {
+    std::string marks;
+    for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 11);
+    return "INSERT INTO telemetry(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, "
+           "illumination, heard_by" + ChannelColumns(", ", "") + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10" +
+           marks + ")";
+  }();
+  return sql;
+}
+
 std::string Schema2() {
   const std::string reception =
       "source_id INTEGER NOT NULL REFERENCES sources(id), offset INTEGER NOT NULL, "
@@ -336,7 +349,7 @@ PerTable ForBoth(const std::string& sql) {
 
 class SqliteArchive final : public Archive {
  public:
-  explicit SqliteArchive(std::string path) : path_(std::move(path)) {
+  SqliteArchive(std::string path, int waitMs) : path_(std::move(path)), waitMs_(waitMs) {
     try {
       open();
     } catch (...) {
@@ -403,6 +416,7 @@ class SqliteArchive final : public Archive {
   }
 
   std::string path_;
+  int waitMs_;
   sqlite3* db_ = nullptr;
   std::map<const char*, std::unique_ptr<Statement>> statements_;
   std::string stationName_;
@@ -456,7 +470,7 @@ void SqliteArchive::open() {
   }
   sqlite3_extended_result_codes(db_, 1);
   // Another program writing (a recorder and an import) is waited for.
-  sqlite3_busy_timeout(db_, 30000);
+  sqlite3_busy_timeout(db_, waitMs_);
 
   // What the file is, read before anything is written to it.
   int applicationId = 0, version = 0;
@@ -468,9 +482,13 @@ void SqliteArchive::open() {
     if (user.step()) version = static_cast<int>(user.integer(0));
     Statement objects(db_, "SELECT count(*) FROM sqlite_schema", path_);
     if (objects.step()) empty = objects.integer(0) == 0;
-  } catch (const ArchiveError&) {
+  } catch (const ArchiveError& error) {
+    // Only a file that is no database is called so; a database that cannot
+    // be read (its folder not writable for the journal, a lock) says why.
+    const bool notADatabase = (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_NOTADB;
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (!notADatabase) throw;
     throw ArchiveError(path_ + ": is not a tirvane-decoder archive (not an SQLite database)");
   }
   const auto refuse = [&](const std::string& why) {
@@ -547,14 +565,7 @@ void SqliteArchive::upgradeFromVersion1() {
     const auto hundredths = [](const Statement& s, int column) {
       return s.isNull(column) ? std::optional<std::int64_t>() : Hundredths(s.real(column));
     };
-    static const std::string telemetrySql =
-        "INSERT INTO telemetry(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, illumination, "
-        "heard_by" + ChannelColumns(", ", "") + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10" + [] {
-          std::string marks;
-          for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 11);
-          return marks;
-        }() + ")";
-    Statement insertTelemetry(db_, telemetrySql, path_);
+    Statement insertTelemetry(db_, TelemetryInsert(), path_);
     Statement insertOther(db_,
                           "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, "
                           "elevation, illumination, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
@@ -856,15 +867,8 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
   const bool telemetry = kind == FrameKind::Telemetry;
   const std::int64_t id = nextFrameId_++;
   const std::size_t head = Ax25HeadLength(bytes);
-  static const std::string telemetrySql =
-      "INSERT INTO telemetry(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, illumination, "
-      "heard_by" + ChannelColumns(", ", "") + ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10" + [] {
-        std::string marks;
-        for (int i = 0; i < kChannelCount; ++i) marks += ", ?" + std::to_string(i + 11);
-        return marks;
-      }() + ")";
   Statement& insert = statement(
-      telemetry ? telemetrySql.c_str()
+      telemetry ? TelemetryInsert().c_str()
                 : "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, "
                   "illumination, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   insert.bind(1, id)
@@ -1191,8 +1195,8 @@ void SqliteArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& quer
 
 }  // namespace
 
-std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path) {
-  return std::make_unique<SqliteArchive>(path);
+std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs) {
+  return std::make_unique<SqliteArchive>(path, waitMs);
 }
 
 }  // namespace tirvane

@@ -124,22 +124,16 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       break;
     case FrameKind::Telemetry: {
       // Long logs hold far more telemetry than the store: those frames are
-      // only counted, as cheaply as possible.
-      if (sinkOnly_) {
-        ++report_.telemetry;
-        if (frames_ && !frame.endOfFileMet) {
-          settleTimeFrames();
-          beyondStore_.timestamp = file_.currentTimestamp;
-          DecodeTelemetryFrame(bytes, file_, lastHeading_, beyondStore_);
-          frames_->frameHeard(FrameKind::Telemetry, bytes, file_, frame.end, &beyondStore_);
+      // counted, and decoded only for a frame sink.
+      if (sinkOnly_ || (store_.full() && !store_.rolling())) {
+        if (sinkOnly_) {
+          ++report_.telemetry;
+        } else {
+          ++framesNotStored_;
+          ++report_.beyondStore;
         }
-        break;
-      }
-      if (store_.full() && !store_.rolling()) {
-        ++framesNotStored_;
-        ++report_.beyondStore;
         // A frame sink (the archive) keeps every frame: those it gets
-        // decoded, though the store cannot hold them.
+        // decoded, though no record holds them.
         if (frames_ && !frame.endOfFileMet) {
           settleTimeFrames();
           beyondStore_.timestamp = file_.currentTimestamp;

@@ -3,6 +3,7 @@
 // and left as they were, and faults that leave a whole archive.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -484,6 +485,66 @@ TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
   outcome = ImportLog(*f.archive, file, "A");
   ASSERT_TRUE(outcome.ok) << outcome.error;
   EXPECT_EQ(outcome.counts.newRecords, 20000u);
+}
+
+TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
+  f.archive.reset();
+  const std::string file = f.dir / "next.kss";
+  const LogBuilder next = Heard({{kTodayMs + kHour, 2}});
+  testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(next.bytes().data()), next.bytes().size()));
+  const std::string before = testing::ReadFile(f.path);
+
+  // Locked: another program holds the write lock longer than we wait.
+  sqlite3* other = nullptr;
+  sqlite3_open(f.path.c_str(), &other);
+  sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  {
+    const auto archive = OpenSqliteArchive(f.path, 100);
+    const ImportOutcome outcome = ImportLog(*archive, file, "A");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, f.path + ": database is locked");
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  // Read-only: a user who may read the archive but not write it (a child
+  // that gives up being root, where the tests run as root).
+  ::chmod(f.dir.path().c_str(), 0755);
+  ::chmod(f.path.c_str(), 0644);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string message;
+    try {
+      const auto archive = OpenSqliteArchive(f.path, 100);
+      const ImportOutcome outcome = ImportLog(*archive, file, "A");
+      message = outcome.ok ? "kept" : outcome.error;
+    } catch (const ArchiveError& error) {
+      message = error.what();
+    }
+    [[maybe_unused]] const auto n = ::write(pipe[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(message == f.path + ": attempt to write a readonly database" ||
+              message == f.path + ": unable to open database file")
+      << message;
+
+  EXPECT_EQ(testing::ReadFile(f.path), before);
+  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+  EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 1u);
 }
 
 TEST(Archive, TwoImportsAtOnceBothSucceed) {
