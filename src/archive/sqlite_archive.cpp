@@ -398,8 +398,9 @@ class SqliteArchive final : public Archive {
   bool heardAlready(const KnownFrame& frame, std::int64_t delay);
   void moveEarlier(KnownFrame& frame, const ArchiveReception& reception);
   using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
-  std::int64_t insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
-                           const Values* values);
+  // `head`: how many of the bytes are the AX.25 head.
+  std::int64_t insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, std::size_t head,
+                           const ArchiveReception& reception, const Values* values);
   void tally(std::int64_t timeMs, const Values& values);
   void writeLevels();
   void writeSpan(std::int64_t widthMs, std::int64_t startMs, const SpanTally& tally);
@@ -443,6 +444,7 @@ class SqliteArchive final : public Archive {
   // Spans of the finest level with records added since the last write, and
   // those to count again from the records (a record's time moved).
   std::map<std::int64_t, SpanTally> tallies_;
+  std::map<std::int64_t, SpanTally>::iterator lastTally_ = tallies_.end();
   std::set<std::int64_t> recount_;
 };
 
@@ -638,6 +640,7 @@ void SqliteArchive::rollback() {
   windowTo_ = windowFrom_ - 1;
   untimed_.clear();
   tallies_.clear();
+  lastTally_ = tallies_.end();
   recount_.clear();
 }
 
@@ -799,7 +802,10 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
 }
 
 void SqliteArchive::tally(std::int64_t timeMs, const Values& values) {
-  SpanTally& span = tallies_[SpanStart(timeMs, kLevelWidthsMs[0])];
+  // Records come in time order mostly: the span of the last one first.
+  const std::int64_t start = SpanStart(timeMs, kLevelWidthsMs[0]);
+  if (lastTally_ == tallies_.end() || lastTally_->first != start) lastTally_ = tallies_.try_emplace(start).first;
+  SpanTally& span = lastTally_->second;
   ++span.records;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (values[i]) span.channels[i].add(*values[i]);
@@ -862,11 +868,10 @@ void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& recep
   frame.timeMs = *reception.timeMs;
 }
 
-std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
+std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, std::size_t head,
                                         const ArchiveReception& reception, const Values* values) {
   const bool telemetry = kind == FrameKind::Telemetry;
   const std::int64_t id = nextFrameId_++;
-  const std::size_t head = Ax25HeadLength(bytes);
   Statement& insert = statement(
       telemetry ? TelemetryInsert().c_str()
                 : "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, "
@@ -911,7 +916,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
     Values values;
     if (telemetry && record)
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
-    const std::int64_t id = insertFrame(kind, bytes, reception, telemetry && record ? &values : nullptr);
+    const std::int64_t id = insertFrame(kind, bytes, head, reception, telemetry && record ? &values : nullptr);
     const KnownFrame known{id, reception.timeMs.value_or(0), telemetry};
     if (reception.timeMs) window_.emplace(hash, known);
     else untimed_.emplace(hash, known);
@@ -1006,6 +1011,7 @@ void SqliteArchive::writeLevels() {
     touched = std::move(wider);
   }
   tallies_.clear();
+  lastTally_ = tallies_.end();
   recount_.clear();
 }
 

@@ -20,7 +20,7 @@ struct ConfigCase {
 class ConfLines : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfLines, Apply) {
-  Configuration config{"/opt/decoder/", true};
+  Configuration config{"/opt/decoder/", true, {}};
   ApplyConfigurationText(GetParam().text, config);
   EXPECT_EQ(config.imageDirectory, GetParam().imageDirectory);
   EXPECT_EQ(config.screenshotButton, GetParam().screenshotButton);
