@@ -145,6 +145,10 @@ class LiveRecorderTest : public QObject {
     ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
     QVERIFY(program->waitForFinished(10000));
     QVERIFY(info().contains(QStringLiteral("frames: 3\n")));
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"), {archive, QStringLiteral("PRAGMA integrity_check")});
+    QVERIFY(check.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n"));
     // The session's own log, imported afterwards, adds nothing.
     QProcess import;
     import.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--import"), QStringLiteral("--station"),
