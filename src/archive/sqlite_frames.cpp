@@ -1,0 +1,284 @@
+// The archive taking frames in: sources, the one-frame rule over a window of
+// the frames heard around each reception, the frames' and receptions' rows.
+#include <algorithm>
+#include <cmath>
+
+#include "archive/sqlite_store.h"
+
+namespace tirvane::sqlite_store {
+
+void SqliteArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
+  static const PerTable sql = ForBoth(
+      "SELECT f.id, f.time_ms, h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id "
+      "WHERE f.time_ms >= ?1 AND f.time_ms <= ?2");
+  for (const bool telemetry : {true, false}) {
+    Statement& frames = statement(sql.of(telemetry));
+    frames.bind(1, fromMs).bind(2, toMs);
+    while (frames.step())
+      window_.emplace(FrameHash(frames.blob(2), frames.blob(3)),
+                      KnownFrame{frames.integer(0), frames.integer(1), telemetry});
+    frames.reset();
+  }
+}
+
+void SqliteArchive::coverWindow(std::int64_t timeMs) {
+  // Loaded half an hour ahead at a time, so that a pass costs a query or
+  // two; a window grown past six hours, or left behind, starts afresh.
+  constexpr std::int64_t kAhead = 30 * 60 * 1000, kLongest = 6 * 60 * 60 * 1000;
+  const std::int64_t from = timeMs - kSameFrameMs, to = timeMs + kSameFrameMs;
+  if (from >= windowFrom_ && to <= windowTo_) return;
+  if (windowTo_ < windowFrom_ || to < windowFrom_ || from > windowTo_ || windowTo_ - windowFrom_ > kLongest) {
+    window_.clear();
+    loadWindow(from, to + kAhead);
+    windowFrom_ = from;
+    windowTo_ = to + kAhead;
+    return;
+  }
+  if (from < windowFrom_) {
+    loadWindow(from, windowFrom_ - 1);
+    windowFrom_ = from;
+  }
+  if (to > windowTo_) {
+    loadWindow(windowTo_ + 1, to + kAhead);
+    windowTo_ = to + kAhead;
+  }
+}
+
+KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs) {
+  coverWindow(timeMs);
+  KnownFrame* nearest = nullptr;
+  const auto [first, last] = window_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    KnownFrame& frame = it->second;
+    const std::int64_t apart = std::abs(frame.timeMs - timeMs);
+    if (apart > kSameFrameMs || (nearest && apart >= std::abs(nearest->timeMs - timeMs))) continue;
+    if (sameBytes(frame, bytes)) nearest = &frame;
+  }
+  return nearest;
+}
+
+bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes) {
+  static const PerTable sql =
+      ForBoth("SELECT h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id WHERE f.id = ?1");
+  Statement& kept = statement(sql.of(frame.telemetry));
+  kept.bind(1, frame.id);
+  bool same = false;
+  if (kept.step()) {
+    const auto head = kept.blob(0), body = kept.blob(1);
+    same = head.size() + body.size() == bytes.size() && std::ranges::equal(head, bytes.first(head.size())) &&
+           std::ranges::equal(body, bytes.subspan(head.size()));
+  }
+  kept.reset();
+  return same;
+}
+
+bool SqliteArchive::beginSource(const ArchiveSource& source) {
+  counts_ = ArchiveCounts{};
+  begin();
+  inSource_ = true;
+  untimed_.clear();
+  try {
+    stationId_ = stationId(source.station);
+    stationName_ = source.station;
+    const bool log = source.kind == ArchiveSource::Kind::Log;
+    if (log) {
+      Statement& kept = statement(
+          "SELECT 1 FROM sources WHERE kind = 'log' AND station_id = ?1 AND content_hash = ?2 AND size = ?3");
+      kept.bind(1, stationId_)
+          .bind(2, static_cast<std::int64_t>(source.contentHash))
+          .bind(3, static_cast<std::int64_t>(source.size));
+      const bool there = kept.step();
+      kept.reset();
+      if (there) {
+        abandonSource();
+        return false;
+      }
+    }
+    Statement& insert = statement(
+        "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    insert.bind(1, stationId_).bind(2, std::string_view(log ? "log" : "live")).bind(3, source.name);
+    if (log) insert.bind(4, static_cast<std::int64_t>(source.contentHash)).bind(5, static_cast<std::int64_t>(source.size));
+    else insert.bindNull(4).bindNull(5);
+    insert.bind(6, NowMs()).run();
+    sourceId_ = sqlite3_last_insert_rowid(db_);
+    // A live session holds no transaction while it waits for frames: other
+    // programs write meanwhile.
+    if (!log) flush();
+  } catch (...) {
+    abandonSource();
+    throw;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> StationHundredths(const std::optional<double>& v) {
+  return v ? Hundredths(*v) : std::nullopt;
+}
+
+// Whether this station heard the frame at this time before (a live
+// session's log imported after it): the same reception, not another.
+bool SqliteArchive::heardAlready(const KnownFrame& frame, std::int64_t delay) {
+  static const PerTable first = ForBoth(
+      "SELECT 1 FROM $T f JOIN sources s ON s.id = f.source_id WHERE f.id = ?1 AND s.station_id = ?2");
+  if (delay == 0) {
+    Statement& same = statement(first.of(frame.telemetry));
+    same.bind(1, frame.id).bind(2, stationId_);
+    const bool known = same.step();
+    same.reset();
+    if (known) return true;
+  }
+  Statement& later = statement(
+      "SELECT 1 FROM more_receptions r JOIN sources s ON s.id = r.source_id "
+      "WHERE r.frame_id = ?1 AND r.delay_ms = ?3 AND s.station_id = ?2 LIMIT 1");
+  later.bind(1, frame.id).bind(2, stationId_).bind(3, delay);
+  const bool known = later.step();
+  later.reset();
+  return known;
+}
+
+// A reception earlier than any so far: it becomes the frame's first, the
+// frame's time moves to it (and its record from one span of the levels to
+// another), and the one that was first joins the later ones.
+void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& reception) {
+  const std::int64_t earlier = frame.timeMs - *reception.timeMs;
+  statement("UPDATE more_receptions SET delay_ms = delay_ms + ?2 WHERE frame_id = ?1")
+      .bind(1, frame.id)
+      .bind(2, earlier)
+      .run();
+  static const PerTable demote = ForBoth(
+      "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, delay_ms) "
+      "SELECT id, source_id, offset, azimuth, elevation, illumination, ?2 FROM $T WHERE id = ?1");
+  statement(demote.of(frame.telemetry)).bind(1, frame.id).bind(2, earlier).run();
+  static const PerTable promote = ForBoth(
+      "UPDATE $T SET time_ms = ?2, source_id = ?3, offset = ?4, azimuth = ?5, elevation = ?6, illumination = ?7 "
+      "WHERE id = ?1");
+  statement(promote.of(frame.telemetry))
+      .bind(1, frame.id)
+      .bind(2, *reception.timeMs)
+      .bind(3, sourceId_)
+      .bind(4, static_cast<std::int64_t>(reception.offset))
+      .bind(5, StationHundredths(reception.azimuth))
+      .bind(6, StationHundredths(reception.elevation))
+      .bind(7, StationHundredths(reception.illumination))
+      .run();
+  if (frame.telemetry) {
+    recount_.insert(SpanStart(frame.timeMs, kLevelWidthsMs[0]));
+    recount_.insert(SpanStart(*reception.timeMs, kLevelWidthsMs[0]));
+  }
+  frame.timeMs = *reception.timeMs;
+}
+
+std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, std::size_t head,
+                                        const ArchiveReception& reception, const Values* values) {
+  const bool telemetry = kind == FrameKind::Telemetry;
+  const std::int64_t id = nextFrameId_++;
+  Statement& insert = statement(
+      telemetry ? TelemetryInsert().c_str()
+                : "INSERT INTO other_frames(id, time_ms, head_id, body, source_id, offset, azimuth, elevation, "
+                  "illumination, kind) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  insert.bind(1, id)
+      .bind(2, reception.timeMs)
+      .bind(3, headId(bytes.first(head)))
+      .bind(4, bytes.subspan(head))
+      .bind(5, sourceId_)
+      .bind(6, static_cast<std::int64_t>(reception.offset))
+      .bind(7, StationHundredths(reception.azimuth))
+      .bind(8, StationHundredths(reception.elevation))
+      .bind(9, StationHundredths(reception.illumination));
+  if (telemetry) {
+    insert.bind(10, stationSetId(stationName_));
+    for (int i = 0; i < kChannelCount; ++i)
+      insert.bind(i + 11, values ? (*values)[static_cast<std::size_t>(i)] : std::nullopt);
+  } else {
+    insert.bind(10, static_cast<std::int64_t>(kind));
+  }
+  insert.run();
+  return id;
+}
+
+void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
+                             const ArchiveReception& reception, const TelemetryRecord* record) {
+  if (!inTransaction_) begin();
+  const std::size_t head = Ax25HeadLength(bytes);
+  const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
+  const bool telemetry = kind == FrameKind::Telemetry;
+  KnownFrame* frame = nullptr;
+  if (reception.timeMs) {
+    frame = findTimed(hash, bytes, *reception.timeMs);
+  } else {
+    // Untimed: one frame only with an identical untimed frame of this source.
+    const auto [first, last] = untimed_.equal_range(hash);
+    for (auto it = first; it != last && !frame; ++it)
+      if (sameBytes(it->second, bytes)) frame = &it->second;
+  }
+
+  if (!frame) {
+    Values values;
+    if (telemetry && record)
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
+    const std::int64_t id = insertFrame(kind, bytes, head, reception, telemetry && record ? &values : nullptr);
+    const KnownFrame known{id, reception.timeMs.value_or(0), telemetry};
+    if (reception.timeMs) window_.emplace(hash, known);
+    else untimed_.emplace(hash, known);
+    if (telemetry) {
+      if (reception.timeMs && record) tally(*reception.timeMs, values);
+      ++counts_.newRecords;
+    } else {
+      ++counts_.otherFrames;
+    }
+    ++counts_.receptions;
+    return;
+  }
+
+  if (telemetry) ++counts_.keptRecords;
+  const std::optional<std::int64_t> delay =
+      reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
+  // Untimed copies in one log are receptions of their own.
+  if (delay && *delay >= 0 && heardAlready(*frame, *delay)) return;
+  if (telemetry) {
+    // The record names every station that heard it.
+    Statement& heardBy = statement("SELECT heard_by FROM telemetry WHERE id = ?1");
+    heardBy.bind(1, frame->id);
+    const std::int64_t set = heardBy.step() ? heardBy.integer(0) : 0;
+    heardBy.reset();
+    if (const auto more = WithStation(setNames_[set], stationName_))
+      statement("UPDATE telemetry SET heard_by = ?2 WHERE id = ?1").bind(1, frame->id).bind(2, stationSetId(*more)).run();
+  }
+  ++counts_.receptions;
+  if (delay && *delay < 0) {
+    moveEarlier(*frame, reception);
+    return;
+  }
+  statement(
+      "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, delay_ms) "
+      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+      .bind(1, frame->id)
+      .bind(2, sourceId_)
+      .bind(3, static_cast<std::int64_t>(reception.offset))
+      .bind(4, StationHundredths(reception.azimuth))
+      .bind(5, StationHundredths(reception.elevation))
+      .bind(6, StationHundredths(reception.illumination))
+      .bind(7, delay)
+      .run();
+}
+
+void SqliteArchive::commitSource() {
+  if (!inSource_) return;
+  flush();
+  inSource_ = false;
+}
+
+void SqliteArchive::flush() {
+  if (!inTransaction_) return;
+  writeLevels();
+  exec("COMMIT");
+  inTransaction_ = false;
+}
+
+void SqliteArchive::abandonSource() {
+  if (!inSource_) return;
+  inSource_ = false;
+  rollback();
+}
+
+}  // namespace tirvane::sqlite_store
