@@ -161,6 +161,51 @@ class LiveRecorderTest : public QObject {
     QVERIFY(info().contains(QStringLiteral("telemetry receptions: 1\nframes: 3\n")));
   }
 
+  void aRecorderAndAnImportWriteAtOnce() {
+    // Each its own program, as a station's recorder and a team mate's
+    // import are: both keep everything, and the archive stays whole.
+    const QString archive = dir.filePath(QStringLiteral("shared.sqlite"));
+    auto program = record({QStringLiteral("--archive"), archive, QStringLiteral("--station"), QStringLiteral("DK0ABC")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder big;
+    for (unsigned i = 0; i < 40'000; ++i)
+      big.binaryTime(kTodayMs + 86'400'000 + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
+    const QString bigLog = testing::WriteLog(dir.filePath(QStringLiteral("big.kss")), big);
+    QProcess import;
+    import.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--import"), QStringLiteral("--station"),
+                                                   QStringLiteral("OE1XYZ"), QStringLiteral("--archive"), archive,
+                                                   bigLog});
+    QVERIFY(import.waitForStarted());
+    // Frames arrive while the import runs.
+    for (unsigned burst = 0; burst < 8; ++burst) {
+      LogBuilder live;
+      for (unsigned i = 0; i < 5; ++i)
+        live.binaryTime(kTodayMs + burst * 10'000 + i * 1000).frame(testing::TelemetryFrame({.uptime = 100 + burst * 5 + i}));
+      Send(peer, live);
+      QTest::qWait(150);
+    }
+    QVERIFY(import.waitForFinished(120000));
+    QCOMPARE(import.exitCode(), 0);
+    QVERIFY2(QString::fromUtf8(import.readAllStandardOutput()).contains(QStringLiteral(": 40000 telemetry records new")),
+             qPrintable(import.readAllStandardError()));
+    const auto records = [&] {
+      QProcess reader;
+      reader.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--archive-info"), QStringLiteral("--archive"), archive});
+      reader.waitForFinished(10000);
+      return QString::fromUtf8(reader.readAllStandardOutput());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(records().contains(QStringLiteral("telemetry records: 40040\n")), 10000);
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY(records().contains(QStringLiteral("stations: DK0ABC, OE1XYZ\n")));
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"), {archive, QStringLiteral("PRAGMA integrity_check")});
+    QVERIFY(check.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n"));
+  }
+
   void cannotConnectOnce() {
     const quint16 port = server.serverPort();
     server.close();  // nobody listens there now
