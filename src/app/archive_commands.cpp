@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "app/configuration.h"
@@ -109,33 +110,26 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   query.station = cl.station;
   query.channels = cl.channels;
 
-  std::string text = ArchiveCsvHeader(cl.channels);
-  const bool toFile = !cl.outPath.empty();
-  std::string line;
+  // A file through the atomic writer: never half a file, never over the
+  // archive.
+  InputFiles inputs;
+  inputs.add(archive->path());
+  std::optional<AtomicFileWriter> file;
+  if (!cl.outPath.empty()) file.emplace(cl.outPath, &inputs);
   try {
-    archive->queryTelemetry(query, [&](const ArchivedRecord& record) {
-      line.clear();
-      AppendArchiveCsvRow(record, cl.channels, decimalMark, line);
-      text += line;
-      // Standard output gets the rows in large pieces.
-      if (!toFile && text.size() >= (1 << 16)) {
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
-      }
+    WriteArchiveCsv(*archive, query, decimalMark, [&](std::string_view piece) {
+      if (file) file->write(piece);
+      else out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";
     return kExitFailure;
   }
-  if (!toFile) {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!file) {
     out.flush();
     return out ? 0 : kExitFailure;
   }
-  // Through the atomic writer: never half a file, never over the archive.
-  InputFiles inputs;
-  inputs.add(archive->path());
-  const WriteOutcome outcome = WriteWholeFile(cl.outPath, text, &inputs);
+  const WriteOutcome outcome = file->commit();
   if (!outcome.ok) {
     err << "tirvane-decoder: " << outcome.message() << "\n";
     return kExitFailure;

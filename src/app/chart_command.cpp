@@ -6,7 +6,6 @@
 #include "app/headless_export.h"
 #include "core/chart_series.h"
 #include "core/run_model.h"
-#include "core/text_codec.h"
 #include "ui/chart_export.h"
 #include "ui/mission_chart.h"
 
@@ -45,9 +44,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   }
   InputFiles inputs;
   inputs.add(cl.archivePath);
-  const QString title =
-      ToQString(ChartChannelNames(model.chartedChannels())) + QStringLiteral(" \u2014 the mission archive");
-  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &inputs);
+  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, MissionChartTitle(model.chartedChannels()), &inputs);
   if (!outcome.ok) {
     err << "tirvane-decoder: " << outcome.message() << '\n';
     return kExitFailure;

@@ -36,6 +36,20 @@ void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& c
   out += "\r\n";
 }
 
+void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
+                     const std::function<void(std::string_view)>& sink) {
+  std::string text = ArchiveCsvHeader(query.channels);
+  archive.queryTelemetry(query, [&](const ArchivedRecord& record) {
+    AppendArchiveCsvRow(record, query.channels, decimalMark, text);
+    // Large pieces: a pipe or a file takes them at once.
+    if (text.size() >= (1 << 16)) {
+      sink(text);
+      text.clear();
+    }
+  });
+  sink(text);
+}
+
 std::string ArchiveTimeText(std::int64_t ms) {
   return ms < 0 ? std::string("before 1970") : UtcTimeText(static_cast<std::uint64_t>(ms)).value_or("?");
 }

@@ -4,7 +4,9 @@
 // values exactly as the CSV export writes them, ";" after every field.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -14,6 +16,12 @@ namespace tirvane {
 std::string ArchiveCsvHeader(const std::vector<int>& channels);
 void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& channels, char decimalMark,
                          std::string& out);
+
+// The query's records as CSV, the header first, the channels those the
+// query asks for, handed to `sink` in pieces of whole lines. ArchiveError
+// when the archive cannot be read.
+void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
+                     const std::function<void(std::string_view)>& sink);
 
 // "YYYY-MM-DD HH:MM:SS.mmm UTC" of milliseconds since 1970.
 std::string ArchiveTimeText(std::int64_t ms);

@@ -131,25 +131,16 @@ void RunModel::writeArchiveRangeFile(const std::string& path, std::int64_t fromM
   InputFiles inputs = inputFiles_;
   inputs.add(archivePath_);
   AtomicFileWriter writer(path, &inputs);
-  writer.write(ArchiveCsvHeader(channels));
-  std::string rows;
   TelemetryQuery query;
   query.fromMs = fromMs;
   query.toMs = toMs;
   query.channels = channels;
   try {
-    archive_->queryTelemetry(query, [&](const ArchivedRecord& r) {
-      AppendArchiveCsvRow(r, channels, decimalMark_, rows);
-      if (rows.size() >= (1 << 16)) {
-        writer.write(rows);
-        rows.clear();
-      }
-    });
+    WriteArchiveCsv(*archive_, query, decimalMark_, [&](std::string_view piece) { writer.write(piece); });
   } catch (const ArchiveError& error) {
     setStatus(QString::fromLocal8Bit(error.what()));
     return;  // the writer leaves nothing behind
   }
-  writer.write(rows);
   setStatus(QFile::decodeName(writer.commit().message().c_str()));
 }
 

@@ -32,11 +32,11 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   bars_->setAntialiased(false);
   bars_->setAntialiasedFill(false);
   bars_->setPen(Qt::NoPen);
-  bars_->setBrush(QColor(40, 90, 170));
+  bars_->setBrush(firstColour());
   bars_->setWidth(1);
   bars_->setWidthType(QCPBars::wtPlotCoords);
   line_ = addGraph(xAxis, yAxis);
-  line_->setPen(QPen(QColor(40, 90, 170), 1));
+  line_->setPen(QPen(firstColour(), 1));
   line_->setAntialiased(false);
   timeTicker_.reset(new QCPAxisTickerDateTime);
   timeTicker_->setTimeZone(QTimeZone::utc());

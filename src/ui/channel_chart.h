@@ -38,6 +38,8 @@ class ChannelChart : public QCustomPlot {
   // The colour of a channel charted besides the first one, by its slot
   // (RunModel::colourSlot).
   static QColor extraColour(std::size_t n);
+  // The colour of the first charted channel.
+  static QColor firstColour() { return QColor(40, 90, 170); }
 
   bool timeAxis() const;
   // Records left out of the time axis for want of a usable time.

@@ -17,6 +17,10 @@ QString ChartTitle(const std::vector<ChannelIndex>& channels, const QString& log
          QFileInfo(logPath).fileName();
 }
 
+QString MissionChartTitle(const std::vector<ChannelIndex>& channels) {
+  return ToQString(ChartChannelNames(channels)) + QStringLiteral(" \u2014 the mission archive");
+}
+
 std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
   const QString name = QString::fromLocal8Bit(path.c_str()).toLower();
   if (name.endsWith(QLatin1String(".png"))) return ChartFormat::Png;

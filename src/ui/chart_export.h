@@ -16,6 +16,10 @@ namespace tirvane {
 // file name ("IMU Temp, Nice Batt Voltage — pass.kss").
 QString ChartTitle(const std::vector<ChannelIndex>& channels, const QString& logPath);
 
+// The title above the mission chart as a file ("IMU Temp, Nice Batt
+// Voltage — the mission archive").
+QString MissionChartTitle(const std::vector<ChannelIndex>& channels);
+
 enum class ChartFormat { Png, Svg, Pdf };
 // By the name's ending (".png", ".svg", ".pdf", in any case); nullopt for others.
 std::optional<ChartFormat> ChartFormatFor(const std::string& path);

@@ -253,9 +253,8 @@ void MainWindow::saveChartAs() {
   if (missionShown()) {
     InputFiles inputs = model_->inputFiles();
     inputs.add(model_->archivePath());
-    const QString title = ToQString(ChartChannelNames(model_->chartedChannels())) +
-                          QStringLiteral(" \u2014 the mission archive");
-    const WriteOutcome outcome = SaveChart(*mission_, LocalPath(*path), title, &inputs);
+    const WriteOutcome outcome =
+        SaveChart(*mission_, LocalPath(*path), MissionChartTitle(model_->chartedChannels()), &inputs);
     model_->setStatus(QFile::decodeName(outcome.message().c_str()));
     return;
   }

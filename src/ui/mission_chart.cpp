@@ -17,7 +17,6 @@
 namespace tirvane {
 namespace {
 
-constexpr QColor kFirstColour(40, 90, 170);
 constexpr double kNearPixels = 8;
 
 double Seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000; }
@@ -200,7 +199,7 @@ void MissionChart::redraw() {
     QCPAxis* axis = axisForUnit(std::string(ChannelTable[static_cast<std::size_t>(c)].unit), units);
     axis->setVisible(true);
     const QColor colour =
-        n == 0 ? kFirstColour : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.colourSlot(c), 0)));
+        n == 0 ? ChannelChart::firstColour() : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.colourSlot(c), 0)));
     const QString caption = ToQString(ChartChannelCaption(c));
     axis->setLabel(axis->label().isEmpty() ? caption : axis->label() + QStringLiteral(", ") + caption);
     if (showsBands()) drawBands(n, c, axis, colour);
