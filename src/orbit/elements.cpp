@@ -78,6 +78,57 @@ std::int64_t DaysFromCivil(int y, int m, int d) {
   return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
 }
 
+// Every field of a set's two lines, read where the format puts it.
+std::optional<ElementsError> ParseFields(std::string_view l1, std::string_view l2, int at1, int at2, ElementSet& set) {
+  const auto number1 = Catalog(Field(l1, 3, 7));
+  const auto number2 = Catalog(Field(l2, 3, 7));
+  if (!number1) return ElementsError{at1, "the catalog number is not one: \"" + std::string(Field(l1, 3, 7)) + "\""};
+  if (!number2) return ElementsError{at2, "the catalog number is not one: \"" + std::string(Field(l2, 3, 7)) + "\""};
+  if (*number1 != *number2)
+    return ElementsError{at2, "the catalog number " + std::to_string(*number2) + " is not the first line's " +
+                         std::to_string(*number1)};
+  set.catalogNumber = *number1;
+
+  // Each field read where the format puts it; what is not a number is named.
+  struct {
+    const char* name;
+    int line, from, to;
+    double* into;
+    bool impliedPoint;
+  } const fields[] = {
+      {"the epoch's day", 1, 21, 32, &set.epochDay, false},
+      {"the first derivative of the mean motion", 1, 34, 43, &set.meanMotionDot, false},
+      {"the second derivative of the mean motion", 1, 45, 52, &set.meanMotionDdot, true},
+      {"the drag term", 1, 54, 61, &set.bstar, true},
+      {"the inclination", 2, 9, 16, &set.inclinationDeg, false},
+      {"the right ascension of the ascending node", 2, 18, 25, &set.raanDeg, false},
+      {"the argument of perigee", 2, 35, 42, &set.argumentOfPerigeeDeg, false},
+      {"the mean anomaly", 2, 44, 51, &set.meanAnomalyDeg, false},
+      {"the mean motion", 2, 53, 63, &set.meanMotion, false},
+  };
+  for (const auto& f : fields) {
+    const std::string_view line = f.line == 1 ? l1 : l2;
+    const std::string_view raw = Field(line, f.from, f.to);
+    const auto v = f.impliedPoint ? ImpliedPoint(raw) : Number(raw);
+    if (!v) return ElementsError{f.line == 1 ? at1 : at2, std::string(f.name) + " is not a number: \"" + std::string(raw) + "\""};
+    *f.into = *v;
+  }
+  const auto year = Whole(Field(l1, 19, 20));
+  if (!year || *year < 0) return ElementsError{at1, "the epoch's year is not one: \"" + std::string(Field(l1, 19, 20)) + "\""};
+  set.epochYear = *year < 57 ? 2000 + *year : 1900 + *year;
+  // The eccentricity's point is implied before its seven digits.
+  const std::string_view e = Field(l2, 27, 33);
+  const auto eccentricity = Whole(e);
+  if (!eccentricity || *eccentricity < 0 || e.size() != 7)
+    return ElementsError{at2, "the eccentricity is not a number: \"" + std::string(e) + "\""};
+  set.eccentricity = *eccentricity / 1e7;
+  const auto revolutions = Field(l2, 64, 68);
+  set.revolutionNumber = revolutions.empty() ? 0 : Whole(revolutions).value_or(-1);
+  if (set.revolutionNumber < 0)
+    return ElementsError{at2, "the revolution number is not a number: \"" + std::string(revolutions) + "\""};
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::int64_t ElementSet::epochMs() const {
@@ -143,58 +194,24 @@ ElementsRead ReadElementSets(std::string_view text) {
     if (const auto bad = check(at1, l1, '1')) return fail(bad->line, bad->what);
     if (const auto bad = check(at2, l2, '2')) return fail(bad->line, bad->what);
 
-    const auto number1 = Catalog(Field(l1, 3, 7));
-    const auto number2 = Catalog(Field(l2, 3, 7));
-    if (!number1) return fail(at1, "the catalog number is not one: \"" + std::string(Field(l1, 3, 7)) + "\"");
-    if (!number2) return fail(at2, "the catalog number is not one: \"" + std::string(Field(l2, 3, 7)) + "\"");
-    if (*number1 != *number2)
-      return fail(at2, "the catalog number " + std::to_string(*number2) + " is not the first line's " +
-                           std::to_string(*number1));
-    set.catalogNumber = *number1;
-
-    // Each field read where the format puts it; what is not a number is named.
-    struct {
-      const char* name;
-      int line, from, to;
-      double* into;
-      bool impliedPoint;
-    } const fields[] = {
-        {"the epoch's day", 1, 21, 32, &set.epochDay, false},
-        {"the first derivative of the mean motion", 1, 34, 43, &set.meanMotionDot, false},
-        {"the second derivative of the mean motion", 1, 45, 52, &set.meanMotionDdot, true},
-        {"the drag term", 1, 54, 61, &set.bstar, true},
-        {"the inclination", 2, 9, 16, &set.inclinationDeg, false},
-        {"the right ascension of the ascending node", 2, 18, 25, &set.raanDeg, false},
-        {"the argument of perigee", 2, 35, 42, &set.argumentOfPerigeeDeg, false},
-        {"the mean anomaly", 2, 44, 51, &set.meanAnomalyDeg, false},
-        {"the mean motion", 2, 53, 63, &set.meanMotion, false},
-    };
-    for (const auto& f : fields) {
-      const std::string_view line = f.line == 1 ? l1 : l2;
-      const std::string_view raw = Field(line, f.from, f.to);
-      const auto v = f.impliedPoint ? ImpliedPoint(raw) : Number(raw);
-      if (!v) return fail(f.line == 1 ? at1 : at2, std::string(f.name) + " is not a number: \"" + std::string(raw) + "\"");
-      *f.into = *v;
-    }
-    const auto year = Whole(Field(l1, 19, 20));
-    if (!year || *year < 0) return fail(at1, "the epoch's year is not one: \"" + std::string(Field(l1, 19, 20)) + "\"");
-    set.epochYear = *year < 57 ? 2000 + *year : 1900 + *year;
-    // The eccentricity's point is implied before its seven digits.
-    const std::string_view e = Field(l2, 27, 33);
-    const auto eccentricity = Whole(e);
-    if (!eccentricity || *eccentricity < 0 || e.size() != 7)
-      return fail(at2, "the eccentricity is not a number: \"" + std::string(e) + "\"");
-    set.eccentricity = *eccentricity / 1e7;
-    const auto revolutions = Field(l2, 64, 68);
-    set.revolutionNumber = revolutions.empty() ? 0 : Whole(revolutions).value_or(-1);
-    if (set.revolutionNumber < 0)
-      return fail(at2, "the revolution number is not a number: \"" + std::string(revolutions) + "\"");
+    if (auto bad = ParseFields(l1, l2, at1, at2, set)) return fail(bad->line, std::move(bad->what));
     set.line1 = std::string(l1);
     set.line2 = std::string(l2);
     read.sets.push_back(std::move(set));
     i += 2;
   }
   return read;
+}
+
+std::variant<ElementSet, ElementsError> ElementSetFromLines(std::string_view line1, std::string_view line2) {
+  std::string l1(line1.substr(0, 69)), l2(line2.substr(0, 69));
+  l1.resize(69, ' ');
+  l2.resize(69, ' ');
+  ElementSet set;
+  if (auto bad = ParseFields(l1, l2, 1, 2, set)) return *bad;
+  set.line1 = std::string(line1.substr(0, 69));
+  set.line2 = std::string(line2.substr(0, 69));
+  return set;
 }
 
 }  // namespace tirvane

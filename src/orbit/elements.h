@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace tirvane {
@@ -52,6 +53,11 @@ struct ElementsRead {
 // Reads every set of a file's text. Blank lines are passed over; CR LF
 // line ends are accepted.
 ElementsRead ReadElementSets(std::string_view text);
+
+// One set from its two lines, each field read where the format puts it,
+// without checking lengths or checksums: for collections of test cases,
+// whose lines carry more columns after the set's.
+std::variant<ElementSet, ElementsError> ElementSetFromLines(std::string_view line1, std::string_view line2);
 
 // The modulo-10 checksum of a line's first 68 characters: the sum of its
 // digits, each "-" counting one.
