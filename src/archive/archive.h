@@ -102,6 +102,15 @@ struct TelemetryQuery {
   std::vector<int> channels;                 // the values read (none: all 37)
 };
 
+// An element set as published (its two lines, and the name of a
+// three-line set), with what the archive orders it by.
+struct ArchivedElementSet {
+  int catalogNumber = 0;
+  std::int64_t epochMs = 0;
+  std::string name, line1, line2;
+  bool operator==(const ArchivedElementSet&) const = default;
+};
+
 class Archive {
  public:
   virtual ~Archive() = default;
@@ -134,6 +143,11 @@ class Archive {
   // counts when it starts there), in time order, over every station.
   virtual void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
                            const std::function<void(const ArchiveSpan&)>& each) = 0;
+  // Keeps element sets, each once (by its lines); gives how many were new.
+  // Not while a source is being kept.
+  virtual std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) = 0;
+  // Every element set kept, by satellite, then by epoch.
+  virtual std::vector<ArchivedElementSet> elementSets() = 0;
   virtual const std::string& path() const = 0;
 };
 

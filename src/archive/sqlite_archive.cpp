@@ -47,9 +47,16 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
+
+// The element sets loaded, each once: where the satellite was and will be.
+constexpr const char* kElementSets = R"sql(
+CREATE TABLE element_sets(catalog_number INTEGER NOT NULL, epoch_ms INTEGER NOT NULL, name TEXT NOT NULL,
+  line1 TEXT NOT NULL, line2 TEXT NOT NULL, UNIQUE(line1, line2));
+CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
+)sql";
 
 // Tables that schema 1 and 2 share.
 constexpr const char* kStationsAndSources = R"sql(
@@ -237,6 +244,8 @@ void SqliteArchive::open() {
       }
       // Upgrades from each older version, one after the other.
       if (now == 1) upgradeFromVersion1();
+      // Version 3 keeps the satellite's element sets.
+      if (now <= 2) exec(kElementSets);
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -495,6 +504,42 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
     }
     each(record);
   }
+}
+
+std::size_t SqliteArchive::keepElementSets(const std::vector<ArchivedElementSet>& sets) {
+  if (inSource_) throw ArchiveError(path_ + ": element sets are kept between sources");
+  exec("BEGIN IMMEDIATE");
+  std::size_t added = 0;
+  try {
+    Statement insert(db_,
+                     "INSERT OR IGNORE INTO element_sets(catalog_number, epoch_ms, name, line1, line2) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5)",
+                     path_);
+    for (const ArchivedElementSet& set : sets) {
+      insert.bind(1, std::int64_t{set.catalogNumber}).bind(2, set.epochMs);
+      insert.bind(3, set.name).bind(4, set.line1).bind(5, set.line2);
+      insert.step();
+      added += static_cast<std::size_t>(sqlite3_changes(db_));
+      insert.reset();
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return added;
+}
+
+std::vector<ArchivedElementSet> SqliteArchive::elementSets() {
+  std::vector<ArchivedElementSet> sets;
+  Statement select(db_,
+                   "SELECT catalog_number, epoch_ms, name, line1, line2 FROM element_sets "
+                   "ORDER BY catalog_number, epoch_ms",
+                   path_);
+  while (select.step())
+    sets.push_back({static_cast<int>(select.integer(0)), select.integer(1), select.text(2), select.text(3),
+                    select.text(4)});
+  return sets;
 }
 
 }  // namespace sqlite_store

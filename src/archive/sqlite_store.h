@@ -210,6 +210,8 @@ class SqliteArchive final : public Archive {
                       const std::function<void(const ArchivedRecord&)>& each) override;
   void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
                    const std::function<void(const ArchiveSpan&)>& each) override;
+  std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) override;
+  std::vector<ArchivedElementSet> elementSets() override;
   const std::string& path() const override { return path_; }
 
  private:

@@ -288,7 +288,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 2u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 3u);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   // Every frame byte for byte, every reception with its station and time.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frames"), 2u);
@@ -407,6 +407,34 @@ TEST(Archive, ARecordHeardEarlierMovesToItsSpan) {
   EXPECT_EQ(IntegrityCheck(f.path), "ok");
 }
 
+// Element sets are kept once each, whatever order they come in, and an
+// archive of the version before them gains their table with all it held.
+TEST(Archive, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
+  const ArchivedElementSet older{25544, 1000, "ISS", "1 older", "2 older"};
+  const ArchivedElementSet newer{25544, 2000, "", "1 newer", "2 newer"};
+  const ArchivedElementSet other{7530, 1500, "OSCAR 7", "1 other", "2 other"};
+  EXPECT_EQ(f.archive->keepElementSets({newer, other}), 2u);
+  EXPECT_EQ(f.archive->keepElementSets({older, newer}), 1u);
+  EXPECT_EQ(f.archive->elementSets(), (std::vector<ArchivedElementSet>{other, older, newer}));
+
+  // Version 2 had no element sets.
+  f.archive.reset();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE element_sets; PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  f.archive = OpenSqliteArchive(f.path);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 3u);
+  EXPECT_TRUE(f.archive->elementSets().empty());
+  EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
+  EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), 1u);
+  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+}
+
 // Files that are no archive of ours, or of a newer program, are refused
 // and left byte for byte as they were.
 TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
@@ -434,7 +462,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 2)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 3)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
