@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "app/version.h"
 #include "archive/archive.h"
 #include "decoder/value_text.h"
+#include "orbit/observer.h"
 
 namespace tirvane {
 namespace {
@@ -20,6 +22,15 @@ std::optional<long long> ParseInteger(std::string_view text) {
   long long value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A decimal number with a point: "10", "-5.5", "0.25".
+std::optional<double> ParseDecimal(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
@@ -146,7 +157,7 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list) {
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   CommandLine cl;
   bool exportGiven = false;
-  bool import = false, archiveInfo = false, query = false;
+  bool import = false, archiveInfo = false, query = false, passes = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -182,6 +193,14 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       (arg == "--import" ? import : archiveInfo) = true;
       continue;
     }
+    if (arg == "--passes") {
+      passes = true;
+      continue;
+    }
+    if (arg == "--computed-position") {
+      cl.computedPosition = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
@@ -192,7 +211,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel" &&
         name != "--live" && name != "--connect" && name != "--log" && name != "--chart" &&
         name != "--channels" && name != "--range" && name != "--archive" && name != "--station" &&
-        name != "--query" && name != "--out")
+        name != "--query" && name != "--out" && name != "--position" && name != "--from" && name != "--days" &&
+        name != "--min-elevation" && name != "--tle" && name != "--norad" && name != "--location")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
@@ -241,6 +261,30 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError("--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
       cl.range = std::pair(*from, *to);
       cl.rangeText = {fromText, toText};
+    } else if (name == "--position" || name == "--from") {
+      const auto time = ParseCommandLineTime(*value);
+      if (!time) return UsageError(std::string(name) + " needs a time as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
+      (name == "--position" ? cl.positionTime : cl.from) = *time;
+    } else if (name == "--days" || name == "--min-elevation") {
+      const auto number = ParseDecimal(*value);
+      if (name == "--days" && (!number || *number <= 0 || *number > 366))
+        return UsageError("--days needs a number of days above 0 up to 366, not \"" + *value + "\"");
+      if (name == "--min-elevation" && (!number || *number < -90 || *number > 90))
+        return UsageError("--min-elevation needs degrees from -90 to 90, not \"" + *value + "\"");
+      (name == "--days" ? cl.days : cl.minElevation) = *number;
+    } else if (name == "--tle") {
+      if (value->empty()) return UsageError("--tle needs a file name");
+      cl.tlePath = *value;
+    } else if (name == "--norad") {
+      const auto number = ParseInteger(*value);
+      if (!number || *number < 1 || *number > 339999)
+        return UsageError("--norad needs a catalog number 1 to 339999, not \"" + *value + "\"");
+      cl.norad = static_cast<int>(*number);
+    } else if (name == "--location") {
+      const LocationRead read = ReadLocation(*value);
+      // Numbers outside the Earth are bad input, told by the command.
+      if (!read.location && !read.outOfRange) return UsageError("--location: " + read.error);
+      cl.location = *value;
     } else if (name == "--log") {
       if (value->empty()) return UsageError("--log needs a file name");
       cl.logPath = *value;
@@ -268,6 +312,26 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   const bool otherCommand = exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect ||
                             !cl.chartPath.empty() || cl.record || cl.channel || cl.verbose ||
                             !cl.logPath.empty() || cl.once || cl.timeAxis;
+  // Where the satellite is: its own commands, and what the window and the
+  // exports take from them.
+  const bool position = cl.positionTime.has_value();
+  if (position && passes) return UsageError("--position and --passes go one at a time");
+  if ((cl.from || cl.days || cl.minElevation) && !passes)
+    return UsageError("--from, --days and --min-elevation go with --passes");
+  if (position || passes) {
+    const char* which = position ? "--position" : "--passes";
+    if (otherCommand || import || archiveInfo || query || cl.range || cl.station || !cl.outPath.empty() ||
+        !cl.channels.empty() || cl.computedPosition)
+      return UsageError(std::string(which) + " goes with --tle, --norad, --location and --archive" +
+                        (passes ? ", --from, --days and --min-elevation" : "") + " only");
+    if (!cl.files.empty()) return UsageError(std::string(which) + " reads no FILE (elements come with --tle)");
+    cl.mode = position ? CommandLine::Mode::Position : CommandLine::Mode::Passes;
+    return cl;
+  }
+  if (cl.computedPosition && !exportGiven) return UsageError("--computed-position goes with --export");
+  const bool orbitGiven = !cl.tlePath.empty() || cl.norad || !cl.location.empty();
+  if (orbitGiven && (import || archiveInfo || query || !cl.snapshotPath.empty() || cl.live || !cl.chartPath.empty()))
+    return UsageError("--tle, --norad and --location go with --position, --passes, --export and the window");
   if (import) {
     if (otherCommand || cl.range || !cl.outPath.empty() || !cl.channels.empty())
       return UsageError("--import goes with --station and --archive only");

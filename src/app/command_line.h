@@ -24,7 +24,9 @@ struct HostPort {
 std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
-  enum class Mode { Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Help, Version, UsageError };
+  enum class Mode {
+    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, Help, Version, UsageError
+  };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
   std::string snapshotPath;         // --snapshot OUT.png
@@ -43,6 +45,14 @@ struct CommandLine {
   std::string archivePath;           // --archive PATH (empty: the default archive)
   std::optional<std::string> station;  // --station NAME
   std::string outPath;               // --out FILE (--query; empty: stdout)
+  std::optional<double> positionTime;  // --position TIME, seconds since 1970
+  std::optional<double> from;          // --from TIME (--passes), seconds since 1970
+  std::optional<double> days;          // --days N (--passes)
+  std::optional<double> minElevation;  // --min-elevation DEG (--passes)
+  std::string tlePath;                 // --tle FILE
+  std::optional<int> norad;            // --norad N
+  std::string location;                // --location LAT,LON[,ALT_M] or a locator, as given
+  bool computedPosition = false;       // --computed-position (--export)
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

@@ -40,6 +40,10 @@ void ApplyConfigurationLine(std::string_view line, Configuration& config) {
     config.screenshotButton = Upper(value) == "YES";
   } else if (key == "STATION") {
     config.station.assign(value);
+  } else if (key == "LOCATION") {
+    config.location.assign(value);
+  } else if (key == "NORAD") {
+    config.norad.assign(value);
   }
   // HEXFILE is accepted and has no effect; other keys are ignored.
 }

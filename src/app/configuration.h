@@ -1,10 +1,16 @@
-// conf.ini: where screenshots go, whether the screenshot button shows, and
-// the name the archive keeps this station's receptions under.
+// conf.ini: where screenshots go, whether the screenshot button shows, the
+// name the archive keeps this station's receptions under, where the station
+// is and which satellite of an element file is ours.
 //
 //   # a comment, only with "#" in the first column
 //   IMAGE_PATH = /home/me/shots/
 //   SCREENSHOT = yes
 //   STATION = DK0ABC
+//   LOCATION = 52.52,13.41,34
+//   NORAD = 99002
+//
+// LOCATION and NORAD are kept as written and read where they are used, so
+// that a fault in them is told there.
 //
 // Keys and the SCREENSHOT value match without regard to case; the
 // IMAGE_PATH value is kept as written (paths are case-sensitive), without
@@ -21,7 +27,9 @@ namespace tirvane {
 struct Configuration {
   std::string imageDirectory;  // empty: beside the working folder
   bool screenshotButton = true;
-  std::string station;  // empty: not given
+  std::string station;   // empty: not given
+  std::string location;  // LAT,LON[,ALT_M] or a Maidenhead locator; empty: not given
+  std::string norad;     // the satellite's catalog number; empty: not given
 };
 
 // Applies one line (without its line end) to `config`.

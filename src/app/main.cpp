@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
+#include "app/orbit_commands.h"
 #include "export/atomic_file.h"
 
 int main(int argc, char* argv[]) {
@@ -44,6 +45,14 @@ int main(int argc, char* argv[]) {
       if (!decimalMark) return tirvane::kExitFailure;
       tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunQuery(commandLine, *decimalMark, std::cout, std::cerr);
+    }
+    case CommandLine::Mode::Position:
+    case CommandLine::Mode::Passes: {
+      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
+      if (!decimalMark) return tirvane::kExitFailure;
+      return commandLine.mode == CommandLine::Mode::Position
+                 ? tirvane::RunPosition(commandLine, *decimalMark, std::cout, std::cerr)
+                 : tirvane::RunPasses(commandLine, *decimalMark, std::cout, std::cerr);
     }
     case CommandLine::Mode::Live:
       return tirvane::RunModuleCommand(tirvane::kLiveCommand, commandLine, argc, argv);

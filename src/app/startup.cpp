@@ -34,7 +34,8 @@ QString DefaultImageDirectory(const StartUpPaths& paths) {
 }
 
 Configuration LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
-  Configuration config{QFile::encodeName(DefaultImageDirectory(paths)).toStdString(), true, {}};
+  Configuration config;
+  config.imageDirectory = QFile::encodeName(DefaultImageDirectory(paths)).toStdString();
   if (const auto text = ReadConfigurationFile(LocalPath(ConfigurationPath(paths))))
     ApplyConfigurationText(*text, config);
   // Kept as bytes: a folder name need not be UTF-8.

@@ -120,14 +120,17 @@ LocationRead ReadLocation(std::string_view text) {
   }
   if (std::fabs(values[0]) > 90) {
     read.error = "the latitude " + Shortest(values[0], 6) + " is outside -90 to 90";
+    read.outOfRange = true;
     return read;
   }
   if (std::fabs(values[1]) > 180) {
     read.error = "the longitude " + Shortest(values[1], 6) + " is outside -180 to 180";
+    read.outOfRange = true;
     return read;
   }
   if (values[2] < -1000 || values[2] > 100000) {
     read.error = "the altitude " + Shortest(values[2], 3) + " m is outside -1000 to 100000";
+    read.outOfRange = true;
     return read;
   }
   read.location = Location{values[0], values[1], values[2]};

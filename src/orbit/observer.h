@@ -21,6 +21,7 @@ struct Location {
 struct LocationRead {
   std::optional<Location> location;
   std::string error;  // why the text is no location, when it is none
+  bool outOfRange = false;  // numbers, but outside the Earth's (error says which)
 };
 
 // "LAT,LON" or "LAT,LON,ALT_M" in degrees and metres (a point for the

@@ -20,7 +20,8 @@ struct ConfigCase {
 class ConfLines : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfLines, Apply) {
-  Configuration config{"/opt/decoder/", true, {}};
+  Configuration config;
+  config.imageDirectory = "/opt/decoder/";
   ApplyConfigurationText(GetParam().text, config);
   EXPECT_EQ(config.imageDirectory, GetParam().imageDirectory);
   EXPECT_EQ(config.screenshotButton, GetParam().screenshotButton);

@@ -1,0 +1,200 @@
+#include "app/orbit_commands.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "app/configuration.h"
+#include "app/headless_export.h"
+#include "archive/archive.h"
+#include "archive/archive_elements.h"
+#include "decoder/timestamp_frame.h"
+#include "decoder/value_text.h"
+#include "orbit/satellite.h"
+
+namespace tirvane {
+namespace {
+
+// Element files are a few megabytes when they hold a whole catalog.
+constexpr std::uintmax_t kElementFileMaxBytes = 64u << 20;
+
+std::optional<std::vector<ElementSet>> ReadElementFile(const std::string& path, std::ostream& err) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    err << "tirvane-decoder: " << path << ": no such element file\n";
+    return std::nullopt;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kElementFileMaxBytes) {
+    err << "tirvane-decoder: " << path << ": too large for an element file\n";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    err << "tirvane-decoder: " << path << ": cannot be read\n";
+    return std::nullopt;
+  }
+  ElementsRead read = ReadElementSets(text.str());
+  if (read.error) {
+    err << "tirvane-decoder: " << path << ": " << read.error->text() << "\n";
+    return std::nullopt;
+  }
+  return std::move(read.sets);
+}
+
+std::optional<std::vector<ElementSet>> ArchivedSets(const CommandLine& cl, std::ostream& err, std::string& where) {
+  const std::string path = cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath;
+  where = "the archive " + path;
+  struct stat st {};
+  // Asking where the satellite is makes no archive.
+  if (::stat(path.c_str(), &st) != 0) {
+    err << "tirvane-decoder: no element sets: give --tle FILE, or load them once with File > Load Elements... "
+           "to keep them in the archive\n";
+    return std::nullopt;
+  }
+  try {
+    const auto archive = OpenSqliteArchive(path);
+    return KeptElementSets(*archive);
+  } catch (const ArchiveError& error) {
+    err << "tirvane-decoder: " << error.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+double NowMs() {
+  return static_cast<double>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
+}
+
+std::string Degrees(double v, char mark) {
+  return FormatFixed(v, 2, mark);
+}
+
+// An azimuth to two places, 360.00 told as 0.00.
+std::string Azimuth(double v, char mark) {
+  double rounded = std::round(v * 100) / 100;
+  if (rounded >= 360) rounded -= 360;
+  return FormatFixed(rounded, 2, mark);
+}
+
+void WarnIfStale(const Track& track, double unixMs, std::ostream& err) {
+  const ElementSet& set = track.setFor(unixMs);
+  const double age = (unixMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
+  if (const auto warning = StaleElementsWarning(set, age)) err << "tirvane-decoder: warning: " << *warning << "\n";
+}
+
+}  // namespace
+
+std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
+  const Configuration config = ReadConfiguration();
+  const std::string confName = "conf.ini (" + ConfigurationFilePath() + ")";
+
+  // The station's place first: it is quickest to get wrong.
+  std::string placeText = cl.location;
+  std::string placeOrigin = "--location";
+  if (placeText.empty()) {
+    placeText = config.location;
+    placeOrigin = confName + ": LOCATION";
+  }
+  if (placeText.empty()) {
+    err << "tirvane-decoder: where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), "
+           "or LOCATION= in "
+        << confName << "\n";
+    return std::nullopt;
+  }
+  const LocationRead place = ReadLocation(placeText);
+  if (!place.location) {
+    err << "tirvane-decoder: " << placeOrigin << ": " << place.error << "\n";
+    return std::nullopt;
+  }
+
+  std::optional<int> norad = cl.norad;
+  if (!norad && !config.norad.empty()) {
+    int number = 0;
+    const char* text = config.norad.c_str();
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < 1 || n > 339999) {
+      err << "tirvane-decoder: " << confName << ": NORAD: \"" << config.norad << "\" is no catalog number\n";
+      return std::nullopt;
+    }
+    number = static_cast<int>(n);
+    norad = number;
+  }
+
+  std::string where = cl.tlePath;
+  const auto sets = cl.tlePath.empty() ? ArchivedSets(cl, err, where) : ReadElementFile(cl.tlePath, err);
+  if (!sets) return std::nullopt;
+  SatellitePick pick = PickSatellite(*sets, norad, where);
+  if (!pick.error.empty()) {
+    err << "tirvane-decoder: " << pick.error << "\n";
+    return std::nullopt;
+  }
+  return Track(std::move(pick.sets), *place.location);
+}
+
+std::string SecondsTimeText(double unixMs) {
+  const auto rounded = static_cast<std::uint64_t>(std::llround(unixMs / 1000) * 1000);
+  std::string text = UtcTimeText(rounded).value_or("");
+  if (const auto point = text.find('.'); point != std::string::npos) text.erase(point, 4);
+  return text;
+}
+
+std::string PositionLine(double unixMs, const Sighting& seen, char mark) {
+  return UtcTimeText(static_cast<std::uint64_t>(std::llround(unixMs))).value_or("") + ";" +
+         Azimuth(seen.look.azimuthDeg, mark) + ";" + Degrees(seen.look.elevationDeg, mark) + ";" +
+         FormatFixed(seen.look.rangeKm, 1, mark) + ";" + (seen.sunlit ? "1" : "0");
+}
+
+std::string PassLine(const Pass& p, char mark) {
+  return SecondsTimeText(p.aosMs) + ";" + SecondsTimeText(p.losMs) + ";" + SecondsTimeText(p.maxMs) + ";" +
+         Degrees(p.maxElevationDeg, mark) + ";" + Azimuth(p.aosAzimuthDeg, mark) + ";" +
+         Azimuth(p.losAzimuthDeg, mark);
+}
+
+int RunPosition(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  const auto track = TrackOf(cl, err);
+  if (!track) return kExitFailure;
+  const double t = *cl.positionTime * 1000;
+  Sighting seen;
+  if (const Sgp4Fault fault = track->at(t, seen); fault != Sgp4Fault::None) {
+    err << "tirvane-decoder: satellite " << track->setFor(t).catalogNumber << " at " << SecondsTimeText(t) << ": "
+        << Sgp4FaultText(fault) << "\n";
+    return kExitFailure;
+  }
+  WarnIfStale(*track, t, err);
+  out << PositionLine(t, seen, decimalMark) << "\n";
+  out.flush();
+  return out ? 0 : kExitFailure;
+}
+
+int RunPasses(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  const auto track = TrackOf(cl, err);
+  if (!track) return kExitFailure;
+  const double from = cl.from ? *cl.from * 1000 : NowMs();
+  const double to = from + cl.days.value_or(1) * 86'400'000.0;
+  const double minElevation = cl.minElevation.value_or(0);
+  const PassSearch search = FindPasses(*track, from, to, minElevation);
+  if (search.fault != Sgp4Fault::None) {
+    err << "tirvane-decoder: satellite " << track->setFor(search.faultMs).catalogNumber << " at "
+        << SecondsTimeText(search.faultMs) << ": " << Sgp4FaultText(search.fault) << "\n";
+    return kExitFailure;
+  }
+  WarnIfStale(*track, from, err);
+  if (track->setFor(to).epochMs() != track->setFor(from).epochMs() ||
+      !StaleElementsWarning(track->setFor(from), (from - static_cast<double>(track->setFor(from).epochMs())) / 86'400'000.0))
+    WarnIfStale(*track, to, err);
+  for (const Pass& p : search.passes) out << PassLine(p, decimalMark) << "\n";
+  if (search.passes.empty())
+    err << "tirvane-decoder: no pass above " << FormatFixed(minElevation, 2, '.') << " degrees from "
+        << SecondsTimeText(from) << " to " << SecondsTimeText(to) << "\n";
+  out.flush();
+  return out ? 0 : kExitFailure;
+}
+
+}  // namespace tirvane
