@@ -1,5 +1,5 @@
 // tirvane-make-log: writes a realistic KISS log of satellite passes.
-//   tirvane-make-log [--telemetry N | --size MB] OUT.kss
+//   tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +10,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n"
+    "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss\n"
     "Writes a realistic KISS log of Tirvane-2 passes: N telemetry frames, or\n"
-    "passes until the log holds at least MB megabytes.\n";
+    "passes until the log holds at least MB megabytes. With --binary-times the\n"
+    "times are binary, as gr-satellites writes them, without the satellite's\n"
+    "azimuth, elevation and illumination.\n";
 
 }  // namespace
 
@@ -26,6 +28,8 @@ int main(int argc, char* argv[]) {
     }
     if (!std::strcmp(argv[i], "--telemetry") && i + 1 < argc) {
       options.telemetryFrames = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--binary-times")) {
+      options.binaryTimes = true;
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
       options.minimumBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
     } else if (argv[i][0] != '-' && !out) {
@@ -36,7 +40,7 @@ int main(int argc, char* argv[]) {
     }
   }
   if (!out) {
-    std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] OUT.kss\n");
+    std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss\n");
     return 2;
   }
   std::FILE* f = std::fopen(out, "wb");

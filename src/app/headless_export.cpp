@@ -4,10 +4,13 @@
 #include <array>
 #include <memory>
 
+#include "app/orbit_commands.h"
 #include "decoder/decoder_session.h"
 #include "decoder/value_text.h"
 #include "export/csv_export.h"
 #include "export/tlm_report.h"
+#include "orbit/satellite.h"
+#include "orbit/station_view.h"
 
 namespace tirvane {
 namespace {
@@ -117,7 +120,24 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
     }
   };
 
-  const TelemetryStore& store = session.store();
+  // Computed azimuth, elevation and illumination where the logs have none,
+  // only when asked: files keep their meaning otherwise.
+  TelemetryStore withComputed;
+  if (commandLine.computedPosition) {
+    const auto track = TrackOf(commandLine, err);
+    if (!track) {
+      err << "tirvane-decoder: nothing was written\n";
+      return kExitFailure;
+    }
+    withComputed = session.store();
+    const FilledViews filled = FillComputedViews(withComputed, *track);
+    err << "tirvane-decoder: computed azimuth, elevation and illumination for " << filled.records << " record"
+        << (filled.records == 1 ? "" : "s") << "\n";
+    if (filled.oldestSet)
+      if (const auto warning = StaleElementsWarning(*filled.oldestSet, filled.oldestAgeDays))
+        err << "tirvane-decoder: warning: " << *warning << "\n";
+  }
+  const TelemetryStore& store = commandLine.computedPosition ? withComputed : session.store();
   for (const ExportKind kind : commandLine.exports) {
     switch (kind) {
       case ExportKind::Csv:

@@ -96,3 +96,28 @@ run(1 ${PROGRAM} --passes --location 52.5,13.4)
 if(NOT err MATCHES "no element sets: give --tle FILE" OR EXISTS ${WORK}/data/tirvane-decoder/archive.sqlite)
   message(FATAL_ERROR "--passes without elements: ${err}")
 endif()
+
+# Exports carry computed values only where the log has none, and only when
+# asked: a log of binary times gets them, the sample log's own stay.
+execute_process(COMMAND ${MAKE_LOG} --binary-times ${WORK}/binary.kss RESULT_VARIABLE status)
+file(COPY ${SAMPLE} DESTINATION ${WORK})
+run(0 env LC_ALL=C ${PROGRAM} --export csv ${WORK}/binary.kss)
+file(STRINGS ${WORK}/binary.csv plain)
+run(0 env LC_ALL=C ${PROGRAM} --export csv --computed-position --tle ${tle} --location 52.52,13.41,34
+      ${WORK}/binary.kss ${WORK}/sample-pass.kss)
+# (Both logs in one run, as the window would open them.)
+file(STRINGS ${WORK}/sample-pass.csv rows)
+list(GET rows 1 first)
+list(GET rows 121 second)
+list(GET plain 1 plainFirst)
+if(NOT err MATCHES "computed azimuth, elevation and illumination for 120 records"
+   OR NOT first MATCHES ";176\\.45;5\\.93;100\\.00;$" OR NOT plainFirst MATCHES ";0\\.00;0\\.00;0\\.00;$"
+   OR NOT second MATCHES ";140\\.00;-1\\.50;100\\.00;$")
+  message(FATAL_ERROR "--computed-position: ${err}\n${first}\n${second}\n${plainFirst}")
+endif()
+# Without a place: nothing is written.
+file(REMOVE ${WORK}/binary.csv)
+run(1 ${PROGRAM} --export csv --computed-position --tle ${tle} ${WORK}/binary.kss)
+if(EXISTS ${WORK}/binary.csv OR NOT err MATCHES "where is the station")
+  message(FATAL_ERROR "--computed-position without a place: ${err}")
+endif()

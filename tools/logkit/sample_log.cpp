@@ -90,7 +90,10 @@ class PassSimulator {
     for (int s = 0; s < kPassSeconds && !done(); s += kFrameSpacingSeconds) {
       const std::int64_t t = start + s;
       const double progress = static_cast<double>(s) / kPassSeconds;
-      log_.timestamp(timeText(t, progress, style));
+      if (options_.binaryTimes)
+        log_.binaryTime(static_cast<std::uint64_t>(t) * 1000 + random_() % 1000);
+      else
+        log_.timestamp(timeText(t, progress, style));
       const unsigned pick = random_() % 100;
       if (pick < 60) telemetryFrame(t, progress);
       else if (pick < 72) beaconFrame(t);

@@ -16,6 +16,9 @@ namespace tirvane::logkit {
 struct SampleLogOptions {
   int telemetryFrames = 120;     // stop after this many telemetry frames...
   std::uint64_t minimumBytes = 0;  // ...or, when not 0, once the log is this big
+  // Times as a gr-satellites or Dire Wolf station writes them: binary, with
+  // no azimuth, elevation or illumination.
+  bool binaryTimes = false;
 };
 
 // Hands the log to `sink` in pieces, so a log of any size needs little memory.
