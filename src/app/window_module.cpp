@@ -100,6 +100,18 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   // Archive).
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     commandLine->station ? *commandLine->station : tirvane::StationName(config.station));
+  // Where the satellite is: the window's own setting of the place wins
+  // over conf.ini's, --location over both.
+  QString location = QString::fromStdString(commandLine->location);
+  if (location.isEmpty()) location = tirvane::Settings().stationLocation();
+  if (location.isEmpty()) location = QString::fromStdString(config.location);
+  std::optional<int> norad = commandLine->norad;
+  if (!norad && !config.norad.empty()) {
+    bool ok = false;
+    const int n = QString::fromStdString(config.norad).toInt(&ok);
+    if (ok && n > 0) norad = n;
+  }
+  window.setUpOrbit(location, norad, commandLine->tlePath);
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

@@ -315,7 +315,7 @@ void RunModel::setBars(bool bars) {
 
 void RunModel::writeCsvFile() {
   if (currentLocalLog_.empty()) return;
-  const auto outcome = WriteCsvFile(OutputPathFor(currentLocalLog_, kCsvSuffix), session_.store(),
+  const auto outcome = WriteCsvFile(OutputPathFor(currentLocalLog_, kCsvSuffix), exportStore(),
                                     decimalMark_, &inputFiles_);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
@@ -328,7 +328,7 @@ void RunModel::writeTlmFile() {
   // The record on the panel, from its values: the same texts the panel shows.
   std::array<std::string, kChannelCount> texts;
   if (recordCount() > 0)
-    texts = RecordValueTexts(session_.store().record(shownRecord_), decimalMark_);
+    texts = RecordValueTexts(exportStore().record(shownRecord_), decimalMark_);
   const auto outcome =
       WriteTlmFile(OutputPathFor(currentLocalLog_, kTlmSuffix), texts, &inputFiles_);
   setStatus(QFile::decodeName(outcome.message().c_str()));
@@ -339,7 +339,7 @@ void RunModel::writeMagFile() {
     setStatus(QStringLiteral("no input file"));
     return;
   }
-  const auto outcome = WriteMagFile(OutputPathFor(currentLocalLog_, kMagSuffix), session_.store(),
+  const auto outcome = WriteMagFile(OutputPathFor(currentLocalLog_, kMagSuffix), exportStore(),
                                     decimalMark_, &inputFiles_);
   if (!outcome.ok) setStatus(QFile::decodeName(outcome.message().c_str()));
 }

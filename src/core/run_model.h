@@ -26,6 +26,8 @@
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
 #include "export/atomic_file.h"
+#include "orbit/station_view.h"
+#include "orbit/track.h"
 
 namespace tirvane {
 
@@ -151,6 +153,43 @@ class RunModel : public QObject {
   // --query writes them.
   void writeArchiveRangeFile(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
 
+  // --- Where the satellite is ---------------------------------------------
+  // The station's place, as --location and LOCATION= take it; a text that
+  // is no place is said in the status line and leaves none.
+  bool setLocationText(const QString& text);
+  const QString& locationText() const { return locationText_; }
+  std::optional<Location> location() const { return location_; }
+  // The satellite's catalog number among element sets of several (--norad,
+  // NORAD=); none: the only one, or the one named like TIRVANE.
+  void setNorad(std::optional<int> norad) { norad_ = norad; }
+  // File > Load Elements...: the file's sets of the satellite join those
+  // known, and are kept in the archive while Keep in Archive is on. An
+  // empty text when they were loaded, else why not.
+  QString loadElementFile(const std::string& path);
+  // The sets the archive keeps, at start (an archive is not made for it).
+  void loadKeptElements();
+  const std::vector<ElementSet>& elementSets() const { return elementSets_; }
+  // The satellite seen from the station: once the place and sets are known.
+  const Track* track() const { return track_ ? &*track_ : nullptr; }
+  // Azimuth, elevation and illumination computed for a record (1-based);
+  // nothing without place, sets or a time of the record.
+  std::optional<ComputedView> computedView(int record) const;
+  // Per record (index record - 1): the logged azimuth or elevation minus the
+  // computed one (azimuth within -180 to 180), NaN where either is missing.
+  std::vector<double> loggedMinusComputed(ChannelIndex channel) const;
+  // The chart shows the logged minus the computed azimuth and elevation.
+  bool chartsPointingError() const { return pointingError_; }
+  void setChartsPointingError(bool on);
+  // The exports of the TLM File menu carry computed values where the log
+  // has none.
+  void setExportComputed(bool on) { exportComputed_ = on; }
+  bool exportComputed() const { return exportComputed_; }
+  // The passes from a time over some days; empty without a track.
+  PassSearch passes(double fromMs, double days, double minElevationDeg = 0) const;
+  // "next pass in 1 h 12 min, up to 47°" (or "pass now, up to 47°"); empty
+  // without a track.
+  QString nextPassText(double nowMs) const;
+
   // --- Live reception -----------------------------------------------------
   // Connects to a KISS TCP server and records the session into a new log
   // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. The session is a run of
@@ -196,6 +235,9 @@ class RunModel : public QObject {
   void liveChanged(bool live);
   // The archive took in new frames (a log or a second of a live session).
   void archiveGrew();
+  // The place or the element sets changed: computed values, passes and the
+  // chart of the pointing error follow.
+  void orbitChanged();
 
  private:
   void decodeSome();
@@ -260,6 +302,18 @@ class RunModel : public QObject {
   int recordsAtLastBatch_ = 0;
   QElapsedTimer lastFrame_;
   std::uint64_t droppedAtLastBatch_ = 0;
+
+  // Where the satellite is.
+  void rebuildTrack();
+  const TelemetryStore& exportStore();
+  QString locationText_;
+  std::optional<Location> location_;
+  std::optional<int> norad_;
+  std::vector<ElementSet> elementSets_;
+  std::optional<Track> track_;
+  bool pointingError_ = false;
+  bool exportComputed_ = false;
+  TelemetryStore withComputed_;  // the run with computed values, for an export
 
   // The archive.
   std::string archivePath_;

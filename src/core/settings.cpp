@@ -18,6 +18,8 @@ const QString kSplitBeside = QStringLiteral("window/splitBeside");
 const QString kSplitBelow = QStringLiteral("window/splitBelow");
 const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 const QString kKeepInArchive = QStringLiteral("archive/keep");
+const QString kStationLocation = QStringLiteral("orbit/location");
+const QString kExportComputed = QStringLiteral("export/computed");
 
 }  // namespace
 
@@ -64,6 +66,12 @@ void Settings::setSplitterState(bool beside, const QByteArray& state) {
 
 bool Settings::keepInArchive() const { return settings_.value(kKeepInArchive, true).toBool(); }
 void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on); }
+
+QString Settings::stationLocation() const { return settings_.value(kStationLocation).toString(); }
+void Settings::setStationLocation(const QString& text) { settings_.setValue(kStationLocation, text); }
+
+bool Settings::exportComputed() const { return settings_.value(kExportComputed, false).toBool(); }
+void Settings::setExportComputed(bool on) { settings_.setValue(kExportComputed, on); }
 
 bool Settings::chartTimeAxis() const { return settings_.value(kChartTimeAxis, false).toBool(); }
 void Settings::setChartTimeAxis(bool on) { settings_.setValue(kChartTimeAxis, on); }

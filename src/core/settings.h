@@ -45,6 +45,16 @@ class Settings {
   bool keepInArchive() const;
   void setKeepInArchive(bool on);
 
+  // Where the station is (LAT,LON[,ALT_M] or a locator); empty at first,
+  // when conf.ini's LOCATION= holds.
+  QString stationLocation() const;
+  void setStationLocation(const QString& text);
+
+  // The exports carry computed azimuth, elevation and illumination where
+  // the log has none; off at first.
+  bool exportComputed() const;
+  void setExportComputed(bool on);
+
   // Records along the time axis; off at first.
   bool chartTimeAxis() const;
   void setChartTimeAxis(bool on);

@@ -177,6 +177,30 @@ void ChannelChart::drawExtraChannels() {
       axis->setBasePen(QPen(colour));
     }
   }
+  // The station's pointing or clock error: the logged azimuth and elevation
+  // minus the computed ones, on an axis of their own.
+  if (model_.chartsPointingError() && model_.track()) {
+    QCPAxis* axis = axisFor("deg, logged - computed");
+    const struct {
+      ChannelIndex channel;
+      QColor colour;
+      const char* name;
+    } errors[] = {{channel::kAzimuth, QColor(210, 110, 0), "Azimut logged - computed (deg)"},
+                  {channel::kElevation, QColor(130, 50, 160), "Elevation logged - computed (deg)"}};
+    for (const auto& e : errors) {
+      QCPGraph* graph = addGraph(xAxis, axis);
+      graph->setPen(QPen(e.colour, 1.5));
+      graph->setName(QString::fromLatin1(e.name));
+      const ChartPoints points = PlottedPoints(places_.keys, model_.loggedMinusComputed(e.channel), timeAxis());
+      graph->setData(toQVector(points.keys), toQVector(points.values), true);
+      titles[axis] << QString::fromLatin1(e.name);
+      extraGraphs_.push_back(graph);
+    }
+    if (axis != yAxis && titles[axis].size() == 2) {
+      titles[axis] = QStringList{QStringLiteral("logged - computed (deg)")};
+      axis->setLabelColor(Qt::black);
+    }
+  }
   const bool second = titles.count(yAxis2) > 0;
   yAxis2->setVisible(second);
   yAxis2->setTickLabels(second);

@@ -167,6 +167,8 @@ void MainWindow::buildMenus() {
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
+  addOrbitFileItems(file);
+  file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"), this, [this] {
     if (close()) QApplication::quit();  // the Info window goes too
   });
@@ -181,12 +183,18 @@ void MainWindow::buildMenus() {
       ->setObjectName(QStringLiteral("WriteTLMFile"));
   exports->addAction(QStringLiteral("Write &Mag File"), model_.get(), &RunModel::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
+  exports->addSeparator();
+  addOrbitExportItem(exports);
 
   QMenu* chart = menus_->addMenu(QStringLiteral("&Chart"));
   chart->setObjectName(QStringLiteral("MnuChart"));
   QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
   saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  addOrbitChartItem(chart);
+
+  passesAction_ = menus_->addAction(QStringLiteral("&Passes"), this, &MainWindow::showPasses);
+  passesAction_->setObjectName(QStringLiteral("MnuPasses"));
 
   infoAction_ = menus_->addAction(QStringLiteral("&Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));

@@ -31,6 +31,8 @@
 
 namespace tirvane {
 
+class PassesWindow;
+
 // Asks for the server and the folder of a live session; nullopt when the
 // user cancels. Replaceable, so tests need no dialog.
 struct LiveTarget {
@@ -150,6 +152,24 @@ class MainWindow : public QMainWindow {
   // The mission archive: where it is and the station frames are kept
   // under (the program sets them; without a path nothing is kept).
   void setArchive(const std::string& path, const std::string& station);
+  // Where the satellite is, at start: the station's place (--location, the
+  // window's setting, else LOCATION=), the satellite's number (--norad,
+  // NORAD=) and its element sets (--tle, else those the archive keeps).
+  void setUpOrbit(const QString& location, std::optional<int> norad, const std::string& elementFile);
+  // File > Load Elements... and File > Station Location..., with what asks
+  // the user replaceable so that tests need no dialog.
+  void loadElements();
+  void setElementFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
+    elementFileChooser_ = std::move(chooser);
+  }
+  void askStationLocation();
+  void setLocationAsker(std::function<std::optional<QString>(QWidget*, const QString&)> asker) {
+    locationAsker_ = std::move(asker);
+  }
+  // The Passes window (made when first asked).
+  void showPasses();
+  PassesWindow* passesWindow() const { return passesWindow_; }
+  QString nextPassText() const;
   // File > Keep in Archive.
   QAction* keepInArchiveAction() const { return keepAction_; }
   // The "Mission" switch: the charted channels over the whole mission from
@@ -185,6 +205,12 @@ class MainWindow : public QMainWindow {
   void markNewBeacons();
   void buildMission();
   void openPass(std::int64_t timeMs);
+  // Where the satellite is: the menus' items, the next pass in the bottom
+  // row, the Passes window.
+  void addOrbitFileItems(QMenu* file);
+  void addOrbitExportItem(QMenu* exports);
+  void addOrbitChartItem(QMenu* chart);
+  void showNextPass();
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;
@@ -223,6 +249,13 @@ class MainWindow : public QMainWindow {
   QAction* cancelAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QAction* keepAction_ = nullptr;
+  QAction* passesAction_ = nullptr;
+  QAction* pointingErrorAction_ = nullptr;
+  QLabel* nextPass_ = nullptr;
+  QTimer* nextPassTicker_ = nullptr;
+  PassesWindow* passesWindow_ = nullptr;
+  std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
+  std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   QDialog* reportWindow_ = nullptr;  // File > Decode Report..., made when first asked

@@ -2,6 +2,7 @@
 
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
+#include "orbit/satellite.h"
 
 namespace tirvane {
 
@@ -31,6 +32,7 @@ void RecordView::showModelRecord() {
 
 void RecordView::showOnPanel(int n) {
   if (n < 1 || n > model_.recordCount()) {
+    for (ChannelIndex k = channel::kAzimuth; k <= channel::kIllumination; ++k) panel_.markComputed(k, {});
     panel_.clearValues(0, kChannelCount - 1);
     panel_.setTimestamp({});
     return;
@@ -39,7 +41,34 @@ void RecordView::showOnPanel(int n) {
   const auto texts = ShownValueTexts(record, model_.decimalMark());
   std::array<QString, kChannelCount> shown;
   for (std::size_t i = 0; i < texts.size(); ++i) shown[i] = ToQString(texts[i]);
+  // Where the log gave no azimuth, elevation or illumination, computed
+  // ones, marked as such.
+  std::array<QString, 3> tips;
+  if (const auto view = model_.computedView(n)) {
+    TelemetryRecord computed = record;
+    const double values[3] = {view->azimuthDeg, view->elevationDeg, view->illumination};
+    for (int k = 0; k < 3; ++k) {
+      if (HasValue(record, channel::kAzimuth + k)) continue;
+      computed.values[static_cast<std::size_t>(channel::kAzimuth + k)] = values[k];
+      computed.stationGiven |= static_cast<std::uint8_t>(1u << k);
+    }
+    const auto computedTexts = ShownValueTexts(computed, model_.decimalMark());
+    const QString from =
+        QStringLiteral("Computed from the element set of %1 (%2 %3), for %4")
+            .arg(QString::fromStdString(view->set->name.empty() ? std::to_string(view->set->catalogNumber)
+                                                                 : view->set->name),
+                 QString::fromStdString(ElementAgeText(view->ageDays)),
+                 view->ageDays < 0 ? QStringLiteral("before its epoch") : QStringLiteral("old"),
+                 model_.locationText());
+    for (int k = 0; k < 3; ++k) {
+      if (HasValue(record, channel::kAzimuth + k)) continue;
+      shown[static_cast<std::size_t>(channel::kAzimuth + k)] =
+          ToQString(computedTexts[static_cast<std::size_t>(channel::kAzimuth + k)]);
+      tips[static_cast<std::size_t>(k)] = from;
+    }
+  }
   panel_.setValueTexts(shown);
+  for (int k = 0; k < 3; ++k) panel_.markComputed(channel::kAzimuth + k, tips[static_cast<std::size_t>(k)]);
   panel_.setTimestamp(ToQString(record.timestamp));
 }
 

@@ -225,4 +225,18 @@ void ValuePanel::setBoxColour(ChannelIndex i, QColor colour) {
   box->setPalette(palette);
 }
 
+void ValuePanel::markComputed(ChannelIndex i, const QString& tip) {
+  QLineEdit* box = values_[static_cast<std::size_t>(i)];
+  const bool computed = !tip.isEmpty();
+  if (box->property("computed").toBool() == computed && box->toolTip() == tip) return;
+  box->setProperty("computed", computed);
+  box->setToolTip(tip);
+  QFont font = box->font();
+  font.setItalic(computed);
+  box->setFont(font);
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Text, computed ? style::kComputedText : QColor(Qt::black));
+  box->setPalette(palette);
+}
+
 }  // namespace tirvane

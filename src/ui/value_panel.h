@@ -34,6 +34,11 @@ class ValuePanel : public QWidget {
   // in their chart colours (none: no frames).
   void frameCharted(const std::vector<std::pair<ChannelIndex, QColor>>& charted);
 
+  // A value computed, not logged: shown in italics in its own colour, the
+  // tooltip saying where it comes from, the box's property "computed" true.
+  // An empty tip takes the mark away.
+  void markComputed(ChannelIndex i, const QString& tip);
+
   QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
   QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }
   QLabel* nameLabel(ChannelIndex i) const { return names_[static_cast<std::size_t>(i)]; }

@@ -198,6 +198,10 @@ void MainWindow::buildBottomRow() {
   liveIndicator_->setObjectName(QStringLiteral("LiveIndicator"));
   liveIndicator_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   liveIndicator_->hide();
+  nextPass_ = new QLabel(bottom_);
+  nextPass_->setObjectName(QStringLiteral("NextPass"));
+  nextPass_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  nextPass_->hide();
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   scrollBar_ = new QScrollBar(Qt::Horizontal, bottom_);
@@ -254,7 +258,12 @@ void MainWindow::layoutBottomRow() {
   // the counter.
   const int indicator = liveIndicator_->isVisible() ? std::min(280, (w - 240) / 2) : 0;
   liveIndicator_->setGeometry(w - 181 - 5 - indicator, 4, indicator, 19);
-  status_->setGeometry(48, 4, w - 181 - 5 - (indicator ? indicator + 8 : 0) - 48, 19);
+  int right = w - 181 - 5 - (indicator ? indicator + 8 : 0);
+  // The next pass to the left of them, where the row has room for it.
+  const int pass = !nextPass_->isHidden() ? std::min(nextPass_->sizeHint().width() + 4, (right - 48) / 3) : 0;
+  nextPass_->setGeometry(right - pass, 4, pass, 19);
+  if (pass) right -= pass + 8;
+  status_->setGeometry(48, 4, right - 48, 19);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -18,6 +18,8 @@ inline const QColor kLiveWarning(170, 60, 0);
 // The mark of a tab with news on it.
 inline const QColor kNews(0, 90, 180);
 inline const QColor kSelectedBox(255, 255, 192);
+// Values computed from the orbit, not logged by the station.
+inline const QColor kComputedText(30, 90, 170);
 inline const QColor kWhite(255, 255, 255);
 
 // Point sizes of the window's fonts: the panel and most text, the chart's

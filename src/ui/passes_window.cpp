@@ -1,0 +1,92 @@
+#include "ui/passes_window.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/run_model.h"
+#include "decoder/value_text.h"
+#include "orbit/satellite.h"
+
+namespace tirvane {
+namespace {
+
+QString UtcText(double ms) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ms / 1000) * 1000), QTimeZone::utc())
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString Degrees(double v, char mark) {
+  double rounded = std::round(v * 10) / 10;
+  if (rounded >= 360) rounded -= 360;
+  return QString::fromStdString(FormatFixed(rounded, 1, mark));
+}
+
+}  // namespace
+
+PassesWindow::PassesWindow(const RunModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+  setObjectName(QStringLiteral("PassesWindow"));
+  setWindowTitle(QStringLiteral("Passes"));
+  auto* layout = new QVBoxLayout(this);
+  heading_ = new QLabel(this);
+  heading_->setWordWrap(true);
+  layout->addWidget(heading_);
+  table_ = new QTableWidget(this);
+  table_->setObjectName(QStringLiteral("PassesTable"));
+  table_->setColumnCount(6);
+  table_->setHorizontalHeaderLabels({QStringLiteral("AOS (UTC)"), QStringLiteral("LOS (UTC)"),
+                                     QStringLiteral("Highest (UTC)"), QStringLiteral("Elevation"),
+                                     QStringLiteral("Az AOS"), QStringLiteral("Az LOS")});
+  table_->verticalHeader()->hide();
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  layout->addWidget(table_);
+  resize(620, 420);
+}
+
+void PassesWindow::refresh(double nowMs) {
+  table_->setRowCount(0);
+  const Track* track = model_.track();
+  if (!track) {
+    heading_->setText(model_.location() ? QStringLiteral("No element sets: File > Load Elements... loads them.")
+                                        : QStringLiteral("No station location: File > Station Location... sets it."));
+    return;
+  }
+  const PassSearch search = model_.passes(nowMs, kDays);
+  const ElementSet& set = track->setFor(nowMs);
+  const double age = (nowMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
+  QString heading = QStringLiteral("Passes of %1 over %2 in the next %3 days, from the element set of %4 UTC (%5 %6).")
+                        .arg(QString::fromStdString(set.name.empty() ? std::to_string(set.catalogNumber) : set.name),
+                             model_.locationText())
+                        .arg(kDays)
+                        .arg(UtcText(static_cast<double>(set.epochMs())),
+                             QString::fromStdString(ElementAgeText(age)),
+                             age < 0 ? QStringLiteral("before its epoch") : QStringLiteral("old"));
+  if (const auto warning = StaleElementsWarning(set, age))
+    heading += QStringLiteral("\nWarning: %1.").arg(QString::fromStdString(*warning));
+  if (search.fault != Sgp4Fault::None)
+    heading += QStringLiteral("\nFrom %1 UTC: %2.")
+                   .arg(UtcText(search.faultMs), QString::fromStdString(Sgp4FaultText(search.fault)));
+  heading_->setText(heading);
+  const char mark = model_.decimalMark();
+  for (const Pass& p : search.passes) {
+    const int row = table_->rowCount();
+    table_->insertRow(row);
+    const QString cells[] = {UtcText(p.aosMs),
+                             UtcText(p.losMs),
+                             UtcText(p.maxMs),
+                             QString::fromStdString(FormatFixed(p.maxElevationDeg, 1, mark)) + QStringLiteral("\u00B0"),
+                             Degrees(p.aosAzimuthDeg, mark) + QStringLiteral("\u00B0"),
+                             Degrees(p.losAzimuthDeg, mark) + QStringLiteral("\u00B0")};
+    for (int c = 0; c < 6; ++c) {
+      auto* item = new QTableWidgetItem(cells[c]);
+      if (c >= 3) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      table_->setItem(row, c, item);
+    }
+  }
+}
+
+}  // namespace tirvane

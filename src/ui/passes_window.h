@@ -1,0 +1,30 @@
+// The coming passes over the station, a row each: AOS, LOS, the time of the
+// highest elevation, the highest elevation and the azimuths at AOS and LOS,
+// in the station's own time zone beside UTC. A view of the run model's
+// track, told afresh when it changes.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace tirvane {
+
+class RunModel;
+
+class PassesWindow : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kDays = 3;
+  PassesWindow(const RunModel& model, QWidget* parent = nullptr);
+  // Lists the passes from `nowMs` on.
+  void refresh(double nowMs);
+  QTableWidget* table() const { return table_; }
+
+ private:
+  const RunModel& model_;
+  QLabel* heading_ = nullptr;
+  QTableWidget* table_ = nullptr;
+};
+
+}  // namespace tirvane

@@ -1,0 +1,142 @@
+// The window's part in where the satellite is: loading element sets and
+// setting the station's place, the computed export check, the chart of the
+// pointing error, the next pass in the bottom row and the Passes window.
+#include <QDateTime>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QTimer>
+
+#include "core/settings.h"
+#include "ui/main_window.h"
+#include "ui/passes_window.h"
+#include "ui/record_view.h"
+#include "ui/window_style.h"
+
+namespace tirvane {
+namespace {
+
+double NowMs() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); }
+
+}  // namespace
+
+void MainWindow::addOrbitFileItems(QMenu* file) {
+  file->addAction(QStringLiteral("Load &Elements..."), this, &MainWindow::loadElements)
+      ->setObjectName(QStringLiteral("MenuFileLoadElements"));
+  file->addAction(QStringLiteral("Station &Location..."), this, &MainWindow::askStationLocation)
+      ->setObjectName(QStringLiteral("MenuFileStationLocation"));
+  elementFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Load Elements"), Settings().openFolder(),
+        QStringLiteral("Element sets (*.tle *.txt *.3le *.2le);;All files (*)"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  locationAsker_ = [](QWidget* parent, const QString& now) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, QStringLiteral("Station Location"),
+        QStringLiteral("Where the station is: LAT,LON[,ALT_M] in degrees (north and east\n"
+                       "positive) and metres, or a Maidenhead locator (JO62qm):"),
+        QLineEdit::Normal, now, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  // The bottom row's next pass, told afresh every half minute.
+  nextPassTicker_ = new QTimer(this);
+  nextPassTicker_->setInterval(30'000);
+  connect(nextPassTicker_, &QTimer::timeout, this, &MainWindow::showNextPass);
+  connect(model_.get(), &RunModel::orbitChanged, this, [this] {
+    showNextPass();
+    recordView_->showModelRecord();  // computed values, or no longer
+    if (passesWindow_ && passesWindow_->isVisible()) passesWindow_->refresh(NowMs());
+    if (model_->chartsPointingError()) drawChart(true);
+  });
+}
+
+void MainWindow::addOrbitExportItem(QMenu* exports) {
+  QAction* computed = exports->addAction(QStringLiteral("&Computed Positions"));
+  computed->setObjectName(QStringLiteral("MenuTlmComputedPositions"));
+  computed->setCheckable(true);
+  computed->setChecked(Settings().exportComputed());
+  computed->setToolTip(
+      QStringLiteral("The files carry computed azimuth, elevation and illumination where the log has none"));
+  model_->setExportComputed(computed->isChecked());
+  connect(computed, &QAction::toggled, this, [this](bool on) {
+    model_->setExportComputed(on);
+    Settings().setExportComputed(on);
+  });
+}
+
+void MainWindow::addOrbitChartItem(QMenu* chart) {
+  pointingErrorAction_ = chart->addAction(QStringLiteral("&Logged minus Computed"));
+  pointingErrorAction_->setObjectName(QStringLiteral("MenuChartLoggedMinusComputed"));
+  pointingErrorAction_->setCheckable(true);
+  pointingErrorAction_->setToolTip(
+      QStringLiteral("The logged azimuth and elevation minus the computed ones: the station's pointing or "
+                     "clock error"));
+  connect(pointingErrorAction_, &QAction::toggled, model_.get(), &RunModel::setChartsPointingError);
+}
+
+void MainWindow::setUpOrbit(const QString& location, std::optional<int> norad, const std::string& elementFile) {
+  model_->setNorad(norad);
+  if (!location.isEmpty()) model_->setLocationText(location);
+  if (!elementFile.empty()) {
+    if (const QString problem = model_->loadElementFile(elementFile); !problem.isEmpty())
+      model_->setStatus(problem);
+  } else {
+    model_->loadKeptElements();
+  }
+  showNextPass();
+}
+
+void MainWindow::loadElements() {
+  const auto path = elementFileChooser_(this);
+  if (!path) return;
+  const QString problem = model_->loadElementFile(LocalPath(*path));
+  if (!problem.isEmpty()) model_->setStatus(problem);
+  else if (!model_->location())
+    model_->setStatus(model_->status() + QStringLiteral("; File > Station Location... sets where the station is"));
+}
+
+void MainWindow::askStationLocation() {
+  const auto text = locationAsker_(this, model_->locationText());
+  if (!text) return;
+  if (model_->setLocationText(*text)) {
+    Settings().setStationLocation(model_->locationText());
+    model_->setStatus(model_->locationText().isEmpty()
+                          ? QStringLiteral("No station location")
+                          : QStringLiteral("Station location: %1").arg(model_->locationText()));
+  }
+}
+
+void MainWindow::showPasses() {
+  if (!passesWindow_) passesWindow_ = new PassesWindow(*model_, this);
+  passesWindow_->refresh(NowMs());
+  passesWindow_->show();
+  passesWindow_->raise();
+  passesWindow_->activateWindow();
+}
+
+QString MainWindow::nextPassText() const { return nextPass_ ? nextPass_->text() : QString(); }
+
+void MainWindow::showNextPass() {
+  const QString text = model_->nextPassText(NowMs());
+  nextPass_->setText(text);
+  if (const Track* track = model_->track()) {
+    const ElementSet& set = track->setFor(NowMs());
+    nextPass_->setToolTip(QStringLiteral("From the element set of %1 for %2; Passes lists the coming days")
+                              .arg(QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),
+                                   model_->locationText()));
+  }
+  const bool shown = !text.isEmpty();
+  if (shown == nextPass_->isHidden()) {
+    nextPass_->setVisible(shown);
+    layoutBottomRow();
+  }
+  if (shown && !nextPassTicker_->isActive()) nextPassTicker_->start();
+  if (!shown) nextPassTicker_->stop();
+}
+
+}  // namespace tirvane

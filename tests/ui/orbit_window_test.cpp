@@ -1,0 +1,210 @@
+// The window and where the satellite is: computed values on the panel,
+// marked, where the log gave none and only there; the chart of the logged
+// minus the computed pointing; the next pass and the Passes window; element
+// sets loaded and kept in the archive; the station's place asked for and a
+// wrong one refused; exports with computed values only when asked.
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+#include "archive/archive.h"
+#include "archive/archive_elements.h"
+#include "core/settings.h"
+#include "decode_helpers.h"
+#include "qt_files.h"
+#include "ui/main_window.h"
+#include "ui/passes_window.h"
+
+using namespace tirvane;
+using logkit::LogBuilder;
+
+namespace {
+
+const QString kElements = QStringLiteral(TIRVANE_SOURCE_DIR "/examples/tirvane-2.tle");
+const QString kBerlin = QStringLiteral("52.52,13.41,34");
+constexpr std::uint64_t kHighest = 1'416'220'125'000;  // 2014-11-17 10:28:45 UTC, the pass's highest point
+
+// A record with a binary time and none of the station's view, then one
+// whose station logged azimuth 250.0, elevation 58.0 and illumination 100.
+LogBuilder TwoRecords() {
+  LogBuilder log;
+  log.binaryTime(kHighest).frame(testing::TelemetryFrame({.uptime = 1}));
+  log.timestamp("RX asy: 2014-11-17 10:28:46.000 UTC;250.0;58.0;100.0").frame(testing::TelemetryFrame({.uptime = 2}));
+  return log;
+}
+
+}  // namespace
+
+class OrbitWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir;
+  std::unique_ptr<MainWindow> window;
+  std::string archive;
+
+  QLineEdit* box(int channel) {
+    return window->findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(channel));
+  }
+  void open(const LogBuilder& log) {
+    window->openFiles({testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), log)});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+  }
+
+ private slots:
+  void init() {
+    testing::FreshSettings();
+    dir = std::make_unique<QTemporaryDir>();
+    archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
+    window = std::make_unique<MainWindow>('.');
+    window->setArchive(archive, "DK0ABC");
+    window->resize(1366, 768);
+    window->show();
+  }
+  void cleanup() {
+    window.reset();
+    dir.reset();
+  }
+
+  void computedValuesAreMarkedWhereTheLogHasNone() {
+    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    QVERIFY(window->model().track());
+    open(TwoRecords());
+    window->showRecord(1);
+    // As --position tells it for Berlin: 258.77, 60.00, lit.
+    QCOMPARE(box(34)->text(), QStringLiteral("258.8"));
+    QCOMPARE(box(35)->text(), QStringLiteral("60.0"));
+    QCOMPARE(box(36)->text(), QStringLiteral("100"));
+    for (int c = 34; c <= 36; ++c) {
+      QVERIFY(box(c)->property("computed").toBool());
+      QVERIFY(box(c)->font().italic());
+      QVERIFY2(box(c)->toolTip().startsWith(QStringLiteral("Computed from the element set of TIRVANE-2 (10 hours old)")),
+               qPrintable(box(c)->toolTip()));
+    }
+    // The station's own values are shown as logged, unmarked.
+    window->showRecord(2);
+    QCOMPARE(box(34)->text(), QStringLiteral("250.0"));
+    QCOMPARE(box(35)->text(), QStringLiteral("58.0"));
+    for (int c = 34; c <= 36; ++c) {
+      QVERIFY(!box(c)->property("computed").toBool());
+      QVERIFY(box(c)->toolTip().isEmpty());
+    }
+    // Without a place nothing is computed.
+    window->model().setLocationText(QString());
+    window->showRecord(1);
+    QCOMPARE(box(34)->text(), QString());
+    QVERIFY(!box(34)->property("computed").toBool());
+  }
+
+  void theChartShowsLoggedMinusComputed() {
+    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    open(TwoRecords());
+    window->selectChannel(34);
+    window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"))->trigger();
+    ChannelChart& chart = window->chart();
+    QCPGraph* azimuth = nullptr;
+    QCPGraph* elevation = nullptr;
+    for (int i = 0; i < chart.graphCount(); ++i) {
+      if (chart.graph(i)->name() == QStringLiteral("Azimut logged - computed (deg)")) azimuth = chart.graph(i);
+      if (chart.graph(i)->name() == QStringLiteral("Elevation logged - computed (deg)")) elevation = chart.graph(i);
+    }
+    QVERIFY(azimuth && elevation);
+    // Only the record with both: the second, a second after the highest
+    // point.
+    const auto view = window->model().computedView(2);
+    QVERIFY(view && view->azimuthDeg > 255 && view->azimuthDeg < 262);
+    const std::vector<double> az = window->model().loggedMinusComputed(34);
+    QVERIFY(std::isnan(az[0]));
+    QCOMPARE(az[1], 250.0 - view->azimuthDeg);
+    const std::vector<double> el = window->model().loggedMinusComputed(35);
+    QCOMPARE(el[1], 58.0 - view->elevationDeg);
+    int drawn = 0;
+    for (auto it = azimuth->data()->constBegin(); it != azimuth->data()->constEnd(); ++it) drawn += !std::isnan(it->value);
+    QCOMPARE(drawn, 1);
+    // Off again: gone.
+    window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"))->trigger();
+    for (int i = 0; i < chart.graphCount(); ++i)
+      QVERIFY(!chart.graph(i)->name().contains(QStringLiteral("computed")));
+  }
+
+  void theNextPassAndThePassesWindow() {
+    QVERIFY(window->nextPassText().isEmpty());
+    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    // The example's elements are years old now: said with the next pass.
+    QVERIFY2(window->nextPassText().contains(QRegularExpression(
+                 QStringLiteral("^(next pass in [0-9 hmin]+|pass now), up to [0-9]+\u00B0 \\(elements [0-9.]+ days old\\)$"))),
+             qPrintable(window->nextPassText()));
+    window->showPasses();
+    PassesWindow* passes = window->passesWindow();
+    QVERIFY(passes && passes->isVisible());
+    const PassSearch search =
+        window->model().passes(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), PassesWindow::kDays);
+    QVERIFY(search.passes.size() >= 10);
+    QCOMPARE(passes->table()->rowCount(), static_cast<int>(search.passes.size()));
+    const QString highest = passes->table()->item(0, 3)->text();
+    QVERIFY2(highest.endsWith(QStringLiteral("\u00B0")), qPrintable(highest));
+  }
+
+  void loadedElementsAreKeptInTheArchive() {
+    window->setElementFileChooser([](QWidget*) { return std::optional<QString>(kElements); });
+    window->findChild<QAction*>(QStringLiteral("MenuFileLoadElements"))->trigger();
+    QVERIFY2(window->statusText().startsWith(
+                 QStringLiteral("1 element set of TIRVANE-2 loaded, kept in the archive; File > Station Location...")),
+             qPrintable(window->statusText()));
+    QCOMPARE(KeptElementSets(*OpenSqliteArchive(archive)).size(), 1u);
+    // A window started later finds them there.
+    window.reset();
+    window = std::make_unique<MainWindow>('.');
+    window->setArchive(archive, "DK0ABC");
+    window->setUpOrbit(kBerlin, std::nullopt, {});
+    QVERIFY(window->model().track());
+    QCOMPARE(window->model().elementSets().front().name, std::string("TIRVANE-2"));
+    // A file that is no element file is named with its line.
+    const QString bad = dir->path() + QStringLiteral("/bad.tle");
+    testing::WriteBytes(bad, QByteArray("1 99002U\n2 99002\n"));
+    window->setElementFileChooser([bad](QWidget*) { return std::optional<QString>(bad); });
+    window->loadElements();
+    QVERIFY2(window->statusText().endsWith(
+                 QStringLiteral("bad.tle: line 1: a line of an element set has 69 characters, this one 8")),
+             qPrintable(window->statusText()));
+  }
+
+  void theStationsPlaceIsAskedForAndAWrongOneRefused() {
+    window->setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>("95,13"); });
+    window->askStationLocation();
+    QCOMPARE(window->statusText(), QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
+    QVERIFY(Settings().stationLocation().isEmpty());
+    QVERIFY(!window->model().location());
+    window->setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); });
+    window->askStationLocation();
+    QCOMPARE(Settings().stationLocation(), QStringLiteral("JO62qm"));
+    QCOMPARE(window->statusText(), QStringLiteral("Station location: JO62qm"));
+    QVERIFY(window->model().location());
+  }
+
+  void exportsCarryComputedValuesOnlyWhenAsked() {
+    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    open(TwoRecords());
+    const QString csv = dir->path() + QStringLiteral("/pass.csv");
+    const auto firstRow = [&] {
+      QFile file(csv);
+      if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+      return file.readAll().split('\n').value(1).trimmed();
+    };
+    window->model().writeCsvFile();
+    QVERIFY2(firstRow().endsWith(";0.00;0.00;0.00;"), firstRow().constData());
+    QAction* computed = window->findChild<QAction*>(QStringLiteral("MenuTlmComputedPositions"));
+    QVERIFY(!computed->isChecked());
+    computed->trigger();
+    QVERIFY(Settings().exportComputed());
+    window->model().writeCsvFile();
+    QVERIFY2(firstRow().endsWith(";258.77;60.00;100.00;"), firstRow().constData());
+  }
+};
+
+QTEST_MAIN(OrbitWindowTest)
+#include "orbit_window_test.moc"
