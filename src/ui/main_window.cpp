@@ -193,9 +193,6 @@ void MainWindow::buildMenus() {
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   addOrbitChartItem(chart);
 
-  passesAction_ = menus_->addAction(QStringLiteral("&Passes"), this, &MainWindow::showPasses);
-  passesAction_->setObjectName(QStringLiteral("MnuPasses"));
-
   infoAction_ = menus_->addAction(QStringLiteral("&Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));
   infoAction_->setShortcut(Qt::Key_F1);

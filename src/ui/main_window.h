@@ -249,7 +249,6 @@ class MainWindow : public QMainWindow {
   QAction* cancelAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QAction* keepAction_ = nullptr;
-  QAction* passesAction_ = nullptr;
   QAction* pointingErrorAction_ = nullptr;
   QLabel* nextPass_ = nullptr;
   QTimer* nextPassTicker_ = nullptr;

@@ -25,6 +25,8 @@ void MainWindow::addOrbitFileItems(QMenu* file) {
       ->setObjectName(QStringLiteral("MenuFileLoadElements"));
   file->addAction(QStringLiteral("Station &Location..."), this, &MainWindow::askStationLocation)
       ->setObjectName(QStringLiteral("MenuFileStationLocation"));
+  file->addAction(QStringLiteral("Pa&sses..."), this, &MainWindow::showPasses)
+      ->setObjectName(QStringLiteral("MenuFilePasses"));
   elementFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
     const QString path = QFileDialog::getOpenFileName(
         parent, QStringLiteral("Load Elements"), Settings().openFolder(),
@@ -55,7 +57,7 @@ void MainWindow::addOrbitFileItems(QMenu* file) {
 }
 
 void MainWindow::addOrbitExportItem(QMenu* exports) {
-  QAction* computed = exports->addAction(QStringLiteral("&Computed Positions"));
+  QAction* computed = exports->addAction(QStringLiteral("Com&puted Positions"));
   computed->setObjectName(QStringLiteral("MenuTlmComputedPositions"));
   computed->setCheckable(true);
   computed->setChecked(Settings().exportComputed());

@@ -138,7 +138,7 @@ class OrbitWindowTest : public QObject {
     QVERIFY2(window->nextPassText().contains(QRegularExpression(
                  QStringLiteral("^(next pass in [0-9 hmin]+|pass now), up to [0-9]+\u00B0 \\(elements [0-9.]+ days old\\)$"))),
              qPrintable(window->nextPassText()));
-    window->showPasses();
+    window->findChild<QAction*>(QStringLiteral("MenuFilePasses"))->trigger();
     PassesWindow* passes = window->passesWindow();
     QVERIFY(passes && passes->isVisible());
     const PassSearch search =
