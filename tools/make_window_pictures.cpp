@@ -1,17 +1,23 @@
-// tirvane-make-pictures LOG OUTDIR [ARCHIVE]: the README's pictures of the
-// window, offscreen, record 3 shown: window.png as it opens on a 1366x768
-// laptop (channel 31 charted), window-maximized.png maximized on a
-// 1920x1080 screen with two more channels charted beside it; with an
+// tirvane-make-pictures LOG OUTDIR [ARCHIVE] [--orbit TLE]: the README's
+// pictures of the window, offscreen, record 3 shown: window.png as it opens
+// on a 1366x768 laptop (channel 31 charted), window-maximized.png maximized
+// on a 1920x1080 screen with two more channels charted beside it; with an
 // archive, mission.png: the window on the laptop charting it over the
-// whole mission.
+// whole mission; with element sets, orbit.png: a pass of binary times
+// (computed values) before LOG's (logged ones), the logged minus computed
+// pointing charted, and passes.png, the Passes window, both as on the
+// morning of the sample log's day.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
+#include "logkit/sample_log.h"
 #include "ui/main_window.h"
+#include "ui/passes_window.h"
 
 namespace {
 
@@ -42,11 +48,54 @@ bool MissionPicture(const char* archive, const QString& out) {
   return window.clientAreaImage().save(out, "PNG");
 }
 
+// 2014-11-17 07:00 UTC, the morning of the sample log's passes.
+constexpr double kMorning = 1'416'207'600'000.0;
+
+bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
+  const QString binary = out.filePath(QStringLiteral("orbit-binary-times.kss"));
+  {
+    const auto bytes = tirvane::logkit::MakeSampleLog({.binaryTimes = true});
+    QFile file(binary);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  }
+  tirvane::MainWindow window('.');
+  window.setClock([] { return kMorning; });
+  window.resize(1366, 768 - 30 - 30);
+  window.show();
+  window.setUpOrbit(QStringLiteral("52.52,13.41,34"), std::nullopt, elements);
+  window.openLocalFiles({binary.toStdString(), log});
+  window.model().finishDecoding();
+  QFile::remove(binary);
+  window.model().selectChannel(35);
+  window.model().setTimeAxis(false);
+  window.model().setChartsPointingError(true);
+  window.model().setBars(false);
+  window.showRecord(60);
+  QApplication::processEvents();
+  window.chart().replot();
+  if (!window.clientAreaImage().save(out.filePath(QStringLiteral("orbit.png")), "PNG")) return false;
+  window.showPasses();
+  window.passesWindow()->resize(640, 380);
+  QApplication::processEvents();
+  return window.passesWindow()->grab().save(out.filePath(QStringLiteral("passes.png")), "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::vector<char*> args(argv, argv + argc);
+  const char* elements = nullptr;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i)
+    if (std::string_view(args[i]) == "--orbit") {
+      elements = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   if (argc < 3) {
-    std::fprintf(stderr, "usage: tirvane-make-pictures LOG OUTDIR [ARCHIVE]\n");
+    std::fprintf(stderr, "usage: tirvane-make-pictures LOG OUTDIR [ARCHIVE] [--orbit TLE]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -57,6 +106,7 @@ int main(int argc, char* argv[]) {
       Picture(argv[1], out.filePath(QStringLiteral("window.png")), {1366, 768 - 30 - 30}) &&
       Picture(argv[1], out.filePath(QStringLiteral("window-maximized.png")), {1920, 1080 - 30 - 30},
               {8, 10}) &&
-      (argc < 4 || MissionPicture(argv[3], out.filePath(QStringLiteral("mission.png"))));
+      (argc < 4 || MissionPicture(argv[3], out.filePath(QStringLiteral("mission.png")))) &&
+      (!elements || OrbitPictures(argv[1], elements, out));
   return ok ? 0 : 1;
 }

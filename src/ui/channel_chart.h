@@ -123,6 +123,9 @@ class ChannelChart : public QCustomPlot {
   int widestLabel_ = 0;          // pixels
   RecordPlaces places_;          // of the last refresh
   std::vector<Series> series_;   // of the last refresh
+  // The logged minus computed azimuth and elevation, when charted: their
+  // axis and values, record for record.
+  std::vector<std::pair<QCPAxis*, std::vector<double>>> pointingErrors_;
   std::vector<QCPGraph*> extraGraphs_;
   bool adjusting_ = false;
   double barWidth_ = 1;  // a record's width, before the one-pixel floor

@@ -98,16 +98,18 @@ void ChannelChart::labelRange(const QCPRange& range) {
 void ChannelChart::fitValueAxis(const QCPRange& range) {
   // The lowest and highest value in view on each value axis.
   std::map<QCPAxis*, std::pair<double, double>> spans;
-  for (const Series& series : series_) {
-    auto& [low, high] = spans.try_emplace(series.axis, std::numeric_limits<double>::infinity(),
+  const auto take = [&](QCPAxis* axis, const std::vector<double>& values) {
+    auto& [low, high] = spans.try_emplace(axis, std::numeric_limits<double>::infinity(),
                                           -std::numeric_limits<double>::infinity())
                             .first->second;
-    for (std::size_t i = 0; i < places_.keys.size(); ++i)
-      if (range.contains(places_.keys[i]) && !std::isnan(series.values[i])) {
-        low = std::min(low, series.values[i]);
-        high = std::max(high, series.values[i]);
+    for (std::size_t i = 0; i < places_.keys.size() && i < values.size(); ++i)
+      if (range.contains(places_.keys[i]) && !std::isnan(values[i])) {
+        low = std::min(low, values[i]);
+        high = std::max(high, values[i]);
       }
-  }
+  };
+  for (const Series& series : series_) take(series.axis, series.values);
+  for (const auto& [axis, values] : pointingErrors_) take(axis, values);
   for (auto& [axis, span] : spans) {
     auto [bottom, top] = span;
     if (bottom > top) {
@@ -179,6 +181,7 @@ void ChannelChart::drawExtraChannels() {
   }
   // The station's pointing or clock error: the logged azimuth and elevation
   // minus the computed ones, on an axis of their own.
+  pointingErrors_.clear();
   if (model_.chartsPointingError() && model_.track()) {
     QCPAxis* axis = axisFor("deg, logged - computed");
     const struct {
@@ -191,7 +194,14 @@ void ChannelChart::drawExtraChannels() {
       QCPGraph* graph = addGraph(xAxis, axis);
       graph->setPen(QPen(e.colour, 1.5));
       graph->setName(QString::fromLatin1(e.name));
-      const ChartPoints points = PlottedPoints(places_.keys, model_.loggedMinusComputed(e.channel), timeAxis());
+      pointingErrors_.emplace_back(axis, model_.loggedMinusComputed(e.channel));
+      // One line through the records that have both, broken only between
+      // passes: records of other stations or logs without a logged value
+      // leave no gap.
+      std::vector<double> keys = places_.keys;
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        if (std::isnan(pointingErrors_.back().second[i])) keys[i] = std::nan("");
+      const ChartPoints points = PlottedPoints(keys, pointingErrors_.back().second, timeAxis());
       graph->setData(toQVector(points.keys), toQVector(points.values), true);
       titles[axis] << QString::fromLatin1(e.name);
       extraGraphs_.push_back(graph);

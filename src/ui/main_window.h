@@ -166,6 +166,9 @@ class MainWindow : public QMainWindow {
   void setLocationAsker(std::function<std::optional<QString>(QWidget*, const QString&)> asker) {
     locationAsker_ = std::move(asker);
   }
+  // The time the next pass and the Passes window count from: now, unless
+  // a picture or a test sets another.
+  void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
   // The Passes window (made when first asked).
   void showPasses();
   PassesWindow* passesWindow() const { return passesWindow_; }
@@ -253,6 +256,7 @@ class MainWindow : public QMainWindow {
   QLabel* nextPass_ = nullptr;
   QTimer* nextPassTicker_ = nullptr;
   PassesWindow* passesWindow_ = nullptr;
+  std::function<double()> clock_;
   std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
   bool opened_ = false;  // the scroll bar works once a log was opened

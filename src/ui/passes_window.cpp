@@ -40,6 +40,7 @@ PassesWindow::PassesWindow(const RunModel& model, QWidget* parent) : QDialog(par
                                      QStringLiteral("Highest (UTC)"), QStringLiteral("Elevation"),
                                      QStringLiteral("Az AOS"), QStringLiteral("Az LOS")});
   table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -1,7 +1,6 @@
 // The coming passes over the station, a row each: AOS, LOS, the time of the
-// highest elevation, the highest elevation and the azimuths at AOS and LOS,
-// in the station's own time zone beside UTC. A view of the run model's
-// track, told afresh when it changes.
+// highest elevation (UTC), the highest elevation and the azimuths at AOS and
+// LOS. A view of the run model's track, told afresh when it changes.
 #pragma once
 
 #include <QDialog>

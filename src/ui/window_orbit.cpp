@@ -14,13 +14,8 @@
 #include "ui/window_style.h"
 
 namespace tirvane {
-namespace {
-
-double NowMs() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); }
-
-}  // namespace
-
 void MainWindow::addOrbitFileItems(QMenu* file) {
+  clock_ = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
   file->addAction(QStringLiteral("Load &Elements..."), this, &MainWindow::loadElements)
       ->setObjectName(QStringLiteral("MenuFileLoadElements"));
   file->addAction(QStringLiteral("Station &Location..."), this, &MainWindow::askStationLocation)
@@ -51,7 +46,7 @@ void MainWindow::addOrbitFileItems(QMenu* file) {
   connect(model_.get(), &RunModel::orbitChanged, this, [this] {
     showNextPass();
     recordView_->showModelRecord();  // computed values, or no longer
-    if (passesWindow_ && passesWindow_->isVisible()) passesWindow_->refresh(NowMs());
+    if (passesWindow_ && passesWindow_->isVisible()) passesWindow_->refresh(clock_());
     if (model_->chartsPointingError()) drawChart(true);
   });
 }
@@ -114,7 +109,7 @@ void MainWindow::askStationLocation() {
 
 void MainWindow::showPasses() {
   if (!passesWindow_) passesWindow_ = new PassesWindow(*model_, this);
-  passesWindow_->refresh(NowMs());
+  passesWindow_->refresh(clock_());
   passesWindow_->show();
   passesWindow_->raise();
   passesWindow_->activateWindow();
@@ -123,10 +118,10 @@ void MainWindow::showPasses() {
 QString MainWindow::nextPassText() const { return nextPass_ ? nextPass_->text() : QString(); }
 
 void MainWindow::showNextPass() {
-  const QString text = model_->nextPassText(NowMs());
+  const QString text = model_->nextPassText(clock_());
   nextPass_->setText(text);
   if (const Track* track = model_->track()) {
-    const ElementSet& set = track->setFor(NowMs());
+    const ElementSet& set = track->setFor(clock_());
     nextPass_->setToolTip(QStringLiteral("From the element set of %1 for %2; Passes lists the coming days")
                               .arg(QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),

@@ -123,7 +123,7 @@ TEST(Sgp4, EveryVerificationStateWithinAMillimetre) {
       ++states;
     }
   }
-  EXPECT_GT(states, 600);
+  EXPECT_EQ(states, 666);  // every published state but the one printed after a failure at epoch
   EXPECT_GT(deep, 15);
   // The cases that fail, each for the reason the reference program gives:
   // decayed (6), eccentricity (1), no ellipse (4), and the Sun's and Moon's
