@@ -568,6 +568,10 @@ Sgp4Fault Sgp4::propagate(double t, TemeState& out) const {
     resonate(t, argpm, nodem, mm, nm);
   }
   if (nm <= 0) return Sgp4Fault::MeanMotion;
+  // Drag has taken the whole semi-major axis: the satellite came down
+  // before this time. Past this point the polynomial rises again and would
+  // give an orbit of any size, so it is told as decayed, as it stays.
+  if (tempa <= 0) return Sgp4Fault::Decayed;
   const double am = std::pow(kXke / nm, kTwoThirds) * tempa * tempa;
   nm = kXke / std::pow(am, 1.5);
   em -= tempe;

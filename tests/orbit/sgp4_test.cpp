@@ -133,5 +133,32 @@ TEST(Sgp4, EveryVerificationStateWithinAMillimetre) {
   EXPECT_EQ(seen.str(), "20413:6 22312:1 28350:1 28872:6 29141:6 33333:4 33334:3 ");
 }
 
+// Strong drag: once down, the satellite stays down; the drag polynomial,
+// which rises again past its root, never gives an orbit of any size.
+TEST(Sgp4, ADecayedSatelliteStaysDown) {
+  const auto set = std::get<ElementSet>(
+      ElementSetFromLines("1 99002U 14063A   14321.00000000  .00000500  00000-0  99999-0 0  9990",
+                          "2 99002  97.6200 231.7867 0012000  90.0000 150.1600 15.90000000 12340"));
+  const Sgp4 model(set);
+  bool down = false;
+  int hours = 0;
+  for (; hours < 24 * 60; ++hours) {
+    TemeState s;
+    const Sgp4Fault fault = model.propagate(hours * 60.0, s);
+    if (down) {
+      ASSERT_NE(fault, Sgp4Fault::None) << "up again after " << hours << " hours";
+      continue;
+    }
+    if (fault != Sgp4Fault::None) {
+      EXPECT_EQ(fault, Sgp4Fault::Decayed);
+      down = true;
+      continue;
+    }
+    const double r = std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]);
+    EXPECT_LT(r, 7000) << hours;  // it only ever sinks
+  }
+  EXPECT_TRUE(down);
+}
+
 }  // namespace
 }  // namespace tirvane
