@@ -212,7 +212,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         name != "--live" && name != "--connect" && name != "--log" && name != "--chart" &&
         name != "--channels" && name != "--range" && name != "--archive" && name != "--station" &&
         name != "--query" && name != "--out" && name != "--position" && name != "--from" && name != "--days" &&
-        name != "--min-elevation" && name != "--tle" && name != "--norad" && name != "--location")
+        name != "--min-elevation" && name != "--tle" && name != "--norad" && name != "--location" &&
+        name != "--serve-sids")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
@@ -224,6 +225,13 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError(std::string(name) + " needs HOST:PORT (a name, an IPv4 address or "
                           "[an IPv6 address], and a port 1 to 65535), not \"" + *value + "\"");
       (name == "--live" ? cl.live : cl.connect) = std::move(server);
+    } else if (name == "--serve-sids") {
+      // [HOST:]PORT
+      auto at = value->find(':') == std::string::npos ? ParseHostPort("any:" + *value) : ParseHostPort(*value);
+      if (at && value->find(':') == std::string::npos) at->host.clear();
+      if (!at)
+        return UsageError("--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"" + *value + "\"");
+      cl.serveSids = std::move(at);
     } else if (name == "--chart") {
       if (value->empty()) return UsageError("--chart needs a file name");
       cl.chartPath = *value;
@@ -312,6 +320,16 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   const bool otherCommand = exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect ||
                             !cl.chartPath.empty() || cl.record || cl.channel || cl.verbose ||
                             !cl.logPath.empty() || cl.once || cl.timeAxis;
+  // The SiDS receiver: the archive it keeps in, the satellite it takes.
+  if (cl.serveSids) {
+    if (otherCommand || import || archiveInfo || query || passes || cl.positionTime || cl.range || cl.station ||
+        !cl.outPath.empty() || !cl.channels.empty() || !cl.tlePath.empty() || !cl.location.empty() ||
+        cl.computedPosition || cl.from || cl.days || cl.minElevation)
+      return UsageError("--serve-sids goes with --archive and --norad only");
+    if (!cl.files.empty()) return UsageError("--serve-sids reads no FILE");
+    cl.mode = CommandLine::Mode::ServeSids;
+    return cl;
+  }
   // Where the satellite is: its own commands, and what the window and the
   // exports take from them.
   const bool position = cl.positionTime.has_value();
@@ -415,6 +433,7 @@ std::string UsageText() {
          "       tirvane-decoder --position TIME [--tle FILE] [--norad N] [--location PLACE]\n"
          "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
          "                       [--tle FILE] [--norad N] [--location PLACE]\n"
+         "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
          "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
          "the FILEs opened as in File > Open, keeping what it opens and receives in\n"
          "the mission archive (File > Keep in Archive).\n"
@@ -472,6 +491,8 @@ std::string UsageText() {
          "                   (default: LOCATION= in conf.ini)\n"
          "  --computed-position  with --export: azimuth, elevation and illumination\n"
          "                   computed where the log has none\n"
+         "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
+         "                   and keep the satellite's frames (--norad) in the archive\n"
          "  --help           show this text\n"
          "  --version        show the version\n" +
          ChannelListText();

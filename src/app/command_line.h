@@ -25,7 +25,8 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
   enum class Mode {
-    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, Help, Version, UsageError
+    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Help, Version,
+    UsageError
   };
   Mode mode = Mode::Window;
   std::vector<ExportKind> exports;  // deduplicated, in ExportKind order
@@ -53,6 +54,7 @@ struct CommandLine {
   std::optional<int> norad;            // --norad N
   std::string location;                // --location LAT,LON[,ALT_M] or a locator, as given
   bool computedPosition = false;       // --computed-position (--export)
+  std::optional<HostPort> serveSids;   // --serve-sids [HOST:]PORT (no host: every address)
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

@@ -1,9 +1,11 @@
-// The module with what runs without a window: the toolkit's core and its
-// network, never its widgets. The program loads it for --live.
+// The module with what runs without a window: the toolkit's core, its
+// network and its HTTP server, never its widgets. The program loads it for
+// --live and --serve-sids.
 #include <QCoreApplication>
 
 #include "app/live_recorder.h"
 #include "app/modules.h"
+#include "app/sids_server.h"
 #include "core/decimal_mark.h"
 #include "core/qt_messages.h"
 #include "core/settings.h"
@@ -14,4 +16,12 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_live_main(const tirvane::CommandLine* 
   QCoreApplication app(argc, argv);
   tirvane::NameApplication();
   return tirvane::RunLiveRecorder(*commandLine, tirvane::SystemDecimalMark());
+}
+
+extern "C" TIRVANE_PART_ENTRY int tirvane_sids_main(const tirvane::CommandLine* commandLine,
+                                                    int argc, char* argv[]) {
+  tirvane::KeepQtQuiet();
+  QCoreApplication app(argc, argv);
+  tirvane::NameApplication();
+  return tirvane::RunSidsServer(*commandLine);
 }

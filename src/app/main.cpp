@@ -56,6 +56,8 @@ int main(int argc, char* argv[]) {
     }
     case CommandLine::Mode::Live:
       return tirvane::RunModuleCommand(tirvane::kLiveCommand, commandLine, argc, argv);
+    case CommandLine::Mode::ServeSids:
+      return tirvane::RunModuleCommand(tirvane::kSidsCommand, commandLine, argc, argv);
     case CommandLine::Mode::Chart:
       return tirvane::RunModuleCommand(tirvane::kChartCommand, commandLine, argc, argv);
     case CommandLine::Mode::Snapshot:

@@ -36,6 +36,8 @@ inline constexpr ModuleEntry kChartCommand{"tirvane-decoder-window.so", "tirvane
                                            "the chart"};
 inline constexpr ModuleEntry kLiveCommand{"tirvane-decoder-headless.so", "tirvane_live_main",
                                           "the live recorder"};
+inline constexpr ModuleEntry kSidsCommand{"tirvane-decoder-headless.so", "tirvane_sids_main",
+                                          "the SiDS receiver"};
 
 // Loads the command's module and runs it. A missing module or entry is
 // named on stderr and gives the exit status 1.

@@ -213,6 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ComputedPositionsAlone", {"--computed-position", "a.kss"}, Mode::UsageError,
                   "--computed-position goes with --export"},
         UsageCase{"ElementsInTheWindow", {"--tle", "t.tle", "--location", "JO62", "a.kss"}, Mode::Window, ""},
+        UsageCase{"ServeSids", {"--serve-sids", "8080", "--norad", "99002", "--archive", "a.sqlite"}, Mode::ServeSids, ""},
+        UsageCase{"ServeSidsOnAnAddress", {"--serve-sids", "127.0.0.1:8080"}, Mode::ServeSids, ""},
+        UsageCase{"ServeSidsNoPort", {"--serve-sids", "127.0.0.1:"}, Mode::UsageError,
+                  "--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"127.0.0.1:\""},
+        UsageCase{"ServeSidsWithALog", {"--serve-sids", "8080", "a.kss"}, Mode::UsageError, "--serve-sids reads no FILE"},
+        UsageCase{"ServeSidsWithAStation", {"--serve-sids", "8080", "--station", "A"}, Mode::UsageError,
+                  "--serve-sids goes with --archive and --norad only"},
         UsageCase{"ElementsWithAnImport", {"--import", "--tle", "t.tle", "a.kss"}, Mode::UsageError,
                   "--tle, --norad and --location go with --position, --passes, --export and the window"}),
     [](const auto& info) { return info.param.name; });
