@@ -213,7 +213,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         name != "--channels" && name != "--range" && name != "--archive" && name != "--station" &&
         name != "--query" && name != "--out" && name != "--position" && name != "--from" && name != "--days" &&
         name != "--min-elevation" && name != "--tle" && name != "--norad" && name != "--location" &&
-        name != "--serve-sids")
+        name != "--serve-sids" && name != "--sids")
       return UsageError("unknown option " + arg);
     if (!value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
@@ -225,6 +225,12 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError(std::string(name) + " needs HOST:PORT (a name, an IPv4 address or "
                           "[an IPv6 address], and a port 1 to 65535), not \"" + *value + "\"");
       (name == "--live" ? cl.live : cl.connect) = std::move(server);
+    } else if (name == "--sids") {
+      if (!value->starts_with("http://") && !value->starts_with("https://"))
+        return UsageError("--sids needs an http:// or https:// URL, not \"" + *value + "\"");
+      if (value->find_first_of(" \t\r\n") != std::string::npos)
+        return UsageError("--sids needs a URL without blanks, not \"" + *value + "\"");
+      cl.sidsUrls.push_back(*value);
     } else if (name == "--serve-sids") {
       // [HOST:]PORT
       auto at = value->find(':') == std::string::npos ? ParseHostPort("any:" + *value) : ParseHostPort(*value);
@@ -322,7 +328,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
                             !cl.logPath.empty() || cl.once || cl.timeAxis;
   // The SiDS receiver: the archive it keeps in, the satellite it takes.
   if (cl.serveSids) {
-    if (otherCommand || import || archiveInfo || query || passes || cl.positionTime || cl.range || cl.station ||
+    if (otherCommand || !cl.sidsUrls.empty() || import || archiveInfo || query || passes || cl.positionTime || cl.range || cl.station ||
         !cl.outPath.empty() || !cl.channels.empty() || !cl.tlePath.empty() || !cl.location.empty() ||
         cl.computedPosition || cl.from || cl.days || cl.minElevation)
       return UsageError("--serve-sids goes with --archive and --norad only");
@@ -339,7 +345,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   if (position || passes) {
     const char* which = position ? "--position" : "--passes";
     if (otherCommand || import || archiveInfo || query || cl.range || cl.station || !cl.outPath.empty() ||
-        !cl.channels.empty() || cl.computedPosition)
+        !cl.channels.empty() || cl.computedPosition || !cl.sidsUrls.empty())
       return UsageError(std::string(which) + " goes with --tle, --norad, --location and --archive" +
                         (passes ? ", --from, --days and --min-elevation" : "") + " only");
     if (!cl.files.empty()) return UsageError(std::string(which) + " reads no FILE (elements come with --tle)");
@@ -347,9 +353,15 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     return cl;
   }
   if (cl.computedPosition && !exportGiven) return UsageError("--computed-position goes with --export");
+  // Forwarding to SiDS servers names the station's place and the satellite.
+  const bool forwarding = !cl.sidsUrls.empty();
+  if (forwarding && (import || archiveInfo || query || exportGiven || !cl.snapshotPath.empty() || !cl.chartPath.empty()))
+    return UsageError("--sids goes with --live and the window");
   const bool orbitGiven = !cl.tlePath.empty() || cl.norad || !cl.location.empty();
-  if (orbitGiven && (import || archiveInfo || query || !cl.snapshotPath.empty() || cl.live || !cl.chartPath.empty()))
-    return UsageError("--tle, --norad and --location go with --position, --passes, --export and the window");
+  if (orbitGiven && (import || archiveInfo || query || !cl.snapshotPath.empty() || !cl.chartPath.empty() ||
+                     (cl.live && (!cl.tlePath.empty() || !forwarding))))
+    return UsageError("--tle, --norad and --location go with --position, --passes, --export and the window "
+                      "(--norad and --location also with --live --sids)");
   if (import) {
     if (otherCommand || cl.range || !cl.outPath.empty() || !cl.channels.empty())
       return UsageError("--import goes with --station and --archive only");
@@ -394,8 +406,9 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   if (cl.live) {
     if (exportGiven || !cl.snapshotPath.empty() || cl.connect || cl.record || cl.channel ||
         cl.verbose)
-      return UsageError("--live goes with --log, --once, --archive and --station only");
-    if (cl.station && cl.archivePath.empty()) return UsageError("--station goes with --archive for --live");
+      return UsageError("--live goes with --log, --once, --archive, --station and --sids only");
+    if (cl.station && cl.archivePath.empty() && cl.sidsUrls.empty())
+      return UsageError("--station goes with --archive or --sids for --live");
     if (!cl.files.empty()) return UsageError("--live reads no FILE");
     cl.mode = CommandLine::Mode::Live;
     return cl;
@@ -422,7 +435,8 @@ std::string UsageText() {
   return "Usage: tirvane-decoder [--connect HOST:PORT] [--archive PATH] [--station NAME] [FILE...]\n"
          "       tirvane-decoder --export LIST [--record N] [--verbose] [--computed-position] FILE...\n"
          "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
-         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH [--station NAME]]\n"
+         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
+         "                       [--sids URL [--location PLACE] [--norad N]]\n"
          "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
          "                       [--range FROM,TO] FILE...\n"
          "       tirvane-decoder --chart OUT --archive PATH [--channels LIST] [--range FROM,TO]\n"
@@ -491,6 +505,9 @@ std::string UsageText() {
          "                   (default: LOCATION= in conf.ini)\n"
          "  --computed-position  with --export: azimuth, elevation and illumination\n"
          "                   computed where the log has none\n"
+         "  --sids URL       with --live and the window: send every frame of the\n"
+         "                   satellite heard to this SiDS server (repeatable; also\n"
+         "                   SIDS= in conf.ini), with the station's name and place\n"
          "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
          "                   and keep the satellite's frames (--norad) in the archive\n"
          "  --help           show this text\n"

@@ -55,6 +55,7 @@ struct CommandLine {
   std::string location;                // --location LAT,LON[,ALT_M] or a locator, as given
   bool computedPosition = false;       // --computed-position (--export)
   std::optional<HostPort> serveSids;   // --serve-sids [HOST:]PORT (no host: every address)
+  std::vector<std::string> sidsUrls;   // --sids URL, each (--live, the window)
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

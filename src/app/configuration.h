@@ -8,9 +8,11 @@
 //   STATION = DK0ABC
 //   LOCATION = 52.52,13.41,34
 //   NORAD = 99002
+//   SIDS = https://db.satnogs.org/api/telemetry/
 //
 // LOCATION and NORAD are kept as written and read where they are used, so
-// that a fault in them is told there.
+// that a fault in them is told there. Each SIDS line adds a server the
+// recorder and the window send what they hear to.
 //
 // Keys and the SCREENSHOT value match without regard to case; the
 // IMAGE_PATH value is kept as written (paths are case-sensitive), without
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tirvane {
 
@@ -30,6 +33,7 @@ struct Configuration {
   std::string station;   // empty: not given
   std::string location;  // LAT,LON[,ALT_M] or a Maidenhead locator; empty: not given
   std::string norad;     // the satellite's catalog number; empty: not given
+  std::vector<std::string> sidsUrls;  // SiDS servers, in the order given
 };
 
 // Applies one line (without its line end) to `config`.

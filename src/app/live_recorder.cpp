@@ -16,9 +16,11 @@
 #include "app/archive_commands.h"
 #include "app/headless_export.h"
 #include "app/output_queue.h"
+#include "app/sids_station.h"
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "core/kiss_tcp_client.h"
+#include "core/sids_forwarder.h"
 #include "decoder/live_stream.h"
 #include "decoder/value_text.h"
 
@@ -130,7 +132,6 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
       return 1;
     }
     archiveSink = std::make_unique<ArchiveFrameSink>(*archive, true);
-    session.setFrameSink(archiveSink.get());
     archiveFlush.setInterval(1000);
     QObject::connect(&archiveFlush, &QTimer::timeout, [&] {
       try {
@@ -142,6 +143,25 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
     });
     archiveFlush.start();
   }
+
+  // With --sids (or SIDS= in conf.ini) every frame of the satellite goes
+  // to those servers too, by way of a queue on disk.
+  std::unique_ptr<SidsForwarder> forwarder;
+  if (const auto urls = SidsUrlsOf(cl); !urls.empty()) {
+    std::string why;
+    const auto station = SidsStationOf(cl, why);
+    if (!station) {
+      err << "tirvane-decoder: " << why << "\n";
+      errors.drain(kDrainMs);
+      return 1;
+    }
+    forwarder = std::make_unique<SidsForwarder>(urls, SidsQueueFolder(), *station);
+    if (!forwarder->problem().isEmpty()) err << "tirvane-decoder: " << forwarder->problem().toStdString() << "\n";
+  }
+  FrameSinks sinks;
+  sinks.add(archiveSink.get());
+  sinks.add(forwarder.get());
+  session.setFrameSink(sinks.empty() ? nullptr : &sinks);
 
   // SIGINT and SIGTERM end the recorder between two frames: everything
   // received whole is in the log already.

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
+#include "app/sids_station.h"
 #include "app/startup.h"
 #include "archive/archive.h"
 #include "core/decimal_mark.h"
@@ -112,6 +113,17 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
     if (ok && n > 0) norad = n;
   }
   window.setUpOrbit(location, norad, commandLine->tlePath);
+  // What a live session hears goes to the SiDS servers too (--sids, SIDS=),
+  // named by the station's place as the window knows it.
+  if (const auto urls = tirvane::SidsUrlsOf(*commandLine); !urls.empty()) {
+    tirvane::CommandLine named = *commandLine;
+    if (named.location.empty()) named.location = location.toStdString();
+    std::string why;
+    if (const auto station = tirvane::SidsStationOf(named, why))
+      window.model().setSidsForwarding(urls, tirvane::SidsQueueFolder(), *station);
+    else
+      window.model().setStatus(QStringLiteral("Not sending to SiDS servers: %1").arg(QString::fromStdString(why)));
+  }
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

@@ -26,6 +26,7 @@
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
 #include "export/atomic_file.h"
+#include "core/sids_forwarder.h"
 #include "orbit/station_view.h"
 #include "orbit/track.h"
 
@@ -190,6 +191,11 @@ class RunModel : public QObject {
   // without a track.
   QString nextPassText(double nowMs) const;
 
+  // Every frame of the satellite a live session hears also goes to these
+  // SiDS servers (by way of the queues on disk in `queues`).
+  void setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues, const SidsStation& station);
+  const SidsForwarder* sidsForwarder() const { return forwarder_.get(); }
+
   // --- Live reception -----------------------------------------------------
   // Connects to a KISS TCP server and records the session into a new log
   // tirvane-YYYYMMDD-HHMMSS.kss (UTC) in `folder`. The session is a run of
@@ -314,6 +320,10 @@ class RunModel : public QObject {
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export
+
+  // Frames shared with SiDS servers.
+  std::unique_ptr<SidsForwarder> forwarder_;
+  FrameSinks liveSinks_;
 
   // The archive.
   std::string archivePath_;

@@ -44,16 +44,28 @@ void RunModel::keepLogEnds(bool whole) {
 
 void RunModel::keepLiveBegins(const QString& server) {
   session_.setFrameSink(nullptr);
-  if (!keepInArchive_ || !archive()) return;
-  if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
-  session_.setFrameSink(keeper_->beginLive(server.toStdString()));
-  // What arrived is kept every second: a crash loses at most that.
-  archiveFlushTimer_.start();
+  liveSinks_.clear();
+  if (keepInArchive_ && archive()) {
+    if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
+    liveSinks_.add(keeper_->beginLive(server.toStdString()));
+    // What arrived is kept every second: a crash loses at most that.
+    archiveFlushTimer_.start();
+  }
+  // And what is heard is shared.
+  liveSinks_.add(forwarder_.get());
+  session_.setFrameSink(liveSinks_.empty() ? nullptr : &liveSinks_);
+}
+
+void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues,
+                                 const SidsStation& station) {
+  forwarder_.reset();
+  if (!urls.empty()) forwarder_ = std::make_unique<SidsForwarder>(urls, queues, station);
 }
 
 void RunModel::keepLiveEnds() {
   archiveFlushTimer_.stop();
   session_.setFrameSink(nullptr);
+  liveSinks_.clear();
   if (keeper_) keeper_->end(true);
   emit archiveGrew();
 }

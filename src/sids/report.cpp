@@ -1,5 +1,8 @@
 #include "sids/report.h"
 
+#include "decoder/frame_dispatch.h"
+#include "decoder/value_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -271,6 +274,25 @@ std::string SidsReportFields(const SidsReport& r) {
   if (!r.tncPort.empty()) text += "&tncPort=" + UrlEncoded(r.tncPort);
   if (!r.version.empty()) text += "&version=" + UrlEncoded(r.version);
   return text;
+}
+
+std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::string_view currentTimestamp,
+                                        std::optional<double> azimuth, std::optional<double> elevation,
+                                        std::int64_t nowMs, const SidsStation& station) {
+  const FrameKind kind = ClassifyFrame(frame, false);
+  if (kind == FrameKind::Other || kind == FrameKind::Timestamp || frame.size() < 2) return std::nullopt;
+  SidsReport r;
+  r.noradId = station.norad;
+  r.source = station.name;
+  const auto seconds = TimeTextSeconds(currentTimestamp);
+  r.timeMs = seconds ? static_cast<std::int64_t>(std::llround(*seconds * 1000)) : nowMs;
+  r.frame.assign(frame.begin() + 1, frame.end());
+  r.longitude = station.longitude;
+  r.latitude = station.latitude;
+  r.azimuth = azimuth;
+  r.elevation = elevation;
+  r.version = station.version;
+  return r;
 }
 
 }  // namespace tirvane

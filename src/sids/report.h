@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,19 @@ SidsParse ParseSidsReport(std::string_view query, std::string_view body);
 // The report as url-encoded fields, in the convention's order (what a
 // forwarder sends).
 std::string SidsReportFields(const SidsReport& report);
+
+// A frame this station heard (the KISS type byte first, with the time and
+// station values in force for it) as its report: the satellite's frames
+// only. Without a reception time, `nowMs` is its time.
+struct SidsStation {
+  int norad = 0;
+  std::string name;
+  double longitude = 0, latitude = 0;
+  std::string version;
+};
+std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::string_view currentTimestamp,
+                                        std::optional<double> azimuth, std::optional<double> elevation,
+                                        std::int64_t nowMs, const SidsStation& station);
 
 // "2026-12-13T06:50:01.123Z" for milliseconds since 1970.
 std::string SidsTimestamp(std::int64_t timeMs);

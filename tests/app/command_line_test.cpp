@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LiveReadsNoFile", {"--live", "localhost:8001", "a.kss"}, Mode::UsageError,
                   "--live reads no FILE"},
         UsageCase{"LiveWithExport", {"--live", "localhost:8001", "--export", "csv"},
-                  Mode::UsageError, "--live goes with --log, --once, --archive and --station only"},
+                  Mode::UsageError, "--live goes with --log, --once, --archive, --station and --sids only"},
         UsageCase{"LogWithoutLive", {"--log", "p.kss"}, Mode::UsageError,
                   "--log and --once go with --live"},
         UsageCase{"BadServer", {"--live", "localhost"}, Mode::UsageError,
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LiveIntoTheArchive", {"--live", "localhost:8001", "--archive", "a.sqlite", "--station", "DK0ABC"},
                   Mode::Live, ""},
         UsageCase{"LiveStationWithoutArchive", {"--live", "localhost:8001", "--station", "DK0ABC"},
-                  Mode::UsageError, "--station goes with --archive for --live"},
+                  Mode::UsageError, "--station goes with --archive or --sids for --live"},
         UsageCase{"ChartChannelNoSuchName", {"--chart", "c.svg", "--channels", "IMU Temp,Batt Voltage", "a.kss"},
                   Mode::UsageError,
                   "--channels takes channel numbers 0 to 36 or names (see --help), not \"IMU Temp,Batt Voltage\""},
@@ -221,7 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ServeSidsWithAStation", {"--serve-sids", "8080", "--station", "A"}, Mode::UsageError,
                   "--serve-sids goes with --archive and --norad only"},
         UsageCase{"ElementsWithAnImport", {"--import", "--tle", "t.tle", "a.kss"}, Mode::UsageError,
-                  "--tle, --norad and --location go with --position, --passes, --export and the window"}),
+                  "--tle, --norad and --location go with --position, --passes, --export and the window "
+                  "(--norad and --location also with --live --sids)"},
+        UsageCase{"LiveSendsToSids", {"--live", "localhost:8001", "--sids", "https://db.satnogs.org/api/telemetry/",
+                                      "--sids", "http://team:8080/", "--location", "JO62qm", "--norad", "99002",
+                                      "--station", "DK0ABC"}, Mode::Live, ""},
+        UsageCase{"SidsNotAUrl", {"--live", "localhost:8001", "--sids", "db.satnogs.org"}, Mode::UsageError,
+                  "--sids needs an http:// or https:// URL, not \"db.satnogs.org\""},
+        UsageCase{"SidsWithAnExport", {"--export", "csv", "--sids", "http://team:8080/", "a.kss"}, Mode::UsageError,
+                  "--sids goes with --live and the window"},
+        UsageCase{"LocationWithLiveAlone", {"--live", "localhost:8001", "--location", "JO62"}, Mode::UsageError,
+                  "--tle, --norad and --location go with --position, --passes, --export and the window "
+                  "(--norad and --location also with --live --sids)"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandLine, ChannelsByNumberOrName) {

@@ -1,0 +1,54 @@
+#include "app/sids_station.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/archive_commands.h"
+#include "app/configuration.h"
+#include "app/version.h"
+#include "archive/archive.h"
+#include "orbit/observer.h"
+
+namespace tirvane {
+
+std::vector<std::string> SidsUrlsOf(const CommandLine& cl) {
+  if (!cl.sidsUrls.empty()) return cl.sidsUrls;
+  return ReadConfiguration().sidsUrls;
+}
+
+std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why) {
+  const Configuration config = ReadConfiguration();
+  SidsStation station;
+  station.name = StationOf(cl);
+  station.version = std::string("tirvane-decoder ") + kVersion;
+  if (cl.norad) {
+    station.norad = *cl.norad;
+  } else {
+    char* end = nullptr;
+    const long n = config.norad.empty() ? 0 : std::strtol(config.norad.c_str(), &end, 10);
+    if (n < 1 || n > 339999 || (end && *end != '\0')) {
+      why = "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini";
+      return std::nullopt;
+    }
+    station.norad = static_cast<int>(n);
+  }
+  const std::string place = cl.location.empty() ? config.location : cl.location;
+  if (place.empty()) {
+    why = "SiDS reports name the station's place: give --location LAT,LON[,ALT_M] or LOCATION= in conf.ini";
+    return std::nullopt;
+  }
+  const LocationRead read = ReadLocation(place);
+  if (!read.location) {
+    why = (cl.location.empty() ? "conf.ini: LOCATION: " : "--location: ") + read.error;
+    return std::nullopt;
+  }
+  station.longitude = read.location->longitudeDeg;
+  station.latitude = read.location->latitudeDeg;
+  return station;
+}
+
+std::string SidsQueueFolder() {
+  return (std::filesystem::path(DefaultArchivePath()).parent_path() / "sids-queue").string();
+}
+
+}  // namespace tirvane

@@ -1,0 +1,95 @@
+// The SiDS forwarder against the real receiver (this program's
+// --serve-sids): every report arrives; while the receiver is stopped the
+// reports wait on disk, also across a restart of the forwarder, and arrive
+// once the receiver is back; nothing is lost and nothing is kept twice.
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "archive/archive.h"
+#include "core/sids_forwarder.h"
+#include "decode_helpers.h"
+
+using namespace tirvane;
+
+namespace {
+
+quint16 FreePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+}  // namespace
+
+class SidsForwarderTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  quint16 port = FreePort();
+  std::unique_ptr<QProcess> receiver;
+
+  QString archive() const { return dir.path() + QStringLiteral("/team.sqlite"); }
+  void startReceiver() {
+    receiver = std::make_unique<QProcess>();
+    receiver->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    receiver->start(QStringLiteral(TIRVANE_PROGRAM),
+                    {QStringLiteral("--serve-sids"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--norad"),
+                     QStringLiteral("99002"), QStringLiteral("--archive"), archive()});
+    QVERIFY(receiver->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->canReadLine() || receiver->bytesAvailable() > 0, 10000);
+  }
+  void stopReceiver() {
+    ::kill(static_cast<pid_t>(receiver->processId()), SIGTERM);
+    QVERIFY(receiver->waitForFinished(10000));
+    QCOMPARE(receiver->exitCode(), 0);
+  }
+  // Frame n: telemetry of uptime n, heard n seconds into the pass.
+  static void hear(SidsForwarder& forwarder, int n) {
+    const logkit::Bytes bytes = testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(n)}).bytes();
+    FileState state;
+    state.currentTimestamp = "2014-11-17 10:23:" + std::to_string(10 + n) + ".000 UTC";
+    forwarder.frameHeard(FrameKind::Telemetry, bytes, state, 0, nullptr);
+  }
+  static SidsStation Station() { return {99002, "DK0ABC", 13.41, 52.52, "test"}; }
+  std::string queues() const { return (dir.path() + QStringLiteral("/queues")).toStdString(); }
+  std::vector<std::string> urls() const { return {"http://127.0.0.1:" + std::to_string(port) + "/api/telemetry/"}; }
+
+ private slots:
+  void nothingLostNothingTwice() {
+    startReceiver();
+    {
+      SidsForwarder forwarder(urls(), queues(), Station());
+      for (int n = 0; n < 20; ++n) hear(forwarder, n);
+      QTRY_COMPARE_WITH_TIMEOUT(forwarder.sent(), 20u, 10000);
+      QCOMPARE(forwarder.waiting(), 0u);
+      stopReceiver();
+      // The receiver is gone: the reports wait.
+      for (int n = 20; n < 40; ++n) hear(forwarder, n);
+      QTest::qWait(1500);
+      QCOMPARE(forwarder.waiting(), 20u);
+      QCOMPARE(forwarder.sent(), 20u);
+    }
+    // A forwarder started anew finds them on disk and sends them once the
+    // receiver is back.
+    SidsForwarder again(urls(), queues(), Station());
+    QCOMPARE(again.waiting(), 20u);
+    startReceiver();
+    QTRY_COMPARE_WITH_TIMEOUT(again.waiting(), 0u, 20000);
+    QCOMPARE(again.refused(), 0u);
+    stopReceiver();
+    const auto kept = OpenSqliteArchive(archive().toStdString());
+    const ArchiveSummary summary = kept->summary();
+    QCOMPARE(summary.telemetryRecords, 40u);
+    QCOMPARE(summary.telemetryReceptions, 40u);
+    QCOMPARE(summary.stations, std::vector<std::string>{"DK0ABC"});
+  }
+};
+
+QTEST_GUILESS_MAIN(SidsForwarderTest)
+#include "sids_forwarder_test.moc"
