@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <csignal>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
@@ -80,55 +82,103 @@ class BoundedTcpServer final : public QTcpServer {
   int open_ = 0;
 };
 
+// Answers in the order the requests came, once what they brought is kept:
+// the reports of one turn of the event loop (or kBatch of them) are kept in
+// one go, then every one of them is answered. A wait for more would only
+// hold up stations that wait for their answer before they send again.
 class SidsHttpServer final : public QAbstractHttpServer {
  public:
-  explicit SidsHttpServer(SidsKeeper& keeper) : keeper_(keeper) {}
+  static constexpr int kBatch = 512;
+  static constexpr int kBatchMs = 0;
+
+  explicit SidsHttpServer(SidsKeeper& keeper) : keeper_(keeper) {
+    batchTimer_.setSingleShot(true);
+    batchTimer_.setInterval(kBatchMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &SidsHttpServer::keepBatch);
+  }
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-    QHttpServerResponder responder = makeResponder(request, socket);
+    Pending pending{QPointer<QTcpSocket>(socket), 200, "OK", false, std::nullopt};
+    const QByteArray connection = request.value("Connection").toLower();
+    pending.close = connection.contains("close");
     const auto method = request.method();
-    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Post) {
-      answer(responder, QHttpServerResponder::StatusCode::MethodNotAllowed, "Error: GET or POST a report");
-      return true;
-    }
     const QByteArray body = request.body();
-    if (body.size() > kMaxRequestBytes) {
-      answer(responder, QHttpServerResponder::StatusCode::PayloadTooLarge, "Error: the report is too long");
-      return true;
-    }
-    const QByteArray query = request.url().query(QUrl::FullyEncoded).toLatin1();
-    const SidsParse parse = ParseSidsReport(std::string_view(query.constData(), static_cast<std::size_t>(query.size())),
-                                            std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-    if (!parse.report) {
-      answer(responder, QHttpServerResponder::StatusCode::BadRequest, "Error: " + parse.error);
-      return true;
-    }
     std::string why;
-    switch (keeper_.keep(*parse.report, why)) {
-      case SidsKeeper::Outcome::Kept:
-        answer(responder, QHttpServerResponder::StatusCode::Ok, "OK");
-        break;
-      case SidsKeeper::Outcome::Refused:
-        answer(responder, QHttpServerResponder::StatusCode::BadRequest, "Error: " + why);
-        break;
-      case SidsKeeper::Outcome::ArchiveFailed:
-        std::cerr << "tirvane-decoder: " << why << "\n";
-        answer(responder, QHttpServerResponder::StatusCode::ServiceUnavailable, "Error: " + why);
-        break;
+    if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Post) {
+      pending.status = 405;
+      pending.text = "Error: GET or POST a report";
+    } else if (body.size() > kMaxRequestBytes) {
+      pending.status = 413;
+      pending.text = "Error: the report is too long";
+    } else {
+      const QByteArray query = request.url().query(QUrl::FullyEncoded).toLatin1();
+      SidsParse parse = ParseSidsReport(std::string_view(query.constData(), static_cast<std::size_t>(query.size())),
+                                        std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+      if (!parse.report) {
+        pending.status = 400;
+        pending.text = "Error: " + parse.error;
+      } else if (auto checked = keeper_.check(std::move(*parse.report), why)) {
+        pending.report = batch_.size();
+        batch_.push_back(std::move(*checked));
+      } else {
+        pending.status = 400;
+        pending.text = "Error: " + why;
+      }
     }
+    pending_.push_back(std::move(pending));
+    if (batch_.size() >= kBatch) keepBatch();
+    else if (!batchTimer_.isActive()) batchTimer_.start();
     return true;
   }
 
   void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
 
  private:
-  static void answer(QHttpServerResponder& responder, QHttpServerResponder::StatusCode status,
-                     const std::string& text) {
-    responder.write(QByteArray::fromStdString(text + "\n"), "text/plain", status);
+  struct Pending {
+    QPointer<QTcpSocket> socket;
+    int status;
+    std::string text;
+    bool close;
+    std::optional<std::size_t> report;  // its place in the batch
+  };
+
+  void keepBatch() {
+    batchTimer_.stop();
+    std::string why;
+    const bool kept = batch_.empty() || keeper_.keep(batch_, why);
+    if (!kept) std::cerr << "tirvane-decoder: " << why << "\n";
+    for (Pending& p : pending_) {
+      if (p.report && !kept) {
+        // Not kept: the sender tries again later.
+        p.status = 503;
+        p.text = "Error: " + why;
+      }
+      answer(p);
+    }
+    pending_.clear();
+    batch_.clear();
+  }
+
+  static void answer(const Pending& p) {
+    if (!p.socket || p.socket->state() != QAbstractSocket::ConnectedState) return;
+    const char* reason = p.status == 200   ? "OK"
+                         : p.status == 400 ? "Bad Request"
+                         : p.status == 405 ? "Method Not Allowed"
+                         : p.status == 413 ? "Payload Too Large"
+                                           : "Service Unavailable";
+    const std::string body = p.text + "\n";
+    const std::string head = "HTTP/1.1 " + std::to_string(p.status) + " " + reason +
+                             "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                             (p.close ? "\r\nConnection: close" : "") + "\r\n\r\n";
+    p.socket->write(QByteArray::fromStdString(head + body));
+    if (p.close) p.socket->disconnectFromHost();
   }
 
   SidsKeeper& keeper_;
+  std::vector<SidsKeeper::Checked> batch_;
+  std::vector<Pending> pending_;
+  QTimer batchTimer_;
 };
 
 }  // namespace
