@@ -4,10 +4,13 @@ gr-satellites' submitter posts them (urllib, the fields in the query and the
 body) and sent by curl; a frame of another satellite; garbage, a TLS
 handshake, endless headers, a client that sends a byte a second, an
 oversized body and a flood of connections, none of which stops it from
-answering the next station; then SIGTERM, and every report kept once.
+answering the next station; then SIGTERM, and every report kept once; and
+killed (-9) while stations send, every report it answered kept and the
+archive whole.
 
 Usage: sids_receiver_test.py PROGRAM SAMPLE_LOG WORK_DIR
 """
+import calendar
 import os
 import signal
 import socket
@@ -181,6 +184,61 @@ check("receptions", pointed.stdout.split() == ["DK0ABC|140.0|10.0", "DL0XYZ|140.
       pointed.stdout)
 integrity = subprocess.run(["sqlite3", archive, "PRAGMA integrity_check"], capture_output=True, text=True)
 check("integrity", integrity.stdout.strip() == "ok", integrity.stdout)
+# Killed while stations send: every report answered OK is in the archive,
+# and the archive is whole.
+for suffix in ("", "-wal", "-shm"):
+    if os.path.exists(archive + suffix):
+        os.remove(archive + suffix)
+server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
+for _ in range(100):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=1).close()
+        break
+    except OSError:
+        time.sleep(0.05)
+answered = []
+stop = threading.Event()
+
+
+def station(n):
+    k = 0
+    while not stop.is_set():
+        k += 1
+        frame = frames[k % len(frames)]
+        params = fields(frame, "KILL%d" % n, k % 1000)
+        params["timestamp"] = "2014-11-17T11:%02d:%02d.%03dZ" % (k // 60000 % 60, k // 1000 % 60, k % 1000)
+        try:
+            status, text = submit(params)
+        except OSError:
+            return
+        if status == 200:
+            answered.append(("KILL%d" % n, params["timestamp"]))
+
+
+senders = [threading.Thread(target=station, args=(n,)) for n in range(4)]
+for t in senders:
+    t.start()
+time.sleep(2)
+server.kill()
+server.wait()
+stop.set()
+for t in senders:
+    t.join()
+integrity = subprocess.run(["sqlite3", archive, "PRAGMA integrity_check"], capture_output=True, text=True)
+check("integrity after kill -9", integrity.stdout.strip() == "ok", integrity.stdout)
+kept = subprocess.run(["sqlite3", archive, "SELECT station || ' ' || time_ms FROM receptions"], capture_output=True,
+                      text=True).stdout.split("\n")
+kept = set(kept)
+missing = 0
+check("reports answered before the kill", len(answered) > 50, len(answered))
+for name, stamp in answered:
+    seconds = calendar.timegm(time.strptime(stamp[:19], "%Y-%m-%dT%H:%M:%S"))
+    ms = seconds * 1000 + int(stamp[20:23])
+    if "%s %d" % (name, ms) not in kept:
+        missing += 1
+check("every answered report kept", missing == 0, "%d of %d missing" % (missing, len(answered)))
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
