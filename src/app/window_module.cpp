@@ -113,17 +113,15 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
     if (ok && n > 0) norad = n;
   }
   window.setUpOrbit(location, norad, commandLine->tlePath);
-  // What a live session hears goes to the SiDS servers too (--sids, SIDS=),
-  // named by the station's place as the window knows it.
-  if (const auto urls = tirvane::SidsUrlsOf(*commandLine); !urls.empty()) {
-    tirvane::CommandLine named = *commandLine;
-    if (named.location.empty()) named.location = location.toStdString();
-    std::string why;
-    if (const auto station = tirvane::SidsStationOf(named, why))
-      window.model().setSidsForwarding(urls, tirvane::SidsQueueFolder(), *station);
-    else
-      window.model().setStatus(QStringLiteral("Not sending to SiDS servers: %1").arg(QString::fromStdString(why)));
-  }
+  // What a live session hears goes to the SiDS servers too: --sids, else
+  // File > SiDS Servers..., else SIDS= in conf.ini.
+  window.setSidsQueues(tirvane::SidsQueueFolder());
+  QStringList sids;
+  for (const std::string& url : commandLine->sidsUrls) sids << QString::fromStdString(url);
+  if (sids.isEmpty()) sids = tirvane::Settings().sidsServers();
+  if (sids.isEmpty())
+    for (const std::string& url : config.sidsUrls) sids << QString::fromStdString(url);
+  window.setSidsServers(sids);
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

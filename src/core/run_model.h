@@ -163,6 +163,7 @@ class RunModel : public QObject {
   // The satellite's catalog number among element sets of several (--norad,
   // NORAD=); none: the only one, or the one named like TIRVANE.
   void setNorad(std::optional<int> norad) { norad_ = norad; }
+  std::optional<int> norad() const { return norad_; }
   // File > Load Elements...: the file's sets of the satellite join those
   // known, and are kept in the archive while Keep in Archive is on. An
   // empty text when they were loaded, else why not.

@@ -20,6 +20,7 @@ const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 const QString kKeepInArchive = QStringLiteral("archive/keep");
 const QString kStationLocation = QStringLiteral("orbit/location");
 const QString kExportComputed = QStringLiteral("export/computed");
+const QString kSidsServers = QStringLiteral("sids/servers");
 
 }  // namespace
 
@@ -69,6 +70,9 @@ void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on
 
 QString Settings::stationLocation() const { return settings_.value(kStationLocation).toString(); }
 void Settings::setStationLocation(const QString& text) { settings_.setValue(kStationLocation, text); }
+
+QStringList Settings::sidsServers() const { return settings_.value(kSidsServers).toStringList(); }
+void Settings::setSidsServers(const QStringList& urls) { settings_.setValue(kSidsServers, urls); }
 
 bool Settings::exportComputed() const { return settings_.value(kExportComputed, false).toBool(); }
 void Settings::setExportComputed(bool on) { settings_.setValue(kExportComputed, on); }

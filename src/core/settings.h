@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 namespace tirvane {
 
@@ -49,6 +50,11 @@ class Settings {
   // when conf.ini's LOCATION= holds.
   QString stationLocation() const;
   void setStationLocation(const QString& text);
+
+  // The SiDS servers live sessions send what they hear to (File > SiDS
+  // Servers...); empty at first, when conf.ini's SIDS= lines hold.
+  QStringList sidsServers() const;
+  void setSidsServers(const QStringList& urls);
 
   // The exports carry computed azimuth, elevation and illumination where
   // the log has none; off at first.

@@ -169,6 +169,15 @@ class MainWindow : public QMainWindow {
   // The time the next pass and the Passes window count from: now, unless
   // a picture or a test sets another.
   void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
+  // File > SiDS Servers...: where live sessions send what they hear, a URL a
+  // line; with the station's name, place and satellite as the window knows
+  // them. `queues`: the folder of the queues on disk.
+  void setSidsQueues(std::string queues) { sidsQueues_ = std::move(queues); }
+  void setSidsServers(const QStringList& urls);
+  void askSidsServers();
+  void setSidsServersAsker(std::function<std::optional<QStringList>(QWidget*, const QStringList&)> asker) {
+    sidsAsker_ = std::move(asker);
+  }
   // The Passes window (made when first asked).
   void showPasses();
   PassesWindow* passesWindow() const { return passesWindow_; }
@@ -257,6 +266,9 @@ class MainWindow : public QMainWindow {
   QTimer* nextPassTicker_ = nullptr;
   PassesWindow* passesWindow_ = nullptr;
   std::function<double()> clock_;
+  std::string sidsQueues_;
+  QStringList sidsServers_;
+  std::function<std::optional<QStringList>(QWidget*, const QStringList&)> sidsAsker_;
   std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
   bool opened_ = false;  // the scroll bar works once a log was opened

@@ -186,6 +186,31 @@ class OrbitWindowTest : public QObject {
     QVERIFY(window->model().location());
   }
 
+  void sidsServersAreAskedForAndNeedThePlaceAndTheSatellite() {
+    window->setSidsQueues((dir->path() + QStringLiteral("/queues")).toStdString());
+    QStringList answer{QStringLiteral("ftp://team.example.org/")};
+    window->setSidsServersAsker([&](QWidget*, const QStringList&) { return std::optional<QStringList>(answer); });
+    QAction* servers = window->findChild<QAction*>(QStringLiteral("MenuFileSidsServers"));
+    servers->trigger();
+    QCOMPARE(window->statusText(), QStringLiteral("SiDS servers: \"ftp://team.example.org/\" is no http:// or https:// URL"));
+    QVERIFY(Settings().sidsServers().isEmpty());
+    // Kept, but nothing is sent before the station's place is known.
+    answer = {QStringLiteral("http://127.0.0.1:9/api/telemetry/")};
+    servers->trigger();
+    QCOMPARE(Settings().sidsServers(), answer);
+    QVERIFY(!window->model().sidsForwarder());
+    QVERIFY2(window->statusText().startsWith(QStringLiteral("Not sending to SiDS servers: File > Station Location...")),
+             qPrintable(window->statusText()));
+    window->setUpOrbit(kBerlin, 99002, {});
+    servers->trigger();
+    QVERIFY(window->model().sidsForwarder());
+    QCOMPARE(window->statusText(), QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
+    // None: no more sending.
+    answer = {};
+    servers->trigger();
+    QVERIFY(!window->model().sidsForwarder());
+  }
+
   void exportsCarryComputedValuesOnlyWhenAsked() {
     window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
     open(TwoRecords());
