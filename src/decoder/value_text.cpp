@@ -282,14 +282,18 @@ std::optional<double> TimeTextSeconds(std::string_view timestamp) {
       scale /= 10;
     }
   }
-  // Days from the civil date (H. Hinnant's days_from_civil).
+  const long long days = DaysFromCivil(year, month, day);
+  return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+}
+
+// H. Hinnant's days_from_civil.
+long long DaysFromCivil(int year, int month, int day) {
   const int y = year - (month <= 2 ? 1 : 0);
   const int era = (y >= 0 ? y : y - 399) / 400;
   const int yoe = y - era * 400;
   const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long long days = static_cast<long long>(era) * 146097 + doe - 719468;
-  return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
+  return static_cast<long long>(era) * 146097 + doe - 719468;
 }
 
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {

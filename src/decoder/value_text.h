@@ -71,6 +71,9 @@ std::string ChannelCaption(ChannelIndex channel);
 // before the first "UTC" of its timestamp (the hour and minute of a station
 // time); the record number when the timestamp is empty or too short for that.
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
+// Days from 1970-01-01 to a date of the calendar (negative before it).
+long long DaysFromCivil(int year, int month, int day);
+
 // The reception time of a time text "YYYY-MM-DD HH:MM:SS[.fff] UTC" as
 // seconds since 1970-01-01 00:00:00 UTC; nullopt for a text without a full
 // date and time before "UTC" (such records have no place on a time axis).

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "decoder/value_text.h"
+
 namespace tirvane {
 namespace {
 
@@ -69,14 +71,6 @@ std::optional<int> Catalog(std::string_view f) {
   return n;
 }
 
-std::int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
 
 // Every field of a set's two lines, read where the format puts it.
 std::optional<ElementsError> ParseFields(std::string_view l1, std::string_view l2, int at1, int at2, ElementSet& set) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 
+#include "decoder/timestamp_frame.h"
+
 namespace tirvane {
 namespace {
 
@@ -72,25 +74,13 @@ std::string ElementAgeText(double ageDays) {
 
 std::optional<std::string> StaleElementsWarning(const ElementSet& set, double ageDays) {
   if (std::fabs(ageDays) <= kStaleElementDays) return std::nullopt;
-  const long long epochSeconds = set.epochMs() / 1000;
-  const long long day = epochSeconds / 86400 - (epochSeconds % 86400 < 0);
-  const long long secondOfDay = epochSeconds - day * 86400;
-  // The epoch as a calendar date (days since 1970 to year, month, day).
-  long long z = day + 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long d = doy - (153 * mp + 2) / 5 + 1;
-  const long long m = mp + (mp < 10 ? 3 : -9);
-  const long long y = yoe + era * 400 + (m <= 2);
-  char epoch[96];
-  std::snprintf(epoch, sizeof epoch, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld UTC", y, m, d, secondOfDay / 3600,
-                secondOfDay / 60 % 60, secondOfDay % 60);
+  // The epoch to the second: "2014-11-17 00:00:00 UTC".
+  std::string epoch =
+      UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(set.epochMs(), 0) / 1000 * 1000)).value_or("");
+  if (const auto point = epoch.find('.'); point != std::string::npos) epoch.erase(point, 4);
   const std::string age = ageDays < 0 ? " is used " + ElementAgeText(ageDays) + " before its epoch"
                                       : " is " + ElementAgeText(ageDays) + " old there";
-  return "the element set of " + std::string(epoch) + age + "; past " +
+  return "the element set of " + epoch + age + "; past " +
          std::to_string(static_cast<int>(kStaleElementDays)) + " days positions drift by kilometres a day";
 }
 

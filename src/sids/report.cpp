@@ -1,8 +1,10 @@
 #include "sids/report.h"
 
 #include "decoder/frame_dispatch.h"
+#include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -86,14 +88,6 @@ std::optional<double> Coordinate(std::string_view s, char positive, char negativ
   return sign * *v;
 }
 
-std::int64_t DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
 
 // "YYYY-MM-DDTHH:MM:SS[.fraction]Z" (or "+00:00" for "Z"), UTC.
 std::optional<std::int64_t> Timestamp(std::string_view s) {
@@ -212,22 +206,11 @@ SidsParse ParseSidsReport(std::string_view query, std::string_view body) {
 }
 
 std::string SidsTimestamp(std::int64_t timeMs) {
-  const std::int64_t days = timeMs / 86'400'000 - (timeMs % 86'400'000 < 0);
-  const std::int64_t msOfDay = timeMs - days * 86'400'000;
-  std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-  const std::int64_t y = yoe + era * 400 + (m <= 2);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(msOfDay / 3'600'000),
-                static_cast<long long>(msOfDay / 60'000 % 60), static_cast<long long>(msOfDay / 1000 % 60),
-                static_cast<long long>(msOfDay % 1000));
+  // "2026-12-13 06:50:01.123 UTC" as "2026-12-13T06:50:01.123Z".
+  std::string text = UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(timeMs, 0))).value_or("");
+  if (text.size() < 4) return text;
+  text[10] = 'T';
+  text.replace(text.size() - 4, 4, "Z");
   return text;
 }
 
