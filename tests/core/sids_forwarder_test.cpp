@@ -11,8 +11,10 @@
 #include <QtTest>
 
 #include "archive/archive.h"
+#include "core/run_model.h"
 #include "core/sids_forwarder.h"
 #include "decode_helpers.h"
+#include "qt_files.h"
 
 using namespace tirvane;
 
@@ -88,6 +90,33 @@ class SidsForwarderTest : public QObject {
     QCOMPARE(summary.telemetryRecords, 40u);
     QCOMPARE(summary.telemetryReceptions, 40u);
     QCOMPARE(summary.stations, std::vector<std::string>{"DK0ABC"});
+  }
+
+  // The window's live session sends what it hears as it hears it.
+  void aLiveSessionOfTheRunModelShares() {
+    QFile::remove(archive());
+    startReceiver();
+    RunModel model('.');
+    model.setSidsForwarding(urls(), (dir.path() + QStringLiteral("/model-queues")).toStdString(), Station());
+    QTcpServer kiss;
+    QVERIFY(kiss.listen(QHostAddress::LocalHost));
+    QVERIFY(model.connectTo(QStringLiteral("127.0.0.1"), kiss.serverPort(), dir.path().toStdString()));
+    QTRY_VERIFY_WITH_TIMEOUT(kiss.hasPendingConnections(), 10000);
+    QTcpSocket* peer = kiss.nextPendingConnection();
+    logkit::LogBuilder log;
+    for (int i = 0; i < 3; ++i)
+      log.binaryTime(testing::kTodayMs + static_cast<std::uint64_t>(i) * 1000)
+          .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}));
+    peer->write(testing::LogBytes(log));
+    peer->flush();
+    QTRY_COMPARE(model.recordCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(model.sidsForwarder()->sent(), 3u, 10000);
+    model.disconnectLive();
+    stopReceiver();
+    const auto kept = OpenSqliteArchive(archive().toStdString());
+    QCOMPARE(kept->summary().telemetryRecords, 3u);
+    QCOMPARE(*kept->telemetryTimes(), std::pair(static_cast<std::int64_t>(testing::kTodayMs),
+                                                static_cast<std::int64_t>(testing::kTodayMs) + 2000));
   }
 };
 
