@@ -263,6 +263,7 @@ class MainWindow : public QMainWindow {
   QAction* keepAction_ = nullptr;
   QAction* pointingErrorAction_ = nullptr;
   QLabel* nextPass_ = nullptr;
+  QString nextPassFull_;  // the next pass as told; the label shows what fits
   QTimer* nextPassTicker_ = nullptr;
   PassesWindow* passesWindow_ = nullptr;
   std::function<double()> clock_;

@@ -131,23 +131,22 @@ void MainWindow::showPasses() {
   passesWindow_->activateWindow();
 }
 
-QString MainWindow::nextPassText() const { return nextPass_ ? nextPass_->text() : QString(); }
+QString MainWindow::nextPassText() const { return nextPassFull_; }
 
 void MainWindow::showNextPass() {
   const QString text = model_->nextPassText(clock_());
-  nextPass_->setText(text);
+  nextPassFull_ = text;
   if (const Track* track = model_->track()) {
     const ElementSet& set = track->setFor(clock_());
-    nextPass_->setToolTip(QStringLiteral("From the element set of %1 for %2; Passes lists the coming days")
-                              .arg(QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
+    nextPass_->setToolTip(QStringLiteral("%1\nFrom the element set of %2 for %3; File > Passes... lists the coming days")
+                              .arg(text,
+                                   QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),
                                    model_->locationText()));
   }
   const bool shown = !text.isEmpty();
-  if (shown == nextPass_->isHidden()) {
-    nextPass_->setVisible(shown);
-    layoutBottomRow();
-  }
+  nextPass_->setVisible(shown);
+  layoutBottomRow();
   if (shown && !nextPassTicker_->isActive()) nextPassTicker_->start();
   if (!shown) nextPassTicker_->stop();
 }
