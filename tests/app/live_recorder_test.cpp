@@ -185,7 +185,10 @@ class LiveRecorderTest : public QObject {
       Send(peer, live);
       QTest::qWait(150);
     }
-    QVERIFY(import.waitForFinished(120000));
+    // (It may have ended during the waits above: waitForFinished says false
+    // for a process that has.)
+    QVERIFY(import.state() == QProcess::NotRunning || import.waitForFinished(120000));
+    QCOMPARE(import.exitStatus(), QProcess::NormalExit);
     QCOMPARE(import.exitCode(), 0);
     QVERIFY2(QString::fromUtf8(import.readAllStandardOutput()).contains(QStringLiteral(": 40000 telemetry records new")),
              qPrintable(import.readAllStandardError()));
