@@ -86,11 +86,7 @@ std::optional<double> ParseCommandLineTime(std::string_view text) {
   };
   const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
   const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1 ||
-      day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour > 23 || minute > 59 ||
-      second > 59)
+  if (year < 1 || !IsCalendarDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
     return std::nullopt;
   return TimeTextSeconds(std::string(text) + " UTC");
 }

@@ -286,6 +286,12 @@ std::optional<double> TimeTextSeconds(std::string_view timestamp) {
   return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
 }
 
+bool IsCalendarDate(int year, int month, int day) {
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // H. Hinnant's days_from_civil.
 long long DaysFromCivil(int year, int month, int day) {
   const int y = year - (month <= 2 ? 1 : 0);

@@ -71,6 +71,10 @@ std::string ChannelCaption(ChannelIndex channel);
 // before the first "UTC" of its timestamp (the hour and minute of a station
 // time); the record number when the timestamp is empty or too short for that.
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
+// Whether year, month and day name a day of the Gregorian calendar
+// (29 February only in leap years).
+bool IsCalendarDate(int year, int month, int day);
+
 // Days from 1970-01-01 to a date of the calendar (negative before it).
 long long DaysFromCivil(int year, int month, int day);
 

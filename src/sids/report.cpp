@@ -109,10 +109,7 @@ std::optional<std::int64_t> Timestamp(std::string_view s) {
   };
   const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
   const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && leap) ||
-      hour > 23 || minute > 59 || second > 60)
+  if (year < 1970 || !IsCalendarDate(year, month, day) || hour > 23 || minute > 59 || second > 60)
     return std::nullopt;
   std::int64_t ms = 0;
   std::string_view fraction = s.substr(kShape.size());

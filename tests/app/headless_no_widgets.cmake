@@ -2,27 +2,23 @@
 # toolkit's core, network and HTTP server but no widget library: what the
 # dynamic loader opens says so.
 set(ENV{LD_DEBUG} files)
-execute_process(COMMAND ${PROGRAM} --live 127.0.0.1:1 --once
-                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE loaded)
-if(NOT loaded MATCHES "tirvane-decoder-headless\\.so" OR NOT loaded MATCHES "libQt6Core")
-  message(FATAL_ERROR "the recorder did not run from its module:\n${loaded}")
-endif()
-if(loaded MATCHES "libQt6Widgets|libQt6Gui|tirvane-decoder-window")
-  message(FATAL_ERROR "the recorder loaded the window's libraries:\n${loaded}")
-endif()
-if(NOT status EQUAL 1)
-  message(FATAL_ERROR "no server on port 1, yet exit status ${status}")
-endif()
 
-# The SiDS receiver too: the same module, with the toolkit's HTTP server.
-execute_process(COMMAND ${PROGRAM} --serve-sids 192.0.2.1:8080 --norad 99002 --archive /proc/none/a.sqlite
-                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE loaded)
-if(NOT loaded MATCHES "tirvane-decoder-headless\\.so" OR NOT loaded MATCHES "libQt6HttpServer")
-  message(FATAL_ERROR "the receiver did not run from its module:\n${loaded}")
-endif()
-if(loaded MATCHES "libQt6Widgets|libQt6Gui|tirvane-decoder-window")
-  message(FATAL_ERROR "the receiver loaded the window's libraries:\n${loaded}")
-endif()
-if(NOT status EQUAL 1)
-  message(FATAL_ERROR "no archive, yet exit status ${status}")
-endif()
+# run(WHAT LIBRARY ARGUMENTS...): the command exits 1 (nothing to reach),
+# having loaded the headless module and LIBRARY and nothing of the window.
+function(run what library)
+  execute_process(COMMAND ${PROGRAM} ${ARGN} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE loaded)
+  if(NOT loaded MATCHES "tirvane-decoder-headless\\.so" OR NOT loaded MATCHES "${library}")
+    message(FATAL_ERROR "the ${what} did not run from its module:\n${loaded}")
+  endif()
+  if(loaded MATCHES "libQt6Widgets|libQt6Gui|tirvane-decoder-window")
+    message(FATAL_ERROR "the ${what} loaded the window's libraries:\n${loaded}")
+  endif()
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "the ${what} had nothing to reach, yet exit status ${status}")
+  endif()
+endfunction()
+
+# No server on port 1.
+run(recorder libQt6Core --live 127.0.0.1:1 --once)
+# No archive to keep in.
+run(receiver libQt6HttpServer --serve-sids 192.0.2.1:8080 --norad 99002 --archive /proc/none/a.sqlite)

@@ -8,26 +8,28 @@ answering the next station; then SIGTERM, and every report kept once; and
 killed (-9) while stations send, every report it answered kept and the
 archive whole.
 
-Usage: sids_receiver_test.py PROGRAM SAMPLE_LOG WORK_DIR
+Usage: sids_receiver_test.py PROGRAM SAMPLE_LOG
+Everything it writes is in a temporary folder, removed at the end.
 """
+import atexit
 import calendar
 import os
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.error
 import urllib.parse
 import urllib.request
 
-program, sample, work = sys.argv[1], sys.argv[2], sys.argv[3]
-os.makedirs(work, exist_ok=True)
+program, sample = sys.argv[1], sys.argv[2]
+work = tempfile.mkdtemp(prefix="sids-receiver-")
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 archive = os.path.join(work, "archive.sqlite")
-for suffix in ("", "-wal", "-shm"):
-    if os.path.exists(archive + suffix):
-        os.remove(archive + suffix)
 
 
 def frames_of(path):
