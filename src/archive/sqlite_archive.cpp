@@ -143,27 +143,6 @@ CREATE VIEW receptions AS
 
 }  // namespace
 
-std::optional<std::string> WithStation(const std::string& list, const std::string& name) {
-  std::vector<std::string> names;
-  for (std::size_t start = 0; start <= list.size() && !list.empty();) {
-    const auto comma = std::min(list.find(',', start), list.size());
-    names.push_back(list.substr(start, comma - start));
-    start = comma + 1;
-  }
-  const auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at != names.end() && *at == name) return std::nullopt;
-  names.insert(at, name);
-  std::string joined;
-  for (const auto& n : names) joined += (joined.empty() ? "" : ",") + n;
-  return joined;
-}
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 void SqliteArchive::exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
@@ -344,7 +323,7 @@ void SqliteArchive::begin() {
     dataVersion_ = now;
     loadKnown();
     window_.clear();
-    windowTo_ = windowFrom_ - 1;
+    windowSpan_.clear();
   }
 }
 
@@ -355,7 +334,7 @@ void SqliteArchive::rollback() {
   // What this connection learnt in the transaction is gone with it.
   dataVersion_ = -1;
   window_.clear();
-  windowTo_ = windowFrom_ - 1;
+  windowSpan_.clear();
   untimed_.clear();
   tallies_.clear();
   lastTally_ = tallies_.end();

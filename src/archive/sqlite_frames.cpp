@@ -22,37 +22,22 @@ void SqliteArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
 }
 
 void SqliteArchive::coverWindow(std::int64_t timeMs) {
-  // Loaded half an hour ahead at a time, so that a pass costs a query or
-  // two; a window grown past six hours, or left behind, starts afresh.
-  constexpr std::int64_t kAhead = 30 * 60 * 1000, kLongest = 6 * 60 * 60 * 1000;
-  const std::int64_t from = timeMs - kSameFrameMs, to = timeMs + kSameFrameMs;
-  if (from >= windowFrom_ && to <= windowTo_) return;
-  if (windowTo_ < windowFrom_ || to < windowFrom_ || from > windowTo_ || windowTo_ - windowFrom_ > kLongest) {
-    window_.clear();
-    loadWindow(from, to + kAhead);
-    windowFrom_ = from;
-    windowTo_ = to + kAhead;
-    return;
-  }
-  if (from < windowFrom_) {
-    loadWindow(from, windowFrom_ - 1);
-    windowFrom_ = from;
-  }
-  if (to > windowTo_) {
-    loadWindow(windowTo_ + 1, to + kAhead);
-    windowTo_ = to + kAhead;
-  }
+  const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs);
+  if (plan.restart) window_.clear();
+  for (const auto& [from, to] : plan.loads) loadWindow(from, to);
 }
 
-KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs) {
+KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
+                                     bool& crowded) {
   coverWindow(timeMs);
   KnownFrame* nearest = nullptr;
+  crowded = false;
   const auto [first, last] = window_.equal_range(hash);
   for (auto it = first; it != last; ++it) {
     KnownFrame& frame = it->second;
-    const std::int64_t apart = std::abs(frame.timeMs - timeMs);
-    if (apart > kSameFrameMs || (nearest && apart >= std::abs(nearest->timeMs - timeMs))) continue;
-    if (sameBytes(frame, bytes)) nearest = &frame;
+    if (std::abs(frame.timeMs - timeMs) > kSameFrameMs || !sameBytes(frame, bytes)) continue;
+    if (nearest) crowded = true;
+    if (!nearest || std::abs(frame.timeMs - timeMs) < std::abs(nearest->timeMs - timeMs)) nearest = &frame;
   }
   return nearest;
 }
@@ -109,10 +94,6 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
     throw;
   }
   return true;
-}
-
-std::optional<std::int64_t> StationHundredths(const std::optional<double>& v) {
-  return v ? Hundredths(*v) : std::nullopt;
 }
 
 // Whether this station heard the frame at this time before (a live
@@ -203,8 +184,9 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
   const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
   const bool telemetry = kind == FrameKind::Telemetry;
   KnownFrame* frame = nullptr;
+  bool crowded = false;
   if (reception.timeMs) {
-    frame = findTimed(hash, bytes, *reception.timeMs);
+    frame = findTimed(hash, bytes, *reception.timeMs, crowded);
   } else {
     // Untimed: one frame only with an identical untimed frame of this source.
     const auto [first, last] = untimed_.equal_range(hash);
@@ -233,8 +215,13 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
   if (telemetry) ++counts_.keptRecords;
   const std::optional<std::int64_t> delay =
       reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
+  // The frame's time moves to an earlier reception, unless that would bring
+  // it within kSameFrameMs of another frame of the same bytes: frames of
+  // one content stay that far apart, which the PostgreSQL archive's
+  // constraint holds too.
+  const bool earlier = delay && *delay < 0 && !crowded;
   // Untimed copies in one log are receptions of their own.
-  if (delay && *delay >= 0 && heardAlready(*frame, *delay)) return;
+  if (delay && !earlier && heardAlready(*frame, *delay)) return;
   if (telemetry) {
     // The record names every station that heard it.
     Statement& heardBy = statement("SELECT heard_by FROM telemetry WHERE id = ?1");
@@ -245,7 +232,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
       statement("UPDATE telemetry SET heard_by = ?2 WHERE id = ?1").bind(1, frame->id).bind(2, stationSetId(*more)).run();
   }
   ++counts_.receptions;
-  if (delay && *delay < 0) {
+  if (earlier) {
     moveEarlier(*frame, reception);
     return;
   }

@@ -52,11 +52,6 @@ bool Unpack(std::span<const std::uint8_t> bytes, SpanTally& tally) {
   return at == bytes.size();
 }
 
-std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
-  const std::int64_t q = timeMs / width;
-  return (q - (timeMs % width < 0 ? 1 : 0)) * width;
-}
-
 void SqliteArchive::tally(std::int64_t timeMs, const Values& values) {
   // Records come in time order mostly: the span of the last one first.
   const std::int64_t start = SpanStart(timeMs, kLevelWidthsMs[0]);

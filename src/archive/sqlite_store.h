@@ -19,8 +19,15 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/store_common.h"
 
 namespace tirvane::sqlite_store {
+
+using store::FrameHash;
+using store::NowMs;
+using store::SpanStart;
+using store::StationHundredths;
+using store::WithStation;
 
 constexpr auto kTelemetryKind = static_cast<std::int64_t>(FrameKind::Telemetry);
 
@@ -114,12 +121,6 @@ class Statement {
   const std::string& path_;
 };
 
-// The list "A,C" with `name` in its place ("A,B,C"); nullopt when it holds
-// the name already.
-std::optional<std::string> WithStation(const std::string& list, const std::string& name);
-std::int64_t NowMs();
-// A station's value in hundredths, as the archive keeps it.
-std::optional<std::int64_t> StationHundredths(const std::optional<double>& v);
 
 // One channel's least and greatest value over a span, in hundredths.
 struct Extremes {
@@ -151,8 +152,6 @@ struct SpanTally {
 std::vector<std::uint8_t> Pack(const SpanTally& tally);
 // False when the bytes are not what Pack makes (a damaged or foreign row).
 bool Unpack(std::span<const std::uint8_t> bytes, SpanTally& tally);
-// The start of the span of this width a time falls in.
-std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width);
 
 // A frame the archive holds, as the one-frame rule finds it: by the hash
 // of its bytes (head and body hashed one after the other); the bytes
@@ -162,10 +161,6 @@ struct KnownFrame {
   std::int64_t timeMs = 0;
   bool telemetry = false;
 };
-
-inline std::uint64_t FrameHash(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
-  return ContentHash(body, ContentHash(head));
-}
 
 // A statement's text for each of the two frame tables.
 struct PerTable {
@@ -227,7 +222,10 @@ class SqliteArchive final : public Archive {
   void loadKnown();
   void loadWindow(std::int64_t fromMs, std::int64_t toMs);
   void coverWindow(std::int64_t timeMs);
-  KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs);
+  // The frame of these bytes nearest the time, within kSameFrameMs;
+  // `crowded` when another of the same bytes is within it too.
+  KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
+                        bool& crowded);
   // Whether the kept frame's bytes are these.
   bool sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes);
   bool heardAlready(const KnownFrame& frame, std::int64_t delay);
@@ -273,7 +271,7 @@ class SqliteArchive final : public Archive {
   // by the hash of their bytes: the one-frame rule looks here, not in the
   // database, frame by frame.
   std::unordered_multimap<std::uint64_t, KnownFrame> window_;
-  std::int64_t windowFrom_ = 0, windowTo_ = -1;
+  store::FrameWindow windowSpan_;
   // Untimed frames of the source being kept (only those are one frame).
   std::unordered_multimap<std::uint64_t, KnownFrame> untimed_;
   // Spans of the finest level with records added since the last write, and

@@ -1,0 +1,61 @@
+#include "archive/store_common.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tirvane::store {
+
+std::optional<std::string> WithStation(const std::string& list, const std::string& name) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= list.size() && !list.empty();) {
+    const auto comma = std::min(list.find(',', start), list.size());
+    names.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  const auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) return std::nullopt;
+  names.insert(at, name);
+  std::string joined;
+  for (const auto& n : names) joined += (joined.empty() ? "" : ",") + n;
+  return joined;
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<std::int64_t> StationHundredths(const std::optional<double>& v) {
+  return v ? Hundredths(*v) : std::nullopt;
+}
+
+std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
+  const std::int64_t q = timeMs / width;
+  return (q - (timeMs % width < 0 ? 1 : 0)) * width;
+}
+
+FrameWindow::Plan FrameWindow::cover(std::int64_t timeMs) {
+  constexpr std::int64_t kAhead = 30 * 60 * 1000, kLongest = 6 * 60 * 60 * 1000;
+  const std::int64_t from = timeMs - kSameFrameMs, to = timeMs + kSameFrameMs;
+  Plan plan;
+  if (from >= from_ && to <= to_) return plan;
+  if (to_ < from_ || to < from_ || from > to_ || to_ - from_ > kLongest) {
+    plan.restart = true;
+    plan.loads.emplace_back(from, to + kAhead);
+    from_ = from;
+    to_ = to + kAhead;
+    return plan;
+  }
+  if (from < from_) {
+    plan.loads.emplace_back(from, from_ - 1);
+    from_ = from;
+  }
+  if (to > to_) {
+    plan.loads.emplace_back(to_ + 1, to + kAhead);
+    to_ = to + kAhead;
+  }
+  return plan;
+}
+
+}  // namespace tirvane::store

@@ -1,0 +1,47 @@
+// What the archive's engines share: the one-frame rule's window of frames
+// around the receptions being added, and small helpers of their rows. Not
+// for the archive's callers, who know only archive/archive.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/archive.h"
+
+namespace tirvane::store {
+
+// The list "A,C" with `name` in its place ("A,B,C"); nullopt when it holds
+// the name already.
+std::optional<std::string> WithStation(const std::string& list, const std::string& name);
+std::int64_t NowMs();
+// A station's value in hundredths, as the archive keeps it.
+std::optional<std::int64_t> StationHundredths(const std::optional<double>& v);
+// The start of the span of this width a time falls in.
+std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width);
+
+inline std::uint64_t FrameHash(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
+  return ContentHash(body, ContentHash(head));
+}
+
+// The span of time whose frames an engine holds in memory for the
+// one-frame rule: every frame within kSameFrameMs of the receptions being
+// added, loaded half an hour ahead at a time, so that a pass costs a query
+// or two; a window grown past six hours, or left behind, starts afresh.
+class FrameWindow {
+ public:
+  struct Plan {
+    bool restart = false;  // forget what is held, then load
+    std::vector<std::pair<std::int64_t, std::int64_t>> loads;  // ranges of frame times, both ends included
+  };
+  // What to load so that the window covers a reception at this time.
+  Plan cover(std::int64_t timeMs);
+  void clear() { to_ = from_ - 1; }
+
+ private:
+  std::int64_t from_ = 0, to_ = -1;
+};
+
+}  // namespace tirvane::store
