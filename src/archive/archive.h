@@ -54,6 +54,15 @@ struct ArchiveSource {
   std::string name;              // the log's path, or the server of a live session
   std::uint64_t contentHash = 0;  // of the log's bytes (0 for live)
   std::uint64_t size = 0;         // of the log
+  // Where a copied source came from: "<archive identity>/<source id>" of
+  // the archive that kept it first; empty for a source kept here first.
+  std::string origin;
+};
+
+// A source as an archive holds it.
+struct KeptSource {
+  std::int64_t id = 0;
+  ArchiveSource source;
 };
 
 // One reception of a frame.
@@ -148,6 +157,24 @@ class Archive {
   virtual std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) = 0;
   // Every element set kept, by satellite, then by epoch.
   virtual std::vector<ArchivedElementSet> elementSets() = 0;
+
+  // Copying between archives. This archive's identity, made with it (a
+  // random text), by which copies name their origin.
+  virtual const std::string& identity() = 0;
+  // Every source, in the order kept.
+  virtual std::vector<KeptSource> keptSources() = 0;
+  // The frames of a source whose offset is above `afterOffset`, in the
+  // order of their offsets, each with its reception and, for telemetry,
+  // its values as kept.
+  using ReplayFrame = std::function<void(FrameKind, std::span<const std::uint8_t>, const ArchiveReception&,
+                                         const TelemetryRecord*)>;
+  virtual void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) = 0;
+  // Of the source copied from `origin`: the greatest offset kept (0: none
+  // yet); nullopt when there is no such source. A live source copied
+  // again grows (beginSource with its origin goes on with it).
+  virtual std::optional<std::uint64_t> keptUpTo(const std::string& origin) = 0;
+
+  // The file, or the database's address, in messages.
   virtual const std::string& path() const = 0;
 };
 
@@ -175,6 +202,15 @@ std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes);
 // Another program writing is waited for up to `waitMs`, then the archive
 // is "locked".
 std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs = 30'000);
+// Opens the archive in a PostgreSQL database named by a libpq connection
+// URI ("postgresql://user@host:5432/mission"), making its tables when the
+// database has none. The password comes from ~/.pgpass or PGPASSWORD: an
+// address that holds one is refused. Refusals as for SQLite.
+std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri);
+// Either, by the name given: a postgresql:// (or postgres://) address, or
+// a file.
+std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs = 30'000);
+bool IsDatabaseAddress(std::string_view where);
 
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();

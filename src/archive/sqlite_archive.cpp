@@ -2,7 +2,7 @@
 // never wait for a writer and a killed writer loses only its open
 // transaction.
 //
-// Schema 2. A mission is millions of frames, so what each costs counts:
+// Schema 2, and 4 with copies between archives. A mission is millions of frames, so what each costs counts:
 // most frames are heard once, so a frame's row holds its first reception;
 // a telemetry frame's row holds its values too; the AX.25 heads that frames
 // share are kept once.
@@ -24,6 +24,8 @@
 //                   time, head, body, earliest reception as above
 //   more_receptions a frame's later receptions: frame, source, offset,
 //                   delay after the frame's time (ms), station values
+//   about           the archive's identity (schema 4), which sources
+//                   copied from it name as their origin
 //   levels          for each span of each width of kLevelWidthsMs holding
 //                   records: how many, and each channel's minimum and
 //                   maximum (packed: an index the program keeps)
@@ -47,7 +49,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -56,6 +58,15 @@ constexpr const char* kElementSets = R"sql(
 CREATE TABLE element_sets(catalog_number INTEGER NOT NULL, epoch_ms INTEGER NOT NULL, name TEXT NOT NULL,
   line1 TEXT NOT NULL, line2 TEXT NOT NULL, UNIQUE(line1, line2));
 CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
+)sql";
+
+// Version 4 copies between archives: each archive its identity, each
+// copied source its origin.
+constexpr const char* kCopies = R"sql(
+ALTER TABLE sources ADD COLUMN origin TEXT;
+CREATE UNIQUE INDEX sources_by_origin ON sources(origin) WHERE origin IS NOT NULL;
+CREATE TABLE about(identity TEXT NOT NULL);
+INSERT INTO about VALUES(lower(hex(randomblob(16))));
 )sql";
 
 // Tables that schema 1 and 2 share.
@@ -225,6 +236,7 @@ void SqliteArchive::open() {
       if (now == 1) upgradeFromVersion1();
       // Version 3 keeps the satellite's element sets.
       if (now <= 2) exec(kElementSets);
+      if (now <= 3) exec(kCopies);
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -234,7 +246,8 @@ void SqliteArchive::open() {
     }
     statements_.clear();
     dataVersion_ = -1;
-  }
+  }  Statement identity(db_, "SELECT identity FROM about", path_);
+  if (identity.step()) identity_ = identity.text(0);
 }
 
 // Version 1 kept every frame's bytes whole with a hash, every reception in

@@ -79,11 +79,31 @@ bool SqliteArchive::beginSource(const ArchiveSource& source) {
         return false;
       }
     }
+    if (!source.origin.empty()) {
+      // A copy goes on with the source copied before from the same origin.
+      Statement& copied = statement("SELECT id FROM sources WHERE origin = ?1");
+      copied.bind(1, source.origin);
+      const bool there = copied.step();
+      const std::int64_t id = there ? copied.integer(0) : 0;
+      copied.reset();
+      if (there && log) {
+        abandonSource();
+        return false;
+      }
+      if (there) {
+        sourceId_ = id;
+        flush();
+        return true;
+      }
+    }
     Statement& insert = statement(
-        "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms, origin) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     insert.bind(1, stationId_).bind(2, std::string_view(log ? "log" : "live")).bind(3, source.name);
     if (log) insert.bind(4, static_cast<std::int64_t>(source.contentHash)).bind(5, static_cast<std::int64_t>(source.size));
     else insert.bindNull(4).bindNull(5);
+    if (source.origin.empty()) insert.bindNull(7);
+    else insert.bind(7, source.origin);
     insert.bind(6, NowMs()).run();
     sourceId_ = sqlite3_last_insert_rowid(db_);
     // A live session holds no transaction while it waits for frames: other

@@ -207,6 +207,10 @@ class SqliteArchive final : public Archive {
                    const std::function<void(const ArchiveSpan&)>& each) override;
   std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) override;
   std::vector<ArchivedElementSet> elementSets() override;
+  const std::string& identity() override { return identity_; }
+  std::vector<KeptSource> keptSources() override;
+  void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) override;
+  std::optional<std::uint64_t> keptUpTo(const std::string& origin) override;
   const std::string& path() const override { return path_; }
 
  private:
@@ -250,6 +254,7 @@ class SqliteArchive final : public Archive {
   }
 
   std::string path_;
+  std::string identity_;
   int waitMs_;
   sqlite3* db_ = nullptr;
   std::map<const char*, std::unique_ptr<Statement>> statements_;

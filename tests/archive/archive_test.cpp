@@ -19,6 +19,7 @@
 #include "decoder/value_text.h"
 #include "decode_helpers.h"
 #include "logkit/frame_builder.h"
+#include "pg_server.h"
 #include "temp_dir.h"
 
 namespace tirvane {
@@ -69,10 +70,27 @@ std::string IntegrityCheck(const std::string& path) {
   return result;
 }
 
+// A number the archive's database gives, whichever it is.
+std::uint64_t CountIn(const std::string& archive, const std::string& sql) {
+  if (!IsDatabaseAddress(archive)) return Count(archive, sql);
+  const std::string n = testing::RunSql(archive, sql);
+  return n.empty() ? ~0ull : std::stoull(n);
+}
+
+// Each engine keeps the same rules and answers the same.
+enum class Engine { Sqlite, Postgres };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+  return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
 struct ArchiveFixture {
+  explicit ArchiveFixture(Engine engine = Engine::Sqlite)
+      : engine(engine), path(engine == Engine::Sqlite ? dir / "archive.sqlite" : testing::FreshDatabase()) {}
+  Engine engine;
   testing::TempDir dir;
-  std::string path = dir / "archive.sqlite";
-  std::unique_ptr<Archive> archive = OpenSqliteArchive(path);
+  std::string path;
+  std::unique_ptr<Archive> archive = OpenArchive(path);
   int logs = 0;
 
   ImportOutcome import(const LogBuilder& log, const std::string& station) {
@@ -80,8 +98,20 @@ struct ArchiveFixture {
     testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
     return ImportLog(*archive, file, station);
   }
-  std::uint64_t count(const std::string& sql) const { return Count(path, sql); }
+  std::uint64_t count(const std::string& sql) const { return CountIn(path, sql); }
+  // The archive whole: SQLite's own check, or for PostgreSQL (whose
+  // constraints hold what they hold) every frame with a reception.
+  std::string integrity() const {
+    if (engine == Engine::Sqlite) return IntegrityCheck(path);
+    return count("SELECT count(*) FROM frames f WHERE NOT EXISTS "
+                 "(SELECT 1 FROM frame_receptions r WHERE r.frame_id = f.id)") == 0
+               ? "ok"
+               : "frames without receptions";
+  }
 };
+
+class BothEngines : public ::testing::TestWithParam<Engine> {};
+INSTANTIATE_TEST_SUITE_P(Archive, BothEngines, ::testing::Values(Engine::Sqlite, Engine::Postgres), EngineName);
 
 // Which receptions are of one frame.
 struct RuleCase {
@@ -90,18 +120,19 @@ struct RuleCase {
   std::uint64_t frames, records, receptions;
 };
 
-class OneFrameManyReceptions : public ::testing::TestWithParam<RuleCase> {};
+class OneFrameManyReceptions : public ::testing::TestWithParam<std::tuple<RuleCase, Engine>> {};
 
 TEST_P(OneFrameManyReceptions, Rules) {
-  ArchiveFixture f;
-  for (const auto& [log, station] : GetParam().imports) {
+  const auto& [rule, engine] = GetParam();
+  ArchiveFixture f(engine);
+  for (const auto& [log, station] : rule.imports) {
     const ImportOutcome outcome = f.import(log, station);
     ASSERT_TRUE(outcome.ok) << outcome.error;
   }
-  EXPECT_EQ(f.count("SELECT count(*) FROM frames"), GetParam().frames);
-  EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), GetParam().records);
-  EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), GetParam().receptions);
-  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+  EXPECT_EQ(f.count("SELECT count(*) FROM frames"), rule.frames);
+  EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), rule.records);
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), rule.receptions);
+  EXPECT_EQ(f.integrity(), "ok");
 }
 
 LogBuilder Untimed(int copies) {
@@ -112,7 +143,7 @@ LogBuilder Untimed(int copies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archive, OneFrameManyReceptions,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         RuleCase{"TwoStationsTwoSecondsApart",
                  {{Heard({{kTodayMs, 1}}), "A"}, {Heard({{kTodayMs + 2 * kSecond, 1}}), "B"}}, 1, 1, 2},
         RuleCase{"TenMinutesApartIsStillOne",
@@ -126,13 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                                      {Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A"}}, 2, 2, 2},
         RuleCase{"TheSameLogFromAnotherStation",
                  {{Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A"},
-                  {Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "B"}}, 2, 2, 4}),
-    [](const auto& info) { return info.param.name; });
+                  {Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "B"}}, 2, 2, 4},
+        // Heard at 0 and 15 minutes, then at 9 by another: nearer the second,
+        // which stays where it is (frames of one content stay apart).
+        RuleCase{"NearerTheLaterOfTwo",
+                 {{Heard({{kTodayMs, 1}, {kTodayMs + 15 * kMinute, 1}}), "A"},
+                  {Heard({{kTodayMs + 9 * kMinute, 1}}), "B"}}, 2, 2, 3}),
+        ::testing::Values(Engine::Sqlite, Engine::Postgres)),
+    [](const auto& info) {
+      return std::get<0>(info.param).name + (std::get<1>(info.param) == Engine::Sqlite ? "_SQLite" : "_PostgreSQL");
+    });
 
-TEST(Archive, ALiveSessionAndItsOwnLogAreOneReception) {
+TEST_P(BothEngines, ALiveSessionAndItsOwnLogAreOneReception) {
   // What a live session kept, then the log it wrote, imported: the same
   // frames at the same times from the same station add nothing.
-  ArchiveFixture f;
+  ArchiveFixture f(GetParam());
   const LogBuilder log = Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}});
   ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0}));
   {
@@ -151,8 +190,8 @@ TEST(Archive, ALiveSessionAndItsOwnLogAreOneReception) {
   EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 2u);
 }
 
-TEST(Archive, ARecordsTimeIsItsEarliestReception) {
-  ArchiveFixture f;
+TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {
+  ArchiveFixture f(GetParam());
   ASSERT_TRUE(f.import(Heard({{kTodayMs + 5 * kSecond, 1}}), "late").ok);
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "early").ok);
   std::vector<std::int64_t> times;
@@ -163,8 +202,8 @@ TEST(Archive, ARecordsTimeIsItsEarliestReception) {
   EXPECT_EQ(times, (std::vector<std::int64_t>{static_cast<std::int64_t>(kTodayMs)}));
 }
 
-TEST(Archive, QueriesInTimeOrderByRangeAndStation) {
-  ArchiveFixture f;
+TEST_P(BothEngines, QueriesInTimeOrderByRangeAndStation) {
+  ArchiveFixture f(GetParam());
   LogBuilder a = Heard({{kTodayMs + 2 * kHour, 3}, {kTodayMs, 1}});
   a.binaryTime(kTodayMs + kHour).frame(Ax25Frame{.info = logkit::TelemetryInfo({.uptime = 2, .imuTemperature = 600})});
   ASSERT_TRUE(f.import(a, "A").ok);
@@ -288,7 +327,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 3u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 4u);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   // Every frame byte for byte, every reception with its station and time.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frames"), 2u);
@@ -325,28 +364,36 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
 // Records every ten seconds over three days, channel heap free at 1000 but
 // for one spike up and one down: however far the chart is zoomed, what it
 // draws of the stretch around them holds both.
-class BandHidesNoSpike : public ::testing::TestWithParam<std::tuple<std::int64_t, std::int64_t, int>> {
+class BandHidesNoSpike
+    : public ::testing::TestWithParam<std::tuple<std::tuple<std::int64_t, std::int64_t, int>, Engine>> {
  protected:
   static constexpr std::int64_t kStart = static_cast<std::int64_t>(kTodayMs);
   static constexpr std::int64_t kUp = kStart + 36 * 3600'000 + 130'000, kDown = kUp + 10'000;
-  static void SetUpTestSuite() {
-    fixture_ = new ArchiveFixture;
-    LogBuilder log;
-    for (std::int64_t t = kStart; t < kStart + 3 * 86400'000; t += 10'000)
-      log.binaryTime(static_cast<std::uint64_t>(t))
-          .frame(TelemetryFrame({.uptime = static_cast<std::uint32_t>(t / 1000),
-                                 .heapFree = t == kUp ? 60000u : t == kDown ? 5u : 1000u}));
-    ASSERT_TRUE(fixture_->import(log, "A").ok);
+  static ArchiveFixture& fixture(Engine engine) {
+    auto& made = fixtures_[engine == Engine::Sqlite ? 0 : 1];
+    if (!made) {
+      made = std::make_unique<ArchiveFixture>(engine);
+      LogBuilder log;
+      for (std::int64_t t = kStart; t < kStart + 3 * 86400'000; t += 10'000)
+        log.binaryTime(static_cast<std::uint64_t>(t))
+            .frame(TelemetryFrame({.uptime = static_cast<std::uint32_t>(t / 1000),
+                                   .heapFree = t == kUp ? 60000u : t == kDown ? 5u : 1000u}));
+      EXPECT_TRUE(made->import(log, "A").ok);
+    }
+    return *made;
   }
-  static void TearDownTestSuite() { delete fixture_; }
-  static ArchiveFixture* fixture_;
+  static void TearDownTestSuite() {
+    for (auto& f : fixtures_) f.reset();
+  }
+  static std::unique_ptr<ArchiveFixture> fixtures_[2];
 };
-ArchiveFixture* BandHidesNoSpike::fixture_ = nullptr;
+std::unique_ptr<ArchiveFixture> BandHidesNoSpike::fixtures_[2];
 
 TEST_P(BandHidesNoSpike, AtEveryZoom) {
-  const auto [from, to, pixels] = GetParam();
+  const auto [zoom, engine] = GetParam();
+  const auto [from, to, pixels] = zoom;
   constexpr int kHeap = 4;
-  const MissionDrawing drawing = DrawMission(*fixture_->archive, {kHeap}, kUp + from, kUp + to, pixels);
+  const MissionDrawing drawing = DrawMission(*fixture(engine).archive, {kHeap}, kUp + from, kUp + to, pixels);
   double highest = -1, lowest = 1e9;
   std::size_t drawn = 0;
   if (drawing.spanWidthMs > 0) {
@@ -372,18 +419,19 @@ TEST_P(BandHidesNoSpike, AtEveryZoom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Archive, BandHidesNoSpike,
-    ::testing::Values(std::tuple(-40 * 3600'000LL, 40 * 3600'000LL, 1000),  // the whole mission
+    ::testing::Combine(::testing::Values(std::tuple(-40 * 3600'000LL, 40 * 3600'000LL, 1000),  // the whole mission
                       std::tuple(-40 * 3600'000LL, 40 * 3600'000LL, 120),   // on a narrow chart
                       std::tuple(-12 * 3600'000LL, 12 * 3600'000LL, 800),   // a day
                       std::tuple(-1000LL, 2 * 86400'000LL, 500),            // starting within a span
                       std::tuple(-2 * 86400'000LL, 20'000LL, 640),          // ending just after them
                       std::tuple(-30 * 60'000LL, 30 * 60'000LL, 900),       // an hour: the records
-                      std::tuple(-5000LL, 15'000LL, 300)));                  // the two alone
+                      std::tuple(-5000LL, 15'000LL, 300)),                   // the two alone
+                       ::testing::Values(Engine::Sqlite, Engine::Postgres)));
 
-TEST(Archive, ARecordHeardEarlierMovesToItsSpan) {
+TEST_P(BothEngines, ARecordHeardEarlierMovesToItsSpan) {
   // Heard at 00:02 by A, then at 23:58 the day before by B: the record's
   // spike leaves the span it was counted in for the earlier one.
-  ArchiveFixture f;
+  ArchiveFixture f(GetParam());
   const auto day = static_cast<std::int64_t>(kTodayMs) / 86400'000 * 86400'000 + 86400'000;
   const auto heard = [&](std::int64_t t, unsigned heap) {
     LogBuilder log;
@@ -401,16 +449,18 @@ TEST(Archive, ARecordHeardEarlierMovesToItsSpan) {
   f.archive->queryLevels(kLevelWidthsMs[0], {}, [&](const ArchiveSpan& s) { spans[s.startMs] = {s.max[4], s.records}; });
   EXPECT_EQ(spans, (std::map<std::int64_t, std::pair<double, std::uint64_t>>{
                        {day - kLevelWidthsMs[0], {9000, 1}}, {day, {40, 1}}}));
-  EXPECT_EQ(f.count("SELECT count(*) FROM receptions WHERE frame_id = 2"), 2u);
-  EXPECT_EQ(f.count("SELECT time_ms - " + std::to_string(day) + " FROM receptions WHERE station = 'A' AND frame_id = 2"),
+  const std::string moved = "(SELECT frame_id FROM receptions WHERE station = 'B')";
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions WHERE frame_id = " + moved), 2u);
+  EXPECT_EQ(f.count("SELECT time_ms - " + std::to_string(day) + " FROM receptions WHERE station = 'A' AND frame_id = " +
+                    moved),
             130'000u);
-  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+  EXPECT_EQ(f.integrity(), "ok");
 }
 
 // Element sets are kept once each, whatever order they come in, and an
 // archive of the version before them gains their table with all it held.
-TEST(Archive, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
-  ArchiveFixture f;
+TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
+  ArchiveFixture f(GetParam());
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
   const ArchivedElementSet older{25544, 1000, "ISS", "1 older", "2 older"};
   const ArchivedElementSet newer{25544, 2000, "", "1 newer", "2 newer"};
@@ -418,21 +468,27 @@ TEST(Archive, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
   EXPECT_EQ(f.archive->keepElementSets({newer, other}), 2u);
   EXPECT_EQ(f.archive->keepElementSets({older, newer}), 1u);
   EXPECT_EQ(f.archive->elementSets(), (std::vector<ArchivedElementSet>{other, older, newer}));
+  if (GetParam() == Engine::Postgres) return;  // its first version has them
 
   // Version 2 had no element sets.
   f.archive.reset();
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE element_sets; PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE element_sets; DROP TABLE about; DROP INDEX sources_by_origin; "
+                           "ALTER TABLE sources DROP COLUMN origin; PRAGMA user_version = 2",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 3u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 4u);
+  EXPECT_EQ(f.count("SELECT count(*) FROM about WHERE length(identity) = 32"), 1u);
   EXPECT_TRUE(f.archive->elementSets().empty());
   EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
   EXPECT_EQ(f.count("SELECT count(*) FROM telemetry"), 1u);
-  EXPECT_EQ(IntegrityCheck(f.path), "ok");
+  EXPECT_EQ(f.integrity(), "ok");
 }
 
 // Files that are no archive of ours, or of a newer program, are refused
@@ -462,7 +518,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 3)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 4)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
@@ -476,8 +532,8 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   }
 }
 
-TEST(Archive, ALogThatCannotBeReadKeepsNothing) {
-  ArchiveFixture f;
+TEST_P(BothEngines, ALogThatCannotBeReadKeepsNothing) {
+  ArchiveFixture f(GetParam());
   const ImportOutcome missing = ImportLog(*f.archive, f.dir / "missing.kss", "A");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error, f.dir / "missing.kss" + ": No such file or directory");
@@ -575,10 +631,10 @@ TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
   EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 1u);
 }
 
-TEST(Archive, TwoImportsAtOnceBothSucceed) {
+TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {
   testing::TempDir dir;
-  const std::string path = dir / "archive.sqlite";
-  OpenSqliteArchive(path).reset();
+  const std::string path = GetParam() == Engine::Sqlite ? dir / "archive.sqlite" : testing::FreshDatabase();
+  OpenArchive(path).reset();
   std::vector<pid_t> children;
   for (int n = 0; n < 2; ++n) {
     LogBuilder log;
@@ -589,7 +645,7 @@ TEST(Archive, TwoImportsAtOnceBothSucceed) {
     const pid_t child = ::fork();
     if (child == 0) {
       // Each its own program, as two users' imports are.
-      const auto archive = OpenSqliteArchive(path);
+      const auto archive = OpenArchive(path);
       ::_exit(ImportLog(*archive, file, "station " + std::to_string(n)).ok ? 0 : 1);
     }
     children.push_back(child);
@@ -599,13 +655,13 @@ TEST(Archive, TwoImportsAtOnceBothSucceed) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), 16000u);
-  EXPECT_EQ(IntegrityCheck(path), "ok");
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), 16000u);
+  if (GetParam() == Engine::Sqlite) EXPECT_EQ(IntegrityCheck(path), "ok");
 }
 
-TEST(Archive, KilledDuringAnImportLeavesOnlyWholeLogs) {
+TEST_P(BothEngines, KilledDuringAnImportLeavesOnlyWholeLogs) {
   testing::TempDir dir;
-  const std::string path = dir / "archive.sqlite";
+  const std::string path = GetParam() == Engine::Sqlite ? dir / "archive.sqlite" : testing::FreshDatabase();
   std::vector<std::string> files;
   for (int n = 0; n < 6; ++n) {
     LogBuilder log;
@@ -614,26 +670,26 @@ TEST(Archive, KilledDuringAnImportLeavesOnlyWholeLogs) {
     files.push_back(dir / ("pass" + std::to_string(n) + ".kss"));
     testing::WriteFile(files.back(), std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
   }
-  OpenSqliteArchive(path).reset();
+  OpenArchive(path).reset();
   const pid_t child = ::fork();
   if (child == 0) {
-    const auto archive = OpenSqliteArchive(path);
+    const auto archive = OpenArchive(path);
     for (const auto& file : files) ImportLog(*archive, file, "A");
     ::_exit(0);
   }
   // Killed once it has kept a log or two and is in the middle of another.
-  for (int i = 0; i < 2000 && Count(path, "SELECT count(*) FROM sources") < 2; ++i) ::usleep(5000);
+  for (int i = 0; i < 2000 && CountIn(path, "SELECT count(*) FROM sources") < 2; ++i) ::usleep(5000);
   ::usleep(20000);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(IntegrityCheck(path), "ok");
-  const std::uint64_t logs = Count(path, "SELECT count(*) FROM sources");
+  if (GetParam() == Engine::Sqlite) EXPECT_EQ(IntegrityCheck(path), "ok");
+  const std::uint64_t logs = CountIn(path, "SELECT count(*) FROM sources");
   EXPECT_GE(logs, 1u);
-  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), logs * 15000);
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), logs * 15000);
   // The same import again completes it.
-  const auto archive = OpenSqliteArchive(path);
+  const auto archive = OpenArchive(path);
   for (const auto& file : files) ASSERT_TRUE(ImportLog(*archive, file, "A").ok);
-  EXPECT_EQ(Count(path, "SELECT count(*) FROM telemetry"), 6u * 15000);
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), 6u * 15000);
 }
 
 }  // namespace

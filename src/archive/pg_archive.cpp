@@ -1,0 +1,397 @@
+// The archive in a PostgreSQL database, for a team whose stations write at
+// once: the same rules and answers as the SQLite archive.
+//
+// Schema 4 (the SQLite archive's numbering; the first that PostgreSQL
+// holds):
+//   archive_about     the application, the schema's version, the archive's
+//                     identity
+//   stations, sources as in SQLite; a source copied from another archive
+//                     names its origin (unique)
+//   frames            every frame: id, kind, time (ms, its earliest
+//                     reception; NULL: heard without a time), bytes, which
+//                     station values its earliest reception gave (bits:
+//                     azimuth, elevation, illumination), the stations that
+//                     heard it (sorted, joined by ","), and for telemetry the
+//                     37 values in hundredths (NULL: no value). Frames of
+//                     identical bytes are more than kSameFrameMs apart: an
+//                     exclusion constraint holds it, whoever writes.
+//   frame_receptions  every reception: source, offset, frame, time,
+//                     station values in hundredths
+//   element_sets      as in SQLite
+// Views give it in the SQLite archive's plain terms: telemetry, receptions
+// (with station names and values in their units), telemetry_values.
+// The chart's spans are counted from the frames when asked for: the
+// database groups a mission's records faster than it could keep tallies
+// that many writers share.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "archive/pg_store.h"
+
+namespace tirvane {
+namespace pg {
+namespace {
+
+constexpr int kSchemaVersion = 4;
+constexpr const char* kApplication = "tirvane-decoder";
+// The advisory lock under which a database is made an archive.
+constexpr std::int64_t kSchemaLock = 0x54495232;
+
+std::string Columns(const char* prefix, const char* suffix) {
+  std::string columns;
+  for (int i = 0; i < kChannelCount; ++i) columns += std::string(prefix) + "c" + std::to_string(i) + suffix;
+  return columns;
+}
+
+std::string Schema() {
+  std::string sql = R"sql(
+CREATE EXTENSION IF NOT EXISTS btree_gist;
+CREATE TABLE archive_about(application text NOT NULL, version integer NOT NULL, identity text NOT NULL);
+CREATE TABLE stations(id bigserial PRIMARY KEY, name text NOT NULL UNIQUE);
+CREATE TABLE sources(
+  id bigserial PRIMARY KEY,
+  station_id bigint NOT NULL REFERENCES stations(id),
+  kind text NOT NULL CHECK (kind IN ('log', 'live')),
+  name text NOT NULL,
+  content_hash bigint,
+  size bigint,
+  kept_ms bigint NOT NULL,
+  origin text UNIQUE);
+CREATE UNIQUE INDEX sources_by_content ON sources(station_id, content_hash, size) WHERE kind = 'log';
+CREATE SEQUENCE frame_ids;
+)sql";
+  sql += "CREATE TABLE frames(id bigint PRIMARY KEY, kind smallint NOT NULL, time_ms bigint, bytes bytea NOT NULL, "
+         "station_given smallint NOT NULL, heard_by text NOT NULL" + Columns(", ", " bigint") +
+         ", CONSTRAINT one_frame EXCLUDE USING gist (sha256(bytes) WITH =, int8range(time_ms, time_ms + " +
+         std::to_string(kSameFrameMs) + ", '[]') WITH &&) WHERE (time_ms IS NOT NULL));\n";
+  sql += R"sql(
+CREATE INDEX frames_by_time ON frames(time_ms);
+CREATE TABLE frame_receptions(
+  source_id bigint NOT NULL REFERENCES sources(id),
+  "offset" bigint NOT NULL,
+  frame_id bigint NOT NULL REFERENCES frames(id),
+  time_ms bigint,
+  azimuth integer, elevation integer, illumination integer,
+  PRIMARY KEY(source_id, "offset", frame_id));
+CREATE INDEX receptions_by_frame ON frame_receptions(frame_id);
+CREATE TABLE element_sets(catalog_number integer NOT NULL, epoch_ms bigint NOT NULL, name text NOT NULL,
+  line1 text NOT NULL, line2 text NOT NULL, UNIQUE(line1, line2));
+CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
+-- The list of stations with one more, sorted as the program sorts (bytes).
+CREATE FUNCTION tirvane_with_station(list text, name text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
+  SELECT string_agg(n, ',' ORDER BY n COLLATE "C")
+  FROM (SELECT unnest(string_to_array(list, ',')) UNION SELECT name) AS s(n) $$;
+CREATE VIEW telemetry AS SELECT * FROM frames WHERE kind = 4;
+CREATE VIEW receptions AS
+  SELECT r.frame_id, st.name AS station, r.source_id, r."offset", r.time_ms,
+         r.azimuth / 100.0 AS azimuth, r.elevation / 100.0 AS elevation, r.illumination / 100.0 AS illumination
+  FROM frame_receptions r JOIN sources so ON so.id = r.source_id JOIN stations st ON st.id = so.station_id;
+)sql";
+  sql += "CREATE VIEW telemetry_values AS SELECT id AS frame_id, time_ms, heard_by AS stations";
+  for (int i = 0; i < kChannelCount; ++i) sql += ", c" + std::to_string(i) + " / 100.0 AS c" + std::to_string(i);
+  sql += " FROM frames WHERE kind = 4;\n";
+  return sql;
+}
+
+std::string RandomIdentity() {
+  unsigned char bytes[16] = {};
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  std::string text;
+  for (const unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+  return text;
+}
+
+std::string Text(std::int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+PgArchive::PgArchive(const std::string& uri) : db_(uri) { open(); }
+
+PgArchive::~PgArchive() {
+  try {
+    if (inTransaction_) db_.exec("ROLLBACK");
+  } catch (const ArchiveError&) {
+  }
+}
+
+void PgArchive::open() {
+  const auto about = [&] {
+    return db_.exec(
+        "SELECT (SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()), "
+        "to_regclass('archive_about') IS NOT NULL");
+  };
+  const auto check = [&](const Result& r) {
+    if (r.text(0, 1) != "t") {
+      if (r.integer(0, 0) > 0)
+        throw ArchiveError(path() + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
+      return false;
+    }
+    const Result kept = db_.exec("SELECT application, version, identity FROM archive_about");
+    if (kept.rows() != 1 || kept.text(0, 0) != kApplication)
+      throw ArchiveError(path() + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
+    if (const auto version = kept.integer(0, 1); version > kSchemaVersion)
+      throw ArchiveError(path() + ": was written by a newer tirvane-decoder (archive version " +
+                         std::to_string(version) + "; this one knows up to " + std::to_string(kSchemaVersion) + ")");
+    identity_ = kept.text(0, 2);
+    return true;
+  };
+  if (check(about())) return;
+  // Made in one transaction, by one program at a time: an archive is never
+  // half made.
+  db_.exec("BEGIN");
+  try {
+    db_.exec("SELECT pg_advisory_xact_lock(" + Text(kSchemaLock) + ")");
+    if (!check(about())) {
+      db_.exec(Schema());
+      identity_ = RandomIdentity();
+      db_.exec("INSERT INTO archive_about VALUES($1, $2, $3)",
+               {std::string(kApplication), Text(kSchemaVersion), identity_});
+    }
+    db_.exec("COMMIT");
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const ArchiveError&) {
+    }
+    throw;
+  }
+}
+
+template <typename F>
+auto PgArchive::inTransaction(F&& work) {
+  if (inTransaction_) return work();
+  db_.exec("BEGIN");
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      db_.exec("COMMIT");
+    } else {
+      auto result = work();
+      db_.exec("COMMIT");
+      return result;
+    }
+  } catch (...) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const ArchiveError&) {
+    }
+    throw;
+  }
+}
+
+ArchiveSummary PgArchive::summary() {
+  ArchiveSummary s;
+  const Result r = db_.exec(
+      "SELECT (SELECT count(*) FROM frames WHERE kind = 4), "
+      "(SELECT count(*) FROM frame_receptions r JOIN frames f ON f.id = r.frame_id WHERE f.kind = 4), "
+      "(SELECT count(*) FROM frames), (SELECT min(time_ms) FROM frames), (SELECT max(time_ms) FROM frames), "
+      "pg_database_size(current_database())");
+  s.telemetryRecords = static_cast<std::uint64_t>(r.integer(0, 0));
+  s.telemetryReceptions = static_cast<std::uint64_t>(r.integer(0, 1));
+  s.frames = static_cast<std::uint64_t>(r.integer(0, 2));
+  s.firstMs = r.optionalInteger(0, 3);
+  s.lastMs = r.optionalInteger(0, 4);
+  s.sizeBytes = static_cast<std::uint64_t>(r.integer(0, 5));
+  const Result names = db_.exec(
+      "SELECT name FROM stations WHERE id IN (SELECT station_id FROM sources) ORDER BY name COLLATE \"C\"");
+  for (int i = 0; i < names.rows(); ++i) s.stations.emplace_back(names.text(i, 0));
+  return s;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> PgArchive::telemetryTimes() {
+  const Result r = db_.exec(
+      "SELECT (SELECT min(time_ms) FROM frames WHERE kind = 4), (SELECT max(time_ms) FROM frames WHERE kind = 4)");
+  if (r.isNull(0, 0)) return std::nullopt;
+  return std::pair(r.integer(0, 0), r.integer(0, 1));
+}
+
+namespace {
+
+std::vector<int> ChannelsOf(const TelemetryQuery& query) {
+  std::vector<int> channels = query.channels;
+  if (channels.empty())
+    for (int i = 0; i < kChannelCount; ++i) channels.push_back(i);
+  return channels;
+}
+
+}  // namespace
+
+void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<void(const ArchivedRecord&)>& each) {
+  const std::vector<int> channels = ChannelsOf(query);
+  std::string columns;
+  for (const int c : channels) columns += ", c" + std::to_string(c);
+  inTransaction([&] {
+    // Read through a cursor: a mission's records never all at once.
+    db_.exec("DECLARE records NO SCROLL CURSOR FOR SELECT time_ms, heard_by, station_given" + columns +
+                 " FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2 ORDER BY time_ms, id",
+             {Text(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
+              Text(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))});
+    ArchivedRecord record;
+    record.values.fill(std::nan(""));
+    std::string lastSet;
+    bool heard = true, first = true;
+    try {
+      for (;;) {
+        const Result rows = db_.exec("FETCH 20000 FROM records");
+        if (rows.rows() == 0) break;
+        for (int row = 0; row < rows.rows(); ++row) {
+          if (const std::string_view set = rows.text(row, 1); first || set != lastSet) {
+            first = false;
+            lastSet = set;
+            heard = !query.station || !store::WithStation(lastSet, *query.station);
+          }
+          if (!heard) continue;
+          record.stations = lastSet;
+          record.timeMs = rows.integer(row, 0);
+          record.stationGiven = static_cast<std::uint8_t>(rows.integer(row, 2));
+          for (std::size_t i = 0; i < channels.size(); ++i) {
+            const int column = static_cast<int>(i) + 3;
+            record.values[static_cast<std::size_t>(channels[i])] =
+                rows.isNull(row, column) ? std::nan("") : static_cast<double>(rows.integer(row, column)) / 100;
+          }
+          each(record);
+        }
+      }
+    } catch (...) {
+      if (!db_.transactionFailed()) db_.exec("CLOSE records");
+      throw;
+    }
+    db_.exec("CLOSE records");
+  });
+}
+
+void PgArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
+                            const std::function<void(const ArchiveSpan&)>& each) {
+  const std::vector<int> channels = ChannelsOf(query);
+  std::string columns;
+  for (const int c : channels) columns += ", min(c" + std::to_string(c) + "), max(c" + std::to_string(c) + ")";
+  // A span counts when it starts in the range: its records lie from its
+  // start to a width beyond the range's end.
+  const std::int64_t from = query.fromMs.value_or(std::numeric_limits<std::int64_t>::min());
+  const std::int64_t to = query.toMs.value_or(std::numeric_limits<std::int64_t>::max());
+  const std::int64_t recordsTo = to > std::numeric_limits<std::int64_t>::max() - widthMs ? to : to + widthMs - 1;
+  const std::string w = Text(widthMs);
+  const Result r = db_.exec("SELECT start" + columns + ", count(*) FROM (SELECT time_ms - ((time_ms % " + w +
+                                ") + " + w + ") % " + w +
+                                " AS start, * FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2) "
+                                "AS spans GROUP BY start HAVING start >= $1 AND start <= $3 ORDER BY start",
+                            {Text(from), Text(recordsTo), Text(to)});
+  ArchiveSpan span;
+  span.widthMs = widthMs;
+  span.min.fill(std::nan(""));
+  span.max.fill(std::nan(""));
+  const int countColumn = 1 + 2 * static_cast<int>(channels.size());
+  for (int row = 0; row < r.rows(); ++row) {
+    span.startMs = r.integer(row, 0);
+    span.records = static_cast<std::uint64_t>(r.integer(row, countColumn));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const int column = 1 + 2 * static_cast<int>(i);
+      const auto c = static_cast<std::size_t>(channels[i]);
+      span.min[c] = r.isNull(row, column) ? std::nan("") : static_cast<double>(r.integer(row, column)) / 100;
+      span.max[c] = r.isNull(row, column + 1) ? std::nan("") : static_cast<double>(r.integer(row, column + 1)) / 100;
+    }
+    each(span);
+  }
+}
+
+std::size_t PgArchive::keepElementSets(const std::vector<ArchivedElementSet>& sets) {
+  if (inSource_) throw ArchiveError(path() + ": element sets are kept between sources");
+  return inTransaction([&] {
+    std::size_t added = 0;
+    for (const ArchivedElementSet& set : sets)
+      added += db_.exec("INSERT INTO element_sets(catalog_number, epoch_ms, name, line1, line2) "
+                        "VALUES($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
+                        {Text(set.catalogNumber), Text(set.epochMs), set.name, set.line1, set.line2})
+                     .affected();
+    return added;
+  });
+}
+
+std::vector<ArchivedElementSet> PgArchive::elementSets() {
+  std::vector<ArchivedElementSet> sets;
+  const Result r = db_.exec(
+      "SELECT catalog_number, epoch_ms, name, line1, line2 FROM element_sets ORDER BY catalog_number, epoch_ms");
+  for (int i = 0; i < r.rows(); ++i)
+    sets.push_back({static_cast<int>(r.integer(i, 0)), r.integer(i, 1), std::string(r.text(i, 2)),
+                    std::string(r.text(i, 3)), std::string(r.text(i, 4))});
+  return sets;
+}
+
+std::vector<KeptSource> PgArchive::keptSources() {
+  std::vector<KeptSource> sources;
+  const Result r = db_.exec(
+      "SELECT so.id, so.kind, st.name, so.name, so.content_hash, so.size, so.origin "
+      "FROM sources so JOIN stations st ON st.id = so.station_id ORDER BY so.id");
+  for (int i = 0; i < r.rows(); ++i) {
+    KeptSource kept;
+    kept.id = r.integer(i, 0);
+    kept.source.kind = r.text(i, 1) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Live;
+    kept.source.station = r.text(i, 2);
+    kept.source.name = r.text(i, 3);
+    kept.source.contentHash = static_cast<std::uint64_t>(r.optionalInteger(i, 4).value_or(0));
+    kept.source.size = static_cast<std::uint64_t>(r.optionalInteger(i, 5).value_or(0));
+    kept.source.origin = r.text(i, 6);
+    sources.push_back(std::move(kept));
+  }
+  return sources;
+}
+
+void PgArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) {
+  inTransaction([&] {
+    db_.exec("DECLARE replay NO SCROLL CURSOR FOR SELECT f.kind, f.bytes, r.\"offset\", r.time_ms, r.azimuth, "
+                 "r.elevation, r.illumination" + Columns(", f.", "") +
+                 " FROM frame_receptions r JOIN frames f ON f.id = r.frame_id "
+                 "WHERE r.source_id = $1 AND r.\"offset\" > $2 ORDER BY r.\"offset\", r.frame_id",
+             {Text(sourceId), Text(static_cast<std::int64_t>(afterOffset))});
+    TelemetryRecord record;
+    for (;;) {
+      const Result rows = db_.exec("FETCH 5000 FROM replay");
+      if (rows.rows() == 0) break;
+      for (int row = 0; row < rows.rows(); ++row) {
+        const auto kind = static_cast<FrameKind>(rows.integer(row, 0));
+        const std::vector<std::uint8_t> bytes = rows.bytes(row, 1);
+        ArchiveReception reception;
+        reception.offset = static_cast<std::uint64_t>(rows.integer(row, 2));
+        reception.timeMs = rows.optionalInteger(row, 3);
+        std::optional<double>* station[] = {&reception.azimuth, &reception.elevation, &reception.illumination};
+        record.stationGiven = 0;
+        for (int k = 0; k < 3; ++k)
+          if (!rows.isNull(row, 4 + k)) {
+            *station[k] = static_cast<double>(rows.integer(row, 4 + k)) / 100;
+            record.stationGiven |= static_cast<std::uint8_t>(1u << k);
+          }
+        for (int c = 0; c < kChannelCount; ++c)
+          record.values[static_cast<std::size_t>(c)] =
+              rows.isNull(row, 7 + c) ? std::nan("") : static_cast<double>(rows.integer(row, 7 + c)) / 100;
+        each(kind, bytes, reception, kind == FrameKind::Telemetry ? &record : nullptr);
+      }
+    }
+    db_.exec("CLOSE replay");
+  });
+}
+
+std::optional<std::uint64_t> PgArchive::keptUpTo(const std::string& origin) {
+  const Result r = db_.exec(
+      "SELECT (SELECT coalesce(max(\"offset\"), 0) FROM frame_receptions WHERE source_id = so.id) "
+      "FROM sources so WHERE so.origin = $1",
+      {origin});
+  if (r.rows() == 0) return std::nullopt;
+  return static_cast<std::uint64_t>(r.integer(0, 0));
+}
+
+}  // namespace pg
+
+std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri) { return std::make_unique<pg::PgArchive>(uri); }
+
+bool IsDatabaseAddress(std::string_view where) { return pg::IsDatabaseUri(where); }
+
+std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs) {
+  if (IsDatabaseAddress(where)) return OpenPostgresArchive(where);
+  return OpenSqliteArchive(where, waitMs);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,151 @@
+#include "archive/pg_connection.h"
+
+#include <charconv>
+#include <memory>
+
+namespace tirvane::pg {
+namespace {
+
+// libpq's message, first line only ("connection to server at ... failed:
+// Connection refused"), without "ERROR:  ".
+std::string FirstLine(const char* message) {
+  std::string text = message ? message : "";
+  if (text.starts_with("ERROR:  ")) text.erase(0, 8);
+  if (const auto end = text.find('\n'); end != std::string::npos) text.resize(end);
+  return text.empty() ? "unknown database error" : text;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool IsDatabaseUri(std::string_view where) {
+  return where.starts_with("postgresql://") || where.starts_with("postgres://");
+}
+
+std::int64_t Result::integer(int row, int column) const {
+  const std::string_view t = text(row, column);
+  std::int64_t v = 0;
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+std::vector<std::uint8_t> Result::bytes(int row, int column) const {
+  const std::string_view t = text(row, column);
+  std::vector<std::uint8_t> out;
+  if (!t.starts_with("\\x")) return out;
+  out.reserve((t.size() - 2) / 2);
+  for (std::size_t i = 2; i + 1 < t.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(HexValue(t[i]) << 4 | HexValue(t[i + 1])));
+  return out;
+}
+
+std::uint64_t Result::affected() const {
+  const char* n = PQcmdTuples(result_);
+  std::uint64_t v = 0;
+  if (n) std::from_chars(n, n + std::char_traits<char>::length(n), v);
+  return v;
+}
+
+Connection::Connection(const std::string& uri) : where_(uri) {
+  // A password belongs in ~/.pgpass or PGPASSWORD: an address is shown in
+  // messages, process lists and shell histories.
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
+  if (!options) {
+    const std::string why = FirstLine(parseError);
+    PQfreemem(parseError);
+    throw Error(where_ + ": " + why, "");
+  }
+  bool password = false;
+  for (const PQconninfoOption* o = options; o->keyword; ++o)
+    if (std::string_view(o->keyword) == "password" && o->val && *o->val) password = true;
+  PQconninfoFree(options);
+  if (password) {
+    where_ = "postgresql://...";
+    throw Error("the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead", "");
+  }
+  // The program's name for the server's lists, and an end to waiting for a
+  // server that does not answer; the address's own settings win.
+  const char* keywords[] = {"application_name", "connect_timeout", "dbname", nullptr};
+  const char* values[] = {"tirvane-decoder", "10", uri.c_str(), nullptr};
+  conn_ = PQconnectdbParams(keywords, values, 1);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    const std::string why = FirstLine(PQerrorMessage(conn_));
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw Error(where_ + ": " + why, "");
+  }
+  exec("SET client_min_messages = warning");
+}
+
+void Connection::fail(PGresult* result) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  std::string message = FirstLine(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+  if (message == "unknown database error") message = FirstLine(PQerrorMessage(conn_));
+  Error error(where_ + ": " + message, state ? state : "");
+  PQclear(result);
+  throw error;
+}
+
+Result Connection::exec(const std::string& sql, const std::vector<Param>& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PGresult* result = params.empty() ? PQexec(conn_, sql.c_str())
+                                    : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                   values.data(), nullptr, nullptr, 0);
+  const auto status = PQresultStatus(result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result);
+  return Result(result);
+}
+
+void Connection::copy(const std::string& sql, std::string_view rows) {
+  PGresult* start = PQexec(conn_, sql.c_str());
+  if (PQresultStatus(start) != PGRES_COPY_IN) fail(start);
+  PQclear(start);
+  constexpr std::size_t kChunk = 1 << 20;
+  for (std::size_t at = 0; at < rows.size(); at += kChunk) {
+    const auto n = std::min(kChunk, rows.size() - at);
+    if (PQputCopyData(conn_, rows.data() + at, static_cast<int>(n)) != 1) fail(nullptr);
+  }
+  if (PQputCopyEnd(conn_, nullptr) != 1) fail(nullptr);
+  PGresult* result = PQgetResult(conn_);
+  const auto status = PQresultStatus(result);
+  // The rest of the results of the statement, none expected.
+  for (PGresult* more; (more = PQgetResult(conn_)) != nullptr;) PQclear(more);
+  if (status != PGRES_COMMAND_OK) fail(result);
+  PQclear(result);
+}
+
+void AppendCopyText(std::string& row, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\': row += "\\\\"; break;
+      case '\t': row += "\\t"; break;
+      case '\n': row += "\\n"; break;
+      case '\r': row += "\\r"; break;
+      default: row += c;
+    }
+  }
+}
+
+void AppendCopyBytes(std::string& row, std::span<const std::uint8_t> bytes) {
+  row += "\\\\x";
+  for (const std::uint8_t b : bytes) row += kHex[b >> 4], row += kHex[b & 15];
+}
+
+std::string ByteaText(std::span<const std::uint8_t> bytes) {
+  std::string text = "\\x";
+  for (const std::uint8_t b : bytes) text += kHex[b >> 4], text += kHex[b & 15];
+  return text;
+}
+
+}  // namespace tirvane::pg

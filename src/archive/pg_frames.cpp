@@ -1,0 +1,400 @@
+// The PostgreSQL archive taking frames in: sources, the one-frame rule over
+// the window, and the batches written by COPY.
+#include <algorithm>
+#include <cmath>
+
+#include "archive/pg_store.h"
+
+namespace tirvane::pg {
+namespace {
+
+// How many new frames or receptions a batch gathers before it is written.
+constexpr std::size_t kBatch = 8192;
+
+std::string Text(std::int64_t v) { return std::to_string(v); }
+
+void AppendInteger(std::string& row, std::optional<std::int64_t> v) {
+  if (v) row += std::to_string(*v);
+  else AppendCopyNull(row);
+}
+
+std::uint8_t StationBits(const ArchiveReception& r) {
+  return static_cast<std::uint8_t>((r.azimuth ? 1 : 0) | (r.elevation ? 2 : 0) | (r.illumination ? 4 : 0));
+}
+
+}  // namespace
+
+void PgArchive::begin() {
+  db_.exec("BEGIN");
+  inTransaction_ = true;
+}
+
+void PgArchive::rollback() {
+  if (inTransaction_) {
+    try {
+      db_.exec("ROLLBACK");
+    } catch (const ArchiveError&) {
+    }
+  }
+  inTransaction_ = false;
+  forgetBatch();
+  window_.clear();
+  untimed_.clear();
+  frames_.clear();
+  heard_.clear();
+  windowSpan_.clear();
+}
+
+void PgArchive::forgetBatch() {
+  newFrames_.clear();
+  receptions_.clear();
+  moves_.clear();
+  heardBy_.clear();
+}
+
+std::int64_t PgArchive::nextFrameId() {
+  if (freeIds_.empty()) {
+    const Result r = db_.exec("SELECT nextval('frame_ids') FROM generate_series(1, 1024)");
+    for (int i = 0; i < r.rows(); ++i) freeIds_.push_back(r.integer(i, 0));
+    std::sort(freeIds_.begin(), freeIds_.end());
+  }
+  const std::int64_t id = freeIds_.front();
+  freeIds_.pop_front();
+  return id;
+}
+
+bool PgArchive::beginSource(const ArchiveSource& source) {
+  counts_ = ArchiveCounts{};
+  rollback();
+  live_ = source.kind == ArchiveSource::Kind::Live;
+  // The station first, in a transaction of its own: a station named for
+  // the first time by two programs at once is one row, and no import holds
+  // it for its length.
+  db_.exec("INSERT INTO stations(name) VALUES($1) ON CONFLICT (name) DO NOTHING", {source.station});
+  stationId_ = db_.exec("SELECT id FROM stations WHERE name = $1", {source.station}).integer(0, 0);
+  stationName_ = source.station;
+  begin();
+  inSource_ = true;
+  try {
+    const std::string kind = live_ ? "live" : "log";
+    const Param hash = live_ ? Param() : Param(Text(static_cast<std::int64_t>(source.contentHash)));
+    const Param size = live_ ? Param() : Param(Text(static_cast<std::int64_t>(source.size)));
+    const Param origin = source.origin.empty() ? Param() : Param(source.origin);
+    if (origin) {
+      // A copy goes on with the source copied before from the same origin.
+      const Result kept = db_.exec("SELECT id FROM sources WHERE origin = $1", {origin});
+      if (kept.rows() > 0) {
+        if (!live_) {
+          abandonSource();
+          return false;
+        }
+        sourceId_ = kept.integer(0, 0);
+        flush();
+        return true;
+      }
+    }
+    // The database decides whether this log is kept already: a log that
+    // another program keeps at this moment waits for its end.
+    const Result inserted = db_.exec(
+        "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms, origin) "
+        "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING RETURNING id",
+        {Text(stationId_), kind, source.name, hash, size, Text(store::NowMs()), origin});
+    if (inserted.rows() == 0) {
+      abandonSource();
+      return false;
+    }
+    sourceId_ = inserted.integer(0, 0);
+    // A live session holds no transaction while it waits for frames.
+    if (live_) flush();
+  } catch (...) {
+    abandonSource();
+    throw;
+  }
+  return true;
+}
+
+void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
+  const Result r = db_.exec("SELECT id, time_ms, kind, bytes, heard_by FROM frames WHERE time_ms >= $1 AND time_ms <= $2",
+                            {Text(fromMs), Text(toMs)});
+  for (int i = 0; i < r.rows(); ++i) {
+    KnownFrame frame{r.integer(i, 0), r.integer(i, 1), r.integer(i, 2) == static_cast<int>(FrameKind::Telemetry),
+                     r.bytes(i, 3), std::string(r.text(i, 4)), -1};
+    const std::uint64_t hash = ContentHash(frame.bytes);
+    frames_.push_back(std::move(frame));
+    window_.emplace(hash, &frames_.back());
+  }
+  // This station's receptions of them: a reception heard before (a live
+  // session's log imported after it) is not kept twice.
+  const Result heard = db_.exec(
+      "SELECT r.frame_id, r.time_ms FROM frame_receptions r JOIN sources s ON s.id = r.source_id "
+      "JOIN frames f ON f.id = r.frame_id "
+      "WHERE s.station_id = $3 AND f.time_ms >= $1 AND f.time_ms <= $2 AND r.time_ms IS NOT NULL",
+      {Text(fromMs), Text(toMs), Text(stationId_)});
+  for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
+}
+
+void PgArchive::coverWindow(std::int64_t timeMs) {
+  const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs);
+  if (plan.restart) {
+    // The batch's frames are written before the window forgets them.
+    writeBatch();
+    window_.clear();
+    heard_.clear();
+    frames_.clear();
+  }
+  for (const auto& [from, to] : plan.loads) loadWindow(from, to);
+}
+
+KnownFrame* PgArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
+                                 bool& crowded) {
+  coverWindow(timeMs);
+  KnownFrame* nearest = nullptr;
+  crowded = false;
+  const auto [first, last] = window_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    KnownFrame& frame = *it->second;
+    if (std::abs(frame.timeMs - timeMs) > kSameFrameMs || !std::ranges::equal(frame.bytes, bytes)) continue;
+    if (nearest) crowded = true;
+    if (!nearest || std::abs(frame.timeMs - timeMs) < std::abs(nearest->timeMs - timeMs)) nearest = &frame;
+  }
+  return nearest;
+}
+
+void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
+                         const TelemetryRecord* record) {
+  if (!inTransaction_) {
+    begin();
+    // What other programs wrote meanwhile is read afresh.
+    window_.clear();
+    heard_.clear();
+    frames_.clear();
+    windowSpan_.clear();
+  }
+  const std::uint64_t hash = ContentHash(bytes);
+  const bool telemetry = kind == FrameKind::Telemetry;
+  KnownFrame* frame = nullptr;
+  bool crowded = false;
+  if (reception.timeMs) {
+    frame = findTimed(hash, bytes, *reception.timeMs, crowded);
+  } else {
+    // Untimed: one frame only with an identical untimed frame of this source.
+    const auto [first, last] = untimed_.equal_range(hash);
+    for (auto it = first; it != last && !frame; ++it)
+      if (std::ranges::equal(it->second->bytes, bytes)) frame = it->second;
+  }
+  const Reception row{0,
+                      reception.offset,
+                      reception.timeMs,
+                      store::StationHundredths(reception.azimuth),
+                      store::StationHundredths(reception.elevation),
+                      store::StationHundredths(reception.illumination)};
+
+  if (!frame) {
+    frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
+                       std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
+                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value()});
+    KnownFrame& known = frames_.back();
+    if (reception.timeMs) window_.emplace(hash, &known);
+    else untimed_.emplace(hash, &known);
+    NewFrame added{&known, kind, StationBits(reception), std::nullopt};
+    if (telemetry && record) {
+      added.values.emplace();
+      for (std::size_t i = 0; i < kChannelCount; ++i) (*added.values)[i] = Hundredths(record->values[i]);
+    }
+    newFrames_.push_back(std::move(added));
+    receptions_.push_back(row);
+    receptions_.back().frameId = known.id;
+    if (reception.timeMs) heard_.emplace(known.id, *reception.timeMs);
+    ++(telemetry ? counts_.newRecords : counts_.otherFrames);
+    ++counts_.receptions;
+  } else {
+    if (telemetry) ++counts_.keptRecords;
+    const std::optional<std::int64_t> delay =
+        reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
+    // The frame's time moves to an earlier reception, unless that would
+    // bring it within kSameFrameMs of another frame of the same bytes.
+    const bool earlier = delay && *delay < 0 && !crowded;
+    if (delay && !earlier && heard_.count({frame->id, *reception.timeMs})) return;
+    if (telemetry)
+      if (auto more = store::WithStation(frame->heardBy, stationName_)) {
+        frame->heardBy = std::move(*more);
+        if (frame->pending < 0) heardBy_.insert(frame->id);
+      }
+    ++counts_.receptions;
+    if (earlier) {
+      frame->timeMs = *reception.timeMs;
+      if (frame->pending >= 0) newFrames_[static_cast<std::size_t>(frame->pending)].stationGiven = StationBits(reception);
+      else moves_[frame->id] = {*reception.timeMs, StationBits(reception)};
+    }
+    receptions_.push_back(row);
+    receptions_.back().frameId = frame->id;
+    if (reception.timeMs) heard_.emplace(frame->id, *reception.timeMs);
+  }
+  if (newFrames_.size() >= kBatch || receptions_.size() >= kBatch) writeBatch();
+}
+
+void PgArchive::writeNewFrames() {
+  std::string rows;
+  rows.reserve(newFrames_.size() * 400);
+  for (const NewFrame& n : newFrames_) {
+    const KnownFrame& f = *n.frame;
+    rows += std::to_string(f.id);
+    rows += '\t';
+    rows += std::to_string(static_cast<int>(n.kind));
+    rows += '\t';
+    AppendInteger(rows, f.timed ? std::optional(f.timeMs) : std::nullopt);
+    rows += '\t';
+    AppendCopyBytes(rows, f.bytes);
+    rows += '\t';
+    rows += std::to_string(n.stationGiven);
+    rows += '\t';
+    AppendCopyText(rows, f.heardBy);
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+      rows += '\t';
+      AppendInteger(rows, n.values ? (*n.values)[i] : std::nullopt);
+    }
+    rows += '\n';
+  }
+  static const std::string copy = [] {
+    std::string columns;
+    for (int i = 0; i < kChannelCount; ++i) columns += ", c" + std::to_string(i);
+    return "COPY frames(id, kind, time_ms, bytes, station_given, heard_by" + columns + ") FROM STDIN";
+  }();
+  db_.exec("SAVEPOINT batch");
+  try {
+    db_.copy(copy, rows);
+    db_.exec("RELEASE SAVEPOINT batch");
+  } catch (const Error& error) {
+    // Another program kept some of these frames first.
+    if (error.state() != "23P01") throw;
+    db_.exec("ROLLBACK TO SAVEPOINT batch");
+    db_.exec("RELEASE SAVEPOINT batch");
+    insertOneByOne();
+  }
+}
+
+namespace {
+
+std::string ArrayText(const std::vector<std::int64_t>& values) {
+  std::string text = "{";
+  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
+  return text + "}";
+}
+
+}  // namespace
+
+void PgArchive::insertOneByOne() {
+  static const std::string insert = [] {
+    std::string columns, marks;
+    for (int i = 0; i < kChannelCount; ++i) {
+      columns += ", c" + std::to_string(i);
+      marks += ", $" + std::to_string(i + 7);
+    }
+    return "INSERT INTO frames(id, kind, time_ms, bytes, station_given, heard_by" + columns +
+           ") VALUES($1, $2, $3, $4, $5, $6" + marks + ") ON CONFLICT DO NOTHING RETURNING id";
+  }();
+  std::map<std::int64_t, std::int64_t> kept;  // this batch's id: the other program's frame
+  for (const NewFrame& n : newFrames_) {
+    KnownFrame& f = *n.frame;
+    std::vector<Param> params{Text(f.id), Text(static_cast<int>(n.kind)),
+                              f.timed ? Param(Text(f.timeMs)) : Param(), ByteaText(f.bytes),
+                              Text(n.stationGiven), f.heardBy};
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      params.push_back(n.values && (*n.values)[i] ? Param(Text(*(*n.values)[i])) : Param());
+    if (db_.exec(insert, params).rows() > 0) continue;
+    const Result other = db_.exec(
+        "SELECT id, time_ms FROM frames WHERE sha256(bytes) = sha256($1::bytea) AND bytes = $1::bytea "
+        "AND time_ms >= $2::bigint - $3::bigint AND time_ms <= $2::bigint + $3::bigint "
+        "ORDER BY abs(time_ms - $2::bigint), id LIMIT 1",
+        {ByteaText(f.bytes), Text(f.timeMs), Text(kSameFrameMs)});
+    if (other.rows() == 0) {
+      // The other program's frame went with its transaction: this one is kept.
+      db_.exec(insert, params);
+      continue;
+    }
+    const std::int64_t id = other.integer(0, 0);
+    kept[f.id] = id;
+    if (f.telemetry)
+      db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1", {Text(id), stationName_});
+    db_.exec("UPDATE frames SET time_ms = $2, station_given = $3 WHERE id = $1 AND time_ms > $2",
+             {Text(id), Text(f.timeMs), Text(n.stationGiven)});
+    f.id = id;
+    f.timeMs = std::min(f.timeMs, other.integer(0, 1));
+    if (f.telemetry) --counts_.newRecords, ++counts_.keptRecords;
+    else --counts_.otherFrames;
+  }
+  for (Reception& r : receptions_)
+    if (const auto at = kept.find(r.frameId); at != kept.end()) r.frameId = at->second;
+}
+
+void PgArchive::writeBatch() {
+  if (newFrames_.empty() && receptions_.empty() && moves_.empty() && heardBy_.empty()) return;
+  if (!moves_.empty()) {
+    // Earlier times, in two steps: no frame meets another on its way.
+    std::vector<std::int64_t> ids, times, bits;
+    for (const auto& [id, move] : moves_) {
+      ids.push_back(id);
+      times.push_back(move.first);
+      bits.push_back(move.second);
+    }
+    const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits)};
+    db_.exec("UPDATE frames f SET time_ms = NULL FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) "
+             "WHERE f.id = m.id AND f.time_ms > m.t",
+             params);
+    db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g "
+             "FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) WHERE f.id = m.id AND f.time_ms IS NULL",
+             params);
+  }
+  if (!newFrames_.empty()) writeNewFrames();
+  if (!heardBy_.empty())
+    db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = ANY($1::bigint[])",
+             {ArrayText(std::vector<std::int64_t>(heardBy_.begin(), heardBy_.end())), stationName_});
+  if (!receptions_.empty()) {
+    std::string rows;
+    rows.reserve(receptions_.size() * 64);
+    const std::string source = Text(sourceId_) + '\t';
+    for (const Reception& r : receptions_) {
+      rows += source;
+      rows += std::to_string(r.offset);
+      rows += '\t';
+      rows += std::to_string(r.frameId);
+      for (const auto& v : {r.timeMs, r.azimuth, r.elevation, r.illumination}) {
+        rows += '\t';
+        AppendInteger(rows, v);
+      }
+      rows += '\n';
+    }
+    db_.copy("COPY frame_receptions(source_id, \"offset\", frame_id, time_ms, azimuth, elevation, illumination) "
+             "FROM STDIN",
+             rows);
+  }
+  for (const NewFrame& n : newFrames_) n.frame->pending = -1;
+  forgetBatch();
+}
+
+void PgArchive::commitSource() {
+  if (!inSource_) return;
+  flush();
+  inSource_ = false;
+  untimed_.clear();
+}
+
+void PgArchive::flush() {
+  if (!inTransaction_) return;
+  try {
+    writeBatch();
+    db_.exec("COMMIT");
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  inTransaction_ = false;
+}
+
+void PgArchive::abandonSource() {
+  if (!inSource_) return;
+  inSource_ = false;
+  rollback();
+}
+
+}  // namespace tirvane::pg

@@ -1,0 +1,130 @@
+// The PostgreSQL archive's class, shared by the files that make it. Not for
+// the archive's callers, who know only archive/archive.h.
+//
+// The one-frame rule runs as in the SQLite archive, in memory over a window
+// of the frames around the receptions being added; what it decides is
+// written in batches by COPY. Where several programs write at once, the
+// database decides: an exclusion constraint keeps frames of identical
+// bytes more than kSameFrameMs apart, so a frame another program kept
+// meanwhile makes this program's copy of it a reception of that frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/pg_connection.h"
+#include "archive/store_common.h"
+
+namespace tirvane::pg {
+
+// A frame the one-frame rule knows: kept, or new in the batch being made.
+struct KnownFrame {
+  std::int64_t id = 0;
+  std::int64_t timeMs = 0;
+  bool telemetry = false;
+  std::vector<std::uint8_t> bytes;
+  std::string heardBy;
+  int pending = -1;
+  bool timed = true;  // its place among the batch's new frames; -1: kept
+};
+
+class PgArchive final : public Archive {
+ public:
+  explicit PgArchive(const std::string& uri);
+  ~PgArchive() override;
+
+  bool beginSource(const ArchiveSource& source) override;
+  void addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
+                const TelemetryRecord* record) override;
+  void commitSource() override;
+  void flush() override;
+  void abandonSource() override;
+  const ArchiveCounts& counts() const override { return counts_; }
+  ArchiveSummary summary() override;
+  std::optional<std::pair<std::int64_t, std::int64_t>> telemetryTimes() override;
+  void queryTelemetry(const TelemetryQuery& query,
+                      const std::function<void(const ArchivedRecord&)>& each) override;
+  void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
+                   const std::function<void(const ArchiveSpan&)>& each) override;
+  std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) override;
+  std::vector<ArchivedElementSet> elementSets() override;
+  const std::string& identity() override { return identity_; }
+  std::vector<KeptSource> keptSources() override;
+  void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) override;
+  std::optional<std::uint64_t> keptUpTo(const std::string& origin) override;
+  const std::string& path() const override { return db_.where(); }
+
+ private:
+  using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
+  struct NewFrame {
+    KnownFrame* frame;
+    FrameKind kind;
+    std::uint8_t stationGiven;
+    std::optional<Values> values;
+  };
+  struct Reception {
+    std::int64_t frameId;
+    std::uint64_t offset;
+    std::optional<std::int64_t> timeMs;
+    std::optional<std::int64_t> azimuth, elevation, illumination;
+  };
+
+  void open();
+  void begin();
+  void rollback();
+  // Runs what does not wait for the batch in a transaction of its own, or
+  // within the one open.
+  template <typename F>
+  auto inTransaction(F&& work);
+  std::int64_t nextFrameId();
+  void coverWindow(std::int64_t timeMs);
+  void loadWindow(std::int64_t fromMs, std::int64_t toMs);
+  KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
+                        bool& crowded);
+  KnownFrame& remember(KnownFrame frame, bool timed, std::uint64_t hash);
+  void writeBatch();
+  void writeNewFrames();
+  // After another program kept some of the batch's frames first: each new
+  // frame on its own, a kept one becoming a reception of the other's.
+  void insertOneByOne();
+  void forgetBatch();
+
+  Connection db_;
+  std::string identity_;
+  bool inTransaction_ = false;
+  bool inSource_ = false;
+  bool live_ = false;
+  std::int64_t sourceId_ = 0;
+  std::int64_t stationId_ = 0;
+  std::string stationName_;
+  ArchiveCounts counts_;
+  std::deque<std::int64_t> freeIds_;
+
+  // The window: frames within kSameFrameMs of the receptions being added,
+  // by the hash of their bytes.
+  store::FrameWindow windowSpan_;
+  std::deque<KnownFrame> frames_;  // every frame the window or the source holds
+  std::unordered_multimap<std::uint64_t, KnownFrame*> window_;
+  std::unordered_multimap<std::uint64_t, KnownFrame*> untimed_;  // of this source
+  // (frame, time) of this station's receptions around the window.
+  std::set<std::pair<std::int64_t, std::int64_t>> heard_;
+
+  // The batch being made.
+  std::vector<NewFrame> newFrames_;
+  std::vector<Reception> receptions_;
+  std::map<std::int64_t, std::pair<std::int64_t, std::uint8_t>> moves_;  // kept frame: earlier time, its station bits
+  std::set<std::int64_t> heardBy_;                                        // kept frames this station joins
+};
+
+}  // namespace tirvane::pg
