@@ -24,7 +24,7 @@ namespace {
 
 std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, std::ostream& err) {
   try {
-    return OpenSqliteArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
+    return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";
     return nullptr;

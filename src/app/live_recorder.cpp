@@ -124,7 +124,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   QTimer archiveFlush;
   if (!cl.archivePath.empty()) {
     try {
-      archive = OpenSqliteArchive(cl.archivePath);
+      archive = OpenArchive(cl.archivePath);
       archive->beginSource({ArchiveSource::Kind::Live, StationOf(cl), server.text(), 0, 0});
     } catch (const ArchiveError& error) {
       err << "tirvane-decoder: " << error.what() << "\n";

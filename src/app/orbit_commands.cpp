@@ -51,13 +51,13 @@ std::optional<std::vector<ElementSet>> ArchivedSets(const CommandLine& cl, std::
   where = "the archive " + path;
   struct stat st {};
   // Asking where the satellite is makes no archive.
-  if (::stat(path.c_str(), &st) != 0) {
+  if (!IsDatabaseAddress(path) && ::stat(path.c_str(), &st) != 0) {
     err << "tirvane-decoder: no element sets: give --tle FILE, or load them once with File > Load Elements... "
            "to keep them in the archive\n";
     return std::nullopt;
   }
   try {
-    const auto archive = OpenSqliteArchive(path);
+    const auto archive = OpenArchive(path);
     return KeptElementSets(*archive);
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";

@@ -198,7 +198,7 @@ int RunSidsServer(const CommandLine& cl) {
   }
   std::unique_ptr<Archive> archive;
   try {
-    archive = OpenSqliteArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
+    archive = OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
   } catch (const ArchiveError& error) {
     std::cerr << "tirvane-decoder: " << error.what() << "\n";
     return 1;

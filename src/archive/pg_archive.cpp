@@ -8,7 +8,8 @@
 //   stations, sources as in SQLite; a source copied from another archive
 //                     names its origin (unique)
 //   frames            every frame: id, kind, time (ms, its earliest
-//                     reception; NULL: heard without a time), bytes, which
+//                     reception; NULL: heard without a time), bytes and
+//                     their content key (64 bits of their SHA-256), which
 //                     station values its earliest reception gave (bits:
 //                     azimuth, elevation, illumination), the stations that
 //                     heard it (sorted, joined by ","), and for telemetry the
@@ -63,16 +64,27 @@ CREATE TABLE sources(
 CREATE UNIQUE INDEX sources_by_content ON sources(station_id, content_hash, size) WHERE kind = 'log';
 CREATE SEQUENCE frame_ids;
 )sql";
+  // A frame's content key: 64 bits of the SHA-256 of its bytes, which no
+  // sender can make equal to another frame's on purpose.
+  sql += "CREATE FUNCTION tirvane_content_key(bytes bytea) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+         "AS $$ SELECT ('x' || encode(substr(sha256(bytes), 1, 8), 'hex'))::bit(64)::bigint $$;\n";
   sql += "CREATE TABLE frames(id bigint PRIMARY KEY, kind smallint NOT NULL, time_ms bigint, bytes bytea NOT NULL, "
+         "content_key bigint NOT NULL GENERATED ALWAYS AS (tirvane_content_key(bytes)) STORED, "
          "station_given smallint NOT NULL, heard_by text NOT NULL" + Columns(", ", " bigint") +
-         ", CONSTRAINT one_frame EXCLUDE USING gist (sha256(bytes) WITH =, int8range(time_ms, time_ms + " +
-         std::to_string(kSameFrameMs) + ", '[]') WITH &&) WHERE (time_ms IS NOT NULL));\n";
+         ", CONSTRAINT one_frame EXCLUDE USING gist (content_key WITH =, int8range(time_ms, time_ms + " +
+         std::to_string(kSameFrameMs) + ", '[]') WITH &&) WHERE (time_ms IS NOT NULL)) "
+         // Room on each page for a row's new version when another station
+         // joins it: the indexes need no new entry.
+         "WITH (fillfactor = 85);\n";
   sql += R"sql(
 CREATE INDEX frames_by_time ON frames(time_ms);
+-- Receptions name their source and frame without a foreign key: the
+-- program writes them in the transaction that keeps both, and a check of
+-- each row would double an import's time.
 CREATE TABLE frame_receptions(
-  source_id bigint NOT NULL REFERENCES sources(id),
+  source_id bigint NOT NULL,
   "offset" bigint NOT NULL,
-  frame_id bigint NOT NULL REFERENCES frames(id),
+  frame_id bigint NOT NULL,
   time_ms bigint,
   azimuth integer, elevation integer, illumination integer,
   PRIMARY KEY(source_id, "offset", frame_id));

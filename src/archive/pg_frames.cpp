@@ -18,6 +18,12 @@ void AppendInteger(std::string& row, std::optional<std::int64_t> v) {
   else AppendCopyNull(row);
 }
 
+std::string ArrayText(const std::vector<std::int64_t>& values) {
+  std::string text = "{";
+  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
+  return text + "}";
+}
+
 std::uint8_t StationBits(const ArchiveReception& r) {
   return static_cast<std::uint8_t>((r.azimuth ? 1 : 0) | (r.elevation ? 2 : 0) | (r.illumination ? 4 : 0));
 }
@@ -89,6 +95,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
           return false;
         }
         sourceId_ = kept.integer(0, 0);
+        stationSources_ = {sourceId_};
         flush();
         return true;
       }
@@ -104,6 +111,9 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
       return false;
     }
     sourceId_ = inserted.integer(0, 0);
+    stationSources_.clear();
+    const Result mine = db_.exec("SELECT id FROM sources WHERE station_id = $1", {Text(stationId_)});
+    for (int i = 0; i < mine.rows(); ++i) stationSources_.insert(mine.integer(i, 0));
     // A live session holds no transaction while it waits for frames.
     if (live_) flush();
   } catch (...) {
@@ -116,32 +126,39 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
 void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   const Result r = db_.exec("SELECT id, time_ms, kind, bytes, heard_by FROM frames WHERE time_ms >= $1 AND time_ms <= $2",
                             {Text(fromMs), Text(toMs)});
+  if (r.rows() == 0) return;
+  std::vector<std::int64_t> ids;
   for (int i = 0; i < r.rows(); ++i) {
     KnownFrame frame{r.integer(i, 0), r.integer(i, 1), r.integer(i, 2) == static_cast<int>(FrameKind::Telemetry),
                      r.bytes(i, 3), std::string(r.text(i, 4)), -1};
-    const std::uint64_t hash = ContentHash(frame.bytes);
+    const std::uint64_t hash = frame.hash = ContentHash(frame.bytes);
+    ids.push_back(frame.id);
     frames_.push_back(std::move(frame));
     window_.emplace(hash, &frames_.back());
   }
   // This station's receptions of them: a reception heard before (a live
   // session's log imported after it) is not kept twice.
   const Result heard = db_.exec(
-      "SELECT r.frame_id, r.time_ms FROM frame_receptions r JOIN sources s ON s.id = r.source_id "
-      "JOIN frames f ON f.id = r.frame_id "
-      "WHERE s.station_id = $3 AND f.time_ms >= $1 AND f.time_ms <= $2 AND r.time_ms IS NOT NULL",
-      {Text(fromMs), Text(toMs), Text(stationId_)});
-  for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
+      "SELECT frame_id, time_ms, source_id FROM frame_receptions WHERE frame_id = ANY($1::bigint[]) "
+      "AND time_ms IS NOT NULL",
+      {ArrayText(ids)});
+  for (int i = 0; i < heard.rows(); ++i)
+    if (stationSources_.count(heard.integer(i, 2))) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
+}
+
+void PgArchive::restartWindow() {
+  window_.clear();
+  heard_.clear();
+  frames_.remove_if([](const KnownFrame& f) { return f.pending < 0 && f.timed; });
+  for (KnownFrame& f : frames_)
+    if (f.timed) window_.emplace(f.hash, &f);
+  for (const Reception& r : receptions_)
+    if (r.timeMs) heard_.emplace(r.frameId, *r.timeMs);
 }
 
 void PgArchive::coverWindow(std::int64_t timeMs) {
   const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs);
-  if (plan.restart) {
-    // The batch's frames are written before the window forgets them.
-    writeBatch();
-    window_.clear();
-    heard_.clear();
-    frames_.clear();
-  }
+  if (plan.restart) restartWindow();
   for (const auto& [from, to] : plan.loads) loadWindow(from, to);
 }
 
@@ -165,9 +182,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (!inTransaction_) {
     begin();
     // What other programs wrote meanwhile is read afresh.
-    window_.clear();
-    heard_.clear();
-    frames_.clear();
+    restartWindow();
     windowSpan_.clear();
   }
   const std::uint64_t hash = ContentHash(bytes);
@@ -192,7 +207,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (!frame) {
     frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
                        std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
-                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value()});
+                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash});
     KnownFrame& known = frames_.back();
     if (reception.timeMs) window_.emplace(hash, &known);
     else untimed_.emplace(hash, &known);
@@ -217,8 +232,8 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     if (delay && !earlier && heard_.count({frame->id, *reception.timeMs})) return;
     if (telemetry)
       if (auto more = store::WithStation(frame->heardBy, stationName_)) {
+        if (frame->pending < 0) heardBy_.try_emplace(frame->id, frame->heardBy, "").first->second.second = *more;
         frame->heardBy = std::move(*more);
-        if (frame->pending < 0) heardBy_.insert(frame->id);
       }
     ++counts_.receptions;
     if (earlier) {
@@ -273,15 +288,6 @@ void PgArchive::writeNewFrames() {
   }
 }
 
-namespace {
-
-std::string ArrayText(const std::vector<std::int64_t>& values) {
-  std::string text = "{";
-  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
-  return text + "}";
-}
-
-}  // namespace
 
 void PgArchive::insertOneByOne() {
   static const std::string insert = [] {
@@ -303,7 +309,7 @@ void PgArchive::insertOneByOne() {
       params.push_back(n.values && (*n.values)[i] ? Param(Text(*(*n.values)[i])) : Param());
     if (db_.exec(insert, params).rows() > 0) continue;
     const Result other = db_.exec(
-        "SELECT id, time_ms FROM frames WHERE sha256(bytes) = sha256($1::bytea) AND bytes = $1::bytea "
+        "SELECT id, time_ms FROM frames WHERE content_key = tirvane_content_key($1::bytea) AND bytes = $1::bytea "
         "AND time_ms >= $2::bigint - $3::bigint AND time_ms <= $2::bigint + $3::bigint "
         "ORDER BY abs(time_ms - $2::bigint), id LIMIT 1",
         {ByteaText(f.bytes), Text(f.timeMs), Text(kSameFrameMs)});
@@ -346,9 +352,29 @@ void PgArchive::writeBatch() {
              params);
   }
   if (!newFrames_.empty()) writeNewFrames();
-  if (!heardBy_.empty())
-    db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = ANY($1::bigint[])",
-             {ArrayText(std::vector<std::int64_t>(heardBy_.begin(), heardBy_.end())), stationName_});
+  if (!heardBy_.empty()) {
+    // The list made here where it is still the one read, else (another
+    // program named a station meanwhile) made again by the database.
+    std::vector<std::int64_t> ids;
+    std::string before = "{", after = "{";
+    const auto quoted = [](std::string& array, const std::string& text) {
+      array += array.size() > 1 ? ",\"" : "\"";
+      for (const char c : text) {
+        if (c == '"' || c == '\\') array += '\\';
+        array += c;
+      }
+      array += '"';
+    };
+    for (const auto& [id, lists] : heardBy_) {
+      ids.push_back(id);
+      quoted(before, lists.first);
+      quoted(after, lists.second);
+    }
+    db_.exec("UPDATE frames f SET heard_by = CASE WHEN f.heard_by = m.before THEN m.after "
+             "ELSE tirvane_with_station(f.heard_by, $4) END "
+             "FROM unnest($1::bigint[], $2::text[], $3::text[]) AS m(id, before, after) WHERE f.id = m.id",
+             {ArrayText(ids), before + "}", after + "}", stationName_});
+  }
   if (!receptions_.empty()) {
     std::string rows;
     rows.reserve(receptions_.size() * 64);

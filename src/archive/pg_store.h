@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,8 +36,9 @@ struct KnownFrame {
   bool telemetry = false;
   std::vector<std::uint8_t> bytes;
   std::string heardBy;
-  int pending = -1;
-  bool timed = true;  // its place among the batch's new frames; -1: kept
+  int pending = -1;  // its place among the batch's new frames; -1: kept
+  bool timed = true;
+  std::uint64_t hash = 0;  // ContentHash of the bytes
 };
 
 class PgArchive final : public Archive {
@@ -92,7 +94,8 @@ class PgArchive final : public Archive {
   void loadWindow(std::int64_t fromMs, std::int64_t toMs);
   KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                         bool& crowded);
-  KnownFrame& remember(KnownFrame frame, bool timed, std::uint64_t hash);
+  // Forgets the window's frames but the batch's and the untimed.
+  void restartWindow();
   void writeBatch();
   void writeNewFrames();
   // After another program kept some of the batch's frames first: each new
@@ -107,6 +110,7 @@ class PgArchive final : public Archive {
   bool live_ = false;
   std::int64_t sourceId_ = 0;
   std::int64_t stationId_ = 0;
+  std::set<std::int64_t> stationSources_;  // the station's sources, this one with them
   std::string stationName_;
   ArchiveCounts counts_;
   std::deque<std::int64_t> freeIds_;
@@ -114,7 +118,9 @@ class PgArchive final : public Archive {
   // The window: frames within kSameFrameMs of the receptions being added,
   // by the hash of their bytes.
   store::FrameWindow windowSpan_;
-  std::deque<KnownFrame> frames_;  // every frame the window or the source holds
+  // Every frame the window holds, the batch's new frames and the source's
+  // untimed ones.
+  std::list<KnownFrame> frames_;
   std::unordered_multimap<std::uint64_t, KnownFrame*> window_;
   std::unordered_multimap<std::uint64_t, KnownFrame*> untimed_;  // of this source
   // (frame, time) of this station's receptions around the window.
@@ -124,7 +130,8 @@ class PgArchive final : public Archive {
   std::vector<NewFrame> newFrames_;
   std::vector<Reception> receptions_;
   std::map<std::int64_t, std::pair<std::int64_t, std::uint8_t>> moves_;  // kept frame: earlier time, its station bits
-  std::set<std::int64_t> heardBy_;                                        // kept frames this station joins
+  // Kept frames this station joins: the list as read, and with it.
+  std::map<std::int64_t, std::pair<std::string, std::string>> heardBy_;
 };
 
 }  // namespace tirvane::pg

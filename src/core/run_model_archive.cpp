@@ -20,7 +20,7 @@ void RunModel::setArchivePath(std::string path) {
 Archive* RunModel::archive() {
   if (archive_ || archivePath_.empty()) return archive_.get();
   try {
-    archive_ = OpenSqliteArchive(archivePath_);
+    archive_ = OpenArchive(archivePath_);
     archiveError_.clear();
   } catch (const ArchiveError& error) {
     archiveError_ = QString::fromLocal8Bit(error.what());

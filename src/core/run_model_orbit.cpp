@@ -71,7 +71,7 @@ QString RunModel::loadElementFile(const std::string& path) {
 
 void RunModel::loadKeptElements() {
   struct stat st {};
-  if (archivePath_.empty() || ::stat(archivePath_.c_str(), &st) != 0) return;
+  if (archivePath_.empty() || (!IsDatabaseAddress(archivePath_) && ::stat(archivePath_.c_str(), &st) != 0)) return;
   Archive* a = archive();
   if (!a) return;
   try {
