@@ -1,7 +1,10 @@
 // The PostgreSQL archive taking frames in: sources, the one-frame rule over
 // the window, and the batches written by COPY.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
 
 #include "archive/pg_store.h"
 
@@ -248,7 +251,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (newFrames_.size() >= kBatch || receptions_.size() >= kBatch) writeBatch();
 }
 
-void PgArchive::writeNewFrames() {
+void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept) {
   std::string rows;
   rows.reserve(newFrames_.size() * 400);
   for (const NewFrame& n : newFrames_) {
@@ -275,21 +278,20 @@ void PgArchive::writeNewFrames() {
     for (int i = 0; i < kChannelCount; ++i) columns += ", c" + std::to_string(i);
     return "COPY frames(id, kind, time_ms, bytes, station_given, heard_by" + columns + ") FROM STDIN";
   }();
-  db_.exec("SAVEPOINT batch");
+  db_.exec("SAVEPOINT frames");
   try {
     db_.copy(copy, rows);
-    db_.exec("RELEASE SAVEPOINT batch");
+    db_.exec("RELEASE SAVEPOINT frames");
   } catch (const Error& error) {
     // Another program kept some of these frames first.
     if (error.state() != "23P01") throw;
-    db_.exec("ROLLBACK TO SAVEPOINT batch");
-    db_.exec("RELEASE SAVEPOINT batch");
-    insertOneByOne();
+    db_.exec("ROLLBACK TO SAVEPOINT frames");
+    db_.exec("RELEASE SAVEPOINT frames");
+    insertOneByOne(kept);
   }
 }
 
-
-void PgArchive::insertOneByOne() {
+void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
   static const std::string insert = [] {
     std::string columns, marks;
     for (int i = 0; i < kChannelCount; ++i) {
@@ -299,9 +301,8 @@ void PgArchive::insertOneByOne() {
     return "INSERT INTO frames(id, kind, time_ms, bytes, station_given, heard_by" + columns +
            ") VALUES($1, $2, $3, $4, $5, $6" + marks + ") ON CONFLICT DO NOTHING RETURNING id";
   }();
-  std::map<std::int64_t, std::int64_t> kept;  // this batch's id: the other program's frame
   for (const NewFrame& n : newFrames_) {
-    KnownFrame& f = *n.frame;
+    const KnownFrame& f = *n.frame;
     std::vector<Param> params{Text(f.id), Text(static_cast<int>(n.kind)),
                               f.timed ? Param(Text(f.timeMs)) : Param(), ByteaText(f.bytes),
                               Text(n.stationGiven), f.heardBy};
@@ -313,89 +314,130 @@ void PgArchive::insertOneByOne() {
         "AND time_ms >= $2::bigint - $3::bigint AND time_ms <= $2::bigint + $3::bigint "
         "ORDER BY abs(time_ms - $2::bigint), id LIMIT 1",
         {ByteaText(f.bytes), Text(f.timeMs), Text(kSameFrameMs)});
-    if (other.rows() == 0) {
-      // The other program's frame went with its transaction: this one is kept.
-      db_.exec(insert, params);
-      continue;
-    }
-    const std::int64_t id = other.integer(0, 0);
-    kept[f.id] = id;
+    if (other.rows() == 0)
+      throw Error(path() + ": a frame's content key matches another's that is not the same frame", "");
+    // This copy is a reception of the frame the other program kept: its
+    // list of stations, and its time where this one is earlier.
+    const KeptFirst first{other.integer(0, 0), other.integer(0, 1)};
+    kept[f.id] = first;
     if (f.telemetry)
-      db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1", {Text(id), stationName_});
+      db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1",
+               {Text(first.id), stationName_});
     db_.exec("UPDATE frames SET time_ms = $2, station_given = $3 WHERE id = $1 AND time_ms > $2",
-             {Text(id), Text(f.timeMs), Text(n.stationGiven)});
-    f.id = id;
-    f.timeMs = std::min(f.timeMs, other.integer(0, 1));
-    if (f.telemetry) --counts_.newRecords, ++counts_.keptRecords;
-    else --counts_.otherFrames;
+             {Text(first.id), Text(f.timeMs), Text(n.stationGiven)});
   }
-  for (Reception& r : receptions_)
-    if (const auto at = kept.find(r.frameId); at != kept.end()) r.frameId = at->second;
 }
+
+namespace {
+
+// The Postgres error codes worth a second try: a deadlock, a serialization
+// failure. Waiting longer each time lets the other transaction end first.
+template <typename F>
+void Retrying(Connection& db, F&& step) {
+  for (int attempt = 1;; ++attempt) {
+    db.exec("SAVEPOINT step");
+    try {
+      step();
+      db.exec("RELEASE SAVEPOINT step");
+      return;
+    } catch (const Error& error) {
+      if ((error.state() != "40P01" && error.state() != "40001") || attempt == 8) throw;
+      db.exec("ROLLBACK TO SAVEPOINT step");
+      db.exec("RELEASE SAVEPOINT step");
+      std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt + std::rand() % 100));
+    }
+  }
+}
+
+}  // namespace
 
 void PgArchive::writeBatch() {
   if (newFrames_.empty() && receptions_.empty() && moves_.empty() && heardBy_.empty()) return;
-  if (!moves_.empty()) {
-    // Earlier times, in two steps: no frame meets another on its way.
-    std::vector<std::int64_t> ids, times, bits;
-    for (const auto& [id, move] : moves_) {
-      ids.push_back(id);
-      times.push_back(move.first);
-      bits.push_back(move.second);
-    }
-    const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits)};
-    db_.exec("UPDATE frames f SET time_ms = NULL FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) "
-             "WHERE f.id = m.id AND f.time_ms > m.t",
-             params);
-    db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g "
-             "FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) WHERE f.id = m.id AND f.time_ms IS NULL",
-             params);
+  std::map<std::int64_t, KeptFirst> kept;  // this batch's frame: the one another program kept first
+  // Each try from the batch as it was: nothing of it changes until written.
+  Retrying(db_, [&] {
+    kept.clear();
+    writeMoves();
+    if (!newFrames_.empty()) writeNewFrames(kept);
+    writeHeardBy();
+    writeReceptions(kept);
+  });
+  for (const NewFrame& n : newFrames_) {
+    KnownFrame& f = *n.frame;
+    f.pending = -1;
+    const auto at = kept.find(f.id);
+    if (at == kept.end()) continue;
+    f.id = at->second.id;
+    f.timeMs = std::min(f.timeMs, at->second.timeMs);
+    if (f.telemetry) --counts_.newRecords, ++counts_.keptRecords;
+    else --counts_.otherFrames;
   }
-  if (!newFrames_.empty()) writeNewFrames();
-  if (!heardBy_.empty()) {
-    // The list made here where it is still the one read, else (another
-    // program named a station meanwhile) made again by the database.
-    std::vector<std::int64_t> ids;
-    std::string before = "{", after = "{";
-    const auto quoted = [](std::string& array, const std::string& text) {
-      array += array.size() > 1 ? ",\"" : "\"";
-      for (const char c : text) {
-        if (c == '"' || c == '\\') array += '\\';
-        array += c;
-      }
-      array += '"';
-    };
-    for (const auto& [id, lists] : heardBy_) {
-      ids.push_back(id);
-      quoted(before, lists.first);
-      quoted(after, lists.second);
-    }
-    db_.exec("UPDATE frames f SET heard_by = CASE WHEN f.heard_by = m.before THEN m.after "
-             "ELSE tirvane_with_station(f.heard_by, $4) END "
-             "FROM unnest($1::bigint[], $2::text[], $3::text[]) AS m(id, before, after) WHERE f.id = m.id",
-             {ArrayText(ids), before + "}", after + "}", stationName_});
-  }
-  if (!receptions_.empty()) {
-    std::string rows;
-    rows.reserve(receptions_.size() * 64);
-    const std::string source = Text(sourceId_) + '\t';
-    for (const Reception& r : receptions_) {
-      rows += source;
-      rows += std::to_string(r.offset);
-      rows += '\t';
-      rows += std::to_string(r.frameId);
-      for (const auto& v : {r.timeMs, r.azimuth, r.elevation, r.illumination}) {
-        rows += '\t';
-        AppendInteger(rows, v);
-      }
-      rows += '\n';
-    }
-    db_.copy("COPY frame_receptions(source_id, \"offset\", frame_id, time_ms, azimuth, elevation, illumination) "
-             "FROM STDIN",
-             rows);
-  }
-  for (const NewFrame& n : newFrames_) n.frame->pending = -1;
   forgetBatch();
+}
+
+void PgArchive::writeMoves() {
+  if (moves_.empty()) return;
+  // Earlier times, in two steps: no frame meets another on its way.
+  std::vector<std::int64_t> ids, times, bits;
+  for (const auto& [id, move] : moves_) {
+    ids.push_back(id);
+    times.push_back(move.first);
+    bits.push_back(move.second);
+  }
+  const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits)};
+  db_.exec("UPDATE frames f SET time_ms = NULL FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) "
+           "WHERE f.id = m.id AND f.time_ms > m.t",
+           params);
+  db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g "
+           "FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) WHERE f.id = m.id AND f.time_ms IS NULL",
+           params);
+}
+
+void PgArchive::writeHeardBy() {
+  if (heardBy_.empty()) return;
+  // The list made here where it is still the one read, else (another
+  // program named a station meanwhile) made again by the database.
+  std::vector<std::int64_t> ids;
+  std::string before = "{", after = "{";
+  const auto quoted = [](std::string& array, const std::string& text) {
+    array += array.size() > 1 ? ",\"" : "\"";
+    for (const char c : text) {
+      if (c == '"' || c == '\\') array += '\\';
+      array += c;
+    }
+    array += '"';
+  };
+  for (const auto& [id, lists] : heardBy_) {
+    ids.push_back(id);
+    quoted(before, lists.first);
+    quoted(after, lists.second);
+  }
+  db_.exec("UPDATE frames f SET heard_by = CASE WHEN f.heard_by = m.before THEN m.after "
+           "ELSE tirvane_with_station(f.heard_by, $4) END "
+           "FROM unnest($1::bigint[], $2::text[], $3::text[]) AS m(id, before, after) WHERE f.id = m.id",
+           {ArrayText(ids), before + "}", after + "}", stationName_});
+}
+
+void PgArchive::writeReceptions(const std::map<std::int64_t, KeptFirst>& kept) {
+  if (receptions_.empty()) return;
+  std::string rows;
+  rows.reserve(receptions_.size() * 64);
+  const std::string source = Text(sourceId_) + '\t';
+  for (const Reception& r : receptions_) {
+    rows += source;
+    rows += std::to_string(r.offset);
+    rows += '\t';
+    const auto at = kept.find(r.frameId);
+    rows += std::to_string(at == kept.end() ? r.frameId : at->second.id);
+    for (const auto& v : {r.timeMs, r.azimuth, r.elevation, r.illumination}) {
+      rows += '\t';
+      AppendInteger(rows, v);
+    }
+    rows += '\n';
+  }
+  db_.copy("COPY frame_receptions(source_id, \"offset\", frame_id, time_ms, azimuth, elevation, illumination) "
+           "FROM STDIN",
+           rows);
 }
 
 void PgArchive::commitSource() {

@@ -96,11 +96,19 @@ class PgArchive final : public Archive {
                         bool& crowded);
   // Forgets the window's frames but the batch's and the untimed.
   void restartWindow();
+  // The frame another program kept first, of which this batch's copy is
+  // a reception.
+  struct KeptFirst {
+    std::int64_t id = 0, timeMs = 0;
+  };
   void writeBatch();
-  void writeNewFrames();
+  void writeMoves();
+  void writeNewFrames(std::map<std::int64_t, KeptFirst>& kept);
   // After another program kept some of the batch's frames first: each new
   // frame on its own, a kept one becoming a reception of the other's.
-  void insertOneByOne();
+  void insertOneByOne(std::map<std::int64_t, KeptFirst>& kept);
+  void writeHeardBy();
+  void writeReceptions(const std::map<std::int64_t, KeptFirst>& kept);
   void forgetBatch();
 
   Connection db_;

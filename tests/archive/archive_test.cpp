@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iomanip>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -657,6 +658,79 @@ TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {
   }
   EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), 16000u);
   if (GetParam() == Engine::Sqlite) EXPECT_EQ(IntegrityCheck(path), "ok");
+}
+
+// Keeps a live session's frames, flushing every few, as the recorder does
+// every second.
+class FlushingSink final : public FrameSink {
+ public:
+  explicit FlushingSink(Archive& archive) : archive_(archive), sink_(archive, true) {}
+  void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
+                  const TelemetryRecord* record) override {
+    sink_.frameHeard(kind, bytes, state, end, record);
+    if (++heard_ % 40 == 0) archive_.flush();
+  }
+
+ private:
+  Archive& archive_;
+  ArchiveFrameSink sink_;
+  unsigned heard_ = 0;
+};
+
+// Four stations hear the same frames, each a little earlier or later than
+// the others, and keep them at once: two as live sessions that commit every
+// few frames, two as whole logs. Each frame is kept once, with its four
+// receptions, at its earliest time, heard by all four.
+TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
+  testing::TempDir dir;
+  const std::string path = GetParam() == Engine::Sqlite ? dir / "archive.sqlite" : testing::FreshDatabase();
+  OpenArchive(path).reset();
+  constexpr unsigned kFrames = 2500, kStations = 4;
+  std::vector<std::int64_t> earliest(kFrames, std::numeric_limits<std::int64_t>::max());
+  std::vector<pid_t> children;
+  for (unsigned n = 0; n < kStations; ++n) {
+    LogBuilder log;
+    std::mt19937 random(n);
+    for (unsigned i = 0; i < kFrames; ++i) {
+      const std::int64_t t = static_cast<std::int64_t>(kTodayMs + i * 2 * kSecond + random() % 1500);
+      earliest[i] = std::min(earliest[i], t);
+      log.binaryTime(static_cast<std::uint64_t>(t)).frame(TelemetryFrame({.uptime = i}));
+    }
+    const std::string station(1, static_cast<char>('A' + n));
+    const std::string file = dir / (station + ".kss");
+    testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        const auto archive = OpenArchive(path);
+        if (n >= 2) ::_exit(ImportLog(*archive, file, station).ok ? 0 : 1);
+        archive->beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0});
+        FlushingSink sink(*archive);
+        DecoderSession session;
+        session.setFrameSink(&sink);
+        session.beginRun(true);
+        session.decodeLogBytes(log.bytes());
+        archive->commitSource();
+        ::_exit(0);
+      } catch (const ArchiveError& error) {
+        std::fprintf(stderr, "%s: %s\n", station.c_str(), error.what());
+        ::_exit(1);
+      }
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), kFrames);
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM receptions"), kStations * kFrames);
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry_values WHERE stations = 'A,B,C,D'"), kFrames);
+  const auto archive = OpenArchive(path);
+  std::vector<std::int64_t> times;
+  archive->queryTelemetry({}, [&](const ArchivedRecord& r) { times.push_back(r.timeMs); });
+  EXPECT_EQ(times, earliest);
 }
 
 TEST_P(BothEngines, KilledDuringAnImportLeavesOnlyWholeLogs) {

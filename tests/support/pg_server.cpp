@@ -104,7 +104,7 @@ PostgresServer StartOnce(bool detach) {
   server.port = FreePort();
   server.pid = Run({bin + "postgres", "-D", server.folder + "/data", "-p", std::to_string(server.port), "-c",
                     "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + server.folder, "-c",
-                    "fsync=off", "-c", "max_connections=200", "-c", "shared_buffers=64MB"},
+                    "fsync=off", "-c", "deadlock_timeout=100ms", "-c", "max_connections=200", "-c", "shared_buffers=64MB"},
                    log, false, detach);
   ::setenv("PGPASSWORD", server.password.c_str(), 1);
   const std::string uri = server.uri("postgres");
