@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_import.h"
+#include "archive/archive_sync.h"
 #include "decoder/log_folder.h"
 #include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
@@ -75,6 +78,30 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     out << log << ": " << CountsText(outcome.counts) << "\n";
   }
   return failed ? kExitFailure : 0;
+}
+
+int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  const std::string& fromName = cl.files[0];
+  const std::string& toName = cl.files[1];
+  // Copying from an archive makes none.
+  struct stat st {};
+  if (!IsDatabaseAddress(fromName) && ::stat(fromName.c_str(), &st) != 0) {
+    err << "tirvane-decoder: " << fromName << ": " << std::strerror(errno) << "\n";
+    return kExitFailure;
+  }
+  try {
+    const auto from = tirvane::OpenArchive(fromName);
+    const auto to = tirvane::OpenArchive(toName);
+    const SyncOutcome outcome = SyncArchives(*from, *to, [&](const std::string& line) { out << line << "\n"; });
+    out << outcome.sourcesCopied << " sources copied (" << outcome.receptions << " receptions), "
+        << outcome.sourcesThere << " there already";
+    if (outcome.elementSets) out << ", " << outcome.elementSets << " element sets new";
+    out << "\n";
+  } catch (const ArchiveError& error) {
+    err << "tirvane-decoder: " << error.what() << "\n";
+    return kExitFailure;
+  }
+  return 0;
 }
 
 int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) {

@@ -15,6 +15,8 @@ std::string StationOf(const CommandLine& cl);
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err);
 int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err);
+// --sync FROM TO: copies what TO lacks of FROM.
+int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err);
 int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err);
 
 }  // namespace tirvane

@@ -153,7 +153,7 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list) {
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   CommandLine cl;
   bool exportGiven = false;
-  bool import = false, archiveInfo = false, query = false, passes = false;
+  bool import = false, archiveInfo = false, query = false, passes = false, sync = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -191,6 +191,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (arg == "--passes") {
       passes = true;
+      continue;
+    }
+    if (arg == "--sync") {
+      sync = true;
       continue;
     }
     if (arg == "--computed-position") {
@@ -322,6 +326,18 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   const bool otherCommand = exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect ||
                             !cl.chartPath.empty() || cl.record || cl.channel || cl.verbose ||
                             !cl.logPath.empty() || cl.once || cl.timeAxis;
+  // Copying between two archives, named as --archive names one.
+  if (sync) {
+    if (otherCommand || cl.serveSids || !cl.sidsUrls.empty() || import || archiveInfo || query || passes ||
+        cl.positionTime || cl.range || cl.station || !cl.outPath.empty() || !cl.channels.empty() ||
+        !cl.tlePath.empty() || !cl.location.empty() || cl.norad || cl.computedPosition || cl.from || cl.days ||
+        cl.minElevation || !cl.archivePath.empty())
+      return UsageError("--sync goes alone: --sync FROM TO");
+    if (cl.files.size() != 2) return UsageError("--sync needs two archives: FROM and TO");
+    if (cl.files[0] == cl.files[1]) return UsageError("--sync needs two different archives");
+    cl.mode = CommandLine::Mode::Sync;
+    return cl;
+  }
   // The SiDS receiver: the archive it keeps in, the satellite it takes.
   if (cl.serveSids) {
     if (otherCommand || !cl.sidsUrls.empty() || import || archiveInfo || query || passes || cl.positionTime || cl.range || cl.station ||
@@ -444,6 +460,7 @@ std::string UsageText() {
          "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
          "                       [--tle FILE] [--norad N] [--location PLACE]\n"
          "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
+         "       tirvane-decoder --sync FROM TO\n"
          "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
          "the FILEs opened as in File > Open, keeping what it opens and receives in\n"
          "the mission archive (File > Keep in Archive).\n"
@@ -477,8 +494,11 @@ std::string UsageText() {
          "                   conf.ini, else this computer's name); with --query:\n"
          "                   the records it heard\n"
          "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
-         "                   archive.sqlite); with --live: keep every frame in it\n"
-         "                   as it comes; the window keeps what it opens in it\n"
+         "                   archive.sqlite), or a team's PostgreSQL database:\n"
+         "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
+         "                   ~/.pgpass or PGPASSWORD); with --live: keep every\n"
+         "                   frame in it as it comes; the window keeps what it\n"
+         "                   opens in it\n"
          "  --archive-info   what the archive holds\n"
          "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
          "                   time, stations, then the CHANNELS (as for --channels)\n"
@@ -506,6 +526,9 @@ std::string UsageText() {
          "                   SIDS= in conf.ini), with the station's name and place\n"
          "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
          "                   and keep the satellite's frames (--norad) in the archive\n"
+         "  --sync FROM TO   copy what archive TO lacks of archive FROM (files or\n"
+         "                   postgresql:// addresses); run again, it copies only\n"
+         "                   what is new\n"
          "  --help           show this text\n"
          "  --version        show the version\n" +
          ChannelListText();

@@ -25,7 +25,7 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
   enum class Mode {
-    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Help, Version,
+    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Sync, Help, Version,
     UsageError
   };
   Mode mode = Mode::Window;

@@ -38,6 +38,8 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Import:
       tirvane::RemoveTemporaryFilesOnSignals();
       return tirvane::RunImport(commandLine, std::cout, std::cerr);
+    case CommandLine::Mode::Sync:
+      return tirvane::RunSync(commandLine, std::cout, std::cerr);
     case CommandLine::Mode::ArchiveInfo:
       return tirvane::RunArchiveInfo(commandLine, std::cout, std::cerr);
     case CommandLine::Mode::Query: {

@@ -1,0 +1,61 @@
+#include "archive/archive_sync.h"
+
+#include "archive/archive_import.h"
+
+namespace tirvane {
+namespace {
+
+// A live session's receptions are made durable every so many, so that an
+// interrupted copy loses little.
+constexpr std::uint64_t kLiveStep = 5000;
+
+}  // namespace
+
+SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(const std::string&)>& copied) {
+  SyncOutcome outcome;
+  const std::string back = to.identity() + "/";
+  for (const KeptSource& kept : from.keptSources()) {
+    ArchiveSource source = kept.source;
+    if (source.origin.empty()) source.origin = from.identity() + "/" + std::to_string(kept.id);
+    // What TO kept first and FROM copied from it.
+    if (source.origin.starts_with(back)) {
+      ++outcome.sourcesThere;
+      continue;
+    }
+    const std::optional<std::uint64_t> upTo = to.keptUpTo(source.origin);
+    const bool log = source.kind == ArchiveSource::Kind::Log;
+    if (log && upTo) {
+      ++outcome.sourcesThere;
+      continue;
+    }
+    if (!to.beginSource(source)) {  // the same log, kept by TO itself
+      ++outcome.sourcesThere;
+      continue;
+    }
+    std::uint64_t sent = 0;
+    try {
+      from.replaySource(kept.id, upTo.value_or(0),
+                        [&](FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
+                            const TelemetryRecord* record) {
+                          to.addFrame(kind, bytes, reception, record);
+                          if (!log && ++sent % kLiveStep == 0) to.flush();
+                        });
+      to.commitSource();
+    } catch (...) {
+      to.abandonSource();
+      throw;
+    }
+    const ArchiveCounts& counts = to.counts();
+    if (counts.receptions == 0 && counts.keptRecords == 0 && counts.newRecords == 0 && counts.otherFrames == 0) {
+      ++outcome.sourcesThere;
+      continue;
+    }
+    ++outcome.sourcesCopied;
+    outcome.receptions += counts.receptions;
+    if (copied) copied(source.station + " " + source.name + ": " + CountsText(counts));
+  }
+  outcome.elementSets = to.keepElementSets(from.elementSets());
+  return outcome;
+}
+
+}  // namespace tirvane
