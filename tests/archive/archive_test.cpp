@@ -3,6 +3,9 @@
 // and left as they were, and faults that leave a whole archive.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -531,6 +534,54 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
     }
     EXPECT_EQ(testing::ReadFile(c.path), before) << c.path;
   }
+}
+
+// PostgreSQL databases that are no archive of ours, or of a newer program,
+// are refused and left as they were; an address with a password, a wrong
+// password and a server that is not there are named as such.
+TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
+  const std::string other = testing::FreshDatabase();
+  testing::RunSql(other, "CREATE TABLE t(x integer); INSERT INTO t VALUES (1)");
+  const std::string newer = testing::FreshDatabase();
+  OpenArchive(newer).reset();
+  testing::RunSql(newer, "UPDATE archive_about SET version = 99");
+  const auto refused = [](const std::string& uri) {
+    try {
+      OpenArchive(uri);
+      return std::string("opened");
+    } catch (const ArchiveError& error) {
+      return std::string(error.what());
+    }
+  };
+  EXPECT_EQ(refused(other), other + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
+  EXPECT_EQ(testing::RunSql(other, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
+  EXPECT_EQ(refused(newer),
+            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 4)");
+  const std::string withPassword = "postgresql://tirvane:secret@127.0.0.1:5432/mission";
+  EXPECT_EQ(refused(withPassword), "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
+  EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),
+            "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
+  // A port where no server listens.
+  const int closed = [] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+  }();
+  const std::string nowhere = "postgresql://tirvane@127.0.0.1:" + std::to_string(closed) + "/mission";
+  EXPECT_EQ(refused(nowhere), nowhere + ": connection to server at \"127.0.0.1\", port " + std::to_string(closed) +
+                                  " failed: Connection refused");
+  const std::string password = std::getenv("PGPASSWORD");
+  ::setenv("PGPASSWORD", "wrong", 1);
+  EXPECT_EQ(refused(newer), newer + ": connection to server at \"127.0.0.1\", port " +
+                                newer.substr(newer.rfind(':') + 1, newer.rfind('/') - newer.rfind(':') - 1) +
+                                " failed: FATAL:  password authentication failed for user \"tirvane\"");
+  ::setenv("PGPASSWORD", password.c_str(), 1);
 }
 
 TEST_P(BothEngines, ALogThatCannotBeReadKeepsNothing) {
