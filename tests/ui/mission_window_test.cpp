@@ -12,6 +12,7 @@
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_import.h"
+#include "pg_server.h"
 #include "core/settings.h"
 #include "decode_helpers.h"
 #include "qt_files.h"
@@ -48,7 +49,7 @@ QByteArray ReadBytes(const QString& path) {
 // The time of a record so many milliseconds into the test's day.
 QString At(std::int64_t ms) { return QString::fromStdString(ArchiveTimeText(static_cast<std::int64_t>(kTodayMs) + ms)); }
 
-std::uint64_t Records(const std::string& archive) { return OpenSqliteArchive(archive)->summary().telemetryRecords; }
+std::uint64_t Records(const std::string& archive) { return OpenArchive(archive)->summary().telemetryRecords; }
 
 }  // namespace
 
@@ -69,7 +70,7 @@ class MissionWindowTest : public QObject {
   void showMission() {
     const std::string log = (dir->path() + QStringLiteral("/passes.kss")).toStdString();
     testing::WriteLog(QString::fromStdString(log), ThreePasses());
-    QVERIFY(ImportLog(*OpenSqliteArchive(archive), log, "DK0ABC").ok);
+    QVERIFY(ImportLog(*OpenArchive(archive), log, "DK0ABC").ok);
     window->model().selectChannel(kHeap);
     QVERIFY(window->showMission(true));
     QVERIFY(window->missionChart().isVisible());
@@ -121,6 +122,31 @@ class MissionWindowTest : public QObject {
     QVERIFY(!Settings().keepInArchive());
     open(testing::WriteLog(dir->path() + QStringLiteral("/other.kss"), ThreePasses()));
     QCOMPARE(Records(archive), 10'050u);
+  }
+
+  // A team's database in place of the file: kept once, the mission drawn
+  // from it, a record's pass opened, as from the file.
+  void aTeamDatabaseServesAsTheFileDoes() {
+    archive = testing::FreshDatabase();
+    window->setArchive(archive, "DK0ABC");
+    const QString path = testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), ThreePasses());
+    open(path);
+    QCOMPARE(Records(archive), 4500u);
+    QVERIFY2(window->model().decodeReport().contains(QStringLiteral("  archive: 4500 telemetry records new")),
+             qPrintable(window->model().decodeReport()));
+    open(path);
+    QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
+    window->model().selectChannel(kHeap);
+    QVERIFY(window->showMission(true));
+    MissionChart& chart = window->missionChart();
+    QVERIFY(chart.showsBands());
+    const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
+    QVERIFY2(chart.cursorTextAt(spike).contains(QStringLiteral("heap free  min 1000.00  max 60000.00")),
+             qPrintable(chart.cursorTextAt(spike)));
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 120'000, at + 120'000);
+    QCOMPARE(chart.drawing().records.size(), 241u);
+    QCOMPARE(chart.cursorTextAt(spike), At(kSpike) + QStringLiteral("  DK0ABC\nheap free  60000.00"));
   }
 
   void anArchiveThatCannotBeOpenedIsSaidAndTheLogStillOpens() {

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The archive's commands on a team's PostgreSQL database, as users run
+them, against the same commands on an SQLite file: --import, --archive-info,
+--query and --chart give the same (byte for byte, but the archive's name and
+size); --sync copies a station's file to the team and a second run copies
+nothing; --live keeps a KISS server's frames in the database and
+--serve-sids a station's report.
+
+Usage: postgres_program_test.py PROGRAM MAKE_LOG SAMPLE_LOG
+The server is the tests' own (TIRVANE_TEST_POSTGRES names it); everything
+written goes to a temporary folder, removed at the end.
+"""
+import atexit
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+program, make_log, sample = sys.argv[1:4]
+work = tempfile.mkdtemp(prefix="postgres-program-")
+atexit.register(shutil.rmtree, work, ignore_errors=True)
+pid, port, folder, user, password = open(os.environ["TIRVANE_TEST_POSTGRES"]).read().split()
+env = dict(os.environ, PGPASSWORD=password, LC_ALL="C", QT_QPA_PLATFORM="offscreen",
+           XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"))
+failures = []
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("%s %s" % (what, detail))
+
+
+def database():
+    name = "program_%d_%d" % (os.getpid(), len(os.listdir(work)))
+    os.mkdir(os.path.join(work, name))
+    subprocess.run(["psql", "-q", "postgresql://%s@127.0.0.1:%s/postgres" % (user, port), "-c",
+                    "CREATE DATABASE " + name], env=env, check=True)
+    return "postgresql://%s@127.0.0.1:%s/%s" % (user, port, name)
+
+
+def run(*args):
+    done = subprocess.run([program] + list(args), env=env, capture_output=True, timeout=120)
+    return done.returncode, done.stdout, done.stderr
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+log = os.path.join(work, "passes.kss")
+subprocess.run([make_log, "--telemetry", "3000", log], check=True, capture_output=True)
+sqlite = os.path.join(work, "archive.sqlite")
+team = database()
+
+# The same commands on both give the same.
+outputs = {}
+for archive in (sqlite, team):
+    got = []
+    for args in (["--import", "--station", "DK0ABC", sample, log], ["--import", "--station", "OE1XYZ", sample],
+                 ["--archive-info"], ["--query", "0,9,31,36"],
+                 ["--query", "IMU Temp", "--station", "OE1XYZ", "--range", "2014-11-17 10:23:00,2014-11-17 10:40:00"]):
+        status, out, err = run(*(args + ["--archive", archive]))
+        check(" ".join(args), status == 0, (archive, status, err))
+        if args == ["--archive-info"]:  # its name and size are its own
+            out = b"\n".join(line for line in out.split(b"\n") if not line.startswith((b"archive:", b"size:")))
+        got.append(out)
+    chart = os.path.join(work, "chart-%d.png" % len(outputs))
+    status, out, err = run("--chart", chart, "--archive", archive, "--channels", "9,31")
+    check("--chart", status == 0 and os.path.getsize(chart) > 10000, (archive, status, err))
+    got.append(open(chart, "rb").read())
+    outputs[archive] = got
+for i, (a, b) in enumerate(zip(outputs[sqlite], outputs[team])):
+    check("output %d the same" % i, a == b, (a[:300], b[:300]))
+check("query rows", outputs[team][3].count(b"\n") == 3001, outputs[team][3][:200])
+
+# A station's file copied to the team, then nothing more.
+copy = database()
+status, out, err = run("--sync", sqlite, copy)
+check("--sync", status == 0 and re.search(rb"\n3 sources copied \(\d+ receptions\), 0 there already\n$", out),
+      (status, out, err))
+status, again, err = run("--sync", sqlite, copy)
+check("--sync again", status == 0 and again.endswith(b"0 sources copied (0 receptions), 3 there already\n"), (again, err))
+status, out, err = run("--query", "0,9,31,36", "--archive", copy)
+check("--sync gives the same", out == outputs[sqlite][3], out[:200])
+status, out, err = run("--sync", sqlite, "postgresql://someone:secret@127.0.0.1:%s/x" % port)
+check("--sync with a password", status == 1 and b"holds a password" in err and b"secret" not in err, (status, err))
+
+# --live: a KISS server sends the sample pass, the recorder keeps it.
+kiss = socket.socket()
+kiss.bind(("127.0.0.1", 0))
+kiss.listen(1)
+
+
+def serve():
+    connection, _ = kiss.accept()
+    connection.sendall(open(sample, "rb").read())
+    connection.close()
+
+
+threading.Thread(target=serve, daemon=True).start()
+status, out, err = run("--live", "127.0.0.1:%d" % kiss.getsockname()[1], "--once", "--archive", team, "--station", "LIVE")
+check("--live", status == 0, (status, err[-300:]))
+status, out, err = run("--query", "0", "--station", "LIVE", "--archive", team)
+check("--live kept", out.count(b"\n") == 121, out[:200])
+
+# --serve-sids keeps a station's report in the team's database.
+sids = free_port()
+server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % sids, "--norad", "99002", "--archive", team],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+for _ in range(100):
+    try:
+        socket.create_connection(("127.0.0.1", sids), timeout=1).close()
+        break
+    except OSError:
+        time.sleep(0.05)
+
+
+
+def first_frame(path):
+    """The log's first frame of the satellite, in hexadecimal."""
+    for piece in open(path, "rb").read().split(b"\xc0"):
+        frame = piece.replace(b"\xdb\xdc", b"\xc0").replace(b"\xdb\xdd", b"\xdb")
+        if len(frame) > 20 and frame[0] == 0 and bytes(c >> 1 for c in frame[8:14]).strip() == b"TIRVN2":
+            return frame[1:].hex()
+
+
+fields = {"noradID": "99002", "source": "SIDS1", "timestamp": "2014-11-17T10:23:45.263Z",
+          "frame": first_frame(sample),
+          "locator": "longLat", "longitude": "13.41E", "latitude": "52.52N"}
+body = urllib.parse.urlencode(fields).encode()
+with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=body), timeout=10) as answer:
+    check("--serve-sids answer", (answer.status, answer.read()) == (200, b"OK\n"))
+server.send_signal(signal.SIGTERM)
+server.communicate(timeout=20)
+status, out, err = run("--archive-info", "--archive", team)
+check("--serve-sids kept", b"SIDS1" in out, out)
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print("ok")
