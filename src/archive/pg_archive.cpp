@@ -41,12 +41,6 @@ constexpr const char* kApplication = "tirvane-decoder";
 // The advisory lock under which a database is made an archive.
 constexpr std::int64_t kSchemaLock = 0x54495232;
 
-std::string Columns(const char* prefix, const char* suffix) {
-  std::string columns;
-  for (int i = 0; i < kChannelCount; ++i) columns += std::string(prefix) + "c" + std::to_string(i) + suffix;
-  return columns;
-}
-
 std::string Schema() {
   std::string sql = R"sql(
 CREATE EXTENSION IF NOT EXISTS btree_gist;
@@ -70,7 +64,7 @@ CREATE SEQUENCE frame_ids;
          "AS $$ SELECT ('x' || encode(substr(sha256(bytes), 1, 8), 'hex'))::bit(64)::bigint $$;\n";
   sql += "CREATE TABLE frames(id bigint PRIMARY KEY, kind smallint NOT NULL, time_ms bigint, bytes bytea NOT NULL, "
          "content_key bigint NOT NULL GENERATED ALWAYS AS (tirvane_content_key(bytes)) STORED, "
-         "station_given smallint NOT NULL, heard_by text NOT NULL" + Columns(", ", " bigint") +
+         "station_given smallint NOT NULL, heard_by text NOT NULL" + store::ChannelColumns(", ", " bigint") +
          ", CONSTRAINT one_frame EXCLUDE USING gist (content_key WITH =, int8range(time_ms, time_ms + " +
          std::to_string(kSameFrameMs) + ", '[]') WITH &&) WHERE (time_ms IS NOT NULL)) "
          // Room on each page for a row's new version when another station
@@ -355,7 +349,7 @@ std::vector<KeptSource> PgArchive::keptSources() {
 void PgArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) {
   inTransaction([&] {
     db_.exec("DECLARE replay NO SCROLL CURSOR FOR SELECT f.kind, f.bytes, r.\"offset\", r.time_ms, r.azimuth, "
-                 "r.elevation, r.illumination" + Columns(", f.", "") +
+                 "r.elevation, r.illumination" + store::ChannelColumns(", f.", "") +
                  " FROM frame_receptions r JOIN frames f ON f.id = r.frame_id "
                  "WHERE r.source_id = $1 AND r.\"offset\" > $2 ORDER BY r.\"offset\", r.frame_id",
              {Text(sourceId), Text(static_cast<std::int64_t>(afterOffset))});

@@ -85,12 +85,6 @@ CREATE UNIQUE INDEX sources_by_content ON sources(station_id, content_hash, size
 
 }  // namespace
 
-std::string ChannelColumns(const char* prefix, const char* suffix) {
-  std::string columns;
-  for (int i = 0; i < kChannelCount; ++i) columns += std::string(prefix) + "c" + std::to_string(i) + suffix;
-  return columns;
-}
-
 // A telemetry frame's row: id, time, head, body, first reception (?5 to
 // ?9), stations (?10), then the 37 values.
 const std::string& TelemetryInsert() {

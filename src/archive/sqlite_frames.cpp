@@ -30,16 +30,11 @@ void SqliteArchive::coverWindow(std::int64_t timeMs) {
 KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                                      bool& crowded) {
   coverWindow(timeMs);
-  KnownFrame* nearest = nullptr;
-  crowded = false;
   const auto [first, last] = window_.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    KnownFrame& frame = it->second;
-    if (std::abs(frame.timeMs - timeMs) > kSameFrameMs || !sameBytes(frame, bytes)) continue;
-    if (nearest) crowded = true;
-    if (!nearest || std::abs(frame.timeMs - timeMs) < std::abs(nearest->timeMs - timeMs)) nearest = &frame;
-  }
-  return nearest;
+  using It = decltype(first);
+  return store::NearestFrame<It, KnownFrame>(
+      first, last, [](It it) { return &it->second; }, timeMs,
+      [&](const KnownFrame& frame) { return sameBytes(frame, bytes); }, crowded);
 }
 
 bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes) {

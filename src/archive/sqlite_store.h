@@ -23,6 +23,7 @@
 
 namespace tirvane::sqlite_store {
 
+using store::ChannelColumns;
 using store::FrameHash;
 using store::NowMs;
 using store::SpanStart;
@@ -31,8 +32,6 @@ using store::WithStation;
 
 constexpr auto kTelemetryKind = static_cast<std::int64_t>(FrameKind::Telemetry);
 
-// ", c0, c1, ..." with a prefix and suffix around each channel's column.
-std::string ChannelColumns(const char* prefix, const char* suffix);
 // The INSERT of a telemetry frame's row.
 const std::string& TelemetryInsert();
 

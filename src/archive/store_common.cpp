@@ -5,6 +5,12 @@
 
 namespace tirvane::store {
 
+std::string ChannelColumns(const char* prefix, const char* suffix) {
+  std::string columns;
+  for (int i = 0; i < kChannelCount; ++i) columns += std::string(prefix) + "c" + std::to_string(i) + suffix;
+  return columns;
+}
+
 std::optional<std::string> WithStation(const std::string& list, const std::string& name) {
   std::vector<std::string> names;
   for (std::size_t start = 0; start <= list.size() && !list.empty();) {

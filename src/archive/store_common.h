@@ -13,6 +13,9 @@
 
 namespace tirvane::store {
 
+// ", c0, c1, ..." with a prefix and suffix around each channel's column.
+std::string ChannelColumns(const char* prefix, const char* suffix);
+
 // The list "A,C" with `name` in its place ("A,B,C"); nullopt when it holds
 // the name already.
 std::optional<std::string> WithStation(const std::string& list, const std::string& name);
@@ -24,6 +27,23 @@ std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width);
 
 inline std::uint64_t FrameHash(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
   return ContentHash(body, ContentHash(head));
+}
+
+// Of the frames [first, last) (those whose bytes hash alike), the one
+// nearest the time within kSameFrameMs whose bytes are these (`same`);
+// `crowded` when another of these bytes is within it too.
+template <typename It, typename Frame, typename Same>
+Frame* NearestFrame(It first, It last, Frame* (*frameOf)(It), std::int64_t timeMs, Same&& same, bool& crowded) {
+  const auto apart = [&](const Frame& f) { return f.timeMs > timeMs ? f.timeMs - timeMs : timeMs - f.timeMs; };
+  Frame* nearest = nullptr;
+  crowded = false;
+  for (auto it = first; it != last; ++it) {
+    Frame& frame = *frameOf(it);
+    if (apart(frame) > kSameFrameMs || !same(frame)) continue;
+    if (nearest) crowded = true;
+    if (!nearest || apart(frame) < apart(*nearest)) nearest = &frame;
+  }
+  return nearest;
 }
 
 // The span of time whose frames an engine holds in memory for the

@@ -562,17 +562,7 @@ TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
   EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),
             "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
   // A port where no server listens.
-  const int closed = [] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-  }();
+  const int closed = testing::FreePort();
   const std::string nowhere = "postgresql://tirvane@127.0.0.1:" + std::to_string(closed) + "/mission";
   EXPECT_EQ(refused(nowhere), nowhere + ": connection to server at \"127.0.0.1\", port " + std::to_string(closed) +
                                   " failed: Connection refused");

@@ -23,6 +23,9 @@ struct PostgresServer {
   std::string uri(const std::string& database) const;
 };
 
+// A loopback port nobody listens on at the moment.
+int FreePort();
+
 // Starts a server; throws std::runtime_error with initdb's or the server's
 // words when it cannot.
 PostgresServer StartPostgres();
