@@ -206,6 +206,24 @@ TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {
   EXPECT_EQ(times, (std::vector<std::int64_t>{static_cast<std::int64_t>(kTodayMs)}));
 }
 
+TEST_P(BothEngines, FramesOfOneContentStayMoreThanTenMinutesApart) {
+  // Heard at 0 and 15 minutes, then at 9 by another station: nearer the
+  // second, whose time stays (at 9 it would be within ten minutes of the
+  // first); at 16 by a third, the second's reception too.
+  ArchiveFixture f(GetParam());
+  const auto t = static_cast<std::int64_t>(kTodayMs);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}, {kTodayMs + 15 * kMinute, 1}}), "A").ok);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs + 9 * kMinute, 1}}), "B").ok);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs + 16 * kMinute, 1}}), "C").ok);
+  std::vector<std::pair<std::int64_t, std::string>> records;
+  f.archive->queryTelemetry({}, [&](const ArchivedRecord& r) { records.emplace_back(r.timeMs - t, r.stations); });
+  EXPECT_EQ(records, (std::vector<std::pair<std::int64_t, std::string>>{
+                         {0, "A"}, {static_cast<std::int64_t>(15 * kMinute), "A,B,C"}}));
+  EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 4u);
+  EXPECT_EQ(f.count("SELECT min(time_ms) - " + std::to_string(t) + " FROM receptions WHERE station = 'B'"),
+            9 * kMinute);
+}
+
 TEST_P(BothEngines, QueriesInTimeOrderByRangeAndStation) {
   ArchiveFixture f(GetParam());
   LogBuilder a = Heard({{kTodayMs + 2 * kHour, 3}, {kTodayMs, 1}});
