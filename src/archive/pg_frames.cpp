@@ -98,7 +98,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
           return false;
         }
         sourceId_ = kept.integer(0, 0);
-        stationSources_ = {sourceId_};
+        loadStationSources();
         flush();
         return true;
       }
@@ -114,9 +114,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
       return false;
     }
     sourceId_ = inserted.integer(0, 0);
-    stationSources_.clear();
-    const Result mine = db_.exec("SELECT id FROM sources WHERE station_id = $1", {Text(stationId_)});
-    for (int i = 0; i < mine.rows(); ++i) stationSources_.insert(mine.integer(i, 0));
+    loadStationSources();
     // A live session holds no transaction while it waits for frames.
     if (live_) flush();
   } catch (...) {
@@ -124,6 +122,12 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
     throw;
   }
   return true;
+}
+
+void PgArchive::loadStationSources() {
+  stationSources_ = {sourceId_};
+  const Result mine = db_.exec("SELECT id FROM sources WHERE station_id = $1", {Text(stationId_)});
+  for (int i = 0; i < mine.rows(); ++i) stationSources_.insert(mine.integer(i, 0));
 }
 
 void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {

@@ -90,6 +90,8 @@ class PgArchive final : public Archive {
   template <typename F>
   auto inTransaction(F&& work);
   std::int64_t nextFrameId();
+  // The station's sources, whose receptions are not kept twice.
+  void loadStationSources();
   void coverWindow(std::int64_t timeMs);
   void loadWindow(std::int64_t fromMs, std::int64_t toMs);
   KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
