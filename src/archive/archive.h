@@ -10,7 +10,8 @@
 // bytes heard further apart are frames of their own (a beacon repeated every
 // orbit). A reception without a time is of one frame only with an identical
 // untimed reception of the same source. A frame's time is its earliest
-// reception's.
+// reception's, unless that would bring it within kSameFrameMs of another
+// frame of the same bytes: frames of one content stay further apart.
 #pragma once
 
 #include <array>
