@@ -74,20 +74,8 @@ CommandLine UsageError(std::string message) {
 
 std::optional<double> ParseCommandLineTime(std::string_view text) {
   // YYYY-MM-DD HH:MM:SS, each digit where it belongs.
-  constexpr std::string_view kShape = "0000-00-00 00:00:00";
-  if (text.size() != kShape.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kShape.size(); ++i)
-    if (kShape[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != kShape[i])
-      return std::nullopt;
-  const auto field = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-  const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-  if (year < 1 || !IsCalendarDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
-    return std::nullopt;
+  const std::optional<CivilTime> t = ReadCivilTime(text, " ", 59);
+  if (text.size() != std::string_view("YYYY-MM-DD HH:MM:SS").size() || !t || t->year < 1) return std::nullopt;
   return TimeTextSeconds(std::string(text) + " UTC");
 }
 

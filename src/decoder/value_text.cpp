@@ -292,6 +292,27 @@ bool IsCalendarDate(int year, int month, int day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view separators, int lastSecond) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (text.size() < kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool fits = kShape[i] == '0'   ? c >= '0' && c <= '9'
+                      : kShape[i] == ' ' ? separators.find(c) != std::string_view::npos
+                                         : c == kShape[i];
+    if (!fits) return std::nullopt;
+  }
+  const auto field = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const CivilTime t{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
+  if (!IsCalendarDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > lastSecond)
+    return std::nullopt;
+  return t;
+}
+
 // H. Hinnant's days_from_civil.
 long long DaysFromCivil(int year, int month, int day) {
   const int y = year - (month <= 2 ? 1 : 0);

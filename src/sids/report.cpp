@@ -95,24 +95,10 @@ std::optional<std::int64_t> Timestamp(std::string_view s) {
   if (s.ends_with("+00:00")) s.remove_suffix(6);
   else if (s.ends_with('Z') || s.ends_with('z')) s.remove_suffix(1);
   else return std::nullopt;
-  constexpr std::string_view kShape = "0000-00-00T00:00:00";
-  if (s.size() < kShape.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const char c = s[i];
-    if (kShape[i] == '0' ? (c < '0' || c > '9') : (i == 10 ? (c != 'T' && c != 't' && c != ' ') : c != kShape[i]))
-      return std::nullopt;
-  }
-  const auto field = [&](std::size_t at, std::size_t n) {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-  };
-  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-  const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-  if (year < 1970 || !IsCalendarDate(year, month, day) || hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
+  const std::optional<CivilTime> t = ReadCivilTime(s, "Tt ", 60);
+  if (!t || t->year < 1970) return std::nullopt;
   std::int64_t ms = 0;
-  std::string_view fraction = s.substr(kShape.size());
+  std::string_view fraction = s.substr(std::string_view("YYYY-MM-DDTHH:MM:SS").size());
   if (!fraction.empty()) {
     if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10) return std::nullopt;
     fraction.remove_prefix(1);
@@ -123,8 +109,8 @@ std::optional<std::int64_t> Timestamp(std::string_view s) {
       scale /= 10;
     }
   }
-  return ((DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60'000 +
-         static_cast<std::int64_t>(std::min(second, 59)) * 1000 + ms;
+  return ((DaysFromCivil(t->year, t->month, t->day) * 24 + t->hour) * 60 + t->minute) * 60'000 +
+         static_cast<std::int64_t>(std::min(t->second, 59)) * 1000 + ms;
 }
 
 }  // namespace
