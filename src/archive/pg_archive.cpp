@@ -111,8 +111,6 @@ std::string RandomIdentity() {
   return text;
 }
 
-std::string Text(std::int64_t v) { return std::to_string(v); }
-
 }  // namespace
 
 PgArchive::PgArchive(const std::string& uri) : db_(uri) { open(); }
@@ -150,12 +148,12 @@ void PgArchive::open() {
   // half made.
   db_.exec("BEGIN");
   try {
-    db_.exec("SELECT pg_advisory_xact_lock(" + Text(kSchemaLock) + ")");
+    db_.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")");
     if (!check(about())) {
       db_.exec(Schema());
       identity_ = RandomIdentity();
       db_.exec("INSERT INTO archive_about VALUES($1, $2, $3)",
-               {std::string(kApplication), Text(kSchemaVersion), identity_});
+               {std::string(kApplication), std::to_string(kSchemaVersion), identity_});
     }
     db_.exec("COMMIT");
   } catch (...) {
@@ -234,8 +232,8 @@ void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<
     // Read through a cursor: a mission's records never all at once.
     db_.exec("DECLARE records NO SCROLL CURSOR FOR SELECT time_ms, heard_by, station_given" + columns +
                  " FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2 ORDER BY time_ms, id",
-             {Text(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
-              Text(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))});
+             {std::to_string(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
+              std::to_string(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))});
     ArchivedRecord record;
     record.values.fill(std::nan(""));
     std::string lastSet;
@@ -280,12 +278,12 @@ void PgArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
   const std::int64_t from = query.fromMs.value_or(std::numeric_limits<std::int64_t>::min());
   const std::int64_t to = query.toMs.value_or(std::numeric_limits<std::int64_t>::max());
   const std::int64_t recordsTo = to > std::numeric_limits<std::int64_t>::max() - widthMs ? to : to + widthMs - 1;
-  const std::string w = Text(widthMs);
+  const std::string w = std::to_string(widthMs);
   const Result r = db_.exec("SELECT start" + columns + ", count(*) FROM (SELECT time_ms - ((time_ms % " + w +
                                 ") + " + w + ") % " + w +
                                 " AS start, * FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2) "
                                 "AS spans GROUP BY start HAVING start >= $1 AND start <= $3 ORDER BY start",
-                            {Text(from), Text(recordsTo), Text(to)});
+                            {std::to_string(from), std::to_string(recordsTo), std::to_string(to)});
   ArchiveSpan span;
   span.widthMs = widthMs;
   span.min.fill(std::nan(""));
@@ -311,7 +309,7 @@ std::size_t PgArchive::keepElementSets(const std::vector<ArchivedElementSet>& se
     for (const ArchivedElementSet& set : sets)
       added += db_.exec("INSERT INTO element_sets(catalog_number, epoch_ms, name, line1, line2) "
                         "VALUES($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING",
-                        {Text(set.catalogNumber), Text(set.epochMs), set.name, set.line1, set.line2})
+                        {std::to_string(set.catalogNumber), std::to_string(set.epochMs), set.name, set.line1, set.line2})
                      .affected();
     return added;
   });
@@ -352,7 +350,7 @@ void PgArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffset, c
                  "r.elevation, r.illumination" + store::ChannelColumns(", f.", "") +
                  " FROM frame_receptions r JOIN frames f ON f.id = r.frame_id "
                  "WHERE r.source_id = $1 AND r.\"offset\" > $2 ORDER BY r.\"offset\", r.frame_id",
-             {Text(sourceId), Text(static_cast<std::int64_t>(afterOffset))});
+             {std::to_string(sourceId), std::to_string(static_cast<std::int64_t>(afterOffset))});
     TelemetryRecord record;
     for (;;) {
       const Result rows = db_.exec("FETCH 5000 FROM replay");
@@ -393,7 +391,9 @@ std::optional<std::uint64_t> PgArchive::keptUpTo(const std::string& origin) {
 
 std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri) { return std::make_unique<pg::PgArchive>(uri); }
 
-bool IsDatabaseAddress(std::string_view where) { return pg::IsDatabaseUri(where); }
+bool IsDatabaseAddress(std::string_view where) {
+  return where.starts_with("postgresql://") || where.starts_with("postgres://");
+}
 
 std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs) {
   if (IsDatabaseAddress(where)) return OpenPostgresArchive(where);

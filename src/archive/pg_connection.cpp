@@ -26,10 +26,6 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool IsDatabaseUri(std::string_view where) {
-  return where.starts_with("postgresql://") || where.starts_with("postgres://");
-}
-
 std::int64_t Result::integer(int row, int column) const {
   const std::string_view t = text(row, column);
   std::int64_t v = 0;

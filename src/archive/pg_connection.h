@@ -87,7 +87,4 @@ inline void AppendCopyNull(std::string& row) { row += "\\N"; }
 // Bytes as a bytea parameter ("\x0102").
 std::string ByteaText(std::span<const std::uint8_t> bytes);
 
-// Whether an archive's name is a PostgreSQL connection URI.
-bool IsDatabaseUri(std::string_view where);
-
 }  // namespace tirvane::pg

@@ -14,8 +14,6 @@ namespace {
 // How many new frames or receptions a batch gathers before it is written.
 constexpr std::size_t kBatch = 8192;
 
-std::string Text(std::int64_t v) { return std::to_string(v); }
-
 void AppendInteger(std::string& row, std::optional<std::int64_t> v) {
   if (v) row += std::to_string(*v);
   else AppendCopyNull(row);
@@ -86,8 +84,8 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
   inSource_ = true;
   try {
     const std::string kind = live_ ? "live" : "log";
-    const Param hash = live_ ? Param() : Param(Text(static_cast<std::int64_t>(source.contentHash)));
-    const Param size = live_ ? Param() : Param(Text(static_cast<std::int64_t>(source.size)));
+    const Param hash = live_ ? Param() : Param(std::to_string(static_cast<std::int64_t>(source.contentHash)));
+    const Param size = live_ ? Param() : Param(std::to_string(static_cast<std::int64_t>(source.size)));
     const Param origin = source.origin.empty() ? Param() : Param(source.origin);
     if (origin) {
       // A copy goes on with the source copied before from the same origin.
@@ -108,7 +106,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
     const Result inserted = db_.exec(
         "INSERT INTO sources(station_id, kind, name, content_hash, size, kept_ms, origin) "
         "VALUES($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING RETURNING id",
-        {Text(stationId_), kind, source.name, hash, size, Text(store::NowMs()), origin});
+        {std::to_string(stationId_), kind, source.name, hash, size, std::to_string(store::NowMs()), origin});
     if (inserted.rows() == 0) {
       abandonSource();
       return false;
@@ -126,13 +124,13 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
 
 void PgArchive::loadStationSources() {
   stationSources_ = {sourceId_};
-  const Result mine = db_.exec("SELECT id FROM sources WHERE station_id = $1", {Text(stationId_)});
+  const Result mine = db_.exec("SELECT id FROM sources WHERE station_id = $1", {std::to_string(stationId_)});
   for (int i = 0; i < mine.rows(); ++i) stationSources_.insert(mine.integer(i, 0));
 }
 
 void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   const Result r = db_.exec("SELECT id, time_ms, kind, bytes, heard_by FROM frames WHERE time_ms >= $1 AND time_ms <= $2",
-                            {Text(fromMs), Text(toMs)});
+                            {std::to_string(fromMs), std::to_string(toMs)});
   if (r.rows() == 0) return;
   std::vector<std::int64_t> ids;
   for (int i = 0; i < r.rows(); ++i) {
@@ -302,17 +300,17 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
   }();
   for (const NewFrame& n : newFrames_) {
     const KnownFrame& f = *n.frame;
-    std::vector<Param> params{Text(f.id), Text(static_cast<int>(n.kind)),
-                              f.timed ? Param(Text(f.timeMs)) : Param(), ByteaText(f.bytes),
-                              Text(n.stationGiven), f.heardBy};
+    std::vector<Param> params{std::to_string(f.id), std::to_string(static_cast<int>(n.kind)),
+                              f.timed ? Param(std::to_string(f.timeMs)) : Param(), ByteaText(f.bytes),
+                              std::to_string(n.stationGiven), f.heardBy};
     for (std::size_t i = 0; i < kChannelCount; ++i)
-      params.push_back(n.values && (*n.values)[i] ? Param(Text(*(*n.values)[i])) : Param());
+      params.push_back(n.values && (*n.values)[i] ? Param(std::to_string(*(*n.values)[i])) : Param());
     if (db_.exec(insert, params).rows() > 0) continue;
     const Result other = db_.exec(
         "SELECT id, time_ms FROM frames WHERE content_key = tirvane_content_key($1::bytea) AND bytes = $1::bytea "
         "AND time_ms >= $2::bigint - $3::bigint AND time_ms <= $2::bigint + $3::bigint "
         "ORDER BY abs(time_ms - $2::bigint), id LIMIT 1",
-        {ByteaText(f.bytes), Text(f.timeMs), Text(kSameFrameMs)});
+        {ByteaText(f.bytes), std::to_string(f.timeMs), std::to_string(kSameFrameMs)});
     if (other.rows() == 0)
       throw Error(path() + ": a frame's content key matches another's that is not the same frame", "");
     // This copy is a reception of the frame the other program kept: its
@@ -321,9 +319,9 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
     kept[f.id] = first;
     if (f.telemetry)
       db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1",
-               {Text(first.id), stationName_});
+               {std::to_string(first.id), stationName_});
     db_.exec("UPDATE frames SET time_ms = $2, station_given = $3 WHERE id = $1 AND time_ms > $2",
-             {Text(first.id), Text(f.timeMs), Text(n.stationGiven)});
+             {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven)});
   }
 }
 
@@ -421,7 +419,7 @@ void PgArchive::writeReceptions(const std::map<std::int64_t, KeptFirst>& kept) {
   if (receptions_.empty()) return;
   std::string rows;
   rows.reserve(receptions_.size() * 64);
-  const std::string source = Text(sourceId_) + '\t';
+  const std::string source = std::to_string(sourceId_) + '\t';
   for (const Reception& r : receptions_) {
     rows += source;
     rows += std::to_string(r.offset);
