@@ -84,8 +84,7 @@ int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& fromName = cl.files[0];
   const std::string& toName = cl.files[1];
   // Copying from an archive makes none.
-  struct stat st {};
-  if (!IsDatabaseAddress(fromName) && ::stat(fromName.c_str(), &st) != 0) {
+  if (!ArchiveIsThere(fromName)) {
     err << "tirvane-decoder: " << fromName << ": " << std::strerror(errno) << "\n";
     return kExitFailure;
   }

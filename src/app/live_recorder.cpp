@@ -125,7 +125,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   if (!cl.archivePath.empty()) {
     try {
       archive = OpenArchive(cl.archivePath);
-      archive->beginSource({ArchiveSource::Kind::Live, StationOf(cl), server.text(), 0, 0});
+      archive->beginSource({ArchiveSource::Kind::Live, StationOf(cl), server.text(), 0, 0, {}});
     } catch (const ArchiveError& error) {
       err << "tirvane-decoder: " << error.what() << "\n";
       errors.drain(kDrainMs);

@@ -49,9 +49,8 @@ std::optional<std::vector<ElementSet>> ReadElementFile(const std::string& path, 
 std::optional<std::vector<ElementSet>> ArchivedSets(const CommandLine& cl, std::ostream& err, std::string& where) {
   const std::string path = cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath;
   where = "the archive " + path;
-  struct stat st {};
   // Asking where the satellite is makes no archive.
-  if (!IsDatabaseAddress(path) && ::stat(path.c_str(), &st) != 0) {
+  if (!ArchiveIsThere(path)) {
     err << "tirvane-decoder: no element sets: give --tle FILE, or load them once with File > Load Elements... "
            "to keep them in the archive\n";
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "decoder/value_text.h"
@@ -18,6 +19,11 @@ std::string DefaultArchivePath() {
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
   else base = ".";
   return base + "/tirvane-decoder/archive.sqlite";
+}
+
+bool ArchiveIsThere(const std::string& where) {
+  struct stat st {};
+  return IsDatabaseAddress(where) || ::stat(where.c_str(), &st) == 0;
 }
 
 bool IsStationName(std::string_view name) {

@@ -212,6 +212,10 @@ std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri);
 // a file.
 std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs = 30'000);
 bool IsDatabaseAddress(std::string_view where);
+// Whether opening the archive would find one rather than make it: a file
+// that is there (else errno says why), or a database address (the server
+// tells only when asked).
+bool ArchiveIsThere(const std::string& where);
 
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();

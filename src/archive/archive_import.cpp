@@ -73,7 +73,7 @@ FrameSink* ArchiveKeeper::beginLog(const std::string& path) {
   std::string reason;
   if (!HashLog(path, hash, size, reason)) return nullptr;  // the decoding says why
   try {
-    if (!archive_.beginSource({ArchiveSource::Kind::Log, station_, path, hash, size})) {
+    if (!archive_.beginSource({ArchiveSource::Kind::Log, station_, path, hash, size, {}})) {
       result_ = "already in the archive from " + station_;
       return nullptr;
     }
@@ -90,7 +90,7 @@ FrameSink* ArchiveKeeper::beginLive(const std::string& server) {
   end(false);
   result_.clear();
   try {
-    archive_.beginSource({ArchiveSource::Kind::Live, station_, server, 0, 0});
+    archive_.beginSource({ArchiveSource::Kind::Live, station_, server, 0, 0, {}});
   } catch (const ArchiveError& error) {
     fail(error);
     return nullptr;
@@ -153,7 +153,7 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
     return outcome;
   }
   try {
-    if (!archive.beginSource({ArchiveSource::Kind::Log, station, path, hash, size})) {
+    if (!archive.beginSource({ArchiveSource::Kind::Log, station, path, hash, size, {}})) {
       outcome.alreadyKept = true;
       return outcome;
     }

@@ -70,8 +70,7 @@ QString RunModel::loadElementFile(const std::string& path) {
 }
 
 void RunModel::loadKeptElements() {
-  struct stat st {};
-  if (archivePath_.empty() || (!IsDatabaseAddress(archivePath_) && ::stat(archivePath_.c_str(), &st) != 0)) return;
+  if (archivePath_.empty() || !ArchiveIsThere(archivePath_)) return;
   Archive* a = archive();
   if (!a) return;
   try {

@@ -42,7 +42,7 @@ bool SidsKeeper::keep(const std::vector<Checked>& batch, std::string& why) {
   for (const Checked& c : batch) byStation[c.report.source].push_back(&c);
   try {
     for (const auto& [station, reports] : byStation) {
-      archive_.beginSource({ArchiveSource::Kind::Live, station, "SiDS", 0, 0});
+      archive_.beginSource({ArchiveSource::Kind::Live, station, "SiDS", 0, 0, {}});
       for (const Checked* c : reports) {
         ArchiveReception reception;
         reception.timeMs = c->report.timeMs;

@@ -177,7 +177,7 @@ TEST_P(BothEngines, ALiveSessionAndItsOwnLogAreOneReception) {
   // frames at the same times from the same station add nothing.
   ArchiveFixture f(GetParam());
   const LogBuilder log = Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}});
-  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0}));
+  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0, {}}));
   {
     ArchiveFrameSink sink(*f.archive);
     DecoderSession session;
@@ -716,7 +716,9 @@ TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), 16000u);
-  if (GetParam() == Engine::Sqlite) EXPECT_EQ(IntegrityCheck(path), "ok");
+  if (GetParam() == Engine::Sqlite) {
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+  }
 }
 
 // Keeps a live session's frames, flushing every few, as the recorder does
@@ -763,7 +765,7 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
       try {
         const auto archive = OpenArchive(path);
         if (n >= 2) ::_exit(ImportLog(*archive, file, station).ok ? 0 : 1);
-        archive->beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0});
+        archive->beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0, {}});
         FlushingSink sink(*archive);
         DecoderSession session;
         session.setFrameSink(&sink);
@@ -815,7 +817,9 @@ TEST_P(BothEngines, KilledDuringAnImportLeavesOnlyWholeLogs) {
   ::usleep(20000);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  if (GetParam() == Engine::Sqlite) EXPECT_EQ(IntegrityCheck(path), "ok");
+  if (GetParam() == Engine::Sqlite) {
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+  }
   const std::uint64_t logs = CountIn(path, "SELECT count(*) FROM sources");
   EXPECT_GE(logs, 1u);
   EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry"), logs * 15000);

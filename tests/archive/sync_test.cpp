@@ -40,7 +40,7 @@ ImportOutcome Import(Archive& archive, const testing::TempDir& dir, const LogBui
 
 // A live session of `count` frames kept as the recorder keeps them.
 void Live(Archive& archive, const std::string& station, const LogBuilder& log) {
-  ASSERT_TRUE(archive.beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0}));
+  ASSERT_TRUE(archive.beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0, {}}));
   ArchiveFrameSink sink(archive, true);
   DecoderSession session;
   session.setFrameSink(&sink);
@@ -98,7 +98,7 @@ TEST(Sync, BothWaysEachRunCopyingOnlyWhatIsNew) {
   EXPECT_EQ(team->elementSets(), station->elementSets());
 
   // A live session that went on is copied from where the last copy ended.
-  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0}));
+  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0, {}}));
   station->commitSource();
   Live(*station, "A", Pass(kTodayMs + 8 * kHour, 9000, 50));
   const SyncOutcome more = SyncArchives(*station, *team);
