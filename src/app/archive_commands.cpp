@@ -25,9 +25,9 @@
 namespace tirvane {
 namespace {
 
-std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, std::ostream& err) {
+std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, ArchiveUse use, std::ostream& err) {
   try {
-    return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
+    return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath, use);
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";
     return nullptr;
@@ -44,7 +44,7 @@ std::string StationOf(const CommandLine& cl) {
 }
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
-  const auto archive = OpenArchive(cl, err);
+  const auto archive = OpenArchive(cl, ArchiveUse::Keep, err);
   if (!archive) return kExitFailure;
   const std::string station = StationOf(cl);
   // A folder gives every log under it.
@@ -83,19 +83,18 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const std::string& fromName = cl.files[0];
   const std::string& toName = cl.files[1];
-  // Copying from an archive makes none.
-  if (!ArchiveIsThere(fromName)) {
-    err << "tirvane-decoder: " << fromName << ": " << std::strerror(errno) << "\n";
-    return kExitFailure;
-  }
   try {
-    const auto from = tirvane::OpenArchive(fromName);
+    // Copying from an archive makes none.
+    const auto from = tirvane::OpenArchive(fromName, ArchiveUse::Read);
     const auto to = tirvane::OpenArchive(toName);
     const SyncOutcome outcome = SyncArchives(*from, *to, [&](const std::string& line) { out << line << "\n"; });
     out << outcome.sourcesCopied << " sources copied (" << outcome.receptions << " receptions), "
         << outcome.sourcesThere << " there already";
     if (outcome.elementSets) out << ", " << outcome.elementSets << " element sets new";
+    if (!outcome.failures.empty()) out << ", " << outcome.failures.size() << " could not be copied";
     out << "\n";
+    for (const std::string& failure : outcome.failures) err << "tirvane-decoder: " << failure << "\n";
+    if (!outcome.failures.empty()) return kExitFailure;
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";
     return kExitFailure;
@@ -104,7 +103,7 @@ int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
 }
 
 int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) {
-  const auto archive = OpenArchive(cl, err);
+  const auto archive = OpenArchive(cl, ArchiveUse::Read, err);
   if (!archive) return kExitFailure;
   try {
     const ArchiveSummary s = archive->summary();
@@ -126,7 +125,7 @@ int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) 
 }
 
 int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
-  const auto archive = OpenArchive(cl, err);
+  const auto archive = OpenArchive(cl, ArchiveUse::Read, err);
   if (!archive) return kExitFailure;
   TelemetryQuery query;
   if (cl.range) {

@@ -235,7 +235,7 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     } else if (name == "--station") {
       // A name goes into CSV fields and lists joined by ",".
       if (!IsStationName(*value))
-        return UsageError("--station needs a name without \";\", \",\", tabs or line breaks");
+        return UsageError("--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks");
       cl.station = *value;
     } else if (name == "--channels" || name == "--query") {
       if (name == "--query") query = true;

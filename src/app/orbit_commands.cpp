@@ -56,7 +56,7 @@ std::optional<std::vector<ElementSet>> ArchivedSets(const CommandLine& cl, std::
     return std::nullopt;
   }
   try {
-    const auto archive = OpenArchive(path);
+    const auto archive = OpenArchive(path, ArchiveUse::Read);
     return KeptElementSets(*archive);
   } catch (const ArchiveError& error) {
     err << "tirvane-decoder: " << error.what() << "\n";

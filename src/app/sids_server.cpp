@@ -146,10 +146,10 @@ class SidsHttpServer final : public QAbstractHttpServer {
   void keepBatch() {
     batchTimer_.stop();
     std::string why;
-    const bool kept = batch_.empty() || keeper_.keep(batch_, why);
-    if (!kept) std::cerr << "tirvane-decoder: " << why << "\n";
+    const std::vector<bool> kept = keeper_.keep(batch_, why);
+    if (!why.empty()) std::cerr << "tirvane-decoder: " << why << "\n";
     for (Pending& p : pending_) {
-      if (p.report && !kept) {
+      if (p.report && !kept[*p.report]) {
         // Not kept: the sender tries again later.
         p.status = 503;
         p.text = "Error: " + why;

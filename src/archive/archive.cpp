@@ -27,7 +27,7 @@ bool ArchiveIsThere(const std::string& where) {
 }
 
 bool IsStationName(std::string_view name) {
-  return !name.empty() && name.find_first_of(";,\r\n\t") == std::string_view::npos;
+  return !name.empty() && name.find_first_of(";,\r\n\t") == std::string_view::npos && IsUtf8(name);
 }
 
 std::string StationName(const std::string& configured) {

@@ -164,12 +164,12 @@ class Archive {
   virtual const std::string& identity() = 0;
   // Every source, in the order kept.
   virtual std::vector<KeptSource> keptSources() = 0;
-  // The frames of a source whose offset is above `afterOffset`, in the
-  // order of their offsets, each with its reception and, for telemetry,
+  // The frames of a source whose offset is above `afterOffset` (nullopt:
+  // every one), in the order of their offsets, each with its reception and, for telemetry,
   // its values as kept.
   using ReplayFrame = std::function<void(FrameKind, std::span<const std::uint8_t>, const ArchiveReception&,
                                          const TelemetryRecord*)>;
-  virtual void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) = 0;
+  virtual void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) = 0;
   // Of the source copied from `origin`: the greatest offset kept (0: none
   // yet); nullopt when there is no such source. A live source copied
   // again grows (beginSource with its origin goes on with it).
@@ -196,21 +196,30 @@ MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, s
 // well-formed head.
 std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes);
 
-// Opens the archive at path, making it (and its folder) when there is none.
-// A file that is not an archive, or an archive of a newer program, is
-// refused (ArchiveError) and left as it was; an older one is upgraded in one
-// transaction.
+// What an archive is opened for. Keeping makes it where there is none;
+// reading never makes or writes one (an archive of an older program is
+// still brought up to date), and is refused with "no archive at PATH"
+// where there is none.
+enum class ArchiveUse { Keep, Read };
+
+// Opens the archive at path (a file name, whatever SQLite would make of
+// it), making it and its folder when there is none. A file that is not an
+// archive, or an archive of a newer program, is refused (ArchiveError) and
+// left as it was; an older one is upgraded in one transaction.
 // Another program writing is waited for up to `waitMs`, then the archive
 // is "locked".
-std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs = 30'000);
+std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs = 30'000,
+                                           ArchiveUse use = ArchiveUse::Keep);
 // Opens the archive in a PostgreSQL database named by a libpq connection
 // URI ("postgresql://user@host:5432/mission"), making its tables when the
 // database has none. The password comes from ~/.pgpass or PGPASSWORD: an
-// address that holds one is refused. Refusals as for SQLite.
-std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri);
+// address that holds one is refused, and an address that cannot be read
+// is never repeated (it may hold one). Refusals as for SQLite.
+std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri, ArchiveUse use = ArchiveUse::Keep);
 // Either, by the name given: a postgresql:// (or postgres://) address, or
 // a file.
-std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs = 30'000);
+std::unique_ptr<Archive> OpenArchive(const std::string& where, ArchiveUse use = ArchiveUse::Keep,
+                                     int waitMs = 30'000);
 bool IsDatabaseAddress(std::string_view where);
 // Whether opening the archive would find one rather than make it: a file
 // that is there (else errno says why), or a database address (the server
@@ -220,8 +229,9 @@ bool ArchiveIsThere(const std::string& where);
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();
 
-// Whether a text can name a station: not empty, and without ";", ",", tabs
-// or line breaks (names go into CSV fields and lists joined by ",").
+// Whether a text can name a station: not empty, UTF-8 (every archive, a
+// database's too, keeps it as text), and without ";", ",", tabs or line
+// breaks (names go into CSV fields and lists joined by ",").
 bool IsStationName(std::string_view name);
 // The station frames are kept under: the name configured, when it is one,
 // else this computer's name.

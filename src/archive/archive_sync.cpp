@@ -13,6 +13,11 @@ constexpr std::uint64_t kLiveStep = 5000;
 
 SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(const std::string&)>& copied) {
   SyncOutcome outcome;
+  // A copy of an archive's file carries its identity: what each of the two
+  // holds of the other cannot be told apart.
+  if (from.identity() == to.identity())
+    throw ArchiveError(from.path() + " and " + to.path() +
+                       " are copies of one archive: --sync cannot tell what either lacks");
   const std::string back = to.identity() + "/";
   for (const KeptSource& kept : from.keptSources()) {
     ArchiveSource source = kept.source;
@@ -28,22 +33,29 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
       ++outcome.sourcesThere;
       continue;
     }
-    if (!to.beginSource(source)) {  // the same log, kept by TO itself
-      ++outcome.sourcesThere;
-      continue;
-    }
     std::uint64_t sent = 0;
     try {
-      from.replaySource(kept.id, upTo.value_or(0),
+      if (!IsStationName(source.station))
+        throw ArchiveError("the station's name is not one this program keeps (not UTF-8, or with \";\", \",\", "
+                           "tabs or line breaks)");
+      if (!to.beginSource(source)) {  // the same log, kept by TO itself
+        ++outcome.sourcesThere;
+        continue;
+      }
+      // A source copied for the first time is copied whole, receptions at
+      // offset 0 (reports kept by earlier receivers) too.
+      from.replaySource(kept.id, upTo,
                         [&](FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
                             const TelemetryRecord* record) {
                           to.addFrame(kind, bytes, reception, record);
                           if (!log && ++sent % kLiveStep == 0) to.flush();
                         });
       to.commitSource();
-    } catch (...) {
+    } catch (const ArchiveError& error) {
+      // One source that cannot be copied holds up none of the others.
       to.abandonSource();
-      throw;
+      outcome.failures.push_back(source.station + " " + source.name + ": " + error.what());
+      continue;
     }
     const ArchiveCounts& counts = to.counts();
     if (counts.receptions == 0 && counts.keptRecords == 0 && counts.newRecords == 0 && counts.otherFrames == 0) {

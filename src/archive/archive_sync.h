@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 
@@ -21,11 +22,16 @@ struct SyncOutcome {
   std::uint64_t sourcesThere = 0;   // sources TO held whole already
   std::uint64_t receptions = 0;     // receptions sent
   std::size_t elementSets = 0;      // element sets new to TO
+  // Sources that could not be copied ("DK0ABC /logs/pass.kss: why"); the
+  // others were copied all the same.
+  std::vector<std::string> failures;
 };
 
 // Copies into `to` what it lacks of `from`; `copied` hears of each source
 // that gave something ("A /logs/pass.kss: 120 telemetry records new, ...").
-// Throws ArchiveError; what was copied before the failure stays.
+// A source that fails is named in the outcome and the others go on; two
+// copies of one archive file (one identity) are refused, as is a failure
+// of either archive as a whole (ArchiveError). What was copied stays.
 SyncOutcome SyncArchives(Archive& from, Archive& to,
                          const std::function<void(const std::string&)>& copied = {});
 

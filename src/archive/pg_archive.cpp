@@ -1,8 +1,9 @@
 // The archive in a PostgreSQL database, for a team whose stations write at
 // once: the same rules and answers as the SQLite archive.
 //
-// Schema 4 (the SQLite archive's numbering; the first that PostgreSQL
-// holds):
+// Schema 5 (the SQLite archive's numbering; 4 was the first that
+// PostgreSQL held, 5 takes a record's station channels from its earliest
+// reception, as its time):
 //   archive_about     the application, the schema's version, the archive's
 //                     identity
 //   stations, sources as in SQLite; a source copied from another archive
@@ -36,7 +37,7 @@ namespace tirvane {
 namespace pg {
 namespace {
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 constexpr const char* kApplication = "tirvane-decoder";
 // The advisory lock under which a database is made an archive.
 constexpr std::int64_t kSchemaLock = 0x54495232;
@@ -113,7 +114,7 @@ std::string RandomIdentity() {
 
 }  // namespace
 
-PgArchive::PgArchive(const std::string& uri) : db_(uri) { open(); }
+PgArchive::PgArchive(const std::string& uri, bool reading) : db_(uri), reading_(reading) { open(); }
 
 PgArchive::~PgArchive() {
   try {
@@ -128,40 +129,71 @@ void PgArchive::open() {
         "SELECT (SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()), "
         "to_regclass('archive_about') IS NOT NULL");
   };
-  const auto check = [&](const Result& r) {
+  // The archive's version; 0: the database holds none.
+  const auto check = [&](const Result& r) -> std::int64_t {
     if (r.text(0, 1) != "t") {
       if (r.integer(0, 0) > 0)
         throw ArchiveError(path() + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
-      return false;
+      return 0;
     }
     const Result kept = db_.exec("SELECT application, version, identity FROM archive_about");
     if (kept.rows() != 1 || kept.text(0, 0) != kApplication)
       throw ArchiveError(path() + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
-    if (const auto version = kept.integer(0, 1); version > kSchemaVersion)
+    const auto version = kept.integer(0, 1);
+    if (version > kSchemaVersion)
       throw ArchiveError(path() + ": was written by a newer tirvane-decoder (archive version " +
                          std::to_string(version) + "; this one knows up to " + std::to_string(kSchemaVersion) + ")");
     identity_ = kept.text(0, 2);
-    return true;
+    return version;
   };
-  if (check(about())) return;
-  // Made in one transaction, by one program at a time: an archive is never
-  // half made.
-  db_.exec("BEGIN");
-  try {
-    db_.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")");
-    if (!check(about())) {
-      db_.exec(Schema());
-      identity_ = RandomIdentity();
-      db_.exec("INSERT INTO archive_about VALUES($1, $2, $3)",
-               {std::string(kApplication), std::to_string(kSchemaVersion), identity_});
-    }
-    db_.exec("COMMIT");
-  } catch (...) {
+  const std::int64_t version = check(about());
+  // Reading never makes an archive.
+  if (reading_ && version == 0) throw ArchiveError("no archive at " + path());
+  if (version < kSchemaVersion) {
+    // Made, or brought up to date, in one transaction, by one program at a
+    // time: an archive is never half made.
+    db_.exec("BEGIN");
     try {
-      db_.exec("ROLLBACK");
-    } catch (const ArchiveError&) {
+      db_.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ")");
+      const std::int64_t now = check(about());
+      if (now == 0) {
+        db_.exec(Schema());
+        identity_ = RandomIdentity();
+        db_.exec("INSERT INTO archive_about VALUES($1, $2, $3)",
+                 {std::string(kApplication), std::to_string(kSchemaVersion), identity_});
+      } else if (now < kSchemaVersion) {
+        upgrade(now);
+        db_.exec("UPDATE archive_about SET version = " + std::to_string(kSchemaVersion));
+      }
+      db_.exec("COMMIT");
+    } catch (...) {
+      try {
+        db_.exec("ROLLBACK");
+      } catch (const ArchiveError&) {
+      }
+      throw;
     }
-    throw;
+  }
+  // A reader writes nothing.
+  if (reading_) db_.setForSession("SET default_transaction_read_only = on");
+}
+
+void PgArchive::upgrade(std::int64_t from) {
+  // Version 5: a record's azimuth, elevation and illumination are its
+  // earliest reception's, as its time is (and so are its station bits).
+  // Version 4 kept those of the station kept first.
+  if (from <= 4) {
+    std::string set;
+    const char* names[] = {"azimuth", "elevation", "illumination"};
+    for (int k = 0; k < 3; ++k)
+      set += ", c" + std::to_string(channel::kAzimuth + k) + " = coalesce(r." + names[k] + ", 0)";
+    db_.exec(
+        "UPDATE frames f SET station_given = (r.azimuth IS NOT NULL)::int | ((r.elevation IS NOT NULL)::int << 1) | "
+        "((r.illumination IS NOT NULL)::int << 2)" + set +
+        " FROM (SELECT DISTINCT ON (r.frame_id) r.frame_id, r.azimuth, r.elevation, r.illumination "
+        "FROM frame_receptions r JOIN frames t ON t.id = r.frame_id AND t.time_ms = r.time_ms "
+        "WHERE t.kind = 4 AND t.c0 IS NOT NULL ORDER BY r.frame_id, r.source_id, r.\"offset\") AS r "
+        "WHERE f.id = r.frame_id");
   }
 }
 
@@ -227,35 +259,49 @@ std::vector<int> ChannelsOf(const TelemetryQuery& query) {
 void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<void(const ArchivedRecord&)>& each) {
   const std::vector<int> channels = ChannelsOf(query);
   std::string columns;
-  for (const int c : channels) columns += ", c" + std::to_string(c);
+  for (const int c : channels) columns += ", f.c" + std::to_string(c);
+  // Every record, at its time and with its earliest reception's station
+  // values; or a station's records as that station heard them: at its own
+  // earliest reception's time, with that reception's station values.
+  std::string select;
+  std::vector<Param> params{std::to_string(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
+                            std::to_string(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))};
+  if (query.station) {
+    select = "SELECT m.time_ms, f.heard_by, (m.azimuth IS NOT NULL)::int | ((m.elevation IS NOT NULL)::int << 1) | "
+             "((m.illumination IS NOT NULL)::int << 2), m.azimuth, m.elevation, m.illumination" + columns +
+             " FROM (SELECT DISTINCT ON (r.frame_id) r.frame_id, r.time_ms, r.azimuth, r.elevation, r.illumination "
+             "FROM frame_receptions r JOIN sources s ON s.id = r.source_id JOIN stations st ON st.id = s.station_id "
+             "WHERE st.name = $3 AND r.time_ms IS NOT NULL ORDER BY r.frame_id, r.time_ms) AS m "
+             "JOIN frames f ON f.id = m.frame_id WHERE f.kind = 4 AND m.time_ms >= $1 AND m.time_ms <= $2 "
+             "ORDER BY m.time_ms, f.id";
+    params.push_back(*query.station);
+  } else {
+    select = "SELECT f.time_ms, f.heard_by, f.station_given, NULL, NULL, NULL" + columns +
+             " FROM frames f WHERE f.kind = 4 AND f.time_ms >= $1 AND f.time_ms <= $2 ORDER BY f.time_ms, f.id";
+  }
   inTransaction([&] {
     // Read through a cursor: a mission's records never all at once.
-    db_.exec("DECLARE records NO SCROLL CURSOR FOR SELECT time_ms, heard_by, station_given" + columns +
-                 " FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2 ORDER BY time_ms, id",
-             {std::to_string(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
-              std::to_string(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))});
+    db_.exec("DECLARE records NO SCROLL CURSOR FOR " + select, params);
     ArchivedRecord record;
     record.values.fill(std::nan(""));
-    std::string lastSet;
-    bool heard = true, first = true;
     try {
       for (;;) {
         const Result rows = db_.exec("FETCH 20000 FROM records");
         if (rows.rows() == 0) break;
         for (int row = 0; row < rows.rows(); ++row) {
-          if (const std::string_view set = rows.text(row, 1); first || set != lastSet) {
-            first = false;
-            lastSet = set;
-            heard = !query.station || !store::WithStation(lastSet, *query.station);
-          }
-          if (!heard) continue;
-          record.stations = lastSet;
+          if (const std::string_view set = rows.text(row, 1); set != record.stations) record.stations = set;
           record.timeMs = rows.integer(row, 0);
           record.stationGiven = static_cast<std::uint8_t>(rows.integer(row, 2));
           for (std::size_t i = 0; i < channels.size(); ++i) {
-            const int column = static_cast<int>(i) + 3;
-            record.values[static_cast<std::size_t>(channels[i])] =
-                rows.isNull(row, column) ? std::nan("") : static_cast<double>(rows.integer(row, column)) / 100;
+            const int column = static_cast<int>(i) + 6;
+            double& value = record.values[static_cast<std::size_t>(channels[i])];
+            value = rows.isNull(row, column) ? std::nan("") : static_cast<double>(rows.integer(row, column)) / 100;
+            // A station's own reception gives the station channels (0
+            // where it gave none, as the decoder fills them).
+            if (query.station && channels[i] >= channel::kAzimuth && !rows.isNull(row, column)) {
+              const int station = 3 + channels[i] - channel::kAzimuth;
+              value = rows.isNull(row, station) ? 0.0 : static_cast<double>(rows.integer(row, station)) / 100;
+            }
           }
           each(record);
         }
@@ -344,13 +390,13 @@ std::vector<KeptSource> PgArchive::keptSources() {
   return sources;
 }
 
-void PgArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) {
+void PgArchive::replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) {
   inTransaction([&] {
     db_.exec("DECLARE replay NO SCROLL CURSOR FOR SELECT f.kind, f.bytes, r.\"offset\", r.time_ms, r.azimuth, "
                  "r.elevation, r.illumination" + store::ChannelColumns(", f.", "") +
                  " FROM frame_receptions r JOIN frames f ON f.id = r.frame_id "
                  "WHERE r.source_id = $1 AND r.\"offset\" > $2 ORDER BY r.\"offset\", r.frame_id",
-             {std::to_string(sourceId), std::to_string(static_cast<std::int64_t>(afterOffset))});
+             {std::to_string(sourceId), std::to_string(afterOffset ? static_cast<std::int64_t>(*afterOffset) : -1)});
     TelemetryRecord record;
     for (;;) {
       const Result rows = db_.exec("FETCH 5000 FROM replay");
@@ -389,15 +435,17 @@ std::optional<std::uint64_t> PgArchive::keptUpTo(const std::string& origin) {
 
 }  // namespace pg
 
-std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri) { return std::make_unique<pg::PgArchive>(uri); }
+std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri, ArchiveUse use) {
+  return std::make_unique<pg::PgArchive>(uri, use == ArchiveUse::Read);
+}
 
 bool IsDatabaseAddress(std::string_view where) {
   return where.starts_with("postgresql://") || where.starts_with("postgres://");
 }
 
-std::unique_ptr<Archive> OpenArchive(const std::string& where, int waitMs) {
-  if (IsDatabaseAddress(where)) return OpenPostgresArchive(where);
-  return OpenSqliteArchive(where, waitMs);
+std::unique_ptr<Archive> OpenArchive(const std::string& where, ArchiveUse use, int waitMs) {
+  if (IsDatabaseAddress(where)) return OpenPostgresArchive(where, use);
+  return OpenSqliteArchive(where, waitMs, use);
 }
 
 }  // namespace tirvane

@@ -1,6 +1,8 @@
 #include "archive/pg_connection.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 namespace tirvane::pg {
@@ -50,19 +52,37 @@ std::uint64_t Result::affected() const {
   return v;
 }
 
+namespace {
+
+// libpq's own words for an address it cannot read, without the address or
+// the part of it that they quote (which may be a password).
+std::string AddressFault(const char* message) {
+  std::string text = FirstLine(message);
+  if (const auto quote = text.find(": \""); quote != std::string::npos) text.resize(quote);
+  else if (const auto any = text.find('"'); any != std::string::npos) text.resize(any);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 Connection::Connection(const std::string& uri) : where_(uri) {
   // A password belongs in ~/.pgpass or PGPASSWORD: an address is shown in
-  // messages, process lists and shell histories.
+  // messages, process lists and shell histories. An address that cannot
+  // be read is never repeated: where its password would be is unknown.
   char* parseError = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
   if (!options) {
-    const std::string why = FirstLine(parseError);
+    const std::string why = AddressFault(parseError);
     PQfreemem(parseError);
-    throw Error(where_ + ": " + why, "");
+    where_ = "postgresql://...";
+    throw Error("the archive's address is not a PostgreSQL connection URI (" + why + ")", "");
   }
   bool password = false;
   for (const PQconninfoOption* o = options; o->keyword; ++o)
-    if (std::string_view(o->keyword) == "password" && o->val && *o->val) password = true;
+    if ((std::string_view(o->keyword) == "password" || std::string_view(o->keyword) == "sslpassword") && o->val &&
+        *o->val)
+      password = true;
   PQconninfoFree(options);
   if (password) {
     where_ = "postgresql://...";
@@ -79,7 +99,34 @@ Connection::Connection(const std::string& uri) : where_(uri) {
     conn_ = nullptr;
     throw Error(where_ + ": " + why, "");
   }
-  exec("SET client_min_messages = warning");
+  // The server's notices (a shutdown's "terminating connection") are not
+  // printed raw: what fails because of them is said as an error, with the
+  // archive's name.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  setForSession("SET client_min_messages = warning");
+}
+
+void Connection::setForSession(const std::string& sql) {
+  exec(sql);
+  session_.push_back(sql);
+}
+
+void Connection::reconnect() {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (now < nextTryMs_)
+    throw Error(where_ + ": the connection to the server was lost; trying again in " +
+                    std::to_string((nextTryMs_ - now + 999) / 1000) + " s",
+                "");
+  waitMs_ = std::clamp(waitMs_ * 2, 1000, 30'000);
+  nextTryMs_ = now + waitMs_;
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK)
+    throw Error(where_ + ": " + FirstLine(PQerrorMessage(conn_)), "");
+  waitMs_ = 0;
+  nextTryMs_ = 0;
+  for (const std::string& sql : session_) exec(sql);
 }
 
 void Connection::fail(PGresult* result) {
@@ -92,14 +139,32 @@ void Connection::fail(PGresult* result) {
 }
 
 Result Connection::exec(const std::string& sql, const std::vector<Param>& params) {
+  const bool ends = sql == "COMMIT" || sql == "ROLLBACK";
+  // The program's transaction ends here, whatever the server answers.
+  if (ends) inTransaction_ = false;
+  const bool outside = !inTransaction_ && !ends;
+  if (outside && PQstatus(conn_) != CONNECTION_OK) reconnect();
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PGresult* result = params.empty() ? PQexec(conn_, sql.c_str())
-                                    : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                   values.data(), nullptr, nullptr, 0);
-  const auto status = PQresultStatus(result);
+  const auto run = [&] {
+    return params.empty() ? PQexec(conn_, sql.c_str())
+                          : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                         values.data(), nullptr, nullptr, 0);
+  };
+  PGresult* result = run();
+  auto status = PQresultStatus(result);
+  // Outside a transaction a statement the server never answered, its
+  // connection gone (a restart it learns of only now), goes once more on
+  // a new connection: those the archive runs there may run twice.
+  if (outside && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && PQstatus(conn_) != CONNECTION_OK) {
+    PQclear(result);
+    reconnect();
+    result = run();
+    status = PQresultStatus(result);
+  }
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(result);
+  if (sql == "BEGIN") inTransaction_ = true;
   return Result(result);
 }
 

@@ -65,7 +65,13 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // A connection the server dropped (a restart, a killed backend) is made
+  // anew before the next statement outside a transaction, at most once a
+  // second at first and less often the longer the server stays away; in a
+  // transaction the statement fails, and the program's ROLLBACK ends it.
   Result exec(const std::string& sql, const std::vector<Param>& params = {});
+  // A setting of the session ("SET ..."), made again on a new connection.
+  void setForSession(const std::string& sql);
   // Runs COPY ... FROM STDIN with rows already in COPY's text format.
   void copy(const std::string& sql, std::string_view rows);
   // Whether the server is in a transaction that failed (only ROLLBACK helps).
@@ -74,9 +80,14 @@ class Connection {
 
  private:
   [[noreturn]] void fail(PGresult* result);
+  void reconnect();
 
   PGconn* conn_ = nullptr;
   std::string where_;
+  std::vector<std::string> session_;
+  bool inTransaction_ = false;  // between the program's BEGIN and its COMMIT or ROLLBACK
+  std::int64_t nextTryMs_ = 0;  // no new connection before this (steady clock)
+  int waitMs_ = 0;              // since the last try
 };
 
 // Text for COPY's text format: a field (tabs, line breaks and backslashes

@@ -25,6 +25,18 @@ std::string ArrayText(const std::vector<std::int64_t>& values) {
   return text + "}";
 }
 
+// "c34 = ..., c35 = ..., c36 = ..." for a record with values (a frame
+// without keeps none).
+std::string StationChannelsSet(const char* azimuth, const char* elevation, const char* illumination) {
+  std::string set;
+  const char* values[] = {azimuth, elevation, illumination};
+  for (int k = 0; k < 3; ++k) {
+    const std::string c = "c" + std::to_string(channel::kAzimuth + k);
+    set += (k ? ", " : "") + c + " = CASE WHEN c0 IS NULL THEN NULL ELSE " + values[k] + " END";
+  }
+  return set;
+}
+
 std::uint8_t StationBits(const ArchiveReception& r) {
   return static_cast<std::uint8_t>((r.azimuth ? 1 : 0) | (r.elevation ? 2 : 0) | (r.illumination ? 4 : 0));
 }
@@ -215,6 +227,8 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     if (telemetry && record) {
       added.values.emplace();
       for (std::size_t i = 0; i < kChannelCount; ++i) (*added.values)[i] = Hundredths(record->values[i]);
+      const auto station = store::StationChannels(reception);
+      std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
     }
     newFrames_.push_back(std::move(added));
     receptions_.push_back(row);
@@ -237,9 +251,17 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
       }
     ++counts_.receptions;
     if (earlier) {
+      // The record's station channels go with its time: one reception,
+      // the earliest, gives both.
       frame->timeMs = *reception.timeMs;
-      if (frame->pending >= 0) newFrames_[static_cast<std::size_t>(frame->pending)].stationGiven = StationBits(reception);
-      else moves_[frame->id] = {*reception.timeMs, StationBits(reception)};
+      const auto station = store::StationChannels(reception);
+      if (frame->pending >= 0) {
+        NewFrame& added = newFrames_[static_cast<std::size_t>(frame->pending)];
+        added.stationGiven = StationBits(reception);
+        if (added.values) std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
+      } else {
+        moves_[frame->id] = {*reception.timeMs, StationBits(reception), station};
+      }
     }
     receptions_.push_back(row);
     receptions_.back().frameId = frame->id;
@@ -320,8 +342,11 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
     if (f.telemetry)
       db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1",
                {std::to_string(first.id), stationName_});
-    db_.exec("UPDATE frames SET time_ms = $2, station_given = $3 WHERE id = $1 AND time_ms > $2",
-             {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven)});
+    const auto value = [&](ChannelIndex c) { return std::to_string(n.values ? (*n.values)[c].value_or(0) : 0); };
+    db_.exec("UPDATE frames SET time_ms = $2, station_given = $3, " + StationChannelsSet("$4::bigint", "$5::bigint", "$6::bigint") +
+                 " WHERE id = $1 AND time_ms > $2",
+             {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven),
+              value(channel::kAzimuth), value(channel::kElevation), value(channel::kIllumination)});
   }
 }
 
@@ -374,19 +399,24 @@ void PgArchive::writeBatch() {
 
 void PgArchive::writeMoves() {
   if (moves_.empty()) return;
-  // Earlier times, in two steps: no frame meets another on its way.
-  std::vector<std::int64_t> ids, times, bits;
+  // Earlier times, in two steps: no frame meets another on its way. A
+  // record's station channels move with its time (where it has values).
+  std::vector<std::int64_t> ids, times, bits, az, el, il;
   for (const auto& [id, move] : moves_) {
     ids.push_back(id);
-    times.push_back(move.first);
-    bits.push_back(move.second);
+    times.push_back(move.timeMs);
+    bits.push_back(move.stationGiven);
+    az.push_back(move.station[0]);
+    el.push_back(move.station[1]);
+    il.push_back(move.station[2]);
   }
-  const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits)};
-  db_.exec("UPDATE frames f SET time_ms = NULL FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) "
-           "WHERE f.id = m.id AND f.time_ms > m.t",
-           params);
-  db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g "
-           "FROM unnest($1::bigint[], $2::bigint[], $3::smallint[]) AS m(id, t, g) WHERE f.id = m.id AND f.time_ms IS NULL",
+  const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits), ArrayText(az), ArrayText(el),
+                                  ArrayText(il)};
+  static const std::string moves = "unnest($1::bigint[], $2::bigint[], $3::smallint[], $4::bigint[], $5::bigint[], "
+                                   "$6::bigint[]) AS m(id, t, g, az, el, il)";
+  db_.exec("UPDATE frames f SET time_ms = NULL FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t", params);
+  db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " + StationChannelsSet("m.az", "m.el", "m.il") +
+               " FROM " + moves + " WHERE f.id = m.id AND f.time_ms IS NULL",
            params);
 }
 

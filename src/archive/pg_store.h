@@ -43,7 +43,7 @@ struct KnownFrame {
 
 class PgArchive final : public Archive {
  public:
-  explicit PgArchive(const std::string& uri);
+  PgArchive(const std::string& uri, bool reading);
   ~PgArchive() override;
 
   bool beginSource(const ArchiveSource& source) override;
@@ -63,7 +63,7 @@ class PgArchive final : public Archive {
   std::vector<ArchivedElementSet> elementSets() override;
   const std::string& identity() override { return identity_; }
   std::vector<KeptSource> keptSources() override;
-  void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) override;
+  void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) override;
   std::optional<std::uint64_t> keptUpTo(const std::string& origin) override;
   const std::string& path() const override { return db_.where(); }
 
@@ -83,6 +83,7 @@ class PgArchive final : public Archive {
   };
 
   void open();
+  void upgrade(std::int64_t from);
   void begin();
   void rollback();
   // Runs what does not wait for the batch in a transaction of its own, or
@@ -114,6 +115,7 @@ class PgArchive final : public Archive {
   void forgetBatch();
 
   Connection db_;
+  bool reading_;  // opened to read only: never made
   std::string identity_;
   bool inTransaction_ = false;
   bool inSource_ = false;
@@ -139,7 +141,14 @@ class PgArchive final : public Archive {
   // The batch being made.
   std::vector<NewFrame> newFrames_;
   std::vector<Reception> receptions_;
-  std::map<std::int64_t, std::pair<std::int64_t, std::uint8_t>> moves_;  // kept frame: earlier time, its station bits
+  // Kept frames whose time moves to an earlier reception: its time, its
+  // station bits and station channels.
+  struct Move {
+    std::int64_t timeMs = 0;
+    std::uint8_t stationGiven = 0;
+    std::array<std::int64_t, 3> station{};
+  };
+  std::map<std::int64_t, Move> moves_;
   // Kept frames this station joins: the list as read, and with it.
   std::map<std::int64_t, std::pair<std::string, std::string>> heardBy_;
 };

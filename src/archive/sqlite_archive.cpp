@@ -2,7 +2,8 @@
 // never wait for a writer and a killed writer loses only its open
 // transaction.
 //
-// Schema 2, and 4 with copies between archives. A mission is millions of frames, so what each costs counts:
+// Schema 2, 4 with copies between archives, 5 with a record's station
+// channels always its earliest reception's. A mission is millions of frames, so what each costs counts:
 // most frames are heard once, so a frame's row holds its first reception;
 // a telemetry frame's row holds its values too; the AX.25 heads that frames
 // share are kept once.
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -49,7 +51,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -156,15 +158,35 @@ void SqliteArchive::exec(const char* sql) {
   }
 }
 
-void SqliteArchive::open() {
+// An archive is named by a file. SQLite takes some names for something
+// else ("file:..." for a URI, ":memory:" for no file at all): a relative
+// name goes to SQLite as "./name", which is always the file.
+static std::string FileName(const std::string& path) {
+  return !path.empty() && path.front() != '/' ? "./" + path : path;
+}
+
+// The same file as a URI that SQLite reads as never changing: for a reader
+// where neither the archive's folder nor its shared-memory file may be
+// written (a read-only mount, another user's folder), so that no writer
+// can be there either.
+static std::string ImmutableUri(const std::string& path) {
   std::error_code ec;
-  const bool existed = std::filesystem::exists(path_, ec);
-  if (!existed) {
-    const auto folder = std::filesystem::path(path_).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  std::string uri = "file:";
+  for (const unsigned char c : ec ? path : absolute) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += "0123456789ABCDEF"[c >> 4];
+      uri += "0123456789ABCDEF"[c & 15];
+    }
   }
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  return uri + "?immutable=1";
+}
+
+void SqliteArchive::connect(const std::string& name, int flags) {
+  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -173,21 +195,47 @@ void SqliteArchive::open() {
   sqlite3_extended_result_codes(db_, 1);
   // Another program writing (a recorder and an import) is waited for.
   sqlite3_busy_timeout(db_, waitMs_);
+}
+
+void SqliteArchive::open() {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path_, ec);
+  // Reading never makes an archive.
+  if (reading_ && !existed) throw ArchiveError("no archive at " + path_);
+  if (!existed) {
+    const auto folder = std::filesystem::path(path_).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  }
+  connect(FileName(path_), reading_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 
   // What the file is, read before anything is written to it.
   int applicationId = 0, version = 0;
   bool empty = true;
-  try {
+  const auto readWhatItIs = [&] {
     Statement id(db_, "PRAGMA application_id", path_);
     if (id.step()) applicationId = static_cast<int>(id.integer(0));
     Statement user(db_, "PRAGMA user_version", path_);
     if (user.step()) version = static_cast<int>(user.integer(0));
     Statement objects(db_, "SELECT count(*) FROM sqlite_schema", path_);
     if (objects.step()) empty = objects.integer(0) == 0;
+  };
+  try {
+    try {
+      readWhatItIs();
+    } catch (const ArchiveError&) {
+      // A reader that may not make the archive's shared-memory file reads
+      // the file as it is.
+      const int code = sqlite3_extended_errcode(db_) & 0xFF;
+      if (!reading_ || (code != SQLITE_CANTOPEN && code != SQLITE_READONLY)) throw;
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      connect(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+      readWhatItIs();
+    }
   } catch (const ArchiveError& error) {
     // Only a file that is no database is called so; a database that cannot
     // be read (its folder not writable for the journal, a lock) says why.
-    const bool notADatabase = (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_NOTADB;
+    const bool notADatabase = db_ && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_NOTADB;
     sqlite3_close_v2(db_);
     db_ = nullptr;
     if (!notADatabase) throw;
@@ -204,11 +252,24 @@ void SqliteArchive::open() {
     refuse("was written by a newer tirvane-decoder (archive version " + std::to_string(version) +
            "; this one knows up to " + std::to_string(kSchemaVersion) + ")");
 
-  // Larger pages than SQLite's default leave less unused at their ends:
-  // telemetry rows are long. Only a new archive takes it.
-  if (empty) exec("PRAGMA page_size = 16384");
-  exec("PRAGMA journal_mode = WAL");
-  exec("PRAGMA synchronous = NORMAL");
+  if (reading_ && empty) refuse("is not a tirvane-decoder archive (an empty file)");
+  if (reading_ && version < kSchemaVersion) {
+    // An archive of an older program is brought up to date once, by the
+    // first program that opens it, reader or not.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    connect(FileName(path_), SQLITE_OPEN_READWRITE);
+    reading_ = false;
+  }
+  if (!reading_) {
+    // Larger pages than SQLite's default leave less unused at their ends:
+    // telemetry rows are long. Only a new archive takes it.
+    if (empty) exec("PRAGMA page_size = 16384");
+    exec("PRAGMA journal_mode = WAL");
+    // What a commit keeps is on the disk when it returns: a receiver's
+    // "kept" and a recorder's second survive a power cut too.
+    exec("PRAGMA synchronous = FULL");
+  }
   // Room for the pages an import walks, as the archive grows.
   exec("PRAGMA cache_size = -65536");
   // Reading through the page cache without copying it (queries scan much).
@@ -231,6 +292,7 @@ void SqliteArchive::open() {
       // Version 3 keeps the satellite's element sets.
       if (now <= 2) exec(kElementSets);
       if (now <= 3) exec(kCopies);
+      if (now >= 1 && now <= 4) takeStationChannelsFromFirstReceptions();
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -317,6 +379,19 @@ void SqliteArchive::upgradeFromVersion1() {
   exec("DROP TABLE old_telemetry; DROP TABLE old_receptions; DROP TABLE old_frames;");
   rebuildLevels();
   statements_.clear();
+}
+
+// Version 5: a record's azimuth, elevation and illumination are its
+// earliest reception's, as its time is. Archives before it kept those of
+// the station kept first, which an earlier reception kept later left in
+// place.
+void SqliteArchive::takeStationChannelsFromFirstReceptions() {
+  const std::string az = "c" + std::to_string(channel::kAzimuth), el = "c" + std::to_string(channel::kElevation),
+                    il = "c" + std::to_string(channel::kIllumination);
+  exec("UPDATE telemetry SET " + az + " = coalesce(azimuth, 0), " + el + " = coalesce(elevation, 0), " + il +
+       " = coalesce(illumination, 0) WHERE c0 IS NOT NULL AND (" + az + " IS NOT coalesce(azimuth, 0) OR " + el +
+       " IS NOT coalesce(elevation, 0) OR " + il + " IS NOT coalesce(illumination, 0))");
+  if (sqlite3_changes(db_) > 0) rebuildLevels();
 }
 
 void SqliteArchive::begin() {
@@ -452,41 +527,61 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
   if (channels.empty())
     for (int i = 0; i < kChannelCount; ++i) channels.push_back(i);
   std::string columns;
-  for (const int c : channels) columns += ", c" + std::to_string(c);
-  const std::string sql = "SELECT time_ms, heard_by, (azimuth IS NOT NULL) | (elevation IS NOT NULL) << 1 | "
-                          "(illumination IS NOT NULL) << 2" + columns +
-                          " FROM telemetry WHERE time_ms >= ?1 AND time_ms <= ?2 ORDER BY time_ms, id";
+  for (const int c : channels) columns += ", t.c" + std::to_string(c);
+  // Every record, at its time and with its earliest reception's station
+  // values; or a station's records as that station heard them: at its own
+  // earliest reception's time, with that reception's station values.
+  std::string sql;
+  if (query.station) {
+    sql = "WITH mine(frame_id, time_ms, azimuth, elevation, illumination) AS ("
+          "SELECT t.id, t.time_ms, t.azimuth, t.elevation, t.illumination FROM telemetry t "
+          "WHERE t.time_ms IS NOT NULL AND t.source_id IN (SELECT s.id FROM sources s JOIN stations st "
+          "ON st.id = s.station_id WHERE st.name = ?3) "
+          "UNION ALL SELECT r.frame_id, t.time_ms + r.delay_ms, r.azimuth, r.elevation, r.illumination "
+          "FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id "
+          "WHERE t.time_ms IS NOT NULL AND r.delay_ms IS NOT NULL AND r.source_id IN (SELECT s.id FROM sources s "
+          "JOIN stations st ON st.id = s.station_id WHERE st.name = ?3)), "
+          "first AS (SELECT frame_id, min(time_ms) AS time_ms, azimuth, elevation, illumination FROM mine "
+          "GROUP BY frame_id) "
+          "SELECT f.time_ms, t.heard_by, f.azimuth, f.elevation, f.illumination" + columns +
+          " FROM first f JOIN telemetry t ON t.id = f.frame_id WHERE f.time_ms >= ?1 AND f.time_ms <= ?2 "
+          "ORDER BY f.time_ms, t.id";
+  } else {
+    sql = "SELECT t.time_ms, t.heard_by, t.azimuth, t.elevation, t.illumination" + columns +
+          " FROM telemetry t WHERE t.time_ms >= ?1 AND t.time_ms <= ?2 ORDER BY t.time_ms, t.id";
+  }
   // The station lists, read once (a handful).
-  std::unordered_map<std::int64_t, std::pair<std::string, bool>> sets;  // names, heard by the station asked for
+  std::unordered_map<std::int64_t, std::string> sets;
   {
     Statement q(db_, "SELECT id, names FROM station_sets", path_);
-    while (q.step()) {
-      std::string names = q.text(1);
-      const bool heard = !query.station || !WithStation(names, *query.station);
-      sets[q.integer(0)] = {std::move(names), heard};
-    }
+    while (q.step()) sets[q.integer(0)] = q.text(1);
   }
   Statement q(db_, sql, path_);
   q.bind(1, query.fromMs.value_or(std::numeric_limits<std::int64_t>::min()))
       .bind(2, query.toMs.value_or(std::numeric_limits<std::int64_t>::max()));
+  if (query.station) q.bind(3, *query.station);
   ArchivedRecord record;
   record.values.fill(std::nan(""));
   std::int64_t lastSet = -1;
-  bool heard = true;
   while (q.step()) {
     if (const std::int64_t set = q.integer(1); set != lastSet) {
       lastSet = set;
-      const auto& [names, byStation] = sets[set];
-      record.stations = names;
-      heard = byStation;
+      record.stations = sets[set];
     }
-    if (!heard) continue;
     record.timeMs = q.integer(0);
-    record.stationGiven = static_cast<std::uint8_t>(q.integer(2));
+    record.stationGiven = 0;
+    for (int k = 0; k < 3; ++k)
+      if (!q.isNull(2 + k)) record.stationGiven |= static_cast<std::uint8_t>(1u << k);
     for (std::size_t i = 0; i < channels.size(); ++i) {
-      const int column = static_cast<int>(i) + 3;
-      record.values[static_cast<std::size_t>(channels[i])] =
-          q.isNull(column) ? std::nan("") : static_cast<double>(q.integer(column)) / 100;
+      const int column = static_cast<int>(i) + 5;
+      double& value = record.values[static_cast<std::size_t>(channels[i])];
+      value = q.isNull(column) ? std::nan("") : static_cast<double>(q.integer(column)) / 100;
+      // A station's own reception gives the station channels (0 where it
+      // gave none, as the decoder fills them).
+      if (query.station && channels[i] >= channel::kAzimuth && !q.isNull(column)) {
+        const int station = 2 + channels[i] - channel::kAzimuth;
+        value = q.isNull(station) ? 0.0 : static_cast<double>(q.integer(station)) / 100;
+      }
     }
     each(record);
   }
@@ -530,8 +625,8 @@ std::vector<ArchivedElementSet> SqliteArchive::elementSets() {
 
 }  // namespace sqlite_store
 
-std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs) {
-  return std::make_unique<sqlite_store::SqliteArchive>(path, waitMs);
+std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs, ArchiveUse use) {
+  return std::make_unique<sqlite_store::SqliteArchive>(path, waitMs, use == ArchiveUse::Read);
 }
 
 }  // namespace tirvane

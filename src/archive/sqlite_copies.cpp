@@ -26,7 +26,7 @@ std::vector<KeptSource> SqliteArchive::keptSources() {
   return sources;
 }
 
-void SqliteArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) {
+void SqliteArchive::replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) {
   // Every reception of the source: first receptions in the frames' rows,
   // later ones with their delay after the frame's time.
   static const std::string sql =
@@ -44,7 +44,7 @@ void SqliteArchive::replaySource(std::int64_t sourceId, std::uint64_t afterOffse
       "LEFT JOIN other_frames o ON o.id = r.frame_id LEFT JOIN heads oh ON oh.id = o.head_id "
       "WHERE r.source_id = ?1 AND r.offset > ?2) ORDER BY offset, frame_id";
   Statement q(db_, sql, path_);
-  q.bind(1, sourceId).bind(2, static_cast<std::int64_t>(afterOffset));
+  q.bind(1, sourceId).bind(2, afterOffset ? static_cast<std::int64_t>(*afterOffset) : std::int64_t{-1});
   TelemetryRecord record;
   while (q.step()) {
     const auto kind = static_cast<FrameKind>(q.integer(0));

@@ -145,18 +145,28 @@ void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& recep
       "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, delay_ms) "
       "SELECT id, source_id, offset, azimuth, elevation, illumination, ?2 FROM $T WHERE id = ?1");
   statement(demote.of(frame.telemetry)).bind(1, frame.id).bind(2, earlier).run();
+  // The record's station channels go with its time: one reception, the
+  // earliest, gives both.
   static const PerTable promote = ForBoth(
       "UPDATE $T SET time_ms = ?2, source_id = ?3, offset = ?4, azimuth = ?5, elevation = ?6, illumination = ?7 "
       "WHERE id = ?1");
-  statement(promote.of(frame.telemetry))
-      .bind(1, frame.id)
+  static const std::string promoteRecord =
+      "UPDATE telemetry SET time_ms = ?2, source_id = ?3, offset = ?4, azimuth = ?5, elevation = ?6, "
+      "illumination = ?7, c" + std::to_string(channel::kAzimuth) + " = ?8, c" + std::to_string(channel::kElevation) +
+      " = ?9, c" + std::to_string(channel::kIllumination) + " = ?10 WHERE id = ?1";
+  Statement& update = statement(frame.telemetry ? promoteRecord.c_str() : promote.of(false));
+  update.bind(1, frame.id)
       .bind(2, *reception.timeMs)
       .bind(3, sourceId_)
       .bind(4, static_cast<std::int64_t>(reception.offset))
       .bind(5, StationHundredths(reception.azimuth))
       .bind(6, StationHundredths(reception.elevation))
-      .bind(7, StationHundredths(reception.illumination))
-      .run();
+      .bind(7, StationHundredths(reception.illumination));
+  if (frame.telemetry) {
+    const auto channels = store::StationChannels(reception);
+    update.bind(8, channels[0]).bind(9, channels[1]).bind(10, channels[2]);
+  }
+  update.run();
   if (frame.telemetry) {
     recount_.insert(SpanStart(frame.timeMs, kLevelWidthsMs[0]));
     recount_.insert(SpanStart(*reception.timeMs, kLevelWidthsMs[0]));
@@ -211,8 +221,11 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
 
   if (!frame) {
     Values values;
-    if (telemetry && record)
+    if (telemetry && record) {
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
+      const auto station = store::StationChannels(reception);
+      std::copy(station.begin(), station.end(), values.begin() + channel::kAzimuth);
+    }
     const std::int64_t id = insertFrame(kind, bytes, head, reception, telemetry && record ? &values : nullptr);
     const KnownFrame known{id, reception.timeMs.value_or(0), telemetry};
     if (reception.timeMs) window_.emplace(hash, known);

@@ -176,7 +176,8 @@ inline PerTable ForBoth(const std::string& sql) {
 }
 class SqliteArchive final : public Archive {
  public:
-  SqliteArchive(std::string path, int waitMs) : path_(std::move(path)), waitMs_(waitMs) {
+  SqliteArchive(std::string path, int waitMs, bool reading)
+      : path_(std::move(path)), waitMs_(waitMs), reading_(reading) {
     try {
       open();
     } catch (...) {
@@ -208,13 +209,15 @@ class SqliteArchive final : public Archive {
   std::vector<ArchivedElementSet> elementSets() override;
   const std::string& identity() override { return identity_; }
   std::vector<KeptSource> keptSources() override;
-  void replaySource(std::int64_t sourceId, std::uint64_t afterOffset, const ReplayFrame& each) override;
+  void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) override;
   std::optional<std::uint64_t> keptUpTo(const std::string& origin) override;
   const std::string& path() const override { return path_; }
 
  private:
   void open();
+  void connect(const std::string& name, int flags);
   void upgradeFromVersion1();
+  void takeStationChannelsFromFirstReceptions();
   void exec(const char* sql);
   void exec(const std::string& sql) { exec(sql.c_str()); }
   void begin();
@@ -255,6 +258,7 @@ class SqliteArchive final : public Archive {
   std::string path_;
   std::string identity_;
   int waitMs_;
+  bool reading_;  // opened to read only: never made, never written
   sqlite3* db_ = nullptr;
   std::map<const char*, std::unique_ptr<Statement>> statements_;
   std::string stationName_;

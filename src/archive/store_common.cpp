@@ -36,6 +36,11 @@ std::optional<std::int64_t> StationHundredths(const std::optional<double>& v) {
   return v ? Hundredths(*v) : std::nullopt;
 }
 
+std::array<std::int64_t, 3> StationChannels(const ArchiveReception& reception) {
+  return {StationHundredths(reception.azimuth).value_or(0), StationHundredths(reception.elevation).value_or(0),
+          StationHundredths(reception.illumination).value_or(0)};
+}
+
 std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
   const std::int64_t q = timeMs / width;
   return (q - (timeMs % width < 0 ? 1 : 0)) * width;

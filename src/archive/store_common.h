@@ -3,6 +3,7 @@
 // for the archive's callers, who know only archive/archive.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ std::optional<std::string> WithStation(const std::string& list, const std::strin
 std::int64_t NowMs();
 // A station's value in hundredths, as the archive keeps it.
 std::optional<std::int64_t> StationHundredths(const std::optional<double>& v);
+// A record's azimuth, elevation and illumination channels in hundredths:
+// its frame's earliest reception's, whoever kept it first, and 0 where that
+// reception gave none (as the decoder fills them).
+std::array<std::int64_t, 3> StationChannels(const ArchiveReception& reception);
 // The start of the span of this width a time falls in.
 std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width);
 

@@ -141,8 +141,9 @@ class RunModel : public QObject {
   void setKeepInArchive(bool on) { keepInArchive_ = on; }
   bool keepInArchive() const { return keepInArchive_; }
   // The archive, opened at first use; nullptr when it cannot be opened
-  // (archiveError() says why, and the status line said it).
-  Archive* archive();
+  // (archiveError() says why, and the status line said it). Reading makes
+  // no archive where there is none; keeping does.
+  Archive* archive(ArchiveUse use = ArchiveUse::Read);
   const QString& archiveError() const { return archiveError_; }
   // The archive's records within kPassMinutes of a time become the run:
   // the pass of a record picked on the mission chart. The shown record is
@@ -260,6 +261,7 @@ class RunModel : public QObject {
   void keepLogEnds(bool whole);
   void keepLiveBegins(const QString& server);
   void keepLiveEnds();
+  void routeLiveFrames();
   QString keepingProblem() const;
 
   char decimalMark_;
@@ -325,12 +327,14 @@ class RunModel : public QObject {
   // Frames shared with SiDS servers.
   std::unique_ptr<SidsForwarder> forwarder_;
   FrameSinks liveSinks_;
+  FrameSink* liveKeeper_ = nullptr;  // the keeper's sink of the live session
 
   // The archive.
   std::string archivePath_;
   std::string station_;
   bool keepInArchive_ = false;
   std::unique_ptr<Archive> archive_;
+  ArchiveUse archiveUse_ = ArchiveUse::Read;  // what archive_ was opened for
   std::unique_ptr<ArchiveKeeper> keeper_;
   QString archiveError_;
   QTimer archiveFlushTimer_;

@@ -11,16 +11,32 @@ namespace tirvane {
 
 void RunModel::setArchivePath(std::string path) {
   if (path == archivePath_) return;
+  // A live session keeps what it heard so far in the archive it began
+  // with, and goes on without one: nothing may hand frames to a keeper
+  // that is gone.
+  if (liveKeeper_) {
+    archiveFlushTimer_.stop();
+    liveKeeper_ = nullptr;
+    routeLiveFrames();
+    keeper_->end(true);
+  }
   keeper_.reset();
   archive_.reset();
   archiveError_.clear();
   archivePath_ = std::move(path);
 }
 
-Archive* RunModel::archive() {
+Archive* RunModel::archive(ArchiveUse use) {
+  // An archive opened to read is opened again to keep: only keeping makes
+  // one, and only a keeper writes.
+  if (archive_ && use == ArchiveUse::Keep && archiveUse_ == ArchiveUse::Read) {
+    keeper_.reset();
+    archive_.reset();
+  }
   if (archive_ || archivePath_.empty()) return archive_.get();
   try {
-    archive_ = OpenArchive(archivePath_);
+    archive_ = OpenArchive(archivePath_, use);
+    archiveUse_ = use;
     archiveError_.clear();
   } catch (const ArchiveError& error) {
     archiveError_ = QString::fromLocal8Bit(error.what());
@@ -30,7 +46,7 @@ Archive* RunModel::archive() {
 
 void RunModel::keepLogBegins() {
   session_.setFrameSink(nullptr);
-  if (!keepInArchive_ || !archive()) return;
+  if (!keepInArchive_ || !archive(ArchiveUse::Keep)) return;
   if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
   session_.setFrameSink(keeper_->beginLog(currentLocalLog_));
 }
@@ -44,28 +60,44 @@ void RunModel::keepLogEnds(bool whole) {
 
 void RunModel::keepLiveBegins(const QString& server) {
   session_.setFrameSink(nullptr);
-  liveSinks_.clear();
-  if (keepInArchive_ && archive()) {
+  liveKeeper_ = nullptr;
+  if (keepInArchive_ && archive(ArchiveUse::Keep)) {
     if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
-    liveSinks_.add(keeper_->beginLive(server.toStdString()));
+    liveKeeper_ = keeper_->beginLive(server.toStdString());
     // What arrived is kept every second: a crash loses at most that.
-    archiveFlushTimer_.start();
+    if (liveKeeper_) archiveFlushTimer_.start();
   }
-  // And what is heard is shared.
+  routeLiveFrames();
+}
+
+// The live session's frames go to the archive's keeper and the SiDS
+// forwarder of this moment: the one place that hands the session its
+// sinks, called as a session begins and whenever a sink comes or goes
+// during one.
+void RunModel::routeLiveFrames() {
+  liveSinks_.clear();
+  liveSinks_.add(liveKeeper_);
   liveSinks_.add(forwarder_.get());
   session_.setFrameSink(liveSinks_.empty() ? nullptr : &liveSinks_);
 }
 
 void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues,
                                  const SidsStation& station) {
-  forwarder_.reset();
+  // The old forwarder leaves the live session before it goes: what waits
+  // in its queues stays on disk, for a forwarder of the same server now or
+  // later. The new one takes the session's next frame.
+  std::unique_ptr<SidsForwarder> old = std::move(forwarder_);
+  if (live()) routeLiveFrames();
+  old.reset();
   if (!urls.empty()) forwarder_ = std::make_unique<SidsForwarder>(urls, queues, station);
+  if (live()) routeLiveFrames();
 }
 
 void RunModel::keepLiveEnds() {
   archiveFlushTimer_.stop();
   session_.setFrameSink(nullptr);
   liveSinks_.clear();
+  liveKeeper_ = nullptr;
   if (keeper_) keeper_->end(true);
   emit archiveGrew();
 }

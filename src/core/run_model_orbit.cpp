@@ -49,7 +49,7 @@ QString RunModel::loadElementFile(const std::string& path) {
   }
   QString kept;
   if (keepInArchive_) {
-    if (Archive* a = archive()) {
+    if (Archive* a = archive(ArchiveUse::Keep)) {
       try {
         KeepElementSets(*a, pick.sets);
         kept = QStringLiteral(", kept in the archive");

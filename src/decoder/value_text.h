@@ -102,4 +102,8 @@ std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp);
 // nullopt for 40 points or fewer, where the axis keeps its spacing.
 std::optional<int> ChartLabelSpacing(int recordCount);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates).
+bool IsUtf8(std::string_view text);
+
 }  // namespace tirvane

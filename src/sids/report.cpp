@@ -137,7 +137,8 @@ SidsParse ParseSidsReport(std::string_view query, std::string_view body) {
   r.noradId = norad;
 
   r.source = std::string(Trimmed(*get("source")));
-  if (r.source.empty() || r.source.size() > 64) return {std::nullopt, "source is not a station's name"};
+  if (r.source.empty() || r.source.size() > 64 || !IsUtf8(r.source))
+    return {std::nullopt, "source is not a station's name"};
   for (const unsigned char c : r.source)
     if (c < 0x20 || c == 0x7F || c == ';' || c == ',')
       return {std::nullopt, "source is not a station's name"};

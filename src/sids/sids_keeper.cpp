@@ -1,12 +1,20 @@
 #include "sids/sids_keeper.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <map>
 
 #include "decoder/telemetry_frame.h"
 #include "decoder/timestamp_frame.h"
 
 namespace tirvane {
+
+SidsKeeper::SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad) {
+  std::random_device random;
+  const std::uint64_t token = static_cast<std::uint64_t>(random()) << 32 | random();
+  for (int shift = 60; shift >= 0; shift -= 4) run_ += "0123456789abcdef"[token >> shift & 15];
+}
 
 std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::string& why) const {
   if (report.noradId != norad_) {
@@ -36,30 +44,43 @@ std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::str
   return checked;
 }
 
-bool SidsKeeper::keep(const std::vector<Checked>& batch, std::string& why) {
+std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::string& why) {
+  std::vector<bool> kept(batch.size(), false);
   // Each station's reports together, in the order they came.
-  std::map<std::string, std::vector<const Checked*>> byStation;
-  for (const Checked& c : batch) byStation[c.report.source].push_back(&c);
-  try {
-    for (const auto& [station, reports] : byStation) {
-      archive_.beginSource({ArchiveSource::Kind::Live, station, "SiDS", 0, 0, {}});
-      for (const Checked* c : reports) {
+  std::map<std::string, std::vector<std::size_t>> byStation;
+  for (std::size_t i = 0; i < batch.size(); ++i) byStation[batch[i].report.source].push_back(i);
+  const std::int64_t now = clock_ ? clock_() : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                    .count();
+  const std::string day = UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)))
+                              .value_or("9999-12-31")
+                              .substr(0, 10);
+  for (const auto& [station, reports] : byStation) {
+    DaySource& source = sources_[station];
+    const std::string origin = archive_.identity() + "/sids/" + run_ + "/" + day + "/" + station;
+    if (source.origin != origin) source = {origin, 1};
+    try {
+      archive_.beginSource({ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin});
+      std::uint64_t next = source.next;
+      for (const std::size_t i : reports) {
+        const Checked& c = batch[i];
         ArchiveReception reception;
-        reception.timeMs = c->report.timeMs;
-        reception.azimuth = c->report.azimuth;
-        reception.elevation = c->report.elevation;
-        archive_.addFrame(c->kind, c->report.frame, reception,
-                          c->kind == FrameKind::Telemetry ? &c->record : nullptr);
+        reception.timeMs = c.report.timeMs;
+        reception.azimuth = c.report.azimuth;
+        reception.elevation = c.report.elevation;
+        reception.offset = next++;
+        archive_.addFrame(c.kind, c.report.frame, reception, c.kind == FrameKind::Telemetry ? &c.record : nullptr);
       }
       archive_.commitSource();
+      source.next = next;
+      for (const std::size_t i : reports) kept[i] = true;
+      kept_ += reports.size();
+    } catch (const ArchiveError& error) {
+      archive_.abandonSource();
+      why = std::string("the archive could not keep it: ") + error.what();
     }
-  } catch (const ArchiveError& error) {
-    archive_.abandonSource();
-    why = std::string("the archive could not keep it: ") + error.what();
-    return false;
   }
-  kept_ += batch.size();
-  return true;
+  return kept;
 }
 
 }  // namespace tirvane

@@ -1,10 +1,17 @@
 // Keeps SiDS reports in the mission archive: each a reception of a frame
 // by the station that sent it, at the time it names, where its antenna
 // pointed. Only the satellite's own frames are kept. Reports are checked
-// one by one and kept in batches: a batch is durable, all of it, when keep
-// returns.
+// one by one and kept in batches: what keep says is kept is durable when
+// it returns.
+//
+// Each station's reports of one run of the receiver and one UTC day (the
+// receiver's clock) are one live source, numbered in the order they
+// arrived: a mission's reports make few sources, and --sync copies every
+// one.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +25,7 @@ namespace tirvane {
 class SidsKeeper {
  public:
   // The archive, and the satellite's catalog number reports must carry.
-  SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad) {}
+  SidsKeeper(Archive& archive, int norad);
 
   // A report checked and decoded, ready to keep.
   struct Checked {
@@ -30,17 +37,30 @@ class SidsKeeper {
   // frame that is not the satellite's).
   std::optional<Checked> check(SidsReport report, std::string& why) const;
 
-  // Keeps a batch durably, each station's reports a live source of its own;
-  // false (and why) when the archive failed. What was kept before the
-  // failure stays; a report sent again is kept once.
-  bool keep(const std::vector<Checked>& batch, std::string& why);
+  // Keeps a batch durably, station by station: for each report whether it
+  // was kept. A station whose reports the archive failed to keep (why says
+  // why) holds up no other; a report sent again is kept once.
+  std::vector<bool> keep(const std::vector<Checked>& batch, std::string& why);
 
   std::uint64_t kept() const { return kept_; }
 
+  // The clock that names a day's source (milliseconds since 1970, UTC).
+  void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
+
  private:
+  // A station's source of the day: its origin, which finds it again, and
+  // the number of its next reception.
+  struct DaySource {
+    std::string origin;
+    std::uint64_t next = 1;
+  };
+
   Archive& archive_;
   int norad_;
   std::uint64_t kept_ = 0;
+  std::function<std::int64_t()> clock_;
+  std::map<std::string, DaySource> sources_;  // by station
+  std::string run_;  // names this run's sources (random)
 };
 
 }  // namespace tirvane

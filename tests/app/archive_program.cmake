@@ -85,6 +85,23 @@ file(READ ${WORK}/mission.png magic LIMIT 8 HEX)
 if(NOT status EQUAL 0 OR NOT out MATCHES "mission.png has been written" OR NOT magic STREQUAL "89504e470d0a1a0a")
   message(FATAL_ERROR "--chart of the archive: exit status ${status}: ${out}${err}")
 endif()
+# Reading never makes an archive: a mistyped name is said, and nothing is
+# made there.
+foreach(command "--archive-info" "--query;9" "--chart;${WORK}/none.png")
+  execute_process(COMMAND ${PROGRAM} ${command} --archive ${WORK}/typo/archvie.sqlite
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR EXISTS ${WORK}/typo OR EXISTS ${WORK}/none.png
+     OR NOT err STREQUAL "tirvane-decoder: no archive at ${WORK}/typo/archvie.sqlite\n")
+    message(FATAL_ERROR "${command} of a mistyped archive: exit status ${status}: ${out}${err}")
+  endif()
+endforeach()
+# An archive that holds nothing yet: made by keeping a log without frames.
+file(WRITE ${WORK}/nothing.kss "")
+execute_process(COMMAND ${PROGRAM} --import --archive ${WORK}/empty.sqlite ${WORK}/nothing.kss
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/empty.sqlite)
+  message(FATAL_ERROR "--import of an empty log: exit status ${status}: ${out}${err}")
+endif()
 execute_process(COMMAND ${PROGRAM} --chart ${WORK}/none.png --archive ${WORK}/empty.sqlite
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 1 OR EXISTS ${WORK}/none.png

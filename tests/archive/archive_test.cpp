@@ -13,13 +13,16 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <limits>
+#include <algorithm>
 #include <map>
 #include <random>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
+#include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 #include "decode_helpers.h"
 #include "logkit/frame_builder.h"
@@ -206,6 +209,114 @@ TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {
   EXPECT_EQ(times, (std::vector<std::int64_t>{static_cast<std::int64_t>(kTodayMs)}));
 }
 
+// A pass as a station heard it: frame i at 2 s steps from `skewMs`, each
+// after a station time text with the antenna's azimuth (`azimuth` + i),
+// elevation and illumination; or after a binary time, which gives none.
+LogBuilder Pointed(std::int64_t skewMs, std::optional<double> azimuth, double elevation, double illumination,
+                   unsigned count = 40) {
+  LogBuilder log;
+  for (unsigned i = 0; i < count; ++i) {
+    const auto t = static_cast<std::uint64_t>(static_cast<std::int64_t>(kTodayMs + i * 2 * kSecond) + skewMs);
+    if (!azimuth) {
+      log.binaryTime(t);
+    } else {
+      log.timestamp(*UtcTimeText(t) + ";" + FormatFixed(*azimuth + i, 1, '.') + ";" + FormatFixed(elevation, 1, '.') +
+                    ";" + FormatFixed(illumination, 1, '.'));
+    }
+    log.frame(TelemetryFrame({.uptime = i}));
+  }
+  return log;
+}
+
+// What a query gives, every channel, as one text.
+std::string QueryText(Archive& archive, TelemetryQuery query = {}) {
+  std::string text;
+  archive.queryTelemetry(query, [&](const ArchivedRecord& r) {
+    text += std::to_string(r.timeMs) + " " + r.stations + " " + std::to_string(r.stationGiven);
+    for (const double v : r.values) text += " " + FormatFixed(v, 2, '.');
+    text += "\n";
+  });
+  return text;
+}
+
+// The chart's spans over the mission, as one text.
+std::string LevelsText(Archive& archive) {
+  std::string text;
+  archive.queryLevels(kLevelWidthsMs[0], {}, [&](const ArchiveSpan& span) {
+    text += std::to_string(span.startMs) + " " + std::to_string(span.records);
+    for (std::size_t c = 0; c < span.min.size(); ++c)
+      text += " " + FormatFixed(span.min[c], 2, '.') + "/" + FormatFixed(span.max[c], 2, '.');
+    text += "\n";
+  });
+  return text;
+}
+
+// ALPHA hears a pass 3 s before BRAVO, CHARLIE 2 s after BRAVO and without
+// station values. Whatever the order the three logs are kept in, a record
+// is ALPHA's reception, its time and its azimuth, elevation and
+// illumination together, and a station's query gives that station's own.
+TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
+  const std::vector<std::pair<LogBuilder, std::string>> logs{{Pointed(-3000, 100, 10, 50), "ALPHA"},
+                                                             {Pointed(0, 200, 20, 60), "BRAVO"},
+                                                             {Pointed(2000, std::nullopt, 0, 0), "CHARLIE"}};
+  std::vector<std::size_t> order{0, 1, 2};
+  std::map<std::string, std::string> first;  // query: what the first order gave
+  do {
+    SCOPED_TRACE(logs[order[0]].second + " " + logs[order[1]].second + " " + logs[order[2]].second);
+    ArchiveFixture f(GetParam());
+    for (const std::size_t n : order) ASSERT_TRUE(f.import(logs[n].first, logs[n].second).ok);
+    std::map<std::string, std::string> got{{"all", QueryText(*f.archive)}, {"levels", LevelsText(*f.archive)}};
+    for (const char* station : {"ALPHA", "BRAVO", "CHARLIE"})
+      got[station] = QueryText(*f.archive, {{}, {}, std::string(station), {}});
+    if (first.empty()) first = got;
+    for (const auto& [query, text] : got) EXPECT_EQ(text, first[query]) << query;
+  } while (std::next_permutation(order.begin(), order.end()));
+
+  // Record 1 of each query: its time after the pass's start, its station
+  // bits, azimuth, elevation and illumination.
+  const auto second = [&](const std::string& query) {
+    const std::string& text = first[query];
+    const std::string line = text.substr(text.find('\n') + 1, text.find('\n', text.find('\n') + 1) - text.find('\n') - 1);
+    std::vector<std::string> fields;
+    for (std::size_t at = 0; at != std::string::npos;) {
+      const auto space = line.find(' ', at);
+      fields.push_back(line.substr(at, space == std::string::npos ? space : space - at));
+      at = space == std::string::npos ? space : space + 1;
+    }
+    return std::to_string(std::stoll(fields[0]) - static_cast<std::int64_t>(kTodayMs)) + " " + fields[2] + " " +
+           fields[3 + channel::kAzimuth] + " " + fields[3 + channel::kElevation] + " " + fields[3 + channel::kIllumination];
+  };
+  EXPECT_EQ(second("all"), "-1000 7 101.00 10.00 50.00");
+  EXPECT_EQ(second("ALPHA"), "-1000 7 101.00 10.00 50.00");
+  EXPECT_EQ(second("BRAVO"), "2000 7 201.00 20.00 60.00");
+  EXPECT_EQ(second("CHARLIE"), "4000 0 0.00 0.00 0.00");
+  EXPECT_NE(first["all"].find(" ALPHA,BRAVO,CHARLIE "), std::string::npos);
+}
+
+// Archives of version 4 kept the station values of the station kept first
+// with the time of the earliest reception: opened, they are put right.
+TEST_P(BothEngines, AnOlderArchiveTakesItsRecordsStationValuesFromTheirEarliestReception) {
+  ArchiveFixture f(GetParam());
+  ASSERT_TRUE(f.import(Pointed(0, 200, 20, 60), "BRAVO").ok);
+  ASSERT_TRUE(f.import(Pointed(-3000, 100, 10, 50), "ALPHA").ok);
+  const std::string right = QueryText(*f.archive), levels = LevelsText(*f.archive);
+  f.archive.reset();
+  if (f.engine == Engine::Sqlite) {
+    sqlite3* db = nullptr;
+    sqlite3_open(f.path.c_str(), &db);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE telemetry SET c34 = c34 + 10000, c36 = 0; PRAGMA user_version = 4", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  } else {
+    testing::RunSql(f.path, "UPDATE frames SET c34 = c34 + 10000, c36 = 0, station_given = 0; "
+                            "UPDATE archive_about SET version = 4");
+  }
+  f.archive = OpenArchive(f.path, ArchiveUse::Read);
+  EXPECT_EQ(QueryText(*f.archive), right);
+  EXPECT_EQ(LevelsText(*f.archive), levels);
+}
+
 TEST_P(BothEngines, FramesOfOneContentStayMoreThanTenMinutesApart) {
   // Heard at 0 and 15 minutes, then at 9 by another station: nearer the
   // second, whose time stays (at 9 it would be within ten minutes of the
@@ -349,7 +460,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 4u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 5u);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   // Every frame byte for byte, every reception with its station and time.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frames"), 2u);
@@ -505,7 +616,7 @@ TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 4u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 5u);
   EXPECT_EQ(f.count("SELECT count(*) FROM about WHERE length(identity) = 32"), 1u);
   EXPECT_TRUE(f.archive->elementSets().empty());
   EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
@@ -540,7 +651,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 4)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 5)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
@@ -574,7 +685,7 @@ TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
   EXPECT_EQ(refused(other), other + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
   EXPECT_EQ(testing::RunSql(other, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
   EXPECT_EQ(refused(newer),
-            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 4)");
+            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 5)");
   const std::string withPassword = "postgresql://tirvane:secret@127.0.0.1:5432/mission";
   EXPECT_EQ(refused(withPassword), "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
   EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),
@@ -631,6 +742,35 @@ TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
   EXPECT_EQ(outcome.counts.newRecords, 20000u);
 }
 
+// What `work` says when run by a user who is not the archive's owner (a
+// child that gives up being root, where the tests run as root); an
+// ArchiveError's words where it throws one.
+std::string AsAnotherUser(const std::function<std::string()>& work) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string message;
+    try {
+      message = work();
+    } catch (const ArchiveError& error) {
+      message = error.what();
+    }
+    [[maybe_unused]] const auto n = ::write(pipe[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe[0]);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "the child failed";
+}
+
 TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
   ArchiveFixture f;
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
@@ -657,31 +797,11 @@ TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
   // that gives up being root, where the tests run as root).
   ::chmod(f.dir.path().c_str(), 0755);
   ::chmod(f.path.c_str(), 0644);
-  int pipe[2];
-  ASSERT_EQ(::pipe(pipe), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe[0]);
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-    std::string message;
-    try {
-      const auto archive = OpenSqliteArchive(f.path, 100);
-      const ImportOutcome outcome = ImportLog(*archive, file, "A");
-      message = outcome.ok ? "kept" : outcome.error;
-    } catch (const ArchiveError& error) {
-      message = error.what();
-    }
-    [[maybe_unused]] const auto n = ::write(pipe[1], message.data(), message.size());
-    ::_exit(0);
-  }
-  ::close(pipe[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe[0]);
-  int status = -1;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string message = AsAnotherUser([&] {
+    const auto archive = OpenSqliteArchive(f.path, 100);
+    const ImportOutcome outcome = ImportLog(*archive, file, "A");
+    return outcome.ok ? std::string("kept") : outcome.error;
+  });
   EXPECT_TRUE(message == f.path + ": attempt to write a readonly database" ||
               message == f.path + ": unable to open database file")
       << message;
@@ -689,6 +809,59 @@ TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
   EXPECT_EQ(testing::ReadFile(f.path), before);
   EXPECT_EQ(IntegrityCheck(f.path), "ok");
   EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 1u);
+}
+
+// Reading never makes an archive: a mistyped name is said as such and
+// nothing is made there; an archive in a folder the reader may not write
+// is read all the same; and an archive's name is a file's, whatever SQLite
+// would make of it.
+TEST(Archive, ReadingMakesNoArchive) {
+  testing::TempDir dir;
+  const std::string typo = dir / "missing/archvie.sqlite";
+  try {
+    OpenArchive(typo, ArchiveUse::Read);
+    ADD_FAILURE() << "a reader made an archive";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(std::string(error.what()), "no archive at " + typo);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}}), "A").ok);
+  f.archive.reset();
+  ::chmod(f.dir.path().c_str(), 0755);
+  ::chmod(f.path.c_str(), 0644);
+  const std::string before = testing::ReadFile(f.path);
+  EXPECT_EQ(AsAnotherUser([&] {
+              const auto archive = OpenArchive(f.path, ArchiveUse::Read);
+              return std::to_string(archive->summary().telemetryRecords) + " " + QueryText(*archive).substr(0, 13);
+            }),
+            "2 " + std::to_string(kTodayMs));
+  EXPECT_EQ(testing::ReadFile(f.path), before);
+
+  // Names SQLite would take for a URI or for memory are files here.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (const std::string name : {"file:x.sqlite", ":memory:", "file:y.sqlite?mode=memory", "z.sqlite?nolock=1"}) {
+    SCOPED_TRACE(name);
+    try {
+      OpenArchive(name, ArchiveUse::Read);
+      ADD_FAILURE() << "read from no file";
+    } catch (const ArchiveError& error) {
+      EXPECT_EQ(std::string(error.what()), "no archive at " + name);
+    }
+    {
+      const auto archive = OpenArchive(name);
+      ArchiveFixture g;
+      const std::string log = g.dir / "pass.kss";
+      const LogBuilder pass = Heard({{kTodayMs, 7}});
+      testing::WriteFile(log, std::string_view(reinterpret_cast<const char*>(pass.bytes().data()), pass.bytes().size()));
+      EXPECT_TRUE(ImportLog(*archive, log, "A").ok);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / name));
+    EXPECT_EQ(OpenArchive(name, ArchiveUse::Read)->summary().telemetryRecords, 1u);
+  }
+  std::filesystem::current_path(cwd);
 }
 
 TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {
@@ -748,14 +921,18 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
   OpenArchive(path).reset();
   constexpr unsigned kFrames = 2500, kStations = 4;
   std::vector<std::int64_t> earliest(kFrames, std::numeric_limits<std::int64_t>::max());
+  std::vector<double> azimuths(kFrames);  // of the earliest reception
   std::vector<pid_t> children;
   for (unsigned n = 0; n < kStations; ++n) {
     LogBuilder log;
     std::mt19937 random(n);
     for (unsigned i = 0; i < kFrames; ++i) {
-      const std::int64_t t = static_cast<std::int64_t>(kTodayMs + i * 2 * kSecond + random() % 1500);
-      earliest[i] = std::min(earliest[i], t);
-      log.binaryTime(static_cast<std::uint64_t>(t)).frame(TelemetryFrame({.uptime = i}));
+      // Each station's times its own (no two alike), its azimuths too.
+      const std::int64_t t = static_cast<std::int64_t>(kTodayMs + i * 2 * kSecond + random() % 375 * 4 + n);
+      const double azimuth = n * 90 + i % 80;
+      if (t < earliest[i]) earliest[i] = t, azimuths[i] = azimuth;
+      log.timestamp(*UtcTimeText(static_cast<std::uint64_t>(t)) + ";" + FormatFixed(azimuth, 1, '.') + ";45.0;100.0")
+          .frame(TelemetryFrame({.uptime = i}));
     }
     const std::string station(1, static_cast<char>('A' + n));
     const std::string file = dir / (station + ".kss");
@@ -790,8 +967,13 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
   EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry_values WHERE stations = 'A,B,C,D'"), kFrames);
   const auto archive = OpenArchive(path);
   std::vector<std::int64_t> times;
-  archive->queryTelemetry({}, [&](const ArchivedRecord& r) { times.push_back(r.timeMs); });
+  std::vector<double> pointed;
+  archive->queryTelemetry({}, [&](const ArchivedRecord& r) {
+    times.push_back(r.timeMs);
+    pointed.push_back(r.values[channel::kAzimuth]);
+  });
   EXPECT_EQ(times, earliest);
+  EXPECT_EQ(pointed, azimuths);  // the earliest reception's, with its time
 }
 
 TEST_P(BothEngines, KilledDuringAnImportLeavesOnlyWholeLogs) {

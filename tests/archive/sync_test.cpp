@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
@@ -146,6 +147,58 @@ TEST(Sync, AnInterruptedCopyIsCompletedByTheNext) {
   EXPECT_EQ(testing::RunSql(teamUri, "SELECT count(*) FROM frame_receptions"), "40000");
   EXPECT_EQ(testing::RunSql(teamUri, "SELECT count(*) FROM frames"), "40000");
   EXPECT_EQ(Records(*team), Records(*station));
+}
+
+// What an archive kept under a name no other archive may take (a station
+// named in another code before names were checked) is named as a failure;
+// the other sources are copied all the same. Receptions kept at offset 0
+// (every report of an earlier SiDS receiver) are copied too, and a copy
+// of an archive's own file is refused.
+TEST(Sync, OneSourceThatFailsHoldsUpNoOther) {
+  testing::TempDir dir;
+  const std::string stationPath = dir / "station.sqlite";
+  auto station = OpenArchive(stationPath);
+  ASSERT_TRUE(Import(*station, dir, Pass(kTodayMs, 0, 30), "DK\xff\xfe" "BAD").ok);
+  ASSERT_TRUE(Import(*station, dir, Pass(kTodayMs + kHour, 100, 20), "DK0ABC").ok);
+  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "OE1XYZ", "SiDS", 0, 0, {}}));
+  for (unsigned i = 0; i < 5; ++i) {
+    const logkit::Bytes bytes = TelemetryFrame({.uptime = 200 + i}).bytes();
+    ArchiveReception reception;
+    reception.timeMs = static_cast<std::int64_t>(kTodayMs + 2 * kHour + i * kSecond);
+    TelemetryRecord record;
+    record.values.fill(0);
+    station->addFrame(FrameKind::Telemetry, std::span(bytes).subspan(1), reception, &record);
+  }
+  station->commitSource();
+
+  for (const std::string& target : {dir / "copy.sqlite", testing::FreshDatabase()}) {
+    SCOPED_TRACE(target);
+    const auto team = OpenArchive(target);
+    const SyncOutcome outcome = SyncArchives(*station, *team);
+    EXPECT_EQ(outcome.sourcesCopied, 2u);
+    EXPECT_EQ(outcome.receptions, 25u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(outcome.failures[0].starts_with("DK\xff\xfe" "BAD /")) << outcome.failures[0];
+    EXPECT_TRUE(outcome.failures[0].ends_with(
+        ".kss: the station's name is not one this program keeps (not UTF-8, or with \";\", \",\", tabs or "
+        "line breaks)"))
+        << outcome.failures[0];
+    EXPECT_EQ(team->summary().telemetryRecords, 25u);
+  }
+
+  // The file copied whole, once no program has it open.
+  station.reset();
+  const std::string copied = dir / "station-copy.sqlite";
+  std::filesystem::copy_file(stationPath, copied);
+  station = OpenArchive(stationPath);
+  const auto copy = OpenArchive(copied);
+  try {
+    SyncArchives(*station, *copy);
+    ADD_FAILURE() << "a copy of the archive's own file was taken for another archive";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              stationPath + " and " + copied + " are copies of one archive: --sync cannot tell what either lacks");
+  }
 }
 
 }  // namespace

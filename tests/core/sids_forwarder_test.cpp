@@ -37,19 +37,29 @@ class SidsForwarderTest : public QObject {
   std::unique_ptr<QProcess> receiver;
 
   QString archive() const { return dir.path() + QStringLiteral("/team.sqlite"); }
-  void startReceiver() {
-    receiver = std::make_unique<QProcess>();
-    receiver->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    receiver->start(QStringLiteral(TIRVANE_PROGRAM),
-                    {QStringLiteral("--serve-sids"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--norad"),
-                     QStringLiteral("99002"), QStringLiteral("--archive"), archive()});
-    QVERIFY(receiver->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(receiver->canReadLine() || receiver->bytesAvailable() > 0, 10000);
+  static void StartReceiver(std::unique_ptr<QProcess>& process, quint16 at, const QString& archive) {
+    process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(TIRVANE_PROGRAM),
+                   {QStringLiteral("--serve-sids"), QStringLiteral("127.0.0.1:%1").arg(at), QStringLiteral("--norad"),
+                    QStringLiteral("99002"), QStringLiteral("--archive"), archive});
+    QVERIFY(process->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(process->canReadLine() || process->bytesAvailable() > 0, 10000);
   }
-  void stopReceiver() {
-    ::kill(static_cast<pid_t>(receiver->processId()), SIGTERM);
-    QVERIFY(receiver->waitForFinished(10000));
-    QCOMPARE(receiver->exitCode(), 0);
+  static void StopReceiver(QProcess& process) {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 0);
+  }
+  void startReceiver() { StartReceiver(receiver, port, archive()); }
+  void stopReceiver() { StopReceiver(*receiver); }
+  // The uptimes of the records an archive keeps, in order.
+  static std::vector<double> KeptUptimes(const QString& path) {
+    std::vector<double> uptimes;
+    if (!QFile::exists(path)) return uptimes;
+    const auto kept = OpenSqliteArchive(path.toStdString());
+    kept->queryTelemetry({}, [&](const ArchivedRecord& r) { uptimes.push_back(r.values[0]); });
+    return uptimes;
   }
   // Frame n: telemetry of uptime n, heard n seconds into the pass.
   static void hear(SidsForwarder& forwarder, int n) {
@@ -117,6 +127,64 @@ class SidsForwarderTest : public QObject {
     QCOMPARE(kept->summary().telemetryRecords, 3u);
     QCOMPARE(*kept->telemetryTimes(), std::pair(static_cast<std::int64_t>(testing::kTodayMs),
                                                 static_cast<std::int64_t>(testing::kTodayMs) + 2000));
+  }
+
+  // The servers change while a live session hears frames: each frame goes
+  // to the servers set when it was heard, a server that stays loses
+  // nothing, and what waits for a removed server stays on disk until it is
+  // set again. (The forwarder given up used to stay among the session's
+  // sinks, freed.)
+  void serversChangeDuringALiveSession() {
+    const quint16 portB = FreePort();
+    const QString archiveA = dir.path() + QStringLiteral("/a.sqlite"), archiveB = dir.path() + QStringLiteral("/b.sqlite");
+    std::unique_ptr<QProcess> a, b;
+    StartReceiver(a, port, archiveA);
+    StartReceiver(b, portB, archiveB);
+    const std::string queuesFolder = (dir.path() + QStringLiteral("/changing-queues")).toStdString();
+    const std::string urlA = urls().front();
+    const std::string urlB = "http://127.0.0.1:" + std::to_string(portB) + "/api/telemetry/";
+
+    RunModel model('.');
+    model.setSidsForwarding({urlA}, queuesFolder, Station());
+    QTcpServer kiss;
+    QVERIFY(kiss.listen(QHostAddress::LocalHost));
+    QVERIFY(model.connectTo(QStringLiteral("127.0.0.1"), kiss.serverPort(), dir.path().toStdString()));
+    QTRY_VERIFY_WITH_TIMEOUT(kiss.hasPendingConnections(), 10000);
+    QTcpSocket* peer = kiss.nextPendingConnection();
+    int sentFrames = 0;
+    const auto send = [&](int count) {
+      logkit::LogBuilder log;
+      for (int i = 0; i < count; ++i, ++sentFrames)
+        log.binaryTime(testing::kTodayMs + static_cast<std::uint64_t>(sentFrames) * 1000)
+            .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(sentFrames)}));
+      peer->write(testing::LogBytes(log));
+      peer->flush();
+      QTRY_COMPARE(model.recordCount(), sentFrames);
+    };
+    send(3);                                                          // 0-2: A
+    model.setSidsForwarding({urlA, urlB}, queuesFolder, Station());  // 3-5: A and B
+    send(3);
+    model.setSidsForwarding({urlB}, queuesFolder, Station());        // 6-7: B
+    send(2);
+    QTRY_COMPARE_WITH_TIMEOUT(model.sidsForwarder()->waiting(), 0u, 10000);
+    model.setSidsForwarding({}, queuesFolder, Station());            // 8: none
+    send(1);
+
+    // A is away: what is heard for it waits, also once it is removed (with
+    // what may still wait for it from before).
+    StopReceiver(*a);
+    model.setSidsForwarding({urlA}, queuesFolder, Station());        // 9-10: A, waiting
+    send(2);
+    model.setSidsForwarding({}, queuesFolder, Station());
+    QVERIFY(SidsForwarder({urlA}, queuesFolder, Station()).waiting() >= 2u);
+    StartReceiver(a, port, archiveA);
+    model.setSidsForwarding({urlA}, queuesFolder, Station());
+    QTRY_COMPARE_WITH_TIMEOUT(model.sidsForwarder()->waiting(), 0u, 20000);
+    model.disconnectLive();
+    StopReceiver(*a);
+    StopReceiver(*b);
+    QCOMPARE(KeptUptimes(archiveA), (std::vector<double>{0, 1, 2, 3, 4, 5, 9, 10}));
+    QCOMPARE(KeptUptimes(archiveB), (std::vector<double>{3, 4, 5, 6, 7}));
   }
 };
 
