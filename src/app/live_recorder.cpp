@@ -19,6 +19,7 @@
 #include "app/sids_station.h"
 #include "archive/archive.h"
 #include "archive/archive_import.h"
+#include "archive/live_keeper.h"
 #include "core/kiss_tcp_client.h"
 #include "core/sids_forwarder.h"
 #include "decoder/live_stream.h"
@@ -117,30 +118,38 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   LiveDecoder live(session, cl.logPath.empty() ? nullptr : &log);
   live.setRecycleStore(true);
 
-  // With --archive every frame is kept as it comes; what arrived is made
-  // durable every second, so a crash or a kill loses at most that.
+  // With --archive every frame is kept: what arrived is made durable every
+  // second, so a crash or a kill loses at most that. An archive that cannot
+  // take it (another program writing, a server away, a full disk) is tried
+  // again each second, what arrived meanwhile waiting; the log has it all.
   std::unique_ptr<Archive> archive;
-  std::unique_ptr<ArchiveFrameSink> archiveSink;
+  std::unique_ptr<LiveKeeper> keeper;
   QTimer archiveFlush;
+  std::string archiveTrouble;  // said once, until it is over
+  const auto keep = [&] {
+    if (keeper->flush()) {
+      if (!archiveTrouble.empty()) err << "tirvane-decoder: the archive took the frames that waited\n";
+      archiveTrouble.clear();
+      return true;
+    }
+    if (keeper->error() != archiveTrouble)
+      err << "tirvane-decoder: " << keeper->error() << "; trying again every second (the log has every frame)\n";
+    archiveTrouble = keeper->error();
+    return false;
+  };
   if (!cl.archivePath.empty()) {
     try {
-      archive = OpenArchive(cl.archivePath);
-      archive->beginSource({ArchiveSource::Kind::Live, StationOf(cl), server.text(), 0, 0, {}});
+      // A short wait for another program's write: the next second tries
+      // again, and the recorder's own events never wait long.
+      archive = OpenArchive(cl.archivePath, ArchiveUse::Keep, 500);
     } catch (const ArchiveError& error) {
       err << "tirvane-decoder: " << error.what() << "\n";
       errors.drain(kDrainMs);
       return 1;
     }
-    archiveSink = std::make_unique<ArchiveFrameSink>(*archive, true);
+    keeper = std::make_unique<LiveKeeper>(*archive, StationOf(cl), server.text());
     archiveFlush.setInterval(1000);
-    QObject::connect(&archiveFlush, &QTimer::timeout, [&] {
-      try {
-        archive->flush();
-      } catch (const ArchiveError& error) {
-        err << "tirvane-decoder: " << error.what() << "\n";
-        QCoreApplication::exit(1);
-      }
-    });
+    QObject::connect(&archiveFlush, &QTimer::timeout, keep);
     archiveFlush.start();
   }
 
@@ -159,7 +168,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
     if (!forwarder->problem().isEmpty()) err << "tirvane-decoder: " << forwarder->problem().toStdString() << "\n";
   }
   FrameSinks sinks;
-  sinks.add(archiveSink.get());
+  sinks.add(keeper.get());
   sinks.add(forwarder.get());
   session.setFrameSink(sinks.empty() ? nullptr : &sinks);
 
@@ -196,18 +205,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   });
   QObject::connect(&client, &KissTcpClient::received, [&](const QByteArray& bytes, quint64 at) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    bool fed = false;
-    try {
-      fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
-    } catch (const ArchiveError& error) {
-      // The frames that came are in the log; the archive keeps what it
-      // made durable before.
-      err << "tirvane-decoder: " << error.what() << "\n";
-      archive->abandonSource();
-      client.stop();
-      QCoreApplication::exit(1);
-      return;
-    }
+    const bool fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
     if (const std::string notice = live.takeLogNotice(); !notice.empty())
       err << "tirvane-decoder: " << notice << "\n";
     if (!fed) {
@@ -249,11 +247,14 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   client.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
   int status = QCoreApplication::exec();
   client.stop();
-  if (archive) {
-    try {
-      archive->commitSource();
-    } catch (const ArchiveError& error) {
-      err << "tirvane-decoder: " << error.what() << "\n";
+  if (keeper) {
+    archiveFlush.stop();
+    // What waits is kept now, or said to be only in the log.
+    if (!keep() || keeper->letGo() > 0) {
+      const std::string where = cl.logPath.empty() ? std::string("were not logged either (no --log)")
+                                                   : "are in " + cl.logPath;
+      err << "tirvane-decoder: " << static_cast<long long>(keeper->waiting() + keeper->letGo())
+          << " frames were not kept in the archive; they " << where << "\n";
       status = 1;
     }
   }

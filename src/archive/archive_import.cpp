@@ -82,49 +82,45 @@ FrameSink* ArchiveKeeper::beginLog(const std::string& path) {
     return nullptr;
   }
   open_ = true;
-  live_ = false;
   return this;
 }
 
 FrameSink* ArchiveKeeper::beginLive(const std::string& server) {
   end(false);
   result_.clear();
-  try {
-    archive_.beginSource({ArchiveSource::Kind::Live, station_, server, 0, 0, {}});
-  } catch (const ArchiveError& error) {
-    fail(error);
-    return nullptr;
-  }
-  open_ = true;
-  live_ = true;
-  arrived_ = 0;
-  return this;
+  error_.clear();
+  live_ = std::make_unique<LiveKeeper>(archive_, station_, server);
+  return live_.get();
 }
 
 void ArchiveKeeper::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
                                const TelemetryRecord* record) {
   if (!open_) return;
   try {
-    archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, live_ ? ++arrived_ : end), record);
+    archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, end), record);
   } catch (const ArchiveError& error) {
     fail(error);
   }
 }
 
 void ArchiveKeeper::flush() {
-  if (!open_) return;
-  try {
-    archive_.flush();
-  } catch (const ArchiveError& error) {
-    fail(error);
-  }
+  // What the archive could not take yet waits for the next flush.
+  if (live_) error_ = live_->flush() ? std::string() : live_->error();
 }
 
 void ArchiveKeeper::end(bool whole) {
+  if (live_) {
+    // A live session keeps what came, however it ended.
+    flush();
+    result_ = CountsText(live_->counts());
+    if (live_->waiting() > 0)
+      error_ = live_->error() + " (" + std::to_string(live_->waiting()) + " frames not kept; the session's log has them)";
+    live_.reset();
+    return;
+  }
   if (!open_) return;
   open_ = false;
-  // A live session keeps what came, however it ended.
-  if (!whole && !live_) {
+  if (!whole) {
     archive_.abandonSource();
     return;
   }

@@ -3,9 +3,11 @@
 // or nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "archive/archive.h"
+#include "archive/live_keeper.h"
 #include "decoder/decoder_session.h"
 
 namespace tirvane {
@@ -37,8 +39,10 @@ class ArchiveFrameSink final : public FrameSink {
 
 // Keeps in an archive what a decoding session reads as it reads it, for a
 // caller that decodes in steps (the window): each log whole or not at all,
-// a live session as it comes. A failure of the archive (a full disk) ends
-// the keeping, never the decoding: the session reads on, error() says why.
+// a live session as it comes (a LiveKeeper: what the archive cannot take
+// yet waits for the next flush). A failure of the archive (a full disk)
+// ends the keeping of a log, never the decoding: the session reads on,
+// error() says why.
 class ArchiveKeeper final : public FrameSink {
  public:
   ArchiveKeeper(Archive& archive, std::string station) : archive_(archive), station_(std::move(station)) {}
@@ -48,7 +52,7 @@ class ArchiveKeeper final : public FrameSink {
   // says so) or failed (error()).
   FrameSink* beginLog(const std::string& path);
   FrameSink* beginLive(const std::string& server);
-  // Keeps what arrived of a live session so far.
+  // Keeps what arrived of a live session so far, or tries again.
   void flush();
   // The log or session ends: kept when read whole, else forgotten.
   void end(bool whole);
@@ -68,9 +72,8 @@ class ArchiveKeeper final : public FrameSink {
 
   Archive& archive_;
   std::string station_;
-  bool open_ = false;
-  bool live_ = false;
-  std::uint64_t arrived_ = 0;
+  bool open_ = false;  // a log is being kept
+  std::unique_ptr<LiveKeeper> live_;
   std::string result_, error_;
 };
 

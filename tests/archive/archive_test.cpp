@@ -22,6 +22,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
+#include "archive/live_keeper.h"
 #include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 #include "decode_helpers.h"
@@ -862,6 +863,54 @@ TEST(Archive, ReadingMakesNoArchive) {
     EXPECT_EQ(OpenArchive(name, ArchiveUse::Read)->summary().telemetryRecords, 1u);
   }
   std::filesystem::current_path(cwd);
+}
+
+// A live session whose archive is held by another program, or whose
+// database connection was cut, keeps on: what arrived waits and is kept
+// by a later flush, all in the session's one source. A session that heard
+// nothing leaves no source.
+TEST_P(BothEngines, ALiveSessionOutlastsABusyOrLostArchive) {
+  ArchiveFixture f(GetParam());
+  f.archive.reset();
+  const auto archive = OpenArchive(f.path, ArchiveUse::Keep, 200);
+  LiveKeeper keeper(*archive, "A", "127.0.0.1:8001");
+  DecoderSession session;
+  session.setFrameSink(&keeper);
+  session.beginRun(true);
+  const auto hear = [&](unsigned first) {
+    LogBuilder log;
+    for (unsigned i = first; i < first + 10; ++i)
+      log.binaryTime(kTodayMs + i * kSecond).frame(TelemetryFrame({.uptime = i}));
+    session.decodeLogBytes(log.bytes());
+  };
+  EXPECT_TRUE(keeper.flush());
+  EXPECT_TRUE(archive->keptSources().empty());
+  hear(0);
+  EXPECT_TRUE(keeper.flush());
+  EXPECT_EQ(archive->summary().telemetryRecords, 10u);
+
+  hear(10);
+  if (GetParam() == Engine::Sqlite) {
+    sqlite3* other = nullptr;
+    sqlite3_open(f.path.c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    EXPECT_FALSE(keeper.flush());
+    EXPECT_EQ(keeper.error(), f.path + ": database is locked");
+    EXPECT_EQ(keeper.waiting(), 10u);
+    hear(20);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  } else {
+    // The server ends the program's connection (as a restart does).
+    testing::RunSql(f.path, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND application_name = 'tirvane-decoder'");
+    hear(20);
+  }
+  EXPECT_TRUE(keeper.flush()) << keeper.error();
+  EXPECT_EQ(keeper.waiting(), 0u);
+  EXPECT_EQ(archive->summary().telemetryRecords, 30u);
+  EXPECT_EQ(archive->keptSources().size(), 1u);
+  EXPECT_EQ(f.integrity(), "ok");
 }
 
 TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {

@@ -1,0 +1,63 @@
+#include "archive/live_keeper.h"
+
+#include <random>
+
+#include "archive/archive_import.h"
+
+namespace tirvane {
+namespace {
+
+// A name for the session no other session has: "<archive>/live/<random>".
+std::string SessionOrigin(Archive& archive) {
+  std::random_device random;
+  const std::uint64_t token = static_cast<std::uint64_t>(random()) << 32 | random();
+  std::string text = archive.identity() + "/live/";
+  for (int shift = 60; shift >= 0; shift -= 4) text += "0123456789abcdef"[token >> shift & 15];
+  return text;
+}
+
+void Add(ArchiveCounts& total, const ArchiveCounts& more) {
+  total.newRecords += more.newRecords;
+  total.keptRecords += more.keptRecords;
+  total.otherFrames += more.otherFrames;
+  total.receptions += more.receptions;
+}
+
+}  // namespace
+
+LiveKeeper::LiveKeeper(Archive& archive, std::string station, std::string server)
+    : archive_(archive), source_{ArchiveSource::Kind::Live, std::move(station), std::move(server), 0, 0, {}} {}
+
+void LiveKeeper::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t,
+                            const TelemetryRecord* record) {
+  if (waiting_.size() >= kMaxWaiting) {
+    waiting_.pop_front();
+    ++letGo_;
+  }
+  // The AX.25 bytes: without the KISS type byte.
+  const FrameBytes ax25 = bytes.subspan(1);
+  waiting_.push_back({kind, {ax25.begin(), ax25.end()}, ReceptionOf(state, ++arrived_),
+                      record ? std::optional(*record) : std::nullopt});
+}
+
+bool LiveKeeper::flush() {
+  if (waiting_.empty()) return true;
+  try {
+    // The session's source is made with its first kept frame, and found
+    // again by its origin after a failure.
+    if (source_.origin.empty()) source_.origin = SessionOrigin(archive_);
+    archive_.beginSource(source_);
+    for (const Waiting& w : waiting_) archive_.addFrame(w.kind, w.bytes, w.reception, w.record ? &*w.record : nullptr);
+    archive_.commitSource();
+  } catch (const ArchiveError& error) {
+    archive_.abandonSource();
+    error_ = error.what();
+    return false;
+  }
+  Add(counts_, archive_.counts());
+  waiting_.clear();
+  error_.clear();
+  return true;
+}
+
+}  // namespace tirvane
