@@ -25,6 +25,25 @@ std::string ArrayText(const std::vector<std::int64_t>& values) {
   return text + "}";
 }
 
+// Moves kept frames' times earlier (`move` says whether it moved any),
+// unless another program kept a frame of the same bytes that near a new
+// time meanwhile: nullopt, and the frames stay where they are (a reception
+// there is a later one of its frame, as the one-frame rule has it).
+template <typename Move>
+std::optional<bool> UnlessAnotherFrameIsNear(Connection& db, Move&& move) {
+  db.exec("SAVEPOINT move");
+  try {
+    const bool moved = move();
+    db.exec("RELEASE SAVEPOINT move");
+    return moved;
+  } catch (const Error& error) {
+    if (error.state() != "23P01") throw;
+    db.exec("ROLLBACK TO SAVEPOINT move");
+    db.exec("RELEASE SAVEPOINT move");
+    return std::nullopt;
+  }
+}
+
 // "c34 = ..., c35 = ..., c36 = ..." for a record with values (a frame
 // without keeps none).
 std::string StationChannelsSet(const char* azimuth, const char* elevation, const char* illumination) {
@@ -337,16 +356,20 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
       throw Error(path() + ": a frame's content key matches another's that is not the same frame", "");
     // This copy is a reception of the frame the other program kept: its
     // list of stations, and its time where this one is earlier.
-    const KeptFirst first{other.integer(0, 0), other.integer(0, 1)};
-    kept[f.id] = first;
+    KeptFirst first{other.integer(0, 0), other.integer(0, 1)};
     if (f.telemetry)
       db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1",
                {std::to_string(first.id), stationName_});
     const auto value = [&](ChannelIndex c) { return std::to_string(n.values ? (*n.values)[c].value_or(0) : 0); };
-    db_.exec("UPDATE frames SET time_ms = $2, station_given = $3, " + StationChannelsSet("$4::bigint", "$5::bigint", "$6::bigint") +
-                 " WHERE id = $1 AND time_ms > $2",
-             {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven),
-              value(channel::kAzimuth), value(channel::kElevation), value(channel::kIllumination)});
+    const std::optional<bool> moved = UnlessAnotherFrameIsNear(db_, [&] {
+      return db_.exec("UPDATE frames SET time_ms = $2, station_given = $3, " +
+                          StationChannelsSet("$4::bigint", "$5::bigint", "$6::bigint") + " WHERE id = $1 AND time_ms > $2",
+                      {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven),
+                       value(channel::kAzimuth), value(channel::kElevation), value(channel::kIllumination)})
+                 .affected() > 0;
+    });
+    if (moved.value_or(false)) first.timeMs = f.timeMs;
+    kept[f.id] = first;
   }
 }
 
@@ -390,7 +413,7 @@ void PgArchive::writeBatch() {
     const auto at = kept.find(f.id);
     if (at == kept.end()) continue;
     f.id = at->second.id;
-    f.timeMs = std::min(f.timeMs, at->second.timeMs);
+    f.timeMs = at->second.timeMs;
     if (f.telemetry) --counts_.newRecords, ++counts_.keptRecords;
     else --counts_.otherFrames;
   }
@@ -414,10 +437,22 @@ void PgArchive::writeMoves() {
                                   ArrayText(il)};
   static const std::string moves = "unnest($1::bigint[], $2::bigint[], $3::smallint[], $4::bigint[], $5::bigint[], "
                                    "$6::bigint[]) AS m(id, t, g, az, el, il)";
-  db_.exec("UPDATE frames f SET time_ms = NULL FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t", params);
-  db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " + StationChannelsSet("m.az", "m.el", "m.il") +
-               " FROM " + moves + " WHERE f.id = m.id AND f.time_ms IS NULL",
-           params);
+  const auto moveAll = [&](const std::vector<Param>& p) {
+    db_.exec("UPDATE frames f SET time_ms = NULL FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t", p);
+    return db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " +
+                        StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
+                        " WHERE f.id = m.id AND f.time_ms IS NULL",
+                    p)
+               .affected() > 0;
+  };
+  if (UnlessAnotherFrameIsNear(db_, [&] { return moveAll(params); })) return;
+  // Another program kept a frame of the same bytes near one of the new
+  // times: each move on its own, and those it stops stay where they are.
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    UnlessAnotherFrameIsNear(db_, [&] {
+      return moveAll({ArrayText({ids[i]}), ArrayText({times[i]}), ArrayText({bits[i]}), ArrayText({az[i]}),
+                      ArrayText({el[i]}), ArrayText({il[i]})});
+    });
 }
 
 void PgArchive::writeHeardBy() {

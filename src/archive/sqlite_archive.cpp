@@ -253,6 +253,19 @@ void SqliteArchive::open() {
            "; this one knows up to " + std::to_string(kSchemaVersion) + ")");
 
   if (reading_ && empty) refuse("is not a tirvane-decoder archive (an empty file)");
+  // A damaged archive is said to be so before anything is written to it:
+  // writing would spread the damage, and the user needs the backup now.
+  if (!empty && (!reading_ || version < kSchemaVersion)) {
+    Statement check(db_, "PRAGMA quick_check(1)", path_);
+    std::string verdict = "ok";
+    try {
+      if (check.step()) verdict = check.text(0);
+    } catch (const ArchiveError& error) {
+      verdict = error.what();
+      if (verdict.starts_with(path_ + ": ")) verdict.erase(0, path_.size() + 2);
+    }
+    if (verdict != "ok") refuse("is damaged (" + verdict + "); nothing was written to it");
+  }
   if (reading_ && version < kSchemaVersion) {
     // An archive of an older program is brought up to date once, by the
     // first program that opens it, reader or not.

@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import urllib.error
 import urllib.request
 
 program, make_log, sample = sys.argv[1:4]
@@ -140,10 +141,36 @@ fields = {"noradID": "99002", "source": "SIDS1", "timestamp": "2014-11-17T10:23:
 body = urllib.parse.urlencode(fields).encode()
 with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=body), timeout=10) as answer:
     check("--serve-sids answer", (answer.status, answer.read()) == (200, b"OK\n"))
+# The server ends the receiver's connection (as a restart does): the next
+# report is kept all the same, on a new connection.
+subprocess.run(["psql", "-q", team, "-c",
+                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                "AND application_name = 'tirvane-decoder'"], env=env, check=True, capture_output=True)
+fields.update(source="SIDS2", timestamp="2014-11-17T10:23:46.000Z")
+answers = []
+for _ in range(10):
+    try:
+        with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
+                                                           data=urllib.parse.urlencode(fields).encode()),
+                                    timeout=10) as answer:
+            answers.append(answer.status)
+            break
+    except urllib.error.HTTPError as error:
+        answers.append(error.code)
+        time.sleep(0.5)
+check("--serve-sids after its connection was cut", answers and answers[-1] == 200, answers)
 server.send_signal(signal.SIGTERM)
 server.communicate(timeout=20)
 status, out, err = run("--archive-info", "--archive", team)
-check("--serve-sids kept", b"SIDS1" in out, out)
+check("--serve-sids kept", b"SIDS1" in out and b"SIDS2" in out, out)
+
+# An address that cannot be read is never repeated: it may hold a password.
+for address in ("postgresql://u:S3cr3tPW@[::1/db", "postgresql://u@localhost/db?password=S3cr3tPW&bogus=1",
+                "postgresql://u:S3cr3tPW@localhost/db?%zz=1"):
+    for command in (["--archive-info"], ["--import", sample], ["--query", "9"]):
+        status, out, err = run(*(command + ["--archive", address]))
+        check("%s with %s" % (command[0], address), status == 1 and b"S3cr3tPW" not in out + err and
+              err.startswith(b"tirvane-decoder: "), (status, out, err))
 
 if failures:
     print("\n".join(failures))

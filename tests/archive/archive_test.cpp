@@ -715,6 +715,34 @@ TEST_P(BothEngines, ALogThatCannotBeReadKeepsNothing) {
   EXPECT_EQ(f.count("SELECT count(*) FROM frames"), 0u);
 }
 
+// An archive damaged on disk (bits flipped in the middle, a page zeroed)
+// is said to be damaged before anything is written to it, and left as it
+// was.
+TEST(Archive, ADamagedArchiveIsSaidSoAndLeftAsItWas) {
+  for (const bool zeroed : {false, true}) {
+    SCOPED_TRACE(zeroed ? "a page zeroed" : "bits flipped");
+    ArchiveFixture f;
+    LogBuilder log;
+    for (unsigned i = 0; i < 3000; ++i) log.binaryTime(kTodayMs + i * kSecond).frame(TelemetryFrame({.uptime = i}));
+    ASSERT_TRUE(f.import(log, "A").ok);
+    f.archive.reset();
+    std::string bytes = testing::ReadFile(f.path);
+    ASSERT_GT(bytes.size(), 200'000u);
+    const std::size_t page = 16384, at = bytes.size() / 2 / page * page;
+    for (std::size_t i = at; i < at + page; ++i)
+      bytes[i] = zeroed ? '\0' : static_cast<char>(bytes[i] ^ (i % 7 == 0 ? 0x5A : 0));
+    testing::WriteFile(f.path, bytes);
+    try {
+      OpenArchive(f.path);
+      ADD_FAILURE() << "a damaged archive was opened to keep";
+    } catch (const ArchiveError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(f.path + ": is damaged (")) << error.what();
+      EXPECT_TRUE(std::string(error.what()).ends_with("); nothing was written to it")) << error.what();
+    }
+    EXPECT_EQ(testing::ReadFile(f.path), bytes);
+  }
+}
+
 TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
   ArchiveFixture f;
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
@@ -941,6 +969,44 @@ TEST_P(BothEngines, TwoImportsAtOnceBothSucceed) {
   if (GetParam() == Engine::Sqlite) {
     EXPECT_EQ(IntegrityCheck(path), "ok");
   }
+}
+
+// Six stations keep copies of one pass, each four minutes after the one
+// before, all at once: frames of one content meet within ten minutes of
+// each other from every side, and another program may move a frame to
+// where this one would. Every import succeeds and every reception is kept.
+TEST_P(BothEngines, SixTimeShiftedCopiesKeptAtOnce) {
+  testing::TempDir dir;
+  const std::string path = GetParam() == Engine::Sqlite ? dir / "archive.sqlite" : testing::FreshDatabase();
+  OpenArchive(path).reset();
+  constexpr unsigned kStations = 6, kFrames = 300;
+  std::vector<pid_t> children;
+  for (unsigned n = 0; n < kStations; ++n) {
+    LogBuilder log;
+    for (unsigned i = 0; i < kFrames; ++i)
+      log.binaryTime(kTodayMs + n * 4 * kMinute + i * 2 * kSecond).frame(TelemetryFrame({.uptime = i}));
+    const std::string file = dir / ("copy" + std::to_string(n) + ".kss");
+    testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(log.bytes().data()), log.bytes().size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const auto archive = OpenArchive(path);
+      const ImportOutcome outcome = ImportLog(*archive, file, "S" + std::to_string(n));
+      if (!outcome.ok) std::fprintf(stderr, "S%u: %s\n", n, outcome.error.c_str());
+      ::_exit(outcome.ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM receptions"), kStations * kFrames);
+  // Frames of one content stay more than ten minutes apart.
+  const std::string same = GetParam() == Engine::Sqlite ? "u.head_id = t.head_id AND u.body = t.body" : "u.bytes = t.bytes";
+  EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry t JOIN telemetry u ON " + same +
+                              " AND u.id > t.id AND abs(u.time_ms - t.time_ms) <= 600000"),
+            0u);
 }
 
 // Keeps a live session's frames, flushing every few, as the recorder does

@@ -159,8 +159,13 @@ class MissionWindowTest : public QObject {
     QCOMPARE(ReadBytes(QString::fromStdString(archive)), QByteArray("not an archive at all", 21));
   }
 
-  void anEmptyArchiveHasNoMission() {
+  void aMissingOrEmptyArchiveHasNoMission() {
+    // Looking makes no archive.
     QVERIFY(!window->showMission(false) && !window->showMission(true));
+    QCOMPARE(status(), QStringLiteral("no archive at ") + QString::fromStdString(archive));
+    QVERIFY(!QFile::exists(QString::fromStdString(archive)));
+    OpenArchive(archive).reset();
+    QVERIFY(!window->showMission(true));
     QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
     QVERIFY(window->chart().isVisible());
     QVERIFY2(status().startsWith(QStringLiteral("The archive holds no telemetry records with a time yet")),
