@@ -22,9 +22,9 @@
 //   element_sets      as in SQLite
 // Views give it in the SQLite archive's plain terms: telemetry, receptions
 // (with station names and values in their units), telemetry_values.
-// The chart's spans are counted from the frames when asked for: the
-// database groups a mission's records faster than it could keep tallies
-// that many writers share.
+//   levels            each channel's minimum and maximum over spans of the
+//                     widths kLevelWidthsMs, as in SQLite: each writer
+//                     counts the spans it touched again before it commits
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +97,7 @@ CREATE VIEW receptions AS
          r.azimuth / 100.0 AS azimuth, r.elevation / 100.0 AS elevation, r.illumination / 100.0 AS illumination
   FROM frame_receptions r JOIN sources so ON so.id = r.source_id JOIN stations st ON st.id = so.station_id;
 )sql";
+  sql += LevelsSchema();
   sql += "CREATE VIEW telemetry_values AS SELECT id AS frame_id, time_ms, heard_by AS stations";
   for (int i = 0; i < kChannelCount; ++i) sql += ", c" + std::to_string(i) + " / 100.0 AS c" + std::to_string(i);
   sql += " FROM frames WHERE kind = 4;\n";
@@ -194,6 +195,10 @@ void PgArchive::upgrade(std::int64_t from) {
         "FROM frame_receptions r JOIN frames t ON t.id = r.frame_id AND t.time_ms = r.time_ms "
         "WHERE t.kind = 4 AND t.c0 IS NOT NULL ORDER BY r.frame_id, r.source_id, r.\"offset\") AS r "
         "WHERE f.id = r.frame_id");
+    // The chart's levels are kept as records arrive, no longer counted
+    // from every record at each drawing.
+    db_.exec("DROP TABLE IF EXISTS levels;\n" + LevelsSchema());
+    buildLevels();
   }
 }
 
@@ -312,40 +317,6 @@ void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<
     }
     db_.exec("CLOSE records");
   });
-}
-
-void PgArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
-                            const std::function<void(const ArchiveSpan&)>& each) {
-  const std::vector<int> channels = ChannelsOf(query);
-  std::string columns;
-  for (const int c : channels) columns += ", min(c" + std::to_string(c) + "), max(c" + std::to_string(c) + ")";
-  // A span counts when it starts in the range: its records lie from its
-  // start to a width beyond the range's end.
-  const std::int64_t from = query.fromMs.value_or(std::numeric_limits<std::int64_t>::min());
-  const std::int64_t to = query.toMs.value_or(std::numeric_limits<std::int64_t>::max());
-  const std::int64_t recordsTo = to > std::numeric_limits<std::int64_t>::max() - widthMs ? to : to + widthMs - 1;
-  const std::string w = std::to_string(widthMs);
-  const Result r = db_.exec("SELECT start" + columns + ", count(*) FROM (SELECT time_ms - ((time_ms % " + w +
-                                ") + " + w + ") % " + w +
-                                " AS start, * FROM frames WHERE kind = 4 AND time_ms >= $1 AND time_ms <= $2) "
-                                "AS spans GROUP BY start HAVING start >= $1 AND start <= $3 ORDER BY start",
-                            {std::to_string(from), std::to_string(recordsTo), std::to_string(to)});
-  ArchiveSpan span;
-  span.widthMs = widthMs;
-  span.min.fill(std::nan(""));
-  span.max.fill(std::nan(""));
-  const int countColumn = 1 + 2 * static_cast<int>(channels.size());
-  for (int row = 0; row < r.rows(); ++row) {
-    span.startMs = r.integer(row, 0);
-    span.records = static_cast<std::uint64_t>(r.integer(row, countColumn));
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-      const int column = 1 + 2 * static_cast<int>(i);
-      const auto c = static_cast<std::size_t>(channels[i]);
-      span.min[c] = r.isNull(row, column) ? std::nan("") : static_cast<double>(r.integer(row, column)) / 100;
-      span.max[c] = r.isNull(row, column + 1) ? std::nan("") : static_cast<double>(r.integer(row, column + 1)) / 100;
-    }
-    each(span);
-  }
 }
 
 std::size_t PgArchive::keepElementSets(const std::vector<ArchivedElementSet>& sets) {

@@ -76,6 +76,10 @@ void PgArchive::rollback() {
   }
   inTransaction_ = false;
   forgetBatch();
+  moves_.clear();
+  heardBy_.clear();
+  joins_.clear();
+  touchedSpans_.clear();
   window_.clear();
   untimed_.clear();
   frames_.clear();
@@ -86,8 +90,6 @@ void PgArchive::rollback() {
 void PgArchive::forgetBatch() {
   newFrames_.clear();
   receptions_.clear();
-  moves_.clear();
-  heardBy_.clear();
 }
 
 std::int64_t PgArchive::nextFrameId() {
@@ -243,6 +245,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     if (reception.timeMs) window_.emplace(hash, &known);
     else untimed_.emplace(hash, &known);
     NewFrame added{&known, kind, StationBits(reception), std::nullopt};
+    if (telemetry && reception.timeMs) touchSpan(*reception.timeMs);
     if (telemetry && record) {
       added.values.emplace();
       for (std::size_t i = 0; i < kChannelCount; ++i) (*added.values)[i] = Hundredths(record->values[i]);
@@ -272,6 +275,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     if (earlier) {
       // The record's station channels go with its time: one reception,
       // the earliest, gives both.
+      if (telemetry) touchSpan(frame->timeMs), touchSpan(*reception.timeMs);
       frame->timeMs = *reception.timeMs;
       const auto station = store::StationChannels(reception);
       if (frame->pending >= 0) {
@@ -289,7 +293,8 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (newFrames_.size() >= kBatch || receptions_.size() >= kBatch) writeBatch();
 }
 
-void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept) {
+void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
+                               std::map<std::int64_t, Move>& moves) {
   std::string rows;
   rows.reserve(newFrames_.size() * 400);
   for (const NewFrame& n : newFrames_) {
@@ -325,11 +330,12 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept) {
     if (error.state() != "23P01") throw;
     db_.exec("ROLLBACK TO SAVEPOINT frames");
     db_.exec("RELEASE SAVEPOINT frames");
-    insertOneByOne(kept);
+    insertOneByOne(kept, joins, moves);
   }
 }
 
-void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
+void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
+                               std::map<std::int64_t, Move>& moves) {
   static const std::string insert = [] {
     std::string columns, marks;
     for (int i = 0; i < kChannelCount; ++i) {
@@ -355,58 +361,43 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept) {
     if (other.rows() == 0)
       throw Error(path() + ": a frame's content key matches another's that is not the same frame", "");
     // This copy is a reception of the frame the other program kept: its
-    // list of stations, and its time where this one is earlier.
+    // list of stations, and its time where this one is earlier, both
+    // written as the transaction ends (see flush).
     KeptFirst first{other.integer(0, 0), other.integer(0, 1)};
-    if (f.telemetry)
-      db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = $1",
-               {std::to_string(first.id), stationName_});
-    const auto value = [&](ChannelIndex c) { return std::to_string(n.values ? (*n.values)[c].value_or(0) : 0); };
-    const std::optional<bool> moved = UnlessAnotherFrameIsNear(db_, [&] {
-      return db_.exec("UPDATE frames SET time_ms = $2, station_given = $3, " +
-                          StationChannelsSet("$4::bigint", "$5::bigint", "$6::bigint") + " WHERE id = $1 AND time_ms > $2",
-                      {std::to_string(first.id), std::to_string(f.timeMs), std::to_string(n.stationGiven),
-                       value(channel::kAzimuth), value(channel::kElevation), value(channel::kIllumination)})
-                 .affected() > 0;
-    });
-    if (moved.value_or(false)) first.timeMs = f.timeMs;
+    if (f.telemetry) {
+      touchSpan(first.timeMs);
+      joins.insert(first.id);
+    }
+    if (f.timeMs < first.timeMs) {
+      std::array<std::int64_t, 3> station{};
+      for (std::size_t k = 0; k < 3; ++k)
+        station[k] = n.values ? (*n.values)[channel::kAzimuth + k].value_or(0) : 0;
+      moves[first.id] = {f.timeMs, n.stationGiven, station};
+      first.timeMs = f.timeMs;
+    }
     kept[f.id] = first;
   }
 }
 
-namespace {
-
-// The Postgres error codes worth a second try: a deadlock, a serialization
-// failure. Waiting longer each time lets the other transaction end first.
-template <typename F>
-void Retrying(Connection& db, F&& step) {
-  for (int attempt = 1;; ++attempt) {
-    db.exec("SAVEPOINT step");
-    try {
-      step();
-      db.exec("RELEASE SAVEPOINT step");
-      return;
-    } catch (const Error& error) {
-      if ((error.state() != "40P01" && error.state() != "40001") || attempt == 8) throw;
-      db.exec("ROLLBACK TO SAVEPOINT step");
-      db.exec("RELEASE SAVEPOINT step");
-      std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt + std::rand() % 100));
-    }
-  }
-}
-
-}  // namespace
-
 void PgArchive::writeBatch() {
-  if (newFrames_.empty() && receptions_.empty() && moves_.empty() && heardBy_.empty()) return;
+  if (newFrames_.empty() && receptions_.empty()) return;
   std::map<std::int64_t, KeptFirst> kept;  // this batch's frame: the one another program kept first
+  std::set<std::int64_t> joins;            // frames another program kept that this station joins
+  std::map<std::int64_t, Move> moves;      // and those that move to this station's earlier time
   // Each try from the batch as it was: nothing of it changes until written.
+  // Only new rows are written here; changes to rows that may be another
+  // program's wait for the transaction's end, so that no two programs
+  // keeping logs at once each hold a row the other needs.
   Retrying(db_, [&] {
     kept.clear();
-    writeMoves();
-    if (!newFrames_.empty()) writeNewFrames(kept);
-    writeHeardBy();
+    joins.clear();
+    moves.clear();
+    if (!newFrames_.empty()) writeNewFrames(kept, joins, moves);
     writeReceptions(kept);
   });
+  joins_.insert(joins.begin(), joins.end());
+  for (const auto& [id, move] : moves)
+    if (const auto at = moves_.find(id); at == moves_.end() || move.timeMs < at->second.timeMs) moves_[id] = move;
   for (const NewFrame& n : newFrames_) {
     KnownFrame& f = *n.frame;
     f.pending = -1;
@@ -418,6 +409,26 @@ void PgArchive::writeBatch() {
     else --counts_.otherFrames;
   }
   forgetBatch();
+}
+
+// What the transaction changes in rows that were there before it: earlier
+// times, station lists. Written last, in one step that a deadlock with
+// another program's end rolls back and writes again.
+void PgArchive::writeChanges() {
+  if (moves_.empty() && heardBy_.empty() && joins_.empty()) return;
+  Retrying(db_, [&] {
+    writeMoves();
+    writeHeardBy();
+    if (!joins_.empty()) {
+      std::string ids = "{";
+      for (const std::int64_t id : joins_) ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+      db_.exec("UPDATE frames SET heard_by = tirvane_with_station(heard_by, $2) WHERE id = ANY($1::bigint[])",
+               {ids + "}", stationName_});
+    }
+  });
+  moves_.clear();
+  heardBy_.clear();
+  joins_.clear();
 }
 
 void PgArchive::writeMoves() {
@@ -513,6 +524,8 @@ void PgArchive::flush() {
   if (!inTransaction_) return;
   try {
     writeBatch();
+    writeChanges();
+    writeLevels();
     db_.exec("COMMIT");
   } catch (...) {
     rollback();

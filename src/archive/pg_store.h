@@ -22,12 +22,38 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "archive/archive.h"
 #include "archive/pg_connection.h"
 #include "archive/store_common.h"
 
 namespace tirvane::pg {
+
+// The Postgres error codes worth a second try: a deadlock, a serialization
+// failure. Waiting longer each time lets the other transaction end first.
+template <typename F>
+inline void Retrying(Connection& db, F&& step) {
+  for (int attempt = 1;; ++attempt) {
+    db.exec("SAVEPOINT step");
+    try {
+      step();
+      db.exec("RELEASE SAVEPOINT step");
+      return;
+    } catch (const Error& error) {
+      if ((error.state() != "40P01" && error.state() != "40001") || attempt == 8) throw;
+      db.exec("ROLLBACK TO SAVEPOINT step");
+      db.exec("RELEASE SAVEPOINT step");
+      std::this_thread::sleep_for(std::chrono::milliseconds(25 * attempt + std::rand() % 100));
+    }
+  }
+}
+
+// The chart's levels as the archive keeps them: the table, with a
+// minimum and a maximum column per channel.
+std::string LevelsSchema();
 
 // A frame the one-frame rule knows: kept, or new in the batch being made.
 struct KnownFrame {
@@ -106,13 +132,24 @@ class PgArchive final : public Archive {
   };
   void writeBatch();
   void writeMoves();
-  void writeNewFrames(std::map<std::int64_t, KeptFirst>& kept);
+  struct Move;
+  void writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
+                      std::map<std::int64_t, Move>& moves);
   // After another program kept some of the batch's frames first: each new
   // frame on its own, a kept one becoming a reception of the other's.
-  void insertOneByOne(std::map<std::int64_t, KeptFirst>& kept);
+  void insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
+                      std::map<std::int64_t, Move>& moves);
+  void writeChanges();
   void writeHeardBy();
   void writeReceptions(const std::map<std::int64_t, KeptFirst>& kept);
   void forgetBatch();
+  // The levels' spans the transaction's records touched, counted again
+  // from the records (the finest) and from the level below (the wider),
+  // under their rows' locks: exact whoever writes at the same time.
+  void writeLevels();
+  // Every span of every level, counted from the records (an upgrade).
+  void buildLevels();
+  void touchSpan(std::int64_t timeMs) { touchedSpans_.insert(store::SpanStart(timeMs, kLevelWidthsMs[0])); }
 
   Connection db_;
   bool reading_;  // opened to read only: never made
@@ -141,16 +178,21 @@ class PgArchive final : public Archive {
   // The batch being made.
   std::vector<NewFrame> newFrames_;
   std::vector<Reception> receptions_;
-  // Kept frames whose time moves to an earlier reception: its time, its
-  // station bits and station channels.
+  // The transaction's changes to frames kept before it, written as it
+  // ends: frames whose time moves to an earlier reception (its time, its
+  // station bits and station channels), ...
   struct Move {
     std::int64_t timeMs = 0;
     std::uint8_t stationGiven = 0;
     std::array<std::int64_t, 3> station{};
   };
   std::map<std::int64_t, Move> moves_;
-  // Kept frames this station joins: the list as read, and with it.
+  // ... frames this station joins (the list as read, and with it), ...
   std::map<std::int64_t, std::pair<std::string, std::string>> heardBy_;
+  // ... and frames another program kept first that this station joins.
+  std::set<std::int64_t> joins_;
+  // Spans of the finest level whose records the transaction added or moved.
+  std::set<std::int64_t> touchedSpans_;
 };
 
 }  // namespace tirvane::pg

@@ -1056,7 +1056,11 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
     if (child == 0) {
       try {
         const auto archive = OpenArchive(path);
-        if (n >= 2) ::_exit(ImportLog(*archive, file, station).ok ? 0 : 1);
+        if (n >= 2) {
+          const ImportOutcome outcome = ImportLog(*archive, file, station);
+          if (!outcome.ok) std::fprintf(stderr, "%s: %s\n", station.c_str(), outcome.error.c_str());
+          ::_exit(outcome.ok ? 0 : 1);
+        }
         archive->beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0, {}});
         FlushingSink sink(*archive);
         DecoderSession session;

@@ -1,0 +1,153 @@
+// The PostgreSQL archive's levels: each channel's minimum and maximum over
+// spans of time, kept as records arrive (as in the SQLite archive), so that
+// a mission's chart reads a few thousand rows however many records it
+// holds. Each writer counts the spans it touched again, from the records,
+// while it holds their rows: two writers of one span take turns, and the
+// one that counts last sees what the other committed.
+#include <cmath>
+#include <limits>
+
+#include "archive/pg_store.h"
+
+namespace tirvane::pg {
+namespace {
+
+std::string ArrayOf(const std::set<std::int64_t>& values) {
+  std::string text = "{";
+  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
+  return text + "}";
+}
+
+// ", min(c0) AS min0, max(c0) AS max0, ..." over the records, or over the
+// spans of the level below.
+std::string Extremes(bool ofSpans) {
+  std::string columns;
+  for (int i = 0; i < kChannelCount; ++i) {
+    const std::string n = std::to_string(i);
+    columns += ofSpans ? ", min(n.min" + n + "), max(n.max" + n + ")" : ", min(f.c" + n + "), max(f.c" + n + ")";
+  }
+  return columns;
+}
+
+std::string ExtremeColumns() {
+  std::string columns;
+  for (int i = 0; i < kChannelCount; ++i) columns += ", min" + std::to_string(i) + ", max" + std::to_string(i);
+  return columns;
+}
+
+}  // namespace
+
+std::string LevelsSchema() {
+  std::string sql = "CREATE TABLE levels(width_ms bigint NOT NULL, start_ms bigint NOT NULL, records bigint NOT NULL";
+  for (int i = 0; i < kChannelCount; ++i) sql += ", min" + std::to_string(i) + " bigint, max" + std::to_string(i) + " bigint";
+  return sql + ", PRIMARY KEY(width_ms, start_ms));\n";
+}
+
+void PgArchive::writeLevels() {
+  if (touchedSpans_.empty()) return;
+  // The spans of every level the touched ones lie in.
+  std::vector<std::set<std::int64_t>> spans(kLevelWidthsMs.size());
+  spans[0] = touchedSpans_;
+  for (std::size_t level = 1; level < kLevelWidthsMs.size(); ++level)
+    for (const std::int64_t start : spans[level - 1]) spans[level].insert(store::SpanStart(start, kLevelWidthsMs[level]));
+  static const std::string recountRecords =
+      "UPDATE levels l SET records = a.n" + [] {
+        std::string set;
+        for (int i = 0; i < kChannelCount; ++i)
+          set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
+                 std::to_string(i);
+        return set;
+      }() + " FROM (SELECT s.start, count(f.id) AS n" + [] {
+        std::string columns;
+        for (int i = 0; i < kChannelCount; ++i)
+          columns += ", min(f.c" + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(f.c" + std::to_string(i) +
+                     ") AS max" + std::to_string(i);
+        return columns;
+      }() + " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN frames f ON f.kind = 4 AND f.time_ms >= s.start "
+            "AND f.time_ms < s.start + $1::bigint GROUP BY s.start) AS a "
+            "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
+  static const std::string recountSpans =
+      "UPDATE levels l SET records = a.n" + [] {
+        std::string set;
+        for (int i = 0; i < kChannelCount; ++i)
+          set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
+                 std::to_string(i);
+        return set;
+      }() + " FROM (SELECT s.start, coalesce(sum(n.records), 0) AS n" + [] {
+        std::string columns;
+        for (int i = 0; i < kChannelCount; ++i)
+          columns += ", min(n.min" + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(n.max" +
+                     std::to_string(i) + ") AS max" + std::to_string(i);
+        return columns;
+      }() + " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN levels n ON n.width_ms = $3::bigint "
+            "AND n.start_ms >= s.start AND n.start_ms < s.start + $1::bigint GROUP BY s.start) AS a "
+            "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
+  Retrying(db_, [&] {
+    // The rows, made where missing and held, in one order for every
+    // writer (the finest level first, each by time), each row once: no two
+    // writers wait on each other in a circle.
+    for (std::size_t level = 0; level < spans.size(); ++level)
+      db_.exec("INSERT INTO levels(width_ms, start_ms, records) SELECT $1::bigint, s, 0 FROM unnest($2::bigint[]) AS s "
+               "ORDER BY s ON CONFLICT (width_ms, start_ms) DO UPDATE SET records = levels.records",
+               {std::to_string(kLevelWidthsMs[level]), ArrayOf(spans[level])});
+    // Counted with what every other writer committed until now.
+    for (std::size_t level = 0; level < spans.size(); ++level) {
+      const std::string width = std::to_string(kLevelWidthsMs[level]);
+      if (level == 0)
+        db_.exec(recountRecords, {width, ArrayOf(spans[level])});
+      else
+        db_.exec(recountSpans, {width, ArrayOf(spans[level]), std::to_string(kLevelWidthsMs[level - 1])});
+    }
+    for (std::size_t level = 0; level < spans.size(); ++level)
+      db_.exec("DELETE FROM levels WHERE width_ms = $1::bigint AND start_ms = ANY($2::bigint[]) AND records = 0",
+               {std::to_string(kLevelWidthsMs[level]), ArrayOf(spans[level])});
+  });
+  touchedSpans_.clear();
+}
+
+void PgArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
+                            const std::function<void(const ArchiveSpan&)>& each) {
+  std::vector<int> channels = query.channels;
+  if (channels.empty())
+    for (int i = 0; i < kChannelCount; ++i) channels.push_back(i);
+  std::string columns;
+  for (const int c : channels) columns += ", min" + std::to_string(c) + ", max" + std::to_string(c);
+  const Result r = db_.exec("SELECT start_ms, records" + columns +
+                                " FROM levels WHERE width_ms = $1 AND start_ms >= $2 AND start_ms <= $3 ORDER BY start_ms",
+                            {std::to_string(widthMs),
+                             std::to_string(query.fromMs.value_or(std::numeric_limits<std::int64_t>::min())),
+                             std::to_string(query.toMs.value_or(std::numeric_limits<std::int64_t>::max()))});
+  ArchiveSpan span;
+  span.widthMs = widthMs;
+  span.min.fill(std::nan(""));
+  span.max.fill(std::nan(""));
+  for (int row = 0; row < r.rows(); ++row) {
+    span.startMs = r.integer(row, 0);
+    span.records = static_cast<std::uint64_t>(r.integer(row, 1));
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      const int column = 2 + 2 * static_cast<int>(i);
+      const auto c = static_cast<std::size_t>(channels[i]);
+      span.min[c] = r.isNull(row, column) ? std::nan("") : static_cast<double>(r.integer(row, column)) / 100;
+      span.max[c] = r.isNull(row, column + 1) ? std::nan("") : static_cast<double>(r.integer(row, column + 1)) / 100;
+    }
+    each(span);
+  }
+}
+
+void PgArchive::buildLevels() {
+  // Every span of the finest level from the records, each wider one from
+  // the level below.
+  const std::string w0 = std::to_string(kLevelWidthsMs[0]);
+  db_.exec("INSERT INTO levels(width_ms, start_ms, records" + ExtremeColumns() + ") SELECT " + w0 +
+           ", start, count(*)" + Extremes(false) + " FROM (SELECT time_ms - ((time_ms % " + w0 + ") + " + w0 + ") % " +
+           w0 + " AS start, * FROM frames WHERE kind = 4 AND time_ms IS NOT NULL) AS f GROUP BY start");
+  for (std::size_t level = 1; level < kLevelWidthsMs.size(); ++level) {
+    const std::string w = std::to_string(kLevelWidthsMs[level]);
+    db_.exec("INSERT INTO levels(width_ms, start_ms, records" + ExtremeColumns() + ") SELECT " + w +
+             ", start, sum(records)" + Extremes(true) + " FROM (SELECT start_ms - ((start_ms % " + w + ") + " + w +
+             ") % " + w + " AS start, * FROM levels WHERE width_ms = " + std::to_string(kLevelWidthsMs[level - 1]) +
+             ") AS n GROUP BY start");
+  }
+}
+
+}  // namespace tirvane::pg
