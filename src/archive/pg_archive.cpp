@@ -22,6 +22,9 @@
 //   element_sets      as in SQLite
 // Views give it in the SQLite archive's plain terms: telemetry, receptions
 // (with station names and values in their units), telemetry_values.
+//   tallies           the summary's counts (telemetry records and their
+//                     receptions, frames): a row a transaction adds,
+//                     summed when asked for, now and then made one
 //   levels            each channel's minimum and maximum over spans of the
 //                     widths kLevelWidthsMs, as in SQLite: each writer
 //                     counts the spans it touched again before it commits
@@ -98,6 +101,7 @@ CREATE VIEW receptions AS
   FROM frame_receptions r JOIN sources so ON so.id = r.source_id JOIN stations st ON st.id = so.station_id;
 )sql";
   sql += LevelsSchema();
+  sql += TalliesSchema();
   sql += "CREATE VIEW telemetry_values AS SELECT id AS frame_id, time_ms, heard_by AS stations";
   for (int i = 0; i < kChannelCount; ++i) sql += ", c" + std::to_string(i) + " / 100.0 AS c" + std::to_string(i);
   sql += " FROM frames WHERE kind = 4;\n";
@@ -199,6 +203,11 @@ void PgArchive::upgrade(std::int64_t from) {
     // from every record at each drawing.
     db_.exec("DROP TABLE IF EXISTS levels;\n" + LevelsSchema());
     buildLevels();
+    // The summary's counts, kept as transactions commit.
+    db_.exec("DROP TABLE IF EXISTS tallies;\n" + TalliesSchema() +
+             "INSERT INTO tallies SELECT (SELECT count(*) FROM frames WHERE kind = 4), "
+             "(SELECT count(*) FROM frame_receptions r JOIN frames f ON f.id = r.frame_id WHERE f.kind = 4), "
+             "(SELECT count(*) FROM frames);");
   }
 }
 
@@ -227,10 +236,9 @@ auto PgArchive::inTransaction(F&& work) {
 ArchiveSummary PgArchive::summary() {
   ArchiveSummary s;
   const Result r = db_.exec(
-      "SELECT (SELECT count(*) FROM frames WHERE kind = 4), "
-      "(SELECT count(*) FROM frame_receptions r JOIN frames f ON f.id = r.frame_id WHERE f.kind = 4), "
-      "(SELECT count(*) FROM frames), (SELECT min(time_ms) FROM frames), (SELECT max(time_ms) FROM frames), "
-      "pg_database_size(current_database())");
+      "SELECT coalesce(sum(records), 0), coalesce(sum(receptions), 0), coalesce(sum(frames), 0), "
+      "(SELECT min(time_ms) FROM frames), (SELECT max(time_ms) FROM frames), pg_database_size(current_database()) "
+      "FROM tallies");
   s.telemetryRecords = static_cast<std::uint64_t>(r.integer(0, 0));
   s.telemetryReceptions = static_cast<std::uint64_t>(r.integer(0, 1));
   s.frames = static_cast<std::uint64_t>(r.integer(0, 2));

@@ -80,11 +80,25 @@ void PgArchive::rollback() {
   heardBy_.clear();
   joins_.clear();
   touchedSpans_.clear();
+  tally_ = {};
   window_.clear();
   untimed_.clear();
   frames_.clear();
   heard_.clear();
   windowSpan_.clear();
+}
+
+void PgArchive::writeTally() {
+  if (tally_.records == 0 && tally_.receptions == 0 && tally_.frames == 0) return;
+  db_.exec("INSERT INTO tallies VALUES($1, $2, $3)",
+           {std::to_string(tally_.records), std::to_string(tally_.receptions), std::to_string(tally_.frames)});
+  tally_ = {};
+  // Now and then the rows become one (each row once, whoever else does it
+  // at the same time: a row another program took is skipped).
+  if (std::rand() % 256 == 0)
+    db_.exec("WITH gone AS (DELETE FROM tallies RETURNING *) "
+             "INSERT INTO tallies SELECT coalesce(sum(records), 0), coalesce(sum(receptions), 0), "
+             "coalesce(sum(frames), 0) FROM gone");
 }
 
 void PgArchive::forgetBatch() {
@@ -255,6 +269,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     newFrames_.push_back(std::move(added));
     receptions_.push_back(row);
     receptions_.back().frameId = known.id;
+    receptions_.back().telemetry = telemetry;
     if (reception.timeMs) heard_.emplace(known.id, *reception.timeMs);
     ++(telemetry ? counts_.newRecords : counts_.otherFrames);
     ++counts_.receptions;
@@ -288,6 +303,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     }
     receptions_.push_back(row);
     receptions_.back().frameId = frame->id;
+    receptions_.back().telemetry = telemetry;
     if (reception.timeMs) heard_.emplace(frame->id, *reception.timeMs);
   }
   if (newFrames_.size() >= kBatch || receptions_.size() >= kBatch) writeBatch();
@@ -398,11 +414,16 @@ void PgArchive::writeBatch() {
   joins_.insert(joins.begin(), joins.end());
   for (const auto& [id, move] : moves)
     if (const auto at = moves_.find(id); at == moves_.end() || move.timeMs < at->second.timeMs) moves_[id] = move;
+  for (const Reception& r : receptions_) tally_.receptions += r.telemetry ? 1 : 0;
   for (const NewFrame& n : newFrames_) {
     KnownFrame& f = *n.frame;
     f.pending = -1;
     const auto at = kept.find(f.id);
-    if (at == kept.end()) continue;
+    if (at == kept.end()) {
+      ++tally_.frames;
+      if (f.telemetry) ++tally_.records;
+      continue;
+    }
     f.id = at->second.id;
     f.timeMs = at->second.timeMs;
     if (f.telemetry) --counts_.newRecords, ++counts_.keptRecords;
@@ -526,6 +547,7 @@ void PgArchive::flush() {
     writeBatch();
     writeChanges();
     writeLevels();
+    writeTally();
     db_.exec("COMMIT");
   } catch (...) {
     rollback();

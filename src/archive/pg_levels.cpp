@@ -43,6 +43,10 @@ std::string LevelsSchema() {
   return sql + ", PRIMARY KEY(width_ms, start_ms));\n";
 }
 
+std::string TalliesSchema() {
+  return "CREATE TABLE tallies(records bigint NOT NULL, receptions bigint NOT NULL, frames bigint NOT NULL);\n";
+}
+
 void PgArchive::writeLevels() {
   if (touchedSpans_.empty()) return;
   // The spans of every level the touched ones lie in.

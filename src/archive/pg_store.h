@@ -54,6 +54,8 @@ inline void Retrying(Connection& db, F&& step) {
 // The chart's levels as the archive keeps them: the table, with a
 // minimum and a maximum column per channel.
 std::string LevelsSchema();
+// The summary's counts as transactions add to them.
+std::string TalliesSchema();
 
 // A frame the one-frame rule knows: kept, or new in the batch being made.
 struct KnownFrame {
@@ -106,6 +108,12 @@ class PgArchive final : public Archive {
     std::uint64_t offset;
     std::optional<std::int64_t> timeMs;
     std::optional<std::int64_t> azimuth, elevation, illumination;
+    bool telemetry = false;
+  };
+  // What a transaction adds to the archive's counts (the summary's), kept
+  // as a row of its own when it commits: exact however many write at once.
+  struct Tally {
+    std::int64_t records = 0, receptions = 0, frames = 0;  // receptions: of telemetry
   };
 
   void open();
@@ -140,6 +148,7 @@ class PgArchive final : public Archive {
   void insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
                       std::map<std::int64_t, Move>& moves);
   void writeChanges();
+  void writeTally();
   void writeHeardBy();
   void writeReceptions(const std::map<std::int64_t, KeptFirst>& kept);
   void forgetBatch();
@@ -191,6 +200,7 @@ class PgArchive final : public Archive {
   std::map<std::int64_t, std::pair<std::string, std::string>> heardBy_;
   // ... and frames another program kept first that this station joins.
   std::set<std::int64_t> joins_;
+  Tally tally_;  // of the transaction
   // Spans of the finest level whose records the transaction added or moved.
   std::set<std::int64_t> touchedSpans_;
 };
