@@ -197,7 +197,9 @@ void PgArchive::upgrade(std::int64_t from) {
         "((r.illumination IS NOT NULL)::int << 2)" + set +
         " FROM (SELECT DISTINCT ON (r.frame_id) r.frame_id, r.azimuth, r.elevation, r.illumination "
         "FROM frame_receptions r JOIN frames t ON t.id = r.frame_id AND t.time_ms = r.time_ms "
-        "WHERE t.kind = 4 AND t.c0 IS NOT NULL ORDER BY r.frame_id, r.source_id, r.\"offset\") AS r "
+        "WHERE t.kind = 4 AND t.c0 IS NOT NULL ORDER BY r.frame_id, (r.azimuth IS NOT NULL)::int | "
+        "((r.elevation IS NOT NULL)::int << 1) | ((r.illumination IS NOT NULL)::int << 2) DESC, "
+        "coalesce(r.azimuth, 0), coalesce(r.elevation, 0), coalesce(r.illumination, 0)) AS r "
         "WHERE f.id = r.frame_id");
     // The chart's levels are kept as records arrive, no longer counted
     // from every record at each drawing.

@@ -176,13 +176,18 @@ void PgArchive::loadStationSources() {
 }
 
 void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
-  const Result r = db_.exec("SELECT id, time_ms, kind, bytes, heard_by FROM frames WHERE time_ms >= $1 AND time_ms <= $2",
-                            {std::to_string(fromMs), std::to_string(toMs)});
+  static const std::string sql = "SELECT id, time_ms, kind, bytes, heard_by, station_given, coalesce(c" +
+                                 std::to_string(channel::kAzimuth) + ", 0), coalesce(c" +
+                                 std::to_string(channel::kElevation) + ", 0), coalesce(c" +
+                                 std::to_string(channel::kIllumination) +
+                                 ", 0) FROM frames WHERE time_ms >= $1 AND time_ms <= $2";
+  const Result r = db_.exec(sql, {std::to_string(fromMs), std::to_string(toMs)});
   if (r.rows() == 0) return;
   std::vector<std::int64_t> ids;
   for (int i = 0; i < r.rows(); ++i) {
     KnownFrame frame{r.integer(i, 0), r.integer(i, 1), r.integer(i, 2) == static_cast<int>(FrameKind::Telemetry),
                      r.bytes(i, 3), std::string(r.text(i, 4)), -1};
+    frame.station = {static_cast<int>(r.integer(i, 5)), {r.integer(i, 6), r.integer(i, 7), r.integer(i, 8)}};
     const std::uint64_t hash = frame.hash = ContentHash(frame.bytes);
     ids.push_back(frame.id);
     frames_.push_back(std::move(frame));
@@ -254,7 +259,8 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (!frame) {
     frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
                        std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
-                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash});
+                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash,
+                       store::StationKeyOf(reception)});
     KnownFrame& known = frames_.back();
     if (reception.timeMs) window_.emplace(hash, &known);
     else untimed_.emplace(hash, &known);
@@ -279,8 +285,12 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
         reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
     // The frame's time moves to an earlier reception, unless that would
     // bring it within kSameFrameMs of another frame of the same bytes.
-    const bool earlier = delay && *delay < 0 && !crowded;
-    if (delay && !earlier && heard_.count({frame->id, *reception.timeMs})) return;
+    const bool moves = delay && *delay < 0 && !crowded;
+    if (delay && !moves && heard_.count({frame->id, *reception.timeMs})) return;
+    // A reception at the record's very time from another station: the
+    // station values of the one that precedes, whichever came first.
+    const bool earlier = moves || (delay && *delay == 0 && !crowded && telemetry &&
+                                   store::StationKeyOf(reception).precedes(frame->station));
     if (telemetry)
       if (auto more = store::WithStation(frame->heardBy, stationName_)) {
         if (frame->pending < 0) heardBy_.try_emplace(frame->id, frame->heardBy, "").first->second.second = *more;
@@ -292,6 +302,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
       // the earliest, gives both.
       if (telemetry) touchSpan(frame->timeMs), touchSpan(*reception.timeMs);
       frame->timeMs = *reception.timeMs;
+      frame->station = store::StationKeyOf(reception);
       const auto station = store::StationChannels(reception);
       if (frame->pending >= 0) {
         NewFrame& added = newFrames_[static_cast<std::size_t>(frame->pending)];
@@ -384,7 +395,9 @@ void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set
       touchSpan(first.timeMs);
       joins.insert(first.id);
     }
-    if (f.timeMs < first.timeMs) {
+    // Earlier, or at the same time (the station values decide, see
+    // writeMoves).
+    if (f.timeMs < first.timeMs || (f.telemetry && f.timeMs == first.timeMs)) {
       std::array<std::int64_t, 3> station{};
       for (std::size_t k = 0; k < 3; ++k)
         station[k] = n.values ? (*n.values)[channel::kAzimuth + k].value_or(0) : 0;
@@ -469,13 +482,20 @@ void PgArchive::writeMoves() {
                                   ArrayText(il)};
   static const std::string moves = "unnest($1::bigint[], $2::bigint[], $3::smallint[], $4::bigint[], $5::bigint[], "
                                    "$6::bigint[]) AS m(id, t, g, az, el, il)";
+  // A record already at the new time takes the station values that
+  // precede (store::StationKey), whoever wrote first.
+  static const std::string tie = "UPDATE frames f SET station_given = m.g, " +
+                                 StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
+                                 " WHERE f.id = m.id AND f.time_ms = m.t AND f.kind = 4 AND " +
+                                 store::StationKeyPrecedes("m.g", "m.az", "m.el", "m.il", "f.station_given");
   const auto moveAll = [&](const std::vector<Param>& p) {
     db_.exec("UPDATE frames f SET time_ms = NULL FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t", p);
-    return db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " +
-                        StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
-                        " WHERE f.id = m.id AND f.time_ms IS NULL",
-                    p)
-               .affected() > 0;
+    const bool moved = db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " +
+                                    StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
+                                    " WHERE f.id = m.id AND f.time_ms IS NULL",
+                                p)
+                           .affected() > 0;
+    return db_.exec(tie, p).affected() > 0 || moved;
   };
   if (UnlessAnotherFrameIsNear(db_, [&] { return moveAll(params); })) return;
   // Another program kept a frame of the same bytes near one of the new

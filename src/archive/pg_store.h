@@ -67,6 +67,7 @@ struct KnownFrame {
   int pending = -1;  // its place among the batch's new frames; -1: kept
   bool timed = true;
   std::uint64_t hash = 0;  // ContentHash of the bytes
+  store::StationKey station;  // of its first reception, for a tie
 };
 
 class PgArchive final : public Archive {

@@ -132,6 +132,21 @@ bool SqliteArchive::heardAlready(const KnownFrame& frame, std::int64_t delay) {
   return known;
 }
 
+// Whether a reception's station values precede those of the record's
+// first reception.
+bool SqliteArchive::precedesFirst(const KnownFrame& frame, const ArchiveReception& reception) {
+  static const std::string sql = "SELECT (azimuth IS NOT NULL) | ((elevation IS NOT NULL) << 1) | "
+                                 "((illumination IS NOT NULL) << 2), coalesce(c" + std::to_string(channel::kAzimuth) +
+                                 ", 0), coalesce(c" + std::to_string(channel::kElevation) + ", 0), coalesce(c" +
+                                 std::to_string(channel::kIllumination) + ", 0) FROM telemetry WHERE id = ?1";
+  Statement& first = statement(sql.c_str());
+  first.bind(1, frame.id);
+  store::StationKey kept;
+  if (first.step()) kept = {static_cast<int>(first.integer(0)), {first.integer(1), first.integer(2), first.integer(3)}};
+  first.reset();
+  return store::StationKeyOf(reception).precedes(kept);
+}
+
 // A reception earlier than any so far: it becomes the frame's first, the
 // frame's time moves to it (and its record from one span of the levels to
 // another), and the one that was first joins the later ones.
@@ -247,9 +262,13 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
   // it within kSameFrameMs of another frame of the same bytes: frames of
   // one content stay that far apart, which the PostgreSQL archive's
   // constraint holds too.
-  const bool earlier = delay && *delay < 0 && !crowded;
+  const bool moves = delay && *delay < 0 && !crowded;
   // Untimed copies in one log are receptions of their own.
-  if (delay && !earlier && heardAlready(*frame, *delay)) return;
+  if (delay && !moves && heardAlready(*frame, *delay)) return;
+  // A reception at the record's very time from another station: the
+  // station values of the one that precedes, whichever came first.
+  const bool earlier =
+      moves || (delay && *delay == 0 && !crowded && telemetry && precedesFirst(*frame, reception));
   if (telemetry) {
     // The record names every station that heard it.
     Statement& heardBy = statement("SELECT heard_by FROM telemetry WHERE id = ?1");

@@ -235,6 +235,7 @@ class SqliteArchive final : public Archive {
   // Whether the kept frame's bytes are these.
   bool sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes);
   bool heardAlready(const KnownFrame& frame, std::int64_t delay);
+  bool precedesFirst(const KnownFrame& frame, const ArchiveReception& reception);
   void moveEarlier(KnownFrame& frame, const ArchiveReception& reception);
   using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
   // `head`: how many of the bytes are the AX.25 head.

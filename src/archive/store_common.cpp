@@ -41,6 +41,19 @@ std::array<std::int64_t, 3> StationChannels(const ArchiveReception& reception) {
           StationHundredths(reception.illumination).value_or(0)};
 }
 
+StationKey StationKeyOf(const ArchiveReception& reception) {
+  return {(reception.azimuth ? 1 : 0) | (reception.elevation ? 2 : 0) | (reception.illumination ? 4 : 0),
+          StationChannels(reception)};
+}
+
+std::string StationKeyPrecedes(const std::string& given, const std::string& az, const std::string& el,
+                               const std::string& il, const std::string& rowGiven) {
+  const std::string c = "c" + std::to_string(channel::kAzimuth), d = "c" + std::to_string(channel::kElevation),
+                    e = "c" + std::to_string(channel::kIllumination);
+  return "(" + given + " > " + rowGiven + " OR (" + given + " = " + rowGiven + " AND (" + az + ", " + el + ", " + il +
+         ") < (coalesce(" + c + ", 0), coalesce(" + d + ", 0), coalesce(" + e + ", 0))))";
+}
+
 std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
   const std::int64_t q = timeMs / width;
   return (q - (timeMs % width < 0 ? 1 : 0)) * width;

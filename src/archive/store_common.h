@@ -27,6 +27,24 @@ std::optional<std::int64_t> StationHundredths(const std::optional<double>& v);
 // its frame's earliest reception's, whoever kept it first, and 0 where that
 // reception gave none (as the decoder fills them).
 std::array<std::int64_t, 3> StationChannels(const ArchiveReception& reception);
+// Of two receptions of a record at the same time, the one whose station
+// values the record takes, whichever was kept first: the one that gave more
+// of them (azimuth, elevation, illumination, as bits), then the least
+// azimuth, elevation and illumination. So every order of keeping gives
+// one answer.
+struct StationKey {
+  int given = 0;                       // bits: azimuth 1, elevation 2, illumination 4
+  std::array<std::int64_t, 3> values{};  // StationChannels
+  bool precedes(const StationKey& other) const {
+    if (given != other.given) return given > other.given;
+    return values < other.values;
+  }
+};
+StationKey StationKeyOf(const ArchiveReception& reception);
+// The SQL condition "the new values (given, az, el, il) precede the row's
+// (station_given, c34, c35, c36)", as StationKey::precedes.
+std::string StationKeyPrecedes(const std::string& given, const std::string& az, const std::string& el,
+                               const std::string& il, const std::string& rowGiven);
 // The start of the span of this width a time falls in.
 std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width);
 

@@ -252,22 +252,26 @@ std::string LevelsText(Archive& archive) {
   return text;
 }
 
-// ALPHA hears a pass 3 s before BRAVO, CHARLIE 2 s after BRAVO and without
-// station values. Whatever the order the three logs are kept in, a record
-// is ALPHA's reception, its time and its azimuth, elevation and
-// illumination together, and a station's query gives that station's own.
+// ALPHA hears a pass 3 s before BRAVO; CHARLIE (without station values)
+// and DELTA (pointing lower) at the very times ALPHA does. Whatever the
+// order the four logs are kept in, a record is one reception, its time and
+// its azimuth, elevation and illumination together: the earliest, and of
+// those at one time the one that gave the most, then the least values
+// (DELTA's). A station's query gives that station's own.
 TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
   const std::vector<std::pair<LogBuilder, std::string>> logs{{Pointed(-3000, 100, 10, 50), "ALPHA"},
                                                              {Pointed(0, 200, 20, 60), "BRAVO"},
-                                                             {Pointed(2000, std::nullopt, 0, 0), "CHARLIE"}};
-  std::vector<std::size_t> order{0, 1, 2};
+                                                             {Pointed(-3000, std::nullopt, 0, 0), "CHARLIE"},
+                                                             {Pointed(-3000, 100, 5, 50), "DELTA"}};
+  std::vector<std::size_t> order{0, 1, 2, 3};
   std::map<std::string, std::string> first;  // query: what the first order gave
   do {
-    SCOPED_TRACE(logs[order[0]].second + " " + logs[order[1]].second + " " + logs[order[2]].second);
+    SCOPED_TRACE(logs[order[0]].second + " " + logs[order[1]].second + " " + logs[order[2]].second + " " +
+                 logs[order[3]].second);
     ArchiveFixture f(GetParam());
     for (const std::size_t n : order) ASSERT_TRUE(f.import(logs[n].first, logs[n].second).ok);
     std::map<std::string, std::string> got{{"all", QueryText(*f.archive)}, {"levels", LevelsText(*f.archive)}};
-    for (const char* station : {"ALPHA", "BRAVO", "CHARLIE"})
+    for (const char* station : {"ALPHA", "BRAVO", "CHARLIE", "DELTA"})
       got[station] = QueryText(*f.archive, {{}, {}, std::string(station), {}});
     if (first.empty()) first = got;
     for (const auto& [query, text] : got) EXPECT_EQ(text, first[query]) << query;
@@ -287,11 +291,12 @@ TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
     return std::to_string(std::stoll(fields[0]) - static_cast<std::int64_t>(kTodayMs)) + " " + fields[2] + " " +
            fields[3 + channel::kAzimuth] + " " + fields[3 + channel::kElevation] + " " + fields[3 + channel::kIllumination];
   };
-  EXPECT_EQ(second("all"), "-1000 7 101.00 10.00 50.00");
+  EXPECT_EQ(second("all"), "-1000 7 101.00 5.00 50.00");
   EXPECT_EQ(second("ALPHA"), "-1000 7 101.00 10.00 50.00");
   EXPECT_EQ(second("BRAVO"), "2000 7 201.00 20.00 60.00");
-  EXPECT_EQ(second("CHARLIE"), "4000 0 0.00 0.00 0.00");
-  EXPECT_NE(first["all"].find(" ALPHA,BRAVO,CHARLIE "), std::string::npos);
+  EXPECT_EQ(second("CHARLIE"), "-1000 0 0.00 0.00 0.00");
+  EXPECT_EQ(second("DELTA"), "-1000 7 101.00 5.00 50.00");
+  EXPECT_NE(first["all"].find(" ALPHA,BRAVO,CHARLIE,DELTA "), std::string::npos);
 }
 
 // Archives of version 4 kept the station values of the station kept first
