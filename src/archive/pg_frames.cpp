@@ -195,12 +195,12 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   }
   // This station's receptions of them: a reception heard before (a live
   // session's log imported after it) is not kept twice.
+  // Only this station's are read: a frame many stations heard has many.
   const Result heard = db_.exec(
-      "SELECT frame_id, time_ms, source_id FROM frame_receptions WHERE frame_id = ANY($1::bigint[]) "
-      "AND time_ms IS NOT NULL",
-      {ArrayText(ids)});
-  for (int i = 0; i < heard.rows(); ++i)
-    if (stationSources_.count(heard.integer(i, 2))) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
+      "SELECT frame_id, time_ms FROM frame_receptions WHERE frame_id = ANY($1::bigint[]) "
+      "AND source_id = ANY($2::bigint[]) AND time_ms IS NOT NULL",
+      {ArrayText(ids), ArrayText({stationSources_.begin(), stationSources_.end()})});
+  for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
 }
 
 void PgArchive::restartWindow() {

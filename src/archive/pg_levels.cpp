@@ -54,38 +54,40 @@ void PgArchive::writeLevels() {
   spans[0] = touchedSpans_;
   for (std::size_t level = 1; level < kLevelWidthsMs.size(); ++level)
     for (const std::int64_t start : spans[level - 1]) spans[level].insert(store::SpanStart(start, kLevelWidthsMs[level]));
+  // Each level's spans counted in one pass over the range they cover,
+  // grouped by span and joined by equality: no plan can make it a scan of
+  // the records for every span (statistics are missing in an import's
+  // transaction).
+  const auto setColumns = [] {
+    std::string set;
+    for (int i = 0; i < kChannelCount; ++i)
+      set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
+             std::to_string(i);
+    return set;
+  };
+  const auto extremes = [](const char* minOf, const char* maxOf) {
+    std::string columns;
+    for (int i = 0; i < kChannelCount; ++i)
+      columns += ", min(g." + std::string(minOf) + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(g." +
+                 maxOf + std::to_string(i) + ") AS max" + std::to_string(i);
+    return columns;
+  };
+  // $1 the width, $2 the spans, $3 and $4 the range they cover, $5 the
+  // width of the level below.
   static const std::string recountRecords =
-      "UPDATE levels l SET records = a.n" + [] {
-        std::string set;
-        for (int i = 0; i < kChannelCount; ++i)
-          set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
-                 std::to_string(i);
-        return set;
-      }() + " FROM (SELECT s.start, count(f.id) AS n" + [] {
-        std::string columns;
-        for (int i = 0; i < kChannelCount; ++i)
-          columns += ", min(f.c" + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(f.c" + std::to_string(i) +
-                     ") AS max" + std::to_string(i);
-        return columns;
-      }() + " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN frames f ON f.kind = 4 AND f.time_ms >= s.start "
-            "AND f.time_ms < s.start + $1::bigint GROUP BY s.start) AS a "
-            "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
+      "UPDATE levels l SET records = a.n" + setColumns() + " FROM (SELECT s.start, count(g.start) AS n" +
+      extremes("c", "c") +
+      " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN (SELECT time_ms - ((time_ms % $1::bigint) + $1::bigint) % "
+      "$1::bigint AS start" + store::ChannelColumns(", ", "") +
+      " FROM frames WHERE kind = 4 AND time_ms >= $3::bigint AND time_ms < $4::bigint) AS g ON g.start = s.start "
+      "GROUP BY s.start) AS a WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
   static const std::string recountSpans =
-      "UPDATE levels l SET records = a.n" + [] {
-        std::string set;
-        for (int i = 0; i < kChannelCount; ++i)
-          set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
-                 std::to_string(i);
-        return set;
-      }() + " FROM (SELECT s.start, coalesce(sum(n.records), 0) AS n" + [] {
-        std::string columns;
-        for (int i = 0; i < kChannelCount; ++i)
-          columns += ", min(n.min" + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(n.max" +
-                     std::to_string(i) + ") AS max" + std::to_string(i);
-        return columns;
-      }() + " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN levels n ON n.width_ms = $3::bigint "
-            "AND n.start_ms >= s.start AND n.start_ms < s.start + $1::bigint GROUP BY s.start) AS a "
-            "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
+      "UPDATE levels l SET records = a.n" + setColumns() + " FROM (SELECT s.start, coalesce(sum(g.records), 0) AS n" +
+      extremes("min", "max") +
+      " FROM unnest($2::bigint[]) AS s(start) LEFT JOIN (SELECT start_ms - ((start_ms % $1::bigint) + $1::bigint) % "
+      "$1::bigint AS start, * FROM levels WHERE width_ms = $5::bigint AND start_ms >= $3::bigint "
+      "AND start_ms < $4::bigint) AS g ON g.start = s.start GROUP BY s.start) AS a "
+      "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
   Retrying(db_, [&] {
     // The rows, made where missing and held, in one order for every
     // writer (the finest level first, each by time), each row once: no two
@@ -96,11 +98,16 @@ void PgArchive::writeLevels() {
                {std::to_string(kLevelWidthsMs[level]), ArrayOf(spans[level])});
     // Counted with what every other writer committed until now.
     for (std::size_t level = 0; level < spans.size(); ++level) {
-      const std::string width = std::to_string(kLevelWidthsMs[level]);
-      if (level == 0)
-        db_.exec(recountRecords, {width, ArrayOf(spans[level])});
-      else
-        db_.exec(recountSpans, {width, ArrayOf(spans[level]), std::to_string(kLevelWidthsMs[level - 1])});
+      const std::int64_t width = kLevelWidthsMs[level];
+      const std::vector<Param> params{std::to_string(width), ArrayOf(spans[level]), std::to_string(*spans[level].begin()),
+                                      std::to_string(*spans[level].rbegin() + width)};
+      if (level == 0) {
+        db_.exec(recountRecords, params);
+      } else {
+        std::vector<Param> more = params;
+        more.push_back(std::to_string(kLevelWidthsMs[level - 1]));
+        db_.exec(recountSpans, more);
+      }
     }
     for (std::size_t level = 0; level < spans.size(); ++level)
       db_.exec("DELETE FROM levels WHERE width_ms = $1::bigint AND start_ms = ANY($2::bigint[]) AND records = 0",
