@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <iterator>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <climits>
@@ -24,6 +26,15 @@ std::string DefaultArchivePath() {
 bool ArchiveIsThere(const std::string& where) {
   struct stat st {};
   return IsDatabaseAddress(where) || ::stat(where.c_str(), &st) == 0;
+}
+
+std::string RandomText(std::size_t bytes) {
+  std::vector<unsigned char> random(bytes);
+  std::ifstream device("/dev/urandom", std::ios::binary);
+  device.read(reinterpret_cast<char*>(random.data()), static_cast<std::streamsize>(bytes));
+  std::string text;
+  for (const unsigned char b : random) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
+  return text;
 }
 
 bool IsStationName(std::string_view name) {

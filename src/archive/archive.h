@@ -226,6 +226,10 @@ bool IsDatabaseAddress(std::string_view where);
 // tells only when asked).
 bool ArchiveIsThere(const std::string& where);
 
+// So many random bytes as lowercase hexadecimal: names no other archive,
+// session or run has.
+std::string RandomText(std::size_t bytes);
+
 // $XDG_DATA_HOME/tirvane-decoder/archive.sqlite, or under ~/.local/share.
 std::string DefaultArchivePath();
 

@@ -1,20 +1,12 @@
 #include "archive/live_keeper.h"
 
-#include <random>
-
 #include "archive/archive_import.h"
 
 namespace tirvane {
 namespace {
 
 // A name for the session no other session has: "<archive>/live/<random>".
-std::string SessionOrigin(Archive& archive) {
-  std::random_device random;
-  const std::uint64_t token = static_cast<std::uint64_t>(random()) << 32 | random();
-  std::string text = archive.identity() + "/live/";
-  for (int shift = 60; shift >= 0; shift -= 4) text += "0123456789abcdef"[token >> shift & 15];
-  return text;
-}
+std::string SessionOrigin(Archive& archive) { return archive.identity() + "/live/" + RandomText(8); }
 
 void Add(ArchiveCounts& total, const ArchiveCounts& more) {
   total.newRecords += more.newRecords;

@@ -108,15 +108,6 @@ CREATE VIEW receptions AS
   return sql;
 }
 
-std::string RandomIdentity() {
-  unsigned char bytes[16] = {};
-  std::ifstream random("/dev/urandom", std::ios::binary);
-  random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-  std::string text;
-  for (const unsigned char b : bytes) text += "0123456789abcdef"[b >> 4], text += "0123456789abcdef"[b & 15];
-  return text;
-}
-
 }  // namespace
 
 PgArchive::PgArchive(const std::string& uri, bool reading) : db_(uri), reading_(reading) { open(); }
@@ -163,7 +154,7 @@ void PgArchive::open() {
       const std::int64_t now = check(about());
       if (now == 0) {
         db_.exec(Schema());
-        identity_ = RandomIdentity();
+        identity_ = RandomText(16);
         db_.exec("INSERT INTO archive_about VALUES($1, $2, $3)",
                  {std::string(kApplication), std::to_string(kSchemaVersion), identity_});
       } else if (now < kSchemaVersion) {

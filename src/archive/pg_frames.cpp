@@ -185,8 +185,12 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   if (r.rows() == 0) return;
   std::vector<std::int64_t> ids;
   for (int i = 0; i < r.rows(); ++i) {
-    KnownFrame frame{r.integer(i, 0), r.integer(i, 1), r.integer(i, 2) == static_cast<int>(FrameKind::Telemetry),
-                     r.bytes(i, 3), std::string(r.text(i, 4)), -1};
+    KnownFrame frame;
+    frame.id = r.integer(i, 0);
+    frame.timeMs = r.integer(i, 1);
+    frame.telemetry = r.integer(i, 2) == static_cast<int>(FrameKind::Telemetry);
+    frame.bytes = r.bytes(i, 3);
+    frame.heardBy = std::string(r.text(i, 4));
     frame.station = {static_cast<int>(r.integer(i, 5)), {r.integer(i, 6), r.integer(i, 7), r.integer(i, 8)}};
     const std::uint64_t hash = frame.hash = ContentHash(frame.bytes);
     ids.push_back(frame.id);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 #include <map>
 
 #include "decoder/telemetry_frame.h"
@@ -10,11 +9,7 @@
 
 namespace tirvane {
 
-SidsKeeper::SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad) {
-  std::random_device random;
-  const std::uint64_t token = static_cast<std::uint64_t>(random()) << 32 | random();
-  for (int shift = 60; shift >= 0; shift -= 4) run_ += "0123456789abcdef"[token >> shift & 15];
-}
+SidsKeeper::SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad), run_(RandomText(8)) {}
 
 std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::string& why) const {
   if (report.noradId != norad_) {
