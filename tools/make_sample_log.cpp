@@ -1,5 +1,5 @@
 // tirvane-make-log: writes a realistic KISS log of satellite passes.
-//   tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss
+//   tirvane-make-log [--telemetry N | --size MB] [--binary-times] [--clock-wraps SECONDS] OUT.kss
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +10,12 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss\n"
+    "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] [--clock-wraps SECONDS] OUT.kss\n"
     "Writes a realistic KISS log of Tirvane-2 passes: N telemetry frames, or\n"
     "passes until the log holds at least MB megabytes. With --binary-times the\n"
     "times are binary, as gr-satellites writes them, without the satellite's\n"
-    "azimuth, elevation and illumination.\n";
+    "azimuth, elevation and illumination. With --clock-wraps the station's\n"
+    "clock starts again every SECONDS, so that frames crowd into one stretch.\n";
 
 }  // namespace
 
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
       options.telemetryFrames = std::atoi(argv[++i]);
     } else if (!std::strcmp(argv[i], "--binary-times")) {
       options.binaryTimes = true;
+    } else if (!std::strcmp(argv[i], "--clock-wraps") && i + 1 < argc) {
+      options.clockWrapSeconds = std::atoll(argv[++i]);
     } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
       options.minimumBytes = std::strtoull(argv[++i], nullptr, 10) << 20;
     } else if (argv[i][0] != '-' && !out) {
@@ -40,7 +43,7 @@ int main(int argc, char* argv[]) {
     }
   }
   if (!out) {
-    std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] OUT.kss\n");
+    std::fprintf(stderr, "usage: tirvane-make-log [--telemetry N | --size MB] [--binary-times] [--clock-wraps SECONDS] OUT.kss\n");
     return 2;
   }
   std::FILE* f = std::fopen(out, "wb");

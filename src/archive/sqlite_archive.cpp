@@ -3,7 +3,8 @@
 // transaction.
 //
 // Schema 2, 4 with copies between archives, 5 with a record's station
-// channels always its earliest reception's. A mission is millions of frames, so what each costs counts:
+// channels always its earliest reception's, 6 with frames found by their
+// content. A mission is millions of frames, so what each costs counts:
 // most frames are heard once, so a frame's row holds its first reception;
 // a telemetry frame's row holds its values too; the AX.25 heads that frames
 // share are kept once.
@@ -27,6 +28,8 @@
 //                   delay after the frame's time (ms), station values
 //   about           the archive's identity (schema 4), which sources
 //                   copied from it name as their origin
+//   frame_keys      each timed frame under its content: the UTC day of its
+//                   time, the hash of its bytes, its id and table
 //   levels          for each span of each width of kLevelWidthsMs holding
 //                   records: how many, and each channel's minimum and
 //                   maximum (packed: an index the program keeps)
@@ -51,7 +54,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -69,6 +72,13 @@ ALTER TABLE sources ADD COLUMN origin TEXT;
 CREATE UNIQUE INDEX sources_by_origin ON sources(origin) WHERE origin IS NOT NULL;
 CREATE TABLE about(identity TEXT NOT NULL);
 INSERT INTO about VALUES(lower(hex(randomblob(16))));
+)sql";
+
+// Version 6 finds a frame again by its content: the hash of its bytes on
+// the day of its time (span: the day's number since 1970).
+constexpr const char* kFrameKeys = R"sql(
+CREATE TABLE frame_keys(span INTEGER NOT NULL, hash INTEGER NOT NULL, frame_id INTEGER NOT NULL,
+  telemetry INTEGER NOT NULL, PRIMARY KEY(span, hash, frame_id)) WITHOUT ROWID;
 )sql";
 
 // Tables that schema 1 and 2 share.
@@ -306,6 +316,10 @@ void SqliteArchive::open() {
       if (now <= 2) exec(kElementSets);
       if (now <= 3) exec(kCopies);
       if (now >= 1 && now <= 4) takeStationChannelsFromFirstReceptions();
+      if (now <= 5) {
+        exec(kFrameKeys);
+        if (now >= 1) keyEveryFrame();
+      }
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -407,6 +421,30 @@ void SqliteArchive::takeStationChannelsFromFirstReceptions() {
   if (sqlite3_changes(db_) > 0) rebuildLevels();
 }
 
+// Version 6: every timed frame filed under its content's key, in the key
+// table's order (SQLite sorts, on disk when it must).
+void SqliteArchive::keyEveryFrame() {
+  const auto frameHash = [](sqlite3_context* context, int, sqlite3_value** args) {
+    const auto blob = [](sqlite3_value* v) {
+      return std::span(static_cast<const std::uint8_t*>(sqlite3_value_blob(v)),
+                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    };
+    sqlite3_result_int64(context, static_cast<std::int64_t>(FrameHash(blob(args[0]), blob(args[1]))));
+  };
+  sqlite3_create_function(db_, "tirvane_frame_hash", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, frameHash,
+                          nullptr, nullptr);
+  const std::string day = std::to_string(kKeySpanMs);
+  const auto keys = [&](const char* table, int telemetry) {
+    // Days before 1970 round down, as SpanStart does.
+    return std::string("SELECT (f.time_ms - ((f.time_ms % ") + day + " + " + day + ") % " + day + ")) / " + day +
+           ", tirvane_frame_hash(h.bytes, f.body), f.id, " + std::to_string(telemetry) + " FROM " + table +
+           " f JOIN heads h ON h.id = f.head_id WHERE f.time_ms IS NOT NULL";
+  };
+  exec("INSERT INTO frame_keys(span, hash, frame_id, telemetry) " + keys("telemetry", 1) + " UNION ALL " +
+       keys("other_frames", 0) + " ORDER BY 1, 2, 3");
+  sqlite3_create_function(db_, "tirvane_frame_hash", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+}
+
 void SqliteArchive::begin() {
   exec("BEGIN IMMEDIATE");
   inTransaction_ = true;
@@ -417,9 +455,10 @@ void SqliteArchive::begin() {
   if (now != dataVersion_) {
     dataVersion_ = now;
     loadKnown();
-    window_.clear();
-    windowSpan_.clear();
   }
+  // Which days the key table holds is asked again: another program may
+  // have filed frames since.
+  filedSpans_.clear();
 }
 
 void SqliteArchive::rollback() {
@@ -428,9 +467,10 @@ void SqliteArchive::rollback() {
   inTransaction_ = false;
   // What this connection learnt in the transaction is gone with it.
   dataVersion_ = -1;
-  window_.clear();
-  windowSpan_.clear();
   untimed_.clear();
+  unfiled_.clear();
+  unfiledByKey_.clear();
+  filedSpans_.clear();
   tallies_.clear();
   lastTally_ = tallies_.end();
   recount_.clear();

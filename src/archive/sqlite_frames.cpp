@@ -1,5 +1,5 @@
-// The archive taking frames in: sources, the one-frame rule over a window of
-// the frames heard around each reception, the frames' and receptions' rows.
+// The archive taking frames in: sources, the one-frame rule (a frame found
+// again by its content's key), the frames' and receptions' rows.
 #include <algorithm>
 #include <cmath>
 
@@ -7,34 +7,107 @@
 
 namespace tirvane::sqlite_store {
 
-void SqliteArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
-  static const PerTable sql = ForBoth(
-      "SELECT f.id, f.time_ms, h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id "
-      "WHERE f.time_ms >= ?1 AND f.time_ms <= ?2");
-  for (const bool telemetry : {true, false}) {
-    Statement& frames = statement(sql.of(telemetry));
-    frames.bind(1, fromMs).bind(2, toMs);
-    while (frames.step())
-      window_.emplace(FrameHash(frames.blob(2), frames.blob(3)),
-                      KnownFrame{frames.integer(0), frames.integer(1), telemetry});
-    frames.reset();
-  }
+namespace {
+
+static_assert(kKeySpanMs >= 2 * kSameFrameMs, "a frame's neighbourhood spans at most two days");
+// At most so many frames wait in memory to be filed (some 80 MB).
+constexpr std::size_t kMostUnfiled = 1 << 20;
+
+std::int64_t KeySpan(std::int64_t timeMs) { return SpanStart(timeMs, kKeySpanMs) / kKeySpanMs; }
+// Frames waiting to be filed are found in memory by the same key: content
+// and day.
+std::uint64_t NearKey(std::uint64_t hash, std::int64_t span) {
+  return hash ^ static_cast<std::uint64_t>(span) * 0x9E3779B97F4A7C15u;
 }
 
-void SqliteArchive::coverWindow(std::int64_t timeMs) {
-  const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs);
-  if (plan.restart) window_.clear();
-  for (const auto& [from, to] : plan.loads) loadWindow(from, to);
+}  // namespace
+
+// The frames this connection added since it last filed them are filed all
+// at once, in the key table's order: a log's frames, however densely they
+// crowd one day, cost the table a pass over its pages, not a page each.
+void SqliteArchive::fileKeys() {
+  std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, bool>> rows;
+  rows.reserve(unfiled_.size());
+  for (const Unfiled& u : unfiled_)
+    rows.emplace_back(KeySpan(u.frame.timeMs), static_cast<std::int64_t>(u.hash), u.frame.id, u.frame.telemetry);
+  std::ranges::sort(rows);
+  Statement& file = statement("INSERT INTO frame_keys(span, hash, frame_id, telemetry) VALUES(?1, ?2, ?3, ?4)");
+  for (const auto& [span, hash, id, telemetry] : rows) {
+    file.bind(1, span).bind(2, hash).bind(3, id).bind(4, std::int64_t{telemetry}).run();
+    filedSpans_[span] = true;
+  }
+  unfiled_.clear();
+  unfiledByKey_.clear();
+}
+
+bool SqliteArchive::spanFiled(std::int64_t span) {
+  const auto [at, fresh] = filedSpans_.try_emplace(span, false);
+  if (fresh) {
+    Statement& any = statement("SELECT 1 FROM frame_keys WHERE span = ?1 LIMIT 1");
+    at->second = any.bind(1, span).step();
+    any.reset();
+  }
+  return at->second;
 }
 
 KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                                      bool& crowded) {
-  coverWindow(timeMs);
-  const auto [first, last] = window_.equal_range(hash);
-  using It = decltype(first);
+  // Filed frames: those of the one day or two around the frame's ten
+  // minutes either side, asked only of days that hold any.
+  candidates_.clear();
+  for (std::int64_t span = KeySpan(timeMs - kSameFrameMs); span <= KeySpan(timeMs + kSameFrameMs); ++span) {
+    if (!spanFiled(span)) continue;
+    Statement& keys = statement("SELECT frame_id, telemetry FROM frame_keys WHERE span = ?1 AND hash = ?2");
+    keys.bind(1, span).bind(2, static_cast<std::int64_t>(hash));
+    while (keys.step()) candidates_.push_back({keys.integer(0), 0, keys.integer(1) != 0, true});
+    keys.reset();
+  }
+  static const PerTable sql = ForBoth("SELECT time_ms FROM $T WHERE id = ?1");
+  found_.clear();
+  for (KnownFrame& candidate : candidates_) {
+    Statement& time = statement(sql.of(candidate.telemetry));
+    time.bind(1, candidate.id);
+    if (time.step()) candidate.timeMs = time.integer(0);
+    time.reset();
+    found_.push_back(&candidate);
+  }
+  // Frames waiting to be filed.
+  for (std::int64_t span = KeySpan(timeMs - kSameFrameMs); span <= KeySpan(timeMs + kSameFrameMs); ++span) {
+    const auto [first, last] = unfiledByKey_.equal_range(NearKey(hash, span));
+    for (auto it = first; it != last; ++it)
+      if (unfiled_[it->second].hash == hash) found_.push_back(&unfiled_[it->second].frame);
+  }
+  using It = std::vector<KnownFrame*>::iterator;
   return store::NearestFrame<It, KnownFrame>(
-      first, last, [](It it) { return &it->second; }, timeMs,
+      found_.begin(), found_.end(), [](It it) { return *it; }, timeMs,
       [&](const KnownFrame& frame) { return sameBytes(frame, bytes); }, crowded);
+}
+
+void SqliteArchive::keepUnfiled(const KnownFrame& frame, std::uint64_t hash) {
+  unfiled_.push_back({frame, hash});
+  if (unfiledByKey_.empty()) unfiledByKey_.reserve(kMostUnfiled);
+  unfiledByKey_.emplace(NearKey(hash, KeySpan(frame.timeMs)), unfiled_.size() - 1);
+}
+
+// A frame's time moved earlier: its key goes with it.
+void SqliteArchive::refile(KnownFrame& frame, std::uint64_t hash, std::int64_t timeMs) {
+  if (frame.filed) {
+    if (KeySpan(frame.timeMs) != KeySpan(timeMs))
+      statement("UPDATE frame_keys SET span = ?2 WHERE frame_id = ?1 AND span = ?3")
+          .bind(1, frame.id)
+          .bind(2, KeySpan(timeMs))
+          .bind(3, KeySpan(frame.timeMs))
+          .run();
+    return;
+  }
+  if (KeySpan(frame.timeMs) == KeySpan(timeMs)) return;
+  for (auto [it, last] = unfiledByKey_.equal_range(NearKey(hash, KeySpan(frame.timeMs))); it != last; ++it) {
+    if (&unfiled_[it->second].frame != &frame) continue;
+    const std::size_t slot = it->second;
+    unfiledByKey_.erase(it);
+    unfiledByKey_.emplace(NearKey(hash, KeySpan(timeMs)), slot);
+    return;
+  }
 }
 
 bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes) {
@@ -150,7 +223,7 @@ bool SqliteArchive::precedesFirst(const KnownFrame& frame, const ArchiveReceptio
 // A reception earlier than any so far: it becomes the frame's first, the
 // frame's time moves to it (and its record from one span of the levels to
 // another), and the one that was first joins the later ones.
-void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& reception) {
+void SqliteArchive::moveEarlier(KnownFrame& frame, std::uint64_t hash, const ArchiveReception& reception) {
   const std::int64_t earlier = frame.timeMs - *reception.timeMs;
   statement("UPDATE more_receptions SET delay_ms = delay_ms + ?2 WHERE frame_id = ?1")
       .bind(1, frame.id)
@@ -182,6 +255,7 @@ void SqliteArchive::moveEarlier(KnownFrame& frame, const ArchiveReception& recep
     update.bind(8, channels[0]).bind(9, channels[1]).bind(10, channels[2]);
   }
   update.run();
+  refile(frame, hash, *reception.timeMs);
   if (frame.telemetry) {
     recount_.insert(SpanStart(frame.timeMs, kLevelWidthsMs[0]));
     recount_.insert(SpanStart(*reception.timeMs, kLevelWidthsMs[0]));
@@ -220,6 +294,7 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                              const ArchiveReception& reception, const TelemetryRecord* record) {
   if (!inTransaction_) begin();
+  if (unfiled_.size() >= kMostUnfiled) fileKeys();
   const std::size_t head = Ax25HeadLength(bytes);
   const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
   const bool telemetry = kind == FrameKind::Telemetry;
@@ -242,9 +317,8 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
       std::copy(station.begin(), station.end(), values.begin() + channel::kAzimuth);
     }
     const std::int64_t id = insertFrame(kind, bytes, head, reception, telemetry && record ? &values : nullptr);
-    const KnownFrame known{id, reception.timeMs.value_or(0), telemetry};
-    if (reception.timeMs) window_.emplace(hash, known);
-    else untimed_.emplace(hash, known);
+    if (reception.timeMs) keepUnfiled({id, *reception.timeMs, telemetry}, hash);
+    else untimed_.emplace(hash, KnownFrame{id, 0, telemetry});
     if (telemetry) {
       if (reception.timeMs && record) tally(*reception.timeMs, values);
       ++counts_.newRecords;
@@ -280,7 +354,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
   }
   ++counts_.receptions;
   if (earlier) {
-    moveEarlier(*frame, reception);
+    moveEarlier(*frame, hash, reception);
     return;
   }
   statement(
@@ -304,6 +378,7 @@ void SqliteArchive::commitSource() {
 
 void SqliteArchive::flush() {
   if (!inTransaction_) return;
+  fileKeys();
   writeLevels();
   exec("COMMIT");
   inTransaction_ = false;

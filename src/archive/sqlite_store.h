@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,10 +156,16 @@ bool Unpack(std::span<const std::uint8_t> bytes, SpanTally& tally);
 // A frame the archive holds, as the one-frame rule finds it: by the hash
 // of its bytes (head and body hashed one after the other); the bytes
 // themselves are compared in the archive only when the hashes are equal.
+// A frame is filed under its content within the UTC day it was heard on:
+// the key table's rows of one day lie together, and a frame's ten minutes
+// either side are nearly always one day (one probe).
+inline constexpr std::int64_t kKeySpanMs = 24 * 60 * 60 * 1000;
+
 struct KnownFrame {
   std::int64_t id = 0;
   std::int64_t timeMs = 0;
   bool telemetry = false;
+  bool filed = false;  // the key table holds it (else it waits in memory)
 };
 
 // A statement's text for each of the two frame tables.
@@ -226,8 +233,14 @@ class SqliteArchive final : public Archive {
   std::int64_t headId(std::span<const std::uint8_t> head);
   std::int64_t stationSetId(const std::string& names);
   void loadKnown();
-  void loadWindow(std::int64_t fromMs, std::int64_t toMs);
-  void coverWindow(std::int64_t timeMs);
+  // The one-frame rule's index: each timed frame filed under its content's
+  // key, those this connection added kept in memory until the next commit
+  // (or until there are many).
+  void keepUnfiled(const KnownFrame& frame, std::uint64_t hash);
+  void fileKeys();
+  bool spanFiled(std::int64_t span);
+  void refile(KnownFrame& frame, std::uint64_t hash, std::int64_t timeMs);
+  void keyEveryFrame();
   // The frame of these bytes nearest the time, within kSameFrameMs;
   // `crowded` when another of the same bytes is within it too.
   KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
@@ -236,7 +249,7 @@ class SqliteArchive final : public Archive {
   bool sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes);
   bool heardAlready(const KnownFrame& frame, std::int64_t delay);
   bool precedesFirst(const KnownFrame& frame, const ArchiveReception& reception);
-  void moveEarlier(KnownFrame& frame, const ArchiveReception& reception);
+  void moveEarlier(KnownFrame& frame, std::uint64_t hash, const ArchiveReception& reception);
   using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
   // `head`: how many of the bytes are the AX.25 head.
   std::int64_t insertFrame(FrameKind kind, std::span<const std::uint8_t> bytes, std::size_t head,
@@ -276,11 +289,18 @@ class SqliteArchive final : public Archive {
   std::map<std::vector<std::uint8_t>, std::int64_t> heads_;
   std::unordered_map<std::string, std::int64_t> setIds_;
   std::unordered_map<std::int64_t, std::string> setNames_;
-  // The frames heard within kSameFrameMs of the receptions being added,
-  // by the hash of their bytes: the one-frame rule looks here, not in the
-  // database, frame by frame.
-  std::unordered_multimap<std::uint64_t, KnownFrame> window_;
-  store::FrameWindow windowSpan_;
+  // The frames of a reception's content around its time (findTimed's).
+  std::vector<KnownFrame> candidates_;
+  std::vector<KnownFrame*> found_;
+  // Frames added and not filed yet, found by their content and time.
+  struct Unfiled {
+    KnownFrame frame;
+    std::uint64_t hash;
+  };
+  std::deque<Unfiled> unfiled_;
+  std::unordered_multimap<std::uint64_t, std::size_t> unfiledByKey_;
+  // Of the key table's days asked about in this transaction: which hold any.
+  std::unordered_map<std::int64_t, bool> filedSpans_;
   // Untimed frames of the source being kept (only those are one frame).
   std::unordered_multimap<std::uint64_t, KnownFrame> untimed_;
   // Spans of the finest level with records added since the last write, and

@@ -310,8 +310,8 @@ TEST_P(BothEngines, AnOlderArchiveTakesItsRecordsStationValuesFromTheirEarliestR
   if (f.engine == Engine::Sqlite) {
     sqlite3* db = nullptr;
     sqlite3_open(f.path.c_str(), &db);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE telemetry SET c34 = c34 + 10000, c36 = 0; PRAGMA user_version = 4", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE telemetry SET c34 = c34 + 10000, c36 = 0; DROP TABLE frame_keys; "
+                           "PRAGMA user_version = 4", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   } else {
@@ -321,6 +321,13 @@ TEST_P(BothEngines, AnOlderArchiveTakesItsRecordsStationValuesFromTheirEarliestR
   f.archive = OpenArchive(f.path, ArchiveUse::Read);
   EXPECT_EQ(QueryText(*f.archive), right);
   EXPECT_EQ(LevelsText(*f.archive), levels);
+  // The upgraded archive finds its frames again: a third station's log adds
+  // receptions, not records.
+  f.archive = OpenArchive(f.path);
+  const ImportOutcome third = f.import(Pointed(2000, 300, 30, 70), "CHARLIE");
+  ASSERT_TRUE(third.ok) << third.error;
+  EXPECT_EQ(third.counts.newRecords, 0u);
+  EXPECT_GT(third.counts.keptRecords, 0u);
 }
 
 TEST_P(BothEngines, FramesOfOneContentStayMoreThanTenMinutesApart) {
@@ -339,6 +346,32 @@ TEST_P(BothEngines, FramesOfOneContentStayMoreThanTenMinutesApart) {
   EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 4u);
   EXPECT_EQ(f.count("SELECT min(time_ms) - " + std::to_string(t) + " FROM receptions WHERE station = 'B'"),
             9 * kMinute);
+}
+
+// A frame heard just after midnight, then ever earlier before it: the
+// frame goes back into the day before and is found there, whether the
+// receptions come in one log or from several stations' logs.
+TEST_P(BothEngines, AFrameMovedBackAcrossMidnightIsFoundThere) {
+  constexpr std::uint64_t kDay = 24 * kHour;
+  const std::uint64_t midnight = kTodayMs / kDay * kDay + kDay;
+  // The last one's ten minutes either side lie wholly in the day before.
+  const std::uint64_t times[] = {midnight + 5 * kMinute, midnight - 2 * kMinute, midnight - 9 * kMinute,
+                                 midnight - 15 * kMinute};
+  for (const bool oneLog : {true, false}) {
+    SCOPED_TRACE(oneLog ? "one log" : "four stations");
+    ArchiveFixture f(GetParam());
+    if (oneLog) {
+      ASSERT_TRUE(f.import(Heard({{times[0], 1}, {times[1], 1}, {times[2], 1}, {times[3], 1}}), "A").ok);
+    } else {
+      const char* stations[] = {"A", "B", "C", "D"};
+      for (int i = 0; i < 4; ++i) ASSERT_TRUE(f.import(Heard({{times[i], 1}}), stations[i]).ok);
+    }
+    std::vector<std::pair<std::int64_t, std::string>> records;
+    f.archive->queryTelemetry({}, [&](const ArchivedRecord& r) { records.emplace_back(r.timeMs, r.stations); });
+    EXPECT_EQ(records, (std::vector<std::pair<std::int64_t, std::string>>{
+                           {static_cast<std::int64_t>(times[3]), oneLog ? "A" : "A,B,C,D"}}));
+    EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 4u);
+  }
 }
 
 TEST_P(BothEngines, QueriesInTimeOrderByRangeAndStation) {
@@ -466,7 +499,11 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 5u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 6u);
+  // Both timed frames filed under their content, the beacon as telemetry's
+  // neighbour.
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM frame_keys k JOIN frames f ON f.id = k.frame_id "
+                        "WHERE k.telemetry = (f.kind = 4) AND k.span = f.time_ms / 86400000"), 2u);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   // Every frame byte for byte, every reception with its station and time.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frames"), 2u);
@@ -616,13 +653,13 @@ TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
     ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "DROP TABLE element_sets; DROP TABLE about; DROP INDEX sources_by_origin; "
-                           "ALTER TABLE sources DROP COLUMN origin; PRAGMA user_version = 2",
+                           "ALTER TABLE sources DROP COLUMN origin; DROP TABLE frame_keys; PRAGMA user_version = 2",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 5u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 6u);
   EXPECT_EQ(f.count("SELECT count(*) FROM about WHERE length(identity) = 32"), 1u);
   EXPECT_TRUE(f.archive->elementSets().empty());
   EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
@@ -657,7 +694,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 5)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 6)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);

@@ -88,7 +88,8 @@ class PassSimulator {
     const std::int64_t start = kFirstPassStart + std::int64_t{pass} * kSecondsBetweenPasses;
     const int style = pass % 3;
     for (int s = 0; s < kPassSeconds && !done(); s += kFrameSpacingSeconds) {
-      const std::int64_t t = start + s;
+      std::int64_t t = start + s;
+      if (options_.clockWrapSeconds) t = kFirstPassStart + (t - kFirstPassStart) % options_.clockWrapSeconds;
       const double progress = static_cast<double>(s) / kPassSeconds;
       if (options_.binaryTimes)
         log_.binaryTime(static_cast<std::uint64_t>(t) * 1000 + random_() % 1000);

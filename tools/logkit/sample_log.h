@@ -19,6 +19,9 @@ struct SampleLogOptions {
   // Times as a gr-satellites or Dire Wolf station writes them: binary, with
   // no azimuth, elevation or illumination.
   bool binaryTimes = false;
+  // When not 0: the station's clock starts again every this many seconds,
+  // so that a long log's frames crowd into one stretch of time.
+  std::int64_t clockWrapSeconds = 0;
 };
 
 // Hands the log to `sink` in pieces, so a log of any size needs little memory.
