@@ -218,7 +218,7 @@ void PgArchive::restartWindow() {
 }
 
 void PgArchive::coverWindow(std::int64_t timeMs) {
-  const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs);
+  const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs, frames_.size());
   if (plan.restart) restartWindow();
   for (const auto& [from, to] : plan.loads) loadWindow(from, to);
 }

@@ -59,26 +59,34 @@ std::int64_t SpanStart(std::int64_t timeMs, std::int64_t width) {
   return (q - (timeMs % width < 0 ? 1 : 0)) * width;
 }
 
-FrameWindow::Plan FrameWindow::cover(std::int64_t timeMs) {
-  constexpr std::int64_t kAhead = 30 * 60 * 1000, kLongest = 6 * 60 * 60 * 1000;
+FrameWindow::Plan FrameWindow::cover(std::int64_t timeMs, std::size_t held) {
+  constexpr std::int64_t kAhead = 30 * 60 * 1000;
   const std::int64_t from = timeMs - kSameFrameMs, to = timeMs + kSameFrameMs;
   Plan plan;
-  if (from >= from_ && to <= to_) return plan;
-  if (to_ < from_ || to < from_ || from > to_ || to_ - from_ > kLongest) {
+  // Held already: the stretch that starts at or before `from` reaches `to`.
+  auto at = loaded_.upper_bound(from);
+  if (at != loaded_.begin() && std::prev(at)->second >= to) return plan;
+  if (held > kMostHeld) {
     plan.restart = true;
-    plan.loads.emplace_back(from, to + kAhead);
-    from_ = from;
-    to_ = to + kAhead;
-    return plan;
+    loaded_.clear();
   }
-  if (from < from_) {
-    plan.loads.emplace_back(from, from_ - 1);
-    from_ = from;
+  // The gaps of [from, to + kAhead] between the stretches held, loaded and
+  // joined to them.
+  std::int64_t lo = from, hi = to + kAhead;
+  at = loaded_.upper_bound(lo);
+  if (at != loaded_.begin() && std::prev(at)->second >= lo - 1) {
+    at = std::prev(at);
+    lo = at->first;
   }
-  if (to > to_) {
-    plan.loads.emplace_back(to_ + 1, to + kAhead);
-    to_ = to + kAhead;
+  std::int64_t cursor = lo;
+  while (at != loaded_.end() && at->first <= hi + 1) {
+    if (at->first > cursor) plan.loads.emplace_back(cursor, at->first - 1);
+    cursor = std::max(cursor, at->second + 1);
+    hi = std::max(hi, at->second);
+    at = loaded_.erase(at);
   }
+  if (cursor <= hi) plan.loads.emplace_back(cursor, hi);
+  loaded_[lo] = hi;
   return plan;
 }
 

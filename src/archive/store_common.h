@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,22 +70,27 @@ Frame* NearestFrame(It first, It last, Frame* (*frameOf)(It), std::int64_t timeM
   return nearest;
 }
 
-// The span of time whose frames an engine holds in memory for the
+// The stretches of time whose frames an engine holds in memory for the
 // one-frame rule: every frame within kSameFrameMs of the receptions being
 // added, loaded half an hour ahead at a time, so that a pass costs a query
-// or two; a window grown past six hours, or left behind, starts afresh.
+// or two. What was loaded stays while the engine holds fewer than
+// kMostHeld frames, so a log whose clock goes back (a station's clock that
+// starts again each day) loads each stretch once, not once a lap; past
+// that, the engine starts afresh.
 class FrameWindow {
  public:
+  static constexpr std::size_t kMostHeld = 1 << 19;
   struct Plan {
     bool restart = false;  // forget what is held, then load
     std::vector<std::pair<std::int64_t, std::int64_t>> loads;  // ranges of frame times, both ends included
   };
-  // What to load so that the window covers a reception at this time.
-  Plan cover(std::int64_t timeMs);
-  void clear() { to_ = from_ - 1; }
+  // What to load so that the window covers a reception at this time, the
+  // engine holding `held` frames.
+  Plan cover(std::int64_t timeMs, std::size_t held);
+  void clear() { loaded_.clear(); }
 
  private:
-  std::int64_t from_ = 0, to_ = -1;
+  std::map<std::int64_t, std::int64_t> loaded_;  // from -> to, both included; apart, not touching
 };
 
 }  // namespace tirvane::store
