@@ -1,0 +1,56 @@
+// The stretches of time an engine loads for the one-frame rule: each
+// loaded once while few frames are held, however the clock jumps.
+#include <gtest/gtest.h>
+
+#include "archive/store_common.h"
+
+namespace tirvane::store {
+namespace {
+
+using Loads = std::vector<std::pair<std::int64_t, std::int64_t>>;
+constexpr std::int64_t kS = kSameFrameMs, kAhead = 30 * 60 * 1000;
+
+TEST(FrameWindow, LoadsEachStretchOnceHoweverTheClockJumps) {
+  FrameWindow window;
+  const std::int64_t day = 24 * 60 * 60 * 1000;
+  struct Step {
+    std::int64_t timeMs;
+    Loads loads;
+  };
+  const Step steps[] = {
+      {day, {{day - kS, day + kS + kAhead}}},  // the first: ten minutes before, half an hour ahead
+      {day + kAhead, {}},                      // held
+      {day + kAhead + kS / 2, {{day + kS + kAhead + 1, day + kAhead + kS / 2 + kS + kAhead}}},
+      {0, {{-kS, kS + kAhead}}},  // back a day: a stretch of its own
+      {day, {}},                  // and forward again: held still
+      // Just before the first stretch: the gap up to it, joined to it.
+      {day - 2 * kS, {{day - 3 * kS, day - kS - 1}}},
+      {day - 2 * kS + 1, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.timeMs);
+    const FrameWindow::Plan plan = window.cover(step.timeMs, 1000);
+    EXPECT_FALSE(plan.restart);
+    EXPECT_EQ(plan.loads, step.loads);
+  }
+  // Between the two stretches, touching both: only the gap.
+  const std::int64_t gapFrom = kS + kAhead + 1, gapTo = day - 3 * kS - 1;
+  const FrameWindow::Plan fill = window.cover(gapFrom + kS, 1000);
+  ASSERT_FALSE(fill.loads.empty());
+  EXPECT_EQ(fill.loads.front().first, gapFrom);
+  EXPECT_LE(fill.loads.back().second, gapTo);
+}
+
+TEST(FrameWindow, StartsAfreshWhenItHoldsTooMany) {
+  FrameWindow window;
+  window.cover(0, 0);
+  EXPECT_TRUE(window.cover(0, FrameWindow::kMostHeld + 1).loads.empty());  // held: nothing to do
+  const FrameWindow::Plan far = window.cover(10 * kAhead, FrameWindow::kMostHeld + 1);
+  EXPECT_TRUE(far.restart);
+  EXPECT_EQ(far.loads, (Loads{{10 * kAhead - kS, 10 * kAhead + kS + kAhead}}));
+  // What was held before is forgotten: loaded again when needed.
+  EXPECT_EQ(window.cover(0, 10).loads, (Loads{{-kS, kS + kAhead}}));
+}
+
+}  // namespace
+}  // namespace tirvane::store
