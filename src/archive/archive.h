@@ -43,7 +43,14 @@ inline constexpr std::array<std::int64_t, 5> kLevelWidthsMs = {600'000, 4'800'00
 // is full").
 class ArchiveError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ArchiveError(const std::string& what, bool tryAgain = false)
+      : std::runtime_error(what), tryAgain_(tryAgain) {}
+  // The archive gave way to another program writing at the same moment (a
+  // deadlock): the same work, begun again, may well succeed.
+  bool tryAgain() const { return tryAgain_; }
+
+ private:
+  bool tryAgain_;
 };
 
 // Where frames came from: a log (named by its path, known by its content)

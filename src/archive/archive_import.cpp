@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -148,30 +151,40 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
     outcome.error = path + ": " + reason;
     return outcome;
   }
-  try {
-    if (!archive.beginSource({ArchiveSource::Kind::Log, station, path, hash, size, {}})) {
-      outcome.alreadyKept = true;
+  // A log kept at the same moment as another program's, whose frames each
+  // needs in an order the other holds, is begun again after a while: one
+  // of the two then goes first.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (!archive.beginSource({ArchiveSource::Kind::Log, station, path, hash, size, {}})) {
+        outcome.alreadyKept = true;
+        return outcome;
+      }
+      ArchiveFrameSink sink(archive);
+      DecoderSession session;
+      session.setFrameSink(&sink);
+      session.beginRunForSinkOnly();  // every telemetry frame, however many, straight to the archive
+      const FileOutcome read = session.decodeLogFile(path);
+      if (!read.ok()) {
+        archive.abandonSource();
+        outcome.ok = false;
+        outcome.error = path + ": " + read.reason + "; nothing of it was kept";
+        return outcome;
+      }
+      archive.commitSource();
+      outcome.counts = archive.counts();
       return outcome;
-    }
-    ArchiveFrameSink sink(archive);
-    DecoderSession session;
-    session.setFrameSink(&sink);
-    session.beginRunForSinkOnly();  // every telemetry frame, however many, straight to the archive
-    const FileOutcome read = session.decodeLogFile(path);
-    if (!read.ok()) {
+    } catch (const ArchiveError& error) {
       archive.abandonSource();
+      if (error.tryAgain() && attempt < 6) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt + std::rand() % 200));
+        continue;
+      }
       outcome.ok = false;
-      outcome.error = path + ": " + read.reason + "; nothing of it was kept";
+      outcome.error = error.what();
       return outcome;
     }
-    archive.commitSource();
-    outcome.counts = archive.counts();
-  } catch (const ArchiveError& error) {
-    archive.abandonSource();
-    outcome.ok = false;
-    outcome.error = error.what();
   }
-  return outcome;
 }
 
 }  // namespace tirvane
