@@ -37,9 +37,11 @@ void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& c
 }
 
 void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
-                     const std::function<void(std::string_view)>& sink) {
+                     const std::function<void(std::string_view)>& sink,
+                     const std::function<void(const ArchivedRecord&)>& each) {
   std::string text = ArchiveCsvHeader(query.channels);
   archive.queryTelemetry(query, [&](const ArchivedRecord& record) {
+    if (each) each(record);
     AppendArchiveCsvRow(record, query.channels, decimalMark, text);
     // Large pieces: a pipe or a file takes them at once.
     if (text.size() >= (1 << 16)) {

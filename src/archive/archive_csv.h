@@ -18,10 +18,12 @@ void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& c
                          std::string& out);
 
 // The query's records as CSV, the header first, the channels those the
-// query asks for, handed to `sink` in pieces of whole lines. ArchiveError
-// when the archive cannot be read.
+// query asks for, handed to `sink` in pieces of whole lines; `each` (when
+// given) sees every record first, to tell how far the writing got.
+// ArchiveError when the archive cannot be read.
 void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
-                     const std::function<void(std::string_view)>& sink);
+                     const std::function<void(std::string_view)>& sink,
+                     const std::function<void(const ArchivedRecord&)>& each = {});
 
 // "YYYY-MM-DD HH:MM:SS.mmm UTC" of milliseconds since 1970.
 std::string ArchiveTimeText(std::int64_t ms);

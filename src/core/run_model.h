@@ -22,6 +22,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
+#include "core/archive_export.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
@@ -152,8 +153,13 @@ class RunModel : public QObject {
   bool openPass(std::int64_t timeMs);
   // File > Export Range... over the mission: the archive's records between
   // two times (milliseconds, both included), the charted channels, as
-  // --query writes them.
-  void writeArchiveRangeFile(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
+  // --query writes them. Written on a thread of its own with a connection
+  // of its own (archiveRangeProgress, then archiveRangeFinished); false
+  // when there is no archive or an export runs already (the status says).
+  bool exportArchiveRange(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
+  // Ends the export running, leaving no file.
+  void cancelArchiveRange();
+  bool exportingArchiveRange() const { return rangeExport_ != nullptr; }
 
   // --- Where the satellite is ---------------------------------------------
   // The station's place, as --location and LOCATION= take it; a text that
@@ -243,6 +249,9 @@ class RunModel : public QObject {
   void liveChanged(bool live);
   // The archive took in new frames (a log or a second of a live session).
   void archiveGrew();
+  // Export Range over the mission: how far (0 to 100), and its end.
+  void archiveRangeProgress(int percent);
+  void archiveRangeFinished(bool written);
   // The place or the element sets changed: computed values, passes and the
   // chart of the pointing error follow.
   void orbitChanged();
@@ -338,6 +347,7 @@ class RunModel : public QObject {
   std::unique_ptr<ArchiveKeeper> keeper_;
   QString archiveError_;
   QTimer archiveFlushTimer_;
+  ArchiveRangeExport* rangeExport_ = nullptr;  // a child while it runs
 };
 
 }  // namespace tirvane

@@ -165,27 +165,36 @@ bool RunModel::openPass(std::int64_t timeMs) {
   return true;
 }
 
-void RunModel::writeArchiveRangeFile(const std::string& path, std::int64_t fromMs, std::int64_t toMs) {
+bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, std::int64_t toMs) {
+  if (rangeExport_) {
+    setStatus(QStringLiteral("An export of the range is running already"));
+    return false;
+  }
   if (!archive()) {
     setStatus(archiveError_);
-    return;
+    return false;
   }
-  std::vector<int> channels;
-  for (const ChannelIndex c : chartedChannels()) channels.push_back(c);
-  InputFiles inputs = inputFiles_;
-  inputs.add(archivePath_);
-  AtomicFileWriter writer(path, &inputs);
   TelemetryQuery query;
   query.fromMs = fromMs;
   query.toMs = toMs;
-  query.channels = channels;
-  try {
-    WriteArchiveCsv(*archive_, query, decimalMark_, [&](std::string_view piece) { writer.write(piece); });
-  } catch (const ArchiveError& error) {
-    setStatus(QString::fromLocal8Bit(error.what()));
-    return;  // the writer leaves nothing behind
-  }
-  setStatus(QFile::decodeName(writer.commit().message().c_str()));
+  for (const ChannelIndex c : chartedChannels()) query.channels.push_back(c);
+  InputFiles inputs = inputFiles_;
+  inputs.add(archivePath_);
+  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs), this);
+  connect(rangeExport_, &ArchiveRangeExport::progress, this, &RunModel::archiveRangeProgress);
+  connect(rangeExport_, &ArchiveRangeExport::finished, this, [this](const QString& message, bool written) {
+    // Its thread ends as it tells: gone at the next turn of the loop.
+    rangeExport_->deleteLater();
+    rangeExport_ = nullptr;
+    setStatus(message);
+    emit archiveRangeFinished(written);
+  });
+  rangeExport_->start();
+  return true;
+}
+
+void RunModel::cancelArchiveRange() {
+  if (rangeExport_) rangeExport_->cancel();
 }
 
 }  // namespace tirvane

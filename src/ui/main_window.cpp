@@ -288,8 +288,30 @@ void MainWindow::exportRange() {
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str());
   const std::optional<QString> path = rangeFileChooser_(this, suggested);
   if (!path) return;
-  if (missionShown()) model_->writeArchiveRangeFile(LocalPath(*path), mission_->fromMs(), mission_->toMs());
-  else model_->writeRangeFile(LocalPath(*path));
+  if (!missionShown()) {
+    model_->writeRangeFile(LocalPath(*path));
+    return;
+  }
+  // A whole mission takes a while: written aside, the window answering,
+  // its progress shown and the export cancellable.
+  if (!model_->exportArchiveRange(LocalPath(*path), mission_->fromMs(), mission_->toMs())) return;
+  if (!rangeProgress_) {
+    rangeProgress_ = new QProgressDialog(QStringLiteral("Writing the range from the archive..."),
+                                         QStringLiteral("Cancel"), 0, 100, this);
+    rangeProgress_->setObjectName(QStringLiteral("RangeProgress"));
+    rangeProgress_->setWindowTitle(QStringLiteral("Export Range"));
+    rangeProgress_->setMinimumDuration(500);
+    rangeProgress_->setAutoReset(false);
+    rangeProgress_->setAutoClose(false);
+    connect(rangeProgress_, &QProgressDialog::canceled, model_.get(), &RunModel::cancelArchiveRange);
+    connect(model_.get(), &RunModel::archiveRangeProgress, rangeProgress_, &QProgressDialog::setValue);
+    connect(model_.get(), &RunModel::archiveRangeFinished, rangeProgress_, [this] {
+      rangeProgress_->reset();
+      rangeProgress_->hide();
+    });
+  }
+  rangeProgress_->reset();
+  rangeProgress_->setValue(0);
 }
 
 void MainWindow::resetForOpen() {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -230,6 +231,8 @@ class MainWindow : public QMainWindow {
   FolderChooser folderChooser_;
   ChartFileChooser chartFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
+  // How far Export Range over the mission got, with its Cancel button.
+  QProgressDialog* rangeProgress_ = nullptr;
   LiveTargetChooser liveChooser_;
   std::function<bool(QWidget*, const QString&)> askEndLive_;
 

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
@@ -219,7 +222,11 @@ class MissionWindowTest : public QObject {
     zoomTo(at - 2000, at + 2000);
     const QString out = dir->path() + QStringLiteral("/range.csv");
     window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(out); });
+    QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
     window->exportRange();
+    // Written aside: the window answers meanwhile, and hears the end.
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
     QString expected = QStringLiteral("time;stations;heap free;\r\n");
     for (const std::int64_t ms : {-2000, -1000, 0, 1000, 2000})
       expected += At(kSpike + ms) + (ms ? QStringLiteral(";DK0ABC;1000.00;\r\n") : QStringLiteral(";DK0ABC;60000.00;\r\n"));
@@ -227,7 +234,30 @@ class MissionWindowTest : public QObject {
     // Never over the archive.
     window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(QString::fromStdString(archive)); });
     window->exportRange();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
     QVERIFY(OpenSqliteArchive(archive)->summary().telemetryRecords == 4500);
+  }
+
+  // Export Range of the whole mission cancelled: no file, nothing left
+  // beside it, and the window says so.
+  void exportRangeCancelledLeavesNoFile() {
+    showMission();
+    const QString folder = dir->path() + QStringLiteral("/cancelled");
+    QVERIFY(QDir().mkpath(folder));
+    const QString out = folder + QStringLiteral("/mission.csv");
+    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(out); });
+    QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
+    window->exportRange();
+    QVERIFY(window->model().exportingArchiveRange());
+    auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("RangeProgress"));
+    QVERIFY(progress);
+    progress->findChild<QPushButton*>()->click();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+    QCOMPARE(status(), QStringLiteral("Export Range cancelled: nothing was written"));
+    QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QVERIFY(!window->model().exportingArchiveRange());
   }
 };
 
