@@ -71,6 +71,7 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent)
   redrawSoon_.setSingleShot(true);
   redrawSoon_.setInterval(0);
   connect(&redrawSoon_, &QTimer::timeout, this, &MissionChart::redraw);
+  connect(&reader_, &MissionReader::drawn, this, &MissionChart::takeDrawing);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &MissionChart::followRange);
   connect(this, &QCustomPlot::mouseMove, this, &MissionChart::followMouse);
   connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
@@ -169,22 +170,26 @@ QCPAxis* MissionChart::axisForUnit(const std::string& unit, std::vector<std::str
 
 void MissionChart::redraw() {
   redrawSoon_.stop();
-  clearPlottables();
-  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
-  extraAxes_.clear();
-  channels_ = model_.chartedChannels();
-  Archive* archive = model_.archive();
-  if (!archive) return;
-  std::vector<int> asked(channels_.begin(), channels_.end());
+  if (!model_.archive()) return;
+  std::vector<int> asked;
+  for (const ChannelIndex c : model_.chartedChannels()) asked.push_back(c);
   // The plot's width as laid out for the widget's size now.
   updateLayout();
   const int pixels = std::max(axisRect()->width(), 100);
-  try {
-    drawing_ = DrawMission(*archive, asked, fromMs(), toMs(), pixels);
-  } catch (const ArchiveError& error) {
-    model_.setStatus(QString::fromLocal8Bit(error.what()));
-    drawing_ = MissionDrawing{};
-  }
+  asked_ = true;
+  reader_.ask({model_.archivePath(), std::move(asked), fromMs(), toMs(), pixels});
+}
+
+// The drawing read aside: the chart shows it.
+void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDrawing& drawing,
+                               const QString& error) {
+  asked_ = reader_.reading();
+  if (!error.isEmpty()) model_.setStatus(error);
+  drawing_ = error.isEmpty() ? drawing : MissionDrawing{};
+  clearPlottables();
+  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
+  extraAxes_.clear();
+  channels_.assign(channels.begin(), channels.end());
   // Days over a long stretch, minutes over a pass, seconds closer.
   const double seconds = xAxis->range().size();
   ticker_->setDateTimeFormat(seconds > 3 * 86400 ? QStringLiteral("yyyy-MM-dd")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "core/mission_reader.h"
 #include "decoder/telemetry_store.h"
 
 namespace tirvane {
@@ -28,7 +29,10 @@ class MissionChart : public QCustomPlot {
   // when the archive cannot be opened or holds no telemetry yet).
   bool showWholeMission();
   // Draws the range in view anew (the archive grew, the channels changed).
+  // The drawing is read aside and shown when it comes (rangeInViewChanged).
   void refresh();
+  // Whether a drawing asked for has not come yet.
+  bool reading() const { return reader_.reading() || asked_; }
   // What was drawn last: spans of a level, or records.
   const MissionDrawing& drawing() const { return drawing_; }
   bool showsBands() const { return drawing_.spanWidthMs > 0; }
@@ -51,6 +55,7 @@ class MissionChart : public QCustomPlot {
 
  private:
   void redraw();
+  void takeDrawing(const std::vector<int>& channels, const MissionDrawing& drawing, const QString& error);
   void drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
   void drawRecords(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
   void fitValueAxes();
@@ -65,6 +70,8 @@ class MissionChart : public QCustomPlot {
   RunModel& model_;
   std::int64_t missionFrom_ = 0, missionTo_ = 0;
   MissionDrawing drawing_;
+  MissionReader reader_;
+  bool asked_ = false;  // a drawing was asked for and has not come
   std::vector<ChannelIndex> channels_;  // as drawn
   QTimer redrawSoon_;  // zoom steps come in bursts: one read a turn
   QCPItemText* cursor_;

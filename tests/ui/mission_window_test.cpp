@@ -78,7 +78,11 @@ class MissionWindowTest : public QObject {
     QVERIFY(window->showMission(true));
     QVERIFY(window->missionChart().isVisible());
     QVERIFY(!window->chart().isVisible());
+    waitForDrawing();
   }
+  // The chart reads the archive aside; the drawing comes a moment later,
+  // the window answering meanwhile.
+  void waitForDrawing() { QTRY_VERIFY(!window->missionChart().reading()); }
   // Waits for the redraw a zoom asks for.
   void zoomTo(std::int64_t fromMs, std::int64_t toMs) {
     MissionChart& chart = window->missionChart();
@@ -142,6 +146,7 @@ class MissionWindowTest : public QObject {
     window->model().selectChannel(kHeap);
     QVERIFY(window->showMission(true));
     MissionChart& chart = window->missionChart();
+    waitForDrawing();
     QVERIFY(chart.showsBands());
     const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
     QVERIFY2(chart.cursorTextAt(spike).contains(QStringLiteral("heap free  min 1000.00  max 60000.00")),
@@ -192,7 +197,7 @@ class MissionWindowTest : public QObject {
     QCOMPARE(chart.cursorTextAt(spike), At(kSpike) + QStringLiteral("  DK0ABC\nheap free  60000.00"));
     // Home: the whole mission again.
     QTest::keyClick(&chart, Qt::Key_Home);
-    QVERIFY(chart.showsBands());
+    QTRY_VERIFY(chart.showsBands());
   }
 
   void aClickOnARecordOpensItsPass() {
