@@ -468,8 +468,8 @@ void SqliteArchive::rollback() {
   // What this connection learnt in the transaction is gone with it.
   dataVersion_ = -1;
   untimed_.clear();
-  unfiled_.clear();
-  unfiledByKey_.clear();
+  unfiled_ = {};
+  unfiledByKey_ = {};
   filedSpans_.clear();
   tallies_.clear();
   lastTally_ = tallies_.end();

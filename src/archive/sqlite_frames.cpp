@@ -2,6 +2,7 @@
 // again by its content's key), the frames' and receptions' rows.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "archive/sqlite_store.h"
 
@@ -36,8 +37,10 @@ void SqliteArchive::fileKeys() {
     file.bind(1, span).bind(2, hash).bind(3, id).bind(4, std::int64_t{telemetry}).run();
     filedSpans_[span] = true;
   }
-  unfiled_.clear();
-  unfiledByKey_.clear();
+  // Given back, not merely emptied: a large import's table would else be
+  // cleared bucket by bucket at every later commit of a frame or two.
+  unfiled_ = {};
+  unfiledByKey_ = {};
 }
 
 bool SqliteArchive::spanFiled(std::int64_t span) {
@@ -85,7 +88,6 @@ KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::ui
 
 void SqliteArchive::keepUnfiled(const KnownFrame& frame, std::uint64_t hash) {
   unfiled_.push_back({frame, hash});
-  if (unfiledByKey_.empty()) unfiledByKey_.reserve(kMostUnfiled);
   unfiledByKey_.emplace(NearKey(hash, KeySpan(frame.timeMs)), unfiled_.size() - 1);
 }
 
