@@ -424,25 +424,28 @@ void SqliteArchive::takeStationChannelsFromFirstReceptions() {
 // Version 6: every timed frame filed under its content's key, in the key
 // table's order (SQLite sorts, on disk when it must).
 void SqliteArchive::keyEveryFrame() {
+  static const auto blob = [](sqlite3_value* v) {
+    return std::span(static_cast<const std::uint8_t*>(sqlite3_value_blob(v)),
+                     static_cast<std::size_t>(sqlite3_value_bytes(v)));
+  };
   const auto frameHash = [](sqlite3_context* context, int, sqlite3_value** args) {
-    const auto blob = [](sqlite3_value* v) {
-      return std::span(static_cast<const std::uint8_t*>(sqlite3_value_blob(v)),
-                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
-    };
     sqlite3_result_int64(context, static_cast<std::int64_t>(FrameHash(blob(args[0]), blob(args[1]))));
   };
-  sqlite3_create_function(db_, "tirvane_frame_hash", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, frameHash,
-                          nullptr, nullptr);
-  const std::string day = std::to_string(kKeySpanMs);
-  const auto keys = [&](const char* table, int telemetry) {
-    // Days before 1970 round down, as SpanStart does.
-    return std::string("SELECT (f.time_ms - ((f.time_ms % ") + day + " + " + day + ") % " + day + ")) / " + day +
-           ", tirvane_frame_hash(h.bytes, f.body), f.id, " + std::to_string(telemetry) + " FROM " + table +
+  const auto keySpan = [](sqlite3_context* context, int, sqlite3_value** args) {
+    sqlite3_result_int64(context, KeySpan(sqlite3_value_int64(args[0])));
+  };
+  constexpr int kPure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db_, "tirvane_frame_hash", 2, kPure, nullptr, frameHash, nullptr, nullptr);
+  sqlite3_create_function(db_, "tirvane_key_span", 1, kPure, nullptr, keySpan, nullptr, nullptr);
+  const auto keys = [](const char* table, int telemetry) {
+    return std::string("SELECT tirvane_key_span(f.time_ms), tirvane_frame_hash(h.bytes, f.body), f.id, ") +
+           std::to_string(telemetry) + " FROM " + table +
            " f JOIN heads h ON h.id = f.head_id WHERE f.time_ms IS NOT NULL";
   };
   exec("INSERT INTO frame_keys(span, hash, frame_id, telemetry) " + keys("telemetry", 1) + " UNION ALL " +
        keys("other_frames", 0) + " ORDER BY 1, 2, 3");
   sqlite3_create_function(db_, "tirvane_frame_hash", 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+  sqlite3_create_function(db_, "tirvane_key_span", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
 }
 
 void SqliteArchive::begin() {

@@ -14,7 +14,13 @@ static_assert(kKeySpanMs >= 2 * kSameFrameMs, "a frame's neighbourhood spans at 
 // At most so many frames wait in memory to be filed (some 80 MB).
 constexpr std::size_t kMostUnfiled = 1 << 20;
 
-std::int64_t KeySpan(std::int64_t timeMs) { return SpanStart(timeMs, kKeySpanMs) / kKeySpanMs; }
+// Whether a kept frame's head and body are these bytes.
+bool SameBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+               std::span<const std::uint8_t> bytes) {
+  return head.size() + body.size() == bytes.size() && std::ranges::equal(head, bytes.first(head.size())) &&
+         std::ranges::equal(body, bytes.subspan(head.size()));
+}
+
 // Frames waiting to be filed are found in memory by the same key: content
 // and day.
 std::uint64_t NearKey(std::uint64_t hash, std::int64_t span) {
@@ -55,35 +61,37 @@ bool SqliteArchive::spanFiled(std::int64_t span) {
 
 KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                                      bool& crowded) {
-  // Filed frames: those of the one day or two around the frame's ten
-  // minutes either side, asked only of days that hold any.
+  // The frames of these bytes on the one day or two around the frame's ten
+  // minutes either side: filed ones (asked only of days that hold any),
+  // their time and bytes read at once, and those waiting to be filed.
+  static const PerTable row =
+      ForBoth("SELECT f.time_ms, h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id WHERE f.id = ?1");
   candidates_.clear();
-  for (std::int64_t span = KeySpan(timeMs - kSameFrameMs); span <= KeySpan(timeMs + kSameFrameMs); ++span) {
-    if (!spanFiled(span)) continue;
-    Statement& keys = statement("SELECT frame_id, telemetry FROM frame_keys WHERE span = ?1 AND hash = ?2");
-    keys.bind(1, span).bind(2, static_cast<std::int64_t>(hash));
-    while (keys.step()) candidates_.push_back({keys.integer(0), 0, keys.integer(1) != 0, true});
-    keys.reset();
-  }
-  static const PerTable sql = ForBoth("SELECT time_ms FROM $T WHERE id = ?1");
   found_.clear();
-  for (KnownFrame& candidate : candidates_) {
-    Statement& time = statement(sql.of(candidate.telemetry));
-    time.bind(1, candidate.id);
-    if (time.step()) candidate.timeMs = time.integer(0);
-    time.reset();
-    found_.push_back(&candidate);
-  }
-  // Frames waiting to be filed.
   for (std::int64_t span = KeySpan(timeMs - kSameFrameMs); span <= KeySpan(timeMs + kSameFrameMs); ++span) {
+    if (spanFiled(span)) {
+      Statement& keys = statement("SELECT frame_id, telemetry FROM frame_keys WHERE span = ?1 AND hash = ?2");
+      keys.bind(1, span).bind(2, static_cast<std::int64_t>(hash));
+      while (keys.step()) candidates_.push_back({keys.integer(0), 0, keys.integer(1) != 0, true});
+      keys.reset();
+    }
     const auto [first, last] = unfiledByKey_.equal_range(NearKey(hash, span));
     for (auto it = first; it != last; ++it)
       if (unfiled_[it->second].hash == hash) found_.push_back(&unfiled_[it->second].frame);
   }
+  for (KnownFrame& candidate : candidates_) {
+    Statement& kept = statement(row.of(candidate.telemetry));
+    kept.bind(1, candidate.id);
+    if (kept.step() && SameBytes(kept.blob(1), kept.blob(2), bytes)) {
+      candidate.timeMs = kept.integer(0);
+      found_.push_back(&candidate);
+    }
+    kept.reset();
+  }
   using It = std::vector<KnownFrame*>::iterator;
   return store::NearestFrame<It, KnownFrame>(
       found_.begin(), found_.end(), [](It it) { return *it; }, timeMs,
-      [&](const KnownFrame& frame) { return sameBytes(frame, bytes); }, crowded);
+      [&](const KnownFrame& frame) { return frame.filed || sameBytes(frame, bytes); }, crowded);
 }
 
 void SqliteArchive::keepUnfiled(const KnownFrame& frame, std::uint64_t hash) {
@@ -117,12 +125,7 @@ bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint
       ForBoth("SELECT h.bytes, f.body FROM $T f JOIN heads h ON h.id = f.head_id WHERE f.id = ?1");
   Statement& kept = statement(sql.of(frame.telemetry));
   kept.bind(1, frame.id);
-  bool same = false;
-  if (kept.step()) {
-    const auto head = kept.blob(0), body = kept.blob(1);
-    same = head.size() + body.size() == bytes.size() && std::ranges::equal(head, bytes.first(head.size())) &&
-           std::ranges::equal(body, bytes.subspan(head.size()));
-  }
+  const bool same = kept.step() && SameBytes(kept.blob(0), kept.blob(1), bytes);
   kept.reset();
   return same;
 }

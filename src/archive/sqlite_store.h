@@ -160,6 +160,7 @@ bool Unpack(std::span<const std::uint8_t> bytes, SpanTally& tally);
 // the key table's rows of one day lie together, and a frame's ten minutes
 // either side are nearly always one day (one probe).
 inline constexpr std::int64_t kKeySpanMs = 24 * 60 * 60 * 1000;
+inline std::int64_t KeySpan(std::int64_t timeMs) { return store::SpanStart(timeMs, kKeySpanMs) / kKeySpanMs; }
 
 struct KnownFrame {
   std::int64_t id = 0;
