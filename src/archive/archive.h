@@ -46,7 +46,8 @@ class ArchiveError : public std::runtime_error {
   explicit ArchiveError(const std::string& what, bool tryAgain = false)
       : std::runtime_error(what), tryAgain_(tryAgain) {}
   // The archive gave way to another program writing at the same moment (a
-  // deadlock): the same work, begun again, may well succeed.
+  // deadlock, or a write lock held longer than we waited): the same work,
+  // begun again, may well succeed.
   bool tryAgain() const { return tryAgain_; }
 
  private:

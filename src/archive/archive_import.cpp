@@ -69,38 +69,43 @@ std::string CountsText(const ArchiveCounts& c) {
          " receptions";
 }
 
-FrameSink* ArchiveKeeper::beginLog(const std::string& path) {
-  end(false);
-  result_.clear();
-  std::uint64_t hash = 0, size = 0;
-  std::string reason;
-  if (!HashLog(path, hash, size, reason)) return nullptr;  // the decoding says why
-  try {
-    if (!archive_.beginSource({ArchiveSource::Kind::Log, station_, path, hash, size, {}})) {
-      result_ = "already in the archive from " + station_;
-      return nullptr;
-    }
-  } catch (const ArchiveError& error) {
-    fail(error);
-    return nullptr;
-  }
-  open_ = true;
-  return this;
-}
-
-FrameSink* ArchiveKeeper::beginLive(const std::string& server) {
+bool ArchiveKeeper::beginLog(const std::string& path) {
   end(false);
   result_.clear();
   error_.clear();
-  live_ = std::make_unique<LiveKeeper>(archive_, station_, server);
-  return live_.get();
+  busy_ = false;
+  std::uint64_t hash = 0, size = 0;
+  std::string reason;
+  if (!HashLog(path, hash, size, reason)) return false;  // the decoding says why
+  try {
+    if (!archive_.beginSource({ArchiveSource::Kind::Log, station_, path, hash, size, {}})) {
+      result_ = "already in the archive from " + station_;
+      return false;
+    }
+  } catch (const ArchiveError& error) {
+    fail(error);
+    return false;
+  }
+  open_ = true;
+  return true;
 }
 
-void ArchiveKeeper::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
-                               const TelemetryRecord* record) {
+void ArchiveKeeper::beginLive(const std::string& server) {
+  end(false);
+  result_.clear();
+  error_.clear();
+  busy_ = false;
+  live_ = std::make_unique<LiveKeeper>(archive_, station_, server);
+}
+
+void ArchiveKeeper::keep(HeardFrame frame) {
+  if (live_) {
+    live_->keep(std::move(frame));
+    return;
+  }
   if (!open_) return;
   try {
-    archive_.addFrame(kind, bytes.subspan(1), ReceptionOf(state, end), record);
+    archive_.addFrame(frame.kind, frame.bytes, frame.reception, frame.record ? &*frame.record : nullptr);
   } catch (const ArchiveError& error) {
     fail(error);
   }
@@ -138,6 +143,7 @@ void ArchiveKeeper::end(bool whole) {
 
 void ArchiveKeeper::fail(const ArchiveError& error) {
   error_ = error.what();
+  busy_ = error.tryAgain();
   if (open_) archive_.abandonSource();
   open_ = false;
 }

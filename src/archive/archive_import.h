@@ -38,34 +38,39 @@ class ArchiveFrameSink final : public FrameSink {
 };
 
 // Keeps in an archive what a decoding session reads as it reads it, for a
-// caller that decodes in steps (the window): each log whole or not at all,
-// a live session as it comes (a LiveKeeper: what the archive cannot take
-// yet waits for the next flush). A failure of the archive (a full disk)
-// ends the keeping of a log, never the decoding: the session reads on,
+// caller that decodes in steps (the window, by way of its writer thread):
+// each log whole or not at all, a live session as it comes (a LiveKeeper:
+// what the archive cannot take yet waits for the next flush). A failure of
+// the archive (a full disk) ends the keeping of a log, never the decoding:
 // error() says why.
-class ArchiveKeeper final : public FrameSink {
+class ArchiveKeeper final {
  public:
   ArchiveKeeper(Archive& archive, std::string station) : archive_(archive), station_(std::move(station)) {}
-  ~ArchiveKeeper() override { end(false); }
-  // A log about to be decoded: the sink to give the session, or nullptr
-  // when the archive holds this log from this station already (result()
-  // says so) or failed (error()).
-  FrameSink* beginLog(const std::string& path);
-  FrameSink* beginLive(const std::string& server);
+  ~ArchiveKeeper() { end(false); }
+  ArchiveKeeper(const ArchiveKeeper&) = delete;
+  ArchiveKeeper& operator=(const ArchiveKeeper&) = delete;
+
+  // The station what begins next is kept under.
+  void setStation(std::string station) { station_ = std::move(station); }
+  // A log about to be decoded: true when its frames are to be kept (keep()),
+  // false when the archive holds this log from this station already
+  // (result() says so) or failed (error(); busy() when another program held
+  // it longer than we waited).
+  bool beginLog(const std::string& path);
+  void beginLive(const std::string& server);
+  // A frame of the log or session begun; nothing when none is being kept.
+  void keep(HeardFrame frame);
   // Keeps what arrived of a live session so far, or tries again.
   void flush();
   // The log or session ends: kept when read whole, else forgotten.
   void end(bool whole);
+  bool live() const { return live_ != nullptr; }
   // What the last log gave, in words for a report ("120 telemetry records
   // new, 0 already kept, 65 other frames, 185 receptions").
   const std::string& result() const { return result_; }
   // The last failure, with the archive's path; empty: none.
   const std::string& error() const { return error_; }
-  const std::string& station() const { return station_; }
-  Archive& archive() const { return archive_; }
-
-  void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
-                  const TelemetryRecord* record) override;
+  bool busy() const { return busy_; }
 
  private:
   void fail(const ArchiveError& error);
@@ -75,6 +80,7 @@ class ArchiveKeeper final : public FrameSink {
   bool open_ = false;  // a log is being kept
   std::unique_ptr<LiveKeeper> live_;
   std::string result_, error_;
+  bool busy_ = false;
 };
 
 // The words for what keeping a log gave.

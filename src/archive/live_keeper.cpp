@@ -20,16 +20,26 @@ void Add(ArchiveCounts& total, const ArchiveCounts& more) {
 LiveKeeper::LiveKeeper(Archive& archive, std::string station, std::string server)
     : archive_(archive), source_{ArchiveSource::Kind::Live, std::move(station), std::move(server), 0, 0, {}} {}
 
+HeardFrame Heard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t offset,
+                 const TelemetryRecord* record) {
+  // The AX.25 bytes: without the KISS type byte.
+  const FrameBytes ax25 = bytes.subspan(1);
+  return {kind, {ax25.begin(), ax25.end()}, ReceptionOf(state, offset),
+          record ? std::optional(*record) : std::nullopt};
+}
+
 void LiveKeeper::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t,
                             const TelemetryRecord* record) {
+  keep(Heard(kind, bytes, state, 0, record));
+}
+
+void LiveKeeper::keep(HeardFrame frame) {
   if (waiting_.size() >= kMaxWaiting) {
     waiting_.pop_front();
     ++letGo_;
   }
-  // The AX.25 bytes: without the KISS type byte.
-  const FrameBytes ax25 = bytes.subspan(1);
-  waiting_.push_back({kind, {ax25.begin(), ax25.end()}, ReceptionOf(state, ++arrived_),
-                      record ? std::optional(*record) : std::nullopt});
+  frame.reception.offset = ++arrived_;
+  waiting_.push_back(std::move(frame));
 }
 
 bool LiveKeeper::flush() {
@@ -39,7 +49,7 @@ bool LiveKeeper::flush() {
     // again by its origin after a failure.
     if (source_.origin.empty()) source_.origin = SessionOrigin(archive_);
     archive_.beginSource(source_);
-    for (const Waiting& w : waiting_) archive_.addFrame(w.kind, w.bytes, w.reception, w.record ? &*w.record : nullptr);
+    for (const HeardFrame& w : waiting_) archive_.addFrame(w.kind, w.bytes, w.reception, w.record ? &*w.record : nullptr);
     archive_.commitSource();
   } catch (const ArchiveError& error) {
     archive_.abandonSource();

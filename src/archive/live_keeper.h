@@ -25,6 +25,18 @@
 
 namespace tirvane {
 
+// A frame as heard, ready to be kept: its AX.25 bytes (without the KISS
+// type byte), its reception, its record when it is telemetry.
+struct HeardFrame {
+  FrameKind kind{};
+  std::vector<std::uint8_t> bytes;
+  ArchiveReception reception;
+  std::optional<TelemetryRecord> record;
+};
+// The frame a decoder hands its sink, with its reception at `offset`.
+HeardFrame Heard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t offset,
+                 const TelemetryRecord* record);
+
 class LiveKeeper final : public FrameSink {
  public:
   static constexpr std::size_t kMaxWaiting = 200'000;
@@ -34,6 +46,8 @@ class LiveKeeper final : public FrameSink {
 
   void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
                   const TelemetryRecord* record) override;
+  // The same for a frame taken already; its reception is numbered here.
+  void keep(HeardFrame frame);
 
   // Keeps what waits, durably. False when the archive could not take it:
   // error() says why, and it waits for the next flush.
@@ -50,16 +64,9 @@ class LiveKeeper final : public FrameSink {
   Archive& archive() const { return archive_; }
 
  private:
-  struct Waiting {
-    FrameKind kind;
-    std::vector<std::uint8_t> bytes;  // AX.25, without the KISS type byte
-    ArchiveReception reception;
-    std::optional<TelemetryRecord> record;
-  };
-
   Archive& archive_;
   ArchiveSource source_;
-  std::deque<Waiting> waiting_;
+  std::deque<HeardFrame> waiting_;
   std::uint64_t arrived_ = 0;  // numbers the receptions in the order they came
   std::uint64_t letGo_ = 0;
   std::string error_;

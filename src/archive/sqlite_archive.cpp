@@ -164,7 +164,7 @@ void SqliteArchive::exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
     sqlite3_free(message);
-    throw ArchiveError(path_ + ": " + ErrorText(db_));
+    throw ArchiveError(path_ + ": " + ErrorText(db_), Busy(db_));
   }
 }
 

@@ -45,6 +45,10 @@ inline std::string ErrorText(sqlite3* db) {
   return text;
 }
 
+// Another program holds the archive longer than we wait: trying again
+// later may succeed.
+inline bool Busy(sqlite3* db) { return (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_BUSY; }
+
 class Statement {
  public:
   Statement(sqlite3* db, const std::string& sql, const std::string& path) : db_(db), path_(path) {
@@ -88,8 +92,9 @@ class Statement {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     const std::string message = ErrorText(db_);
+    const bool busy = Busy(db_);
     sqlite3_reset(stmt_);
-    throw ArchiveError(path_ + ": " + message);
+    throw ArchiveError(path_ + ": " + message, busy);
   }
   // Runs it once; its parameters stay bound (a statement run again and
   // again binds every one anew, which costs less than clearing them).

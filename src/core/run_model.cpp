@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/chart_series.h"
 #include "core/text_codec.h"
@@ -30,11 +32,6 @@ RunModel::RunModel(char decimalMark, QObject* parent)
   liveBatchTimer_.setSingleShot(true);
   liveBatchTimer_.setInterval(kLiveBatchMs);
   connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
-  archiveFlushTimer_.setInterval(1000);
-  connect(&archiveFlushTimer_, &QTimer::timeout, this, [this] {
-    if (keeper_) keeper_->flush();
-    emit archiveGrew();
-  });
 }
 
 RunModel::~RunModel() {
@@ -76,7 +73,11 @@ void RunModel::openLogs(std::vector<std::string> paths, const QString& folder,
     inputFiles_.add(path);
   }
   failures_.clear();
-  report_.clear();
+  reportParts_.clear();
+  archiveLines_.clear();
+  archiveAnswers_.clear();
+  keepingError_.clear();
+  keepingNews_ = false;
   openTotals_ = DecodeReport{};
   furtherTotals_ = DecodeReport{};
   filesDone_ = false;
@@ -93,7 +94,10 @@ void RunModel::cancelDecoding() {
 }
 
 void RunModel::finishDecoding() {
-  while (decoding_) decodeSome();
+  while (decoding_) {
+    if (writer_ && writer_->behind()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    decodeSome();
+  }
 }
 
 void RunModel::beginNextFile() {
@@ -126,9 +130,19 @@ QString RunModel::progressText() const {
 // One turn: decodes blocks until the budget is spent, then lets the window
 // run. Between turns nothing of the run is half done.
 void RunModel::decodeSome() {
+  // Frames wait for the archive (another program writing): the decoding
+  // pauses until it has caught up, the window answering meanwhile.
+  if (writer_ && writer_->behind() && !cancelRequested_) {
+    stepTimer_.setInterval(kArchiveWaitMs);
+    const QString why = writer_->waitingFor();
+    setStatus(progressText() + QStringLiteral(" · waiting for the archive") +
+              (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    return;
+  }
+  stepTimer_.setInterval(0);
   QElapsedTimer spent;
   spent.start();
-  while (decoding_ && !cancelRequested_ && spent.elapsed() < kStepBudgetMs) {
+  while (decoding_ && !cancelRequested_ && spent.elapsed() < kStepBudgetMs && !(writer_ && writer_->behind())) {
     if (!fileOpen_) {
       if (nextFile_ >= paths_.size()) break;
       beginNextFile();
@@ -146,9 +160,16 @@ void RunModel::decodeSome() {
     // a folder of 100,000 logs must not make a report of 84 million
     // characters.
     if (nextFile_ < kLogsReportedSingly) {
-      report_ += QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
-      if (keeper_ && !keeper_->result().empty())
-        report_ += QStringLiteral("  archive: ") + QString::fromStdString(keeper_->result()) + QLatin1Char('\n');
+      reportParts_ << QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+      // The archive's line, when it has answered; else a place for it.
+      if (keptLog_) {
+        archiveLines_[keptLog_] = reportParts_.size();
+        reportParts_ << QString();
+        if (const auto it = archiveAnswers_.find(keptLog_); it != archiveAnswers_.end()) {
+          sayKept(keptLog_, it->second);
+          archiveAnswers_.erase(it);
+        }
+      }
     }
     else
       furtherTotals_ += session_.fileReport();
@@ -186,14 +207,14 @@ void RunModel::finishOpen() {
   failureCount_ = static_cast<int>(failures_.size());
   if (paths_.size() > kLogsReportedSingly) {
     const std::size_t further = std::min(nextFile_, paths_.size()) - kLogsReportedSingly;
-    report_ += QString::fromLocal8Bit(
+    reportParts_ << QString::fromLocal8Bit(
         ReportText("the " + std::to_string(further) + " further logs together", furtherTotals_).c_str());
   }
   const QStringList failuresNamed = failures_.mid(0, kLogsReportedSingly);
-  for (const QString& failure : failuresNamed) report_ += failure + QLatin1Char('\n');
+  for (const QString& failure : failuresNamed) reportParts_ << failure + QLatin1Char('\n');
   if (failures_.size() > failuresNamed.size())
-    report_ += QStringLiteral("and %1 more logs could not be read\n").arg(failures_.size() - failuresNamed.size());
-  for (const QString& folder : unreadableFolders_) report_ += folder + QLatin1Char('\n');
+    reportParts_ << QStringLiteral("and %1 more logs could not be read\n").arg(failures_.size() - failuresNamed.size());
+  for (const QString& folder : unreadableFolders_) reportParts_ << folder + QLatin1Char('\n');
   emit busyChanged(false);
 
   const auto fileCount = static_cast<int>(paths_.size());
@@ -233,14 +254,17 @@ void RunModel::finishOpen() {
     setStatus(text);
   }
   // Frames the archive could not take are named after the rest.
+  keepingNews_ = false;
   if (const QString problem = keepingProblem(); !problem.isEmpty())
     setStatus(status_ + QStringLiteral("; ") + problem, statusDetail_);
+  else if (keeping())
+    setStatus(status_ + kKeepingLogs, statusDetail_);
 }
 
 QString RunModel::decodeReport() const {
   if (liveDecoder_)
     return QString::fromLocal8Bit(ReportText(currentLocalLog_, liveDecoder_->report()).c_str());
-  return report_;
+  return reportParts_.join(QString());
 }
 
 // --- What is shown ---------------------------------------------------------
@@ -384,6 +408,7 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   session_.startStream();
   shownRecord_ = 1;
   failedLogs_.clear();
+  keepingError_.clear();
   recordsAtLastBatch_ = 0;
   droppedAtLastBatch_ = 0;
   lastFrame_.invalidate();
@@ -418,7 +443,8 @@ void RunModel::disconnectLive() {
   liveClient_->stop();
   liveDecoder_->connectionEnded();
   applyLiveBatch();
-  report_ = decodeReport();  // what the session gave stays on File > Decode Report
+  reportParts_ = QStringList{decodeReport()};  // what the session gave stays on File > Decode Report
+  archiveLines_.clear();
   const QString server = liveClient_->serverText();
   // The client may be what called us (its bytes could not be logged): it
   // goes once the event loop has it back, and says nothing more.

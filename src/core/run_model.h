@@ -18,11 +18,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "core/archive_export.h"
+#include "core/archive_writer.h"
 #include "core/kiss_tcp_client.h"
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
@@ -38,6 +40,7 @@ class RunModel : public QObject {
  public:
   static constexpr int kStepBudgetMs = 25;  // decoding per turn of the event loop
   static constexpr int kLiveBatchMs = 50;   // live frames reach the views this often
+  static constexpr int kArchiveWaitMs = 50;  // decoding waits so long for the archive to catch up
   // The decode report names this many logs one by one and sums up the rest.
   static constexpr std::size_t kLogsReportedSingly = 200;
 
@@ -141,10 +144,13 @@ class RunModel : public QObject {
   // this is on (each log whole or not at all, a session as it comes).
   void setKeepInArchive(bool on) { keepInArchive_ = on; }
   bool keepInArchive() const { return keepInArchive_; }
-  // The archive, opened at first use; nullptr when it cannot be opened
-  // (archiveError() says why, and the status line said it). Reading makes
-  // no archive where there is none; keeping does.
-  Archive* archive(ArchiveUse use = ArchiveUse::Read);
+  // The archive opened to read, at first use; nullptr when it cannot be
+  // opened (archiveError() says why). Reading makes no archive where there
+  // is none; keeping does, on the writer's thread.
+  Archive* archive();
+  // Logs, a live session or element sets are being kept: the archive's
+  // answers are still to come.
+  bool keeping() const;
   const QString& archiveError() const { return archiveError_; }
   // The archive's records within kPassMinutes of a time become the run:
   // the pass of a record picked on the mission chart. The shown record is
@@ -271,7 +277,13 @@ class RunModel : public QObject {
   void keepLiveBegins(const QString& server);
   void keepLiveEnds();
   void routeLiveFrames();
+  ArchiveWriter* writer();
+  void keepingSettled();
+  void sayKept(std::uint64_t log, const QString& said);
   QString keepingProblem() const;
+  // Said on the status line until the archive has answered.
+  static inline const QString kKeepingLogs = QStringLiteral("; being kept in the archive");
+  static inline const QString kKeepingElements = QStringLiteral(", being kept in the archive");
 
   char decimalMark_;
   DecoderSession session_;
@@ -304,7 +316,11 @@ class RunModel : public QObject {
   QStringList failures_;
   QString folder_;
   int failureCount_ = 0;
-  QString report_;
+  // The decode report, a part for each log and one for its archive line,
+  // which is filled in when the archive answers.
+  QStringList reportParts_;
+  std::unordered_map<quint64, qsizetype> archiveLines_;  // the part of each log being kept
+  std::unordered_map<quint64, QString> archiveAnswers_;  // answers that came before their part
   DecodeReport openTotals_;
   DecodeReport furtherTotals_;  // of the logs beyond kLogsReportedSingly
   QStringList unreadableFolders_;
@@ -336,17 +352,18 @@ class RunModel : public QObject {
   // Frames shared with SiDS servers.
   std::unique_ptr<SidsForwarder> forwarder_;
   FrameSinks liveSinks_;
-  FrameSink* liveKeeper_ = nullptr;  // the keeper's sink of the live session
+  bool liveKeeping_ = false;  // the live session's frames go to the writer
 
   // The archive.
   std::string archivePath_;
   std::string station_;
   bool keepInArchive_ = false;
-  std::unique_ptr<Archive> archive_;
-  ArchiveUse archiveUse_ = ArchiveUse::Read;  // what archive_ was opened for
-  std::unique_ptr<ArchiveKeeper> keeper_;
+  std::unique_ptr<Archive> archive_;  // to read, in the window's thread
+  std::unique_ptr<ArchiveWriter> writer_;
+  std::uint64_t keptLog_ = 0;  // the writer's number of the log being decoded
   QString archiveError_;
-  QTimer archiveFlushTimer_;
+  QString keepingError_;  // why the archive did not take what it was given
+  bool keepingNews_ = false;  // keepingError_ came since the status line said it
   ArchiveRangeExport* rangeExport_ = nullptr;  // a child while it runs
 };
 

@@ -12,31 +12,20 @@ namespace tirvane {
 void RunModel::setArchivePath(std::string path) {
   if (path == archivePath_) return;
   // A live session keeps what it heard so far in the archive it began
-  // with, and goes on without one: nothing may hand frames to a keeper
+  // with, and goes on without one: nothing may hand frames to a writer
   // that is gone.
-  if (liveKeeper_) {
-    archiveFlushTimer_.stop();
-    liveKeeper_ = nullptr;
-    routeLiveFrames();
-    keeper_->end(true);
-  }
-  keeper_.reset();
+  liveKeeping_ = false;
+  if (live()) routeLiveFrames();
+  writer_.reset();
   archive_.reset();
   archiveError_.clear();
   archivePath_ = std::move(path);
 }
 
-Archive* RunModel::archive(ArchiveUse use) {
-  // An archive opened to read is opened again to keep: only keeping makes
-  // one, and only a keeper writes.
-  if (archive_ && use == ArchiveUse::Keep && archiveUse_ == ArchiveUse::Read) {
-    keeper_.reset();
-    archive_.reset();
-  }
+Archive* RunModel::archive() {
   if (archive_ || archivePath_.empty()) return archive_.get();
   try {
-    archive_ = OpenArchive(archivePath_, use);
-    archiveUse_ = use;
+    archive_ = OpenArchive(archivePath_, ArchiveUse::Read);
     archiveError_.clear();
   } catch (const ArchiveError& error) {
     archiveError_ = QString::fromLocal8Bit(error.what());
@@ -44,39 +33,93 @@ Archive* RunModel::archive(ArchiveUse use) {
   return archive_.get();
 }
 
+// The writer of what is kept, made at first use: it answers by signals.
+ArchiveWriter* RunModel::writer() {
+  if (!keepInArchive_ || archivePath_.empty()) return nullptr;
+  if (writer_) return writer_.get();
+  writer_ = std::make_unique<ArchiveWriter>(archivePath_);
+  const ArchiveWriter* writer = writer_.get();
+  connect(writer, &ArchiveWriter::logKept, this, [this](quint64 log, const QString& result, const QString& error) {
+    // A log found kept already is answered before its decoding ends.
+    const QString said = error.isEmpty() ? result : QStringLiteral("not kept: ") + error;
+    if (archiveLines_.count(log)) sayKept(log, said);
+    else if (decoding_) archiveAnswers_[log] = said;
+    if (!error.isEmpty()) {
+      keepingError_ = error;
+      keepingNews_ = true;
+    }
+  });
+  connect(writer, &ArchiveWriter::idle, this, &RunModel::keepingSettled);
+  connect(writer, &ArchiveWriter::liveKept, this, [this](const QString& error) {
+    keepingError_ = error;
+    if (live()) showLiveStatus();
+  });
+  connect(writer, &ArchiveWriter::elementSetsKept, this, [this](const QString& error) {
+    const qsizetype at = status_.indexOf(kKeepingElements);
+    if (at < 0) return;
+    setStatus(QString(status_).replace(at, kKeepingElements.size(),
+                                       error.isEmpty() ? QStringLiteral(", kept in the archive")
+                                                       : QStringLiteral(" (not kept in the archive: %1)").arg(error)),
+              statusDetail_);
+  });
+  connect(writer, &ArchiveWriter::grew, this, &RunModel::archiveGrew);
+  return writer_.get();
+}
+
+// The archive's answer for a log, in its place in the decode report.
+void RunModel::sayKept(std::uint64_t log, const QString& said) {
+  const auto it = archiveLines_.find(log);
+  if (!said.isEmpty()) reportParts_[it->second] = QStringLiteral("  archive: ") + said + QLatin1Char('\n');
+  archiveLines_.erase(it);
+}
+
+bool RunModel::keeping() const { return writer_ && writer_->busy(); }
+
+// The archive has answered all it was given: the status line of a
+// finished open says how keeping went.
+void RunModel::keepingSettled() {
+  if (decoding_ || live()) return;
+  QString text = status_;
+  if (text.endsWith(kKeepingLogs)) text.chop(kKeepingLogs.size());
+  else if (!keepingNews_) return;
+  keepingNews_ = false;
+  if (const QString problem = keepingProblem(); !problem.isEmpty() && !text.endsWith(problem))
+    text += QStringLiteral("; ") + problem;
+  if (text != status_) setStatus(text, statusDetail_);
+}
+
 void RunModel::keepLogBegins() {
   session_.setFrameSink(nullptr);
-  if (!keepInArchive_ || !archive(ArchiveUse::Keep)) return;
-  if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
-  session_.setFrameSink(keeper_->beginLog(currentLocalLog_));
+  keptLog_ = 0;
+  ArchiveWriter* w = writer();
+  if (!w) return;
+  keptLog_ = w->beginLog(currentLocalLog_, station_);
+  session_.setFrameSink(w->sink());
 }
 
 void RunModel::keepLogEnds(bool whole) {
   session_.setFrameSink(nullptr);
-  if (!keeper_) return;
-  keeper_->end(whole);
-  if (whole && !keeper_->result().empty()) emit archiveGrew();
+  if (writer_ && keptLog_) writer_->endLog(whole);
 }
 
 void RunModel::keepLiveBegins(const QString& server) {
   session_.setFrameSink(nullptr);
-  liveKeeper_ = nullptr;
-  if (keepInArchive_ && archive(ArchiveUse::Keep)) {
-    if (!keeper_) keeper_ = std::make_unique<ArchiveKeeper>(*archive_, station_);
-    liveKeeper_ = keeper_->beginLive(server.toStdString());
-    // What arrived is kept every second: a crash loses at most that.
-    if (liveKeeper_) archiveFlushTimer_.start();
+  liveKeeping_ = false;
+  if (ArchiveWriter* w = writer()) {
+    // What arrives is kept every second: a crash loses at most that.
+    w->beginLive(server.toStdString(), station_);
+    liveKeeping_ = true;
   }
   routeLiveFrames();
 }
 
-// The live session's frames go to the archive's keeper and the SiDS
+// The live session's frames go to the archive's writer and the SiDS
 // forwarder of this moment: the one place that hands the session its
 // sinks, called as a session begins and whenever a sink comes or goes
 // during one.
 void RunModel::routeLiveFrames() {
   liveSinks_.clear();
-  liveSinks_.add(liveKeeper_);
+  liveSinks_.add(liveKeeping_ && writer_ ? writer_->sink() : nullptr);
   liveSinks_.add(forwarder_.get());
   session_.setFrameSink(liveSinks_.empty() ? nullptr : &liveSinks_);
 }
@@ -94,21 +137,16 @@ void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std
 }
 
 void RunModel::keepLiveEnds() {
-  archiveFlushTimer_.stop();
   session_.setFrameSink(nullptr);
   liveSinks_.clear();
-  liveKeeper_ = nullptr;
-  if (keeper_) keeper_->end(true);
-  emit archiveGrew();
+  if (liveKeeping_ && writer_) writer_->endLive();
+  liveKeeping_ = false;
 }
 
 // Why frames were not kept, for the status line; empty when all was well.
 QString RunModel::keepingProblem() const {
-  if (!keepInArchive_) return {};
-  if (!archiveError_.isEmpty()) return QStringLiteral("not kept in the archive: ") + archiveError_;
-  if (keeper_ && !keeper_->error().empty())
-    return QStringLiteral("not kept in the archive: ") + QString::fromLocal8Bit(keeper_->error().c_str());
-  return {};
+  if (!keepInArchive_ || keepingError_.isEmpty()) return {};
+  return QStringLiteral("not kept in the archive: ") + keepingError_;
 }
 
 bool RunModel::openPass(std::int64_t timeMs) {
@@ -134,7 +172,8 @@ bool RunModel::openPass(std::int64_t timeMs) {
   paths_.clear();
   logList_.clear();
   failedLogs_.clear();
-  report_.clear();
+  reportParts_.clear();
+  archiveLines_.clear();
   // Exports are named after a log; a pass has none. Nothing may replace
   // the archive.
   currentLocalLog_.clear();

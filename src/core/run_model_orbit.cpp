@@ -47,16 +47,11 @@ QString RunModel::loadElementFile(const std::string& path) {
     });
     if (!known) elementSets_.push_back(set);
   }
+  // Kept aside; the status line says so once the archive has them.
   QString kept;
-  if (keepInArchive_) {
-    if (Archive* a = archive(ArchiveUse::Keep)) {
-      try {
-        KeepElementSets(*a, pick.sets);
-        kept = QStringLiteral(", kept in the archive");
-      } catch (const ArchiveError& error) {
-        kept = QStringLiteral(" (not kept in the archive: %1)").arg(QString::fromLocal8Bit(error.what()));
-      }
-    }
+  if (ArchiveWriter* w = writer()) {
+    w->keepElementSets(pick.sets);
+    kept = kKeepingElements;
   }
   rebuildTrack();
   const ElementSet& newest = pick.sets.back();

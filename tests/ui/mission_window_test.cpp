@@ -65,9 +65,11 @@ class MissionWindowTest : public QObject {
   std::string archive;
 
   QString status() { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
+  // Opens a log and waits for the archive's answer, which comes after the
+  // decoding.
   void open(const QString& path) {
     window->openFiles({path});
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().keeping(), 20000);
   }
   // The mission shown with heap free charted, from an archive of three passes.
   void showMission() {
@@ -155,6 +157,38 @@ class MissionWindowTest : public QObject {
     zoomTo(at - 120'000, at + 120'000);
     QCOMPARE(chart.drawing().records.size(), 241u);
     QCOMPARE(chart.cursorTextAt(spike), At(kSpike) + QStringLiteral("  DK0ABC\nheap free  60000.00"));
+  }
+
+  // Another program holding the archive's write lock (an import): the
+  // window decodes on and says it waits, the log's frames wait aside, and
+  // once the lock is let go all of the log is kept. A log cancelled
+  // meanwhile is not waited for.
+  void anotherProgramWritingIsWaitedForAside() {
+    LogBuilder log;
+    for (unsigned i = 0; i < 25'000; ++i)
+      log.binaryTime(kTodayMs + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
+    const QString path = testing::WriteLog(dir->path() + QStringLiteral("/long.kss"), log);
+    const auto other = OpenArchive(archive);
+    const auto holdLock = [&] { QVERIFY(other->beginSource({ArchiveSource::Kind::Log, "OTHER", "other.kss", 1, 1, {}})); };
+
+    holdLock();
+    window->openFiles({path});
+    QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral(" · waiting for the archive: ")), 10000);
+    QVERIFY2(status().endsWith(QStringLiteral(": database is locked")), qPrintable(status()));
+    QVERIFY(window->model().decoding() && window->model().keeping());
+    window->model().cancelDecoding();
+    QTRY_VERIFY(!window->model().decoding() && !window->model().keeping());
+    QVERIFY2(status().startsWith(QStringLiteral("Decoding cancelled")), qPrintable(status()));
+
+    window->openFiles({path});
+    QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral(" · waiting for the archive")), 10000);
+    other->abandonSource();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().keeping(), 30000);
+    QCOMPARE(Records(archive), 25'000u);
+    QVERIFY2(window->model().decodeReport().contains(QStringLiteral("  archive: 25000 telemetry records new")),
+             qPrintable(window->model().decodeReport()));
+    // Once kept, the status line no longer says it is being kept.
+    QCOMPARE(status(), QStringLiteral("15000 telemetry frames were not stored: the decoder holds at most 10000 records"));
   }
 
   void anArchiveThatCannotBeOpenedIsSaidAndTheLogStillOpens() {

@@ -152,7 +152,7 @@ class OrbitWindowTest : public QObject {
   void loadedElementsAreKeptInTheArchive() {
     window->setElementFileChooser([](QWidget*) { return std::optional<QString>(kElements); });
     window->findChild<QAction*>(QStringLiteral("MenuFileLoadElements"))->trigger();
-    QVERIFY2(window->statusText().startsWith(
+    QTRY_VERIFY2(window->statusText().startsWith(
                  QStringLiteral("1 element set of TIRVANE-2 loaded, kept in the archive; File > Station Location...")),
              qPrintable(window->statusText()));
     QCOMPARE(KeptElementSets(*OpenSqliteArchive(archive)).size(), 1u);
