@@ -2,7 +2,8 @@
 // archive, offscreen: the Mission switch of four channels and zoom steps,
 // Export Range of the whole mission, a log of 30,000 records kept, and
 // another kept while a second connection holds the archive's write lock
-// for five seconds (a file archive; a database server has no such lock).
+// for five seconds (a file archive; a database server has no such lock);
+// beside them the same log opened without keeping, the window's own work.
 // Prints the longest wait of the loop for each, in milliseconds. The logs
 // kept are new each run (the archive grows by them).
 //   event_loop_bench ARCHIVE FOLDER
@@ -129,6 +130,12 @@ int main(int argc, char* argv[]) {
     QFile::remove(log);
     return kept;
   };
+  // The same without the archive: what the window's own drawing takes.
+  model.setKeepInArchive(false);
+  watch.reset();
+  done = keep(NewLog(folder, QStringLiteral("bench-0.kss"), now));
+  report("a log of 30,000 records, not kept", done);
+  model.setKeepInArchive(true);
   watch.reset();
   done = keep(NewLog(folder, QStringLiteral("bench-1.kss"), now));
   report("a log of 30,000 records kept", done);

@@ -122,6 +122,21 @@ void ArchiveWriter::patiently(Work work) {
   setWaitingFor({});
 }
 
+template <typename Work>
+void ArchiveWriter::patientlyTry(Work work, std::string& failed) {
+  patiently([&](std::string& busy) {
+    try {
+      work();
+      failed.clear();
+      return true;
+    } catch (const ArchiveError& error) {
+      failed = error.what();
+      if (error.tryAgain()) busy = failed;
+      return !error.tryAgain();
+    }
+  });
+}
+
 void ArchiveWriter::run() {
   std::unique_ptr<Archive> archive;
   std::unique_ptr<ArchiveKeeper> keeper;
@@ -130,18 +145,12 @@ void ArchiveWriter::run() {
   // archive may be there by then.
   const auto open = [&] {
     if (archive) return true;
-    patiently([&](std::string& busy) {
-      try {
-        archive = OpenArchive(archivePath_, ArchiveUse::Keep, kTryWaitMs);
-        keeper = std::make_unique<ArchiveKeeper>(*archive, std::string());
-        openError.clear();
-        return true;
-      } catch (const ArchiveError& error) {
-        openError = error.what();
-        if (error.tryAgain()) busy = openError;
-        return !error.tryAgain();
-      }
-    });
+    patientlyTry(
+        [&] {
+          archive = OpenArchive(archivePath_, ArchiveUse::Keep, kTryWaitMs);
+          keeper = std::make_unique<ArchiveKeeper>(*archive, std::string());
+        },
+        openError);
     return archive != nullptr;
   };
   std::uint64_t log = 0;  // the log being kept, answered at its end
@@ -226,17 +235,7 @@ void ArchiveWriter::run() {
           break;
         }
         std::string failed;
-        patiently([&](std::string& busy) {
-          try {
-            KeepElementSets(*archive, job.sets);
-            failed.clear();
-            return true;
-          } catch (const ArchiveError& error) {
-            failed = error.what();
-            if (error.tryAgain()) busy = failed;
-            return !error.tryAgain();
-          }
-        });
+        patientlyTry([&] { KeepElementSets(*archive, job.sets); }, failed);
         emit elementSetsKept(Text(failed));
         break;
       }

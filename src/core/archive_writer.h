@@ -93,6 +93,10 @@ class ArchiveWriter : public QObject, private FrameSink {
   // when done or failed for good, false with why it was refused.
   template <typename Work>
   void patiently(Work work);
+  // The same for work that throws ArchiveError; `failed` says why it
+  // failed in the end, empty when it was done.
+  template <typename Work>
+  void patientlyTry(Work work, std::string& failed);
   void setWaitingFor(const std::string& why);
 
   std::string archivePath_;
