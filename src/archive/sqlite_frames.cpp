@@ -11,8 +11,6 @@ namespace tirvane::sqlite_store {
 namespace {
 
 static_assert(kKeySpanMs >= 2 * kSameFrameMs, "a frame's neighbourhood spans at most two days");
-// At most so many frames wait in memory to be filed (some 80 MB).
-constexpr std::size_t kMostUnfiled = 1 << 20;
 
 // Whether a kept frame's head and body are these bytes.
 bool SameBytes(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
@@ -102,12 +100,15 @@ void SqliteArchive::keepUnfiled(const KnownFrame& frame, std::uint64_t hash) {
 // A frame's time moved earlier: its key goes with it.
 void SqliteArchive::refile(KnownFrame& frame, std::uint64_t hash, std::int64_t timeMs) {
   if (frame.filed) {
-    if (KeySpan(frame.timeMs) != KeySpan(timeMs))
+    if (KeySpan(frame.timeMs) != KeySpan(timeMs)) {
       statement("UPDATE frame_keys SET span = ?2 WHERE frame_id = ?1 AND span = ?3")
           .bind(1, frame.id)
           .bind(2, KeySpan(timeMs))
           .bind(3, KeySpan(frame.timeMs))
           .run();
+      // The day it moved to holds a key now, whatever was asked of it before.
+      filedSpans_[KeySpan(timeMs)] = true;
+    }
     return;
   }
   if (KeySpan(frame.timeMs) == KeySpan(timeMs)) return;
@@ -299,7 +300,7 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                              const ArchiveReception& reception, const TelemetryRecord* record) {
   if (!inTransaction_) begin();
-  if (unfiled_.size() >= kMostUnfiled) fileKeys();
+  if (unfiled_.size() >= mostUnfiled_) fileKeys();
   const std::size_t head = Ax25HeadLength(bytes);
   const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
   const bool telemetry = kind == FrameKind::Telemetry;

@@ -224,6 +224,10 @@ class SqliteArchive final : public Archive {
   std::vector<KeptSource> keptSources() override;
   void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) override;
   std::optional<std::uint64_t> keptUpTo(const std::string& origin) override;
+  // The keys of frames added wait in memory until the commit, or are filed
+  // once so many wait (a million, some 80 MB: a log of millions of frames
+  // files them in steps). A test makes it small to try that path.
+  void fileKeysPast(std::size_t waiting) { mostUnfiled_ = waiting; }
   const std::string& path() const override { return path_; }
 
  private:
@@ -278,6 +282,7 @@ class SqliteArchive final : public Archive {
   std::string path_;
   std::string identity_;
   int waitMs_;
+  std::size_t mostUnfiled_ = std::size_t{1} << 20;
   bool reading_;  // opened to read only: never made, never written
   sqlite3* db_ = nullptr;
   std::map<const char*, std::unique_ptr<Statement>> statements_;

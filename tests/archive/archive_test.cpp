@@ -23,6 +23,7 @@
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "archive/live_keeper.h"
+#include "archive/sqlite_store.h"
 #include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 #include "decode_helpers.h"
@@ -371,6 +372,40 @@ TEST_P(BothEngines, AFrameMovedBackAcrossMidnightIsFoundThere) {
     EXPECT_EQ(records, (std::vector<std::pair<std::int64_t, std::string>>{
                            {static_cast<std::int64_t>(times[3]), oneLog ? "A" : "A,B,C,D"}}));
     EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 4u);
+  }
+}
+
+// A frame kept before, heard again by a log that moves it back across
+// midnight step by step, stays one record: each step finds it on the day it
+// moved to. The same when the log's own keys are filed before its commit,
+// as a log of millions of frames files them.
+TEST_P(BothEngines, AFrameMovedBackStepByStepStaysOne) {
+  constexpr std::uint64_t kDay = 24 * kHour;
+  const std::uint64_t midnight = kTodayMs / kDay * kDay + kDay;
+  const std::vector<std::size_t> filedPast =
+      GetParam() == Engine::Sqlite ? std::vector<std::size_t>{1, 2, std::size_t{1} << 20} : std::vector<std::size_t>{0};
+  for (const std::size_t past : filedPast) {
+    SCOPED_TRACE(past);
+    for (const bool oneLog : {true, false}) {
+      SCOPED_TRACE(oneLog ? "one log" : "kept before");
+      ArchiveFixture f(GetParam());
+      if (past) dynamic_cast<sqlite_store::SqliteArchive&>(*f.archive).fileKeysPast(past);
+      if (!oneLog) {
+        ASSERT_TRUE(f.import(Heard({{midnight + 5 * kMinute, 1}}), "A").ok);
+      }
+      LogBuilder log = oneLog ? Heard({{midnight + 5 * kMinute, 1}}) : LogBuilder();
+      for (const auto& [ms, uptime] : std::initializer_list<std::pair<std::uint64_t, unsigned>>{
+               {midnight + kMinute, 2}, {midnight - 2 * kMinute, 1}, {midnight + 2 * kMinute, 2},
+               {midnight - 9 * kMinute, 1}, {midnight, 2}, {midnight - 15 * kMinute, 1}})
+        log.binaryTime(ms).frame(TelemetryFrame({.uptime = uptime}));
+      ASSERT_TRUE(f.import(log, "B").ok);
+      std::vector<std::pair<std::int64_t, double>> records;
+      f.archive->queryTelemetry({}, [&](const ArchivedRecord& r) { records.emplace_back(r.timeMs, r.values[channel::kUptime]); });
+      EXPECT_EQ(records, (std::vector<std::pair<std::int64_t, double>>{
+                             {static_cast<std::int64_t>(midnight - 15 * kMinute), 1}, {static_cast<std::int64_t>(midnight), 2}}));
+      EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 7u);
+      EXPECT_EQ(f.integrity(), "ok");
+    }
   }
 }
 
