@@ -18,28 +18,32 @@ std::string ArrayOf(const std::set<std::int64_t>& values) {
   return text + "}";
 }
 
-// ", min(c0) AS min0, max(c0) AS max0, ..." over the records, or over the
-// spans of the level below.
+// What `each` makes of every channel's number, joined: the column lists of
+// the levels' statements.
+template <typename Each>
+std::string EveryChannel(Each each) {
+  std::string text;
+  for (int i = 0; i < kChannelCount; ++i) text += each(std::to_string(i));
+  return text;
+}
+
+// ", min(f.c0), max(f.c0), ..." over the records, or over the spans of the
+// level below.
 std::string Extremes(bool ofSpans) {
-  std::string columns;
-  for (int i = 0; i < kChannelCount; ++i) {
-    const std::string n = std::to_string(i);
-    columns += ofSpans ? ", min(n.min" + n + "), max(n.max" + n + ")" : ", min(f.c" + n + "), max(f.c" + n + ")";
-  }
-  return columns;
+  return EveryChannel([&](const std::string& n) {
+    return ofSpans ? ", min(n.min" + n + "), max(n.max" + n + ")" : ", min(f.c" + n + "), max(f.c" + n + ")";
+  });
 }
 
 std::string ExtremeColumns() {
-  std::string columns;
-  for (int i = 0; i < kChannelCount; ++i) columns += ", min" + std::to_string(i) + ", max" + std::to_string(i);
-  return columns;
+  return EveryChannel([](const std::string& n) { return ", min" + n + ", max" + n; });
 }
 
 }  // namespace
 
 std::string LevelsSchema() {
   std::string sql = "CREATE TABLE levels(width_ms bigint NOT NULL, start_ms bigint NOT NULL, records bigint NOT NULL";
-  for (int i = 0; i < kChannelCount; ++i) sql += ", min" + std::to_string(i) + " bigint, max" + std::to_string(i) + " bigint";
+  sql += EveryChannel([](const std::string& n) { return ", min" + n + " bigint, max" + n + " bigint"; });
   return sql + ", PRIMARY KEY(width_ms, start_ms));\n";
 }
 
@@ -59,18 +63,12 @@ void PgArchive::writeLevels() {
   // the records for every span (statistics are missing in an import's
   // transaction).
   const auto setColumns = [] {
-    std::string set;
-    for (int i = 0; i < kChannelCount; ++i)
-      set += ", min" + std::to_string(i) + " = a.min" + std::to_string(i) + ", max" + std::to_string(i) + " = a.max" +
-             std::to_string(i);
-    return set;
+    return EveryChannel([](const std::string& n) { return ", min" + n + " = a.min" + n + ", max" + n + " = a.max" + n; });
   };
-  const auto extremes = [](const char* minOf, const char* maxOf) {
-    std::string columns;
-    for (int i = 0; i < kChannelCount; ++i)
-      columns += ", min(g." + std::string(minOf) + std::to_string(i) + ") AS min" + std::to_string(i) + ", max(g." +
-                 maxOf + std::to_string(i) + ") AS max" + std::to_string(i);
-    return columns;
+  const auto extremes = [](const std::string& minOf, const std::string& maxOf) {
+    return EveryChannel([&](const std::string& n) {
+      return ", min(g." + minOf + n + ") AS min" + n + ", max(g." + maxOf + n + ") AS max" + n;
+    });
   };
   // $1 the width, $2 the spans, $3 and $4 the range they cover, $5 the
   // width of the level below.
