@@ -56,10 +56,6 @@ std::string StationChannelsSet(const char* azimuth, const char* elevation, const
   return set;
 }
 
-std::uint8_t StationBits(const ArchiveReception& r) {
-  return static_cast<std::uint8_t>((r.azimuth ? 1 : 0) | (r.elevation ? 2 : 0) | (r.illumination ? 4 : 0));
-}
-
 }  // namespace
 
 void PgArchive::begin() {
@@ -268,7 +264,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     KnownFrame& known = frames_.back();
     if (reception.timeMs) window_.emplace(hash, &known);
     else untimed_.emplace(hash, &known);
-    NewFrame added{&known, kind, StationBits(reception), std::nullopt};
+    NewFrame added{&known, kind, store::StationGiven(reception), std::nullopt};
     if (telemetry && reception.timeMs) touchSpan(*reception.timeMs);
     if (telemetry && record) {
       added.values.emplace();
@@ -310,10 +306,10 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
       const auto station = store::StationChannels(reception);
       if (frame->pending >= 0) {
         NewFrame& added = newFrames_[static_cast<std::size_t>(frame->pending)];
-        added.stationGiven = StationBits(reception);
+        added.stationGiven = store::StationGiven(reception);
         if (added.values) std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
       } else {
-        moves_[frame->id] = {*reception.timeMs, StationBits(reception), station};
+        moves_[frame->id] = {*reception.timeMs, store::StationGiven(reception), station};
       }
     }
     receptions_.push_back(row);

@@ -41,10 +41,12 @@ std::array<std::int64_t, 3> StationChannels(const ArchiveReception& reception) {
           StationHundredths(reception.illumination).value_or(0)};
 }
 
-StationKey StationKeyOf(const ArchiveReception& reception) {
-  return {(reception.azimuth ? 1 : 0) | (reception.elevation ? 2 : 0) | (reception.illumination ? 4 : 0),
-          StationChannels(reception)};
+std::uint8_t StationGiven(const ArchiveReception& reception) {
+  return static_cast<std::uint8_t>((reception.azimuth ? 1 : 0) | (reception.elevation ? 2 : 0) |
+                                   (reception.illumination ? 4 : 0));
 }
+
+StationKey StationKeyOf(const ArchiveReception& reception) { return {StationGiven(reception), StationChannels(reception)}; }
 
 std::string StationKeyPrecedes(const std::string& given, const std::string& az, const std::string& el,
                                const std::string& il, const std::string& rowGiven) {

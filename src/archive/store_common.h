@@ -42,6 +42,8 @@ struct StationKey {
   }
 };
 StationKey StationKeyOf(const ArchiveReception& reception);
+// Which station values a reception gives, as StationKey's bits.
+std::uint8_t StationGiven(const ArchiveReception& reception);
 // The SQL condition "the new values (given, az, el, il) precede the row's
 // (station_given, c34, c35, c36)", as StationKey::precedes.
 std::string StationKeyPrecedes(const std::string& given, const std::string& az, const std::string& el,
