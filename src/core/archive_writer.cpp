@@ -52,7 +52,6 @@ void ArchiveWriter::push(Job job) {
 }
 
 std::uint64_t ArchiveWriter::beginLog(const std::string& path, const std::string& station) {
-  liveOn_ = false;
   lastLog_ = ++gLastLog;
   Job job{Job::Kind::BeginLog};
   job.log = lastLog_;
@@ -71,7 +70,6 @@ void ArchiveWriter::endLog(bool whole) {
 }
 
 void ArchiveWriter::beginLive(const std::string& server, const std::string& station) {
-  liveOn_ = true;
   Job job{Job::Kind::BeginLive};
   job.text = server;
   job.station = station;
@@ -79,7 +77,6 @@ void ArchiveWriter::beginLive(const std::string& server, const std::string& stat
 }
 
 void ArchiveWriter::endLive() {
-  liveOn_ = false;
   push(Job{Job::Kind::EndLive});
 }
 
@@ -94,7 +91,7 @@ void ArchiveWriter::frameHeard(FrameKind kind, FrameBytes bytes, const FileState
   // A log's frames are placed by where they end in it; a live session's
   // are numbered as they come, where they are kept.
   Job job{Job::Kind::Frame};
-  job.frame = Heard(kind, bytes, state, liveOn_ ? 0 : end, record);
+  job.frame = Heard(kind, bytes, state, end, record);
   push(std::move(job));
 }
 

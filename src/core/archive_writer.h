@@ -110,7 +110,6 @@ class ArchiveWriter : public QObject, private FrameSink {
   std::atomic<std::size_t> framesWaiting_{0};
   std::atomic<int> logsDropped_{0};  // ends of logs not read whole, not yet taken
   std::uint64_t lastLog_ = 0;
-  bool liveOn_ = false;  // the window's side: frames go to a live session
   std::thread thread_;
 };
 
