@@ -42,8 +42,10 @@ ArchiveWriter* RunModel::writer() {
   connect(writer, &ArchiveWriter::logKept, this, [this](quint64 log, const QString& result, const QString& error) {
     // A log found kept already is answered before its decoding ends.
     const QString said = error.isEmpty() ? result : QStringLiteral("not kept: ") + error;
+    // Kept for its report part only while that log is still being read
+    // and will get a part of its own.
     if (archiveLines_.count(log)) sayKept(log, said);
-    else if (decoding_) archiveAnswers_[log] = said;
+    else if (decoding_ && fileOpen_ && log == keptLog_ && nextFile_ < kLogsReportedSingly) archiveAnswers_[log] = said;
     if (!error.isEmpty()) {
       keepingError_ = error;
       keepingNews_ = true;
