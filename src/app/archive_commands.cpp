@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "app/configuration.h"
-#include "app/headless_export.h"
+#include "app/diagnostic.h"
+#include "app/exit_status.h"
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_import.h"
@@ -29,7 +30,7 @@ std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, ArchiveUse use, std:
   try {
     return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath, use);
   } catch (const ArchiveError& error) {
-    err << "tirvane-decoder: " << error.what() << "\n";
+    Say(err, error.what());
     return nullptr;
   }
 }
@@ -57,7 +58,7 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
       const auto under = LogsUnder(given, &unreadable);
       logs.insert(logs.end(), under.begin(), under.end());
       for (const std::string& folder : unreadable) {
-        err << "tirvane-decoder: " << folder << "\n";
+        Say(err, folder);
         failed = true;
       }
     } else {
@@ -67,7 +68,7 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   for (const std::string& log : logs) {
     const ImportOutcome outcome = ImportLog(*archive, log, station);
     if (!outcome.ok) {
-      err << "tirvane-decoder: " << outcome.error << "\n";
+      Say(err, outcome.error);
       failed = true;
       continue;
     }
@@ -93,10 +94,10 @@ int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     if (outcome.elementSets) out << ", " << outcome.elementSets << " element sets new";
     if (!outcome.failures.empty()) out << ", " << outcome.failures.size() << " could not be copied";
     out << "\n";
-    for (const std::string& failure : outcome.failures) err << "tirvane-decoder: " << failure << "\n";
+    for (const std::string& failure : outcome.failures) Say(err, failure);
     if (!outcome.failures.empty()) return kExitFailure;
   } catch (const ArchiveError& error) {
-    err << "tirvane-decoder: " << error.what() << "\n";
+    Say(err, error.what());
     return kExitFailure;
   }
   return 0;
@@ -118,7 +119,7 @@ int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) 
         << "last: " << (s.lastMs ? ArchiveTimeText(*s.lastMs) : std::string("-")) << "\n"
         << "size: " << s.sizeBytes << " bytes\n";
   } catch (const ArchiveError& error) {
-    err << "tirvane-decoder: " << error.what() << "\n";
+    Say(err, error.what());
     return kExitFailure;
   }
   return 0;
@@ -147,7 +148,7 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
       else out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
   } catch (const ArchiveError& error) {
-    err << "tirvane-decoder: " << error.what() << "\n";
+    Say(err, error.what());
     return kExitFailure;
   }
   if (!file) {
@@ -156,7 +157,7 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   }
   const WriteOutcome outcome = file->commit();
   if (!outcome.ok) {
-    err << "tirvane-decoder: " << outcome.message() << "\n";
+    Say(err, outcome.message());
     return kExitFailure;
   }
   out << outcome.message() << "\n";

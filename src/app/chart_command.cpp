@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "app/diagnostic.h"
 #include "app/headless_export.h"
 #include "core/chart_series.h"
 #include "core/run_model.h"
@@ -19,7 +20,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   RunModel model(decimalMark);
   model.setArchivePath(cl.archivePath);
   if (!model.archive()) {
-    err << "tirvane-decoder: " << model.archiveError().toLocal8Bit().constData() << '\n';
+    Say(err, model.archiveError().toLocal8Bit().constData());
     return kExitFailure;
   }
   model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
@@ -30,15 +31,16 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   chart.setViewport(chart.rect());
   chart.replot();
   if (!chart.showWholeMission()) {
-    err << "tirvane-decoder: " << model.status().toLocal8Bit().constData() << "\ntirvane-decoder: nothing was written\n";
+    Say(err, model.status().toLocal8Bit().constData());
+    Say(err, "nothing was written");
     return kExitFailure;
   }
   if (cl.range) {
     chart.xAxis->setRange(cl.range->first, cl.range->second);
     chart.refresh();
     if (chart.drawing().spans.empty() && chart.drawing().records.empty()) {
-      err << "tirvane-decoder: no records between " << cl.rangeText.first << " and " << cl.rangeText.second
-          << "\ntirvane-decoder: nothing was written\n";
+      Say(err, "no records between ", cl.rangeText.first, " and ", cl.rangeText.second);
+      Say(err, "nothing was written");
       return kExitFailure;
     }
   }
@@ -46,7 +48,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   inputs.add(cl.archivePath);
   const WriteOutcome outcome = SaveChart(chart, cl.chartPath, MissionChartTitle(model.chartedChannels()), &inputs);
   if (!outcome.ok) {
-    err << "tirvane-decoder: " << outcome.message() << '\n';
+    Say(err, outcome.message());
     return kExitFailure;
   }
   out << outcome.message() << '\n';
@@ -63,9 +65,8 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   model.openLogs(cl.files);
   model.finishDecoding();
   if (!model.failedLogs().empty()) {
-    for (const auto& [file, reason] : model.failedLogs())
-      err << "tirvane-decoder: " << file << ": " << reason << '\n';
-    err << "tirvane-decoder: nothing was written\n";
+    for (const auto& [file, reason] : model.failedLogs()) Say(err, file, ": ", reason);
+    Say(err, "nothing was written");
     return kExitFailure;
   }
   model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
@@ -87,8 +88,8 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
       last = *high;
     }
     if (!first) {
-      err << "tirvane-decoder: no records between " << cl.rangeText.first << " and "
-          << cl.rangeText.second << "\ntirvane-decoder: nothing was written\n";
+      Say(err, "no records between ", cl.rangeText.first, " and ", cl.rangeText.second);
+      Say(err, "nothing was written");
       return kExitFailure;
     }
   }
@@ -108,7 +109,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   const QString title = ChartTitle(model.chartedChannels(), QFile::decodeName(cl.files.back().c_str()));
   const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &model.inputFiles());
   if (!outcome.ok) {
-    err << "tirvane-decoder: " << outcome.message() << '\n';
+    Say(err, outcome.message());
     return kExitFailure;
   }
   out << outcome.message() << '\n';

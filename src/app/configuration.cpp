@@ -103,4 +103,15 @@ Configuration ReadConfiguration() {
   return config;
 }
 
+NoradRead NoradOf(std::optional<int> given, const Configuration& config, const std::string& confName) {
+  if (given || config.norad.empty()) return {given, {}};
+  const char* text = config.norad.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || n < 1 || n > 339999)
+    return {std::nullopt, confName + ": NORAD: \"" + config.norad + "\" is no catalog number"};
+  return {static_cast<int>(n), {}};
+}
+
 }  // namespace tirvane

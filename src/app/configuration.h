@@ -60,4 +60,14 @@ std::string ConfigurationFilePath();
 // missing.
 Configuration ReadConfiguration();
 
+// The satellite's catalog number: `given` (--norad), else conf.ini's
+// NORAD=, else none. A NORAD= that is no catalog number (1 to 339999) is
+// an error that names `confName` (where conf.ini was read), never passed
+// over.
+struct NoradRead {
+  std::optional<int> norad;
+  std::string error;  // empty: no fault
+};
+NoradRead NoradOf(std::optional<int> given, const Configuration& config, const std::string& confName);
+
 }  // namespace tirvane

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "app/diagnostic.h"
 #include "app/orbit_commands.h"
 #include "decoder/decoder_session.h"
 #include "decoder/value_text.h"
@@ -66,9 +67,8 @@ class PaneFiles final : public PaneSink {
 
 int StoreFullStatus(std::uint64_t framesNotStored, std::ostream& err) {
   if (framesNotStored == 0) return 0;
-  err << "tirvane-decoder: " << framesNotStored
-      << " telemetry frames were not stored: the decoder holds at most " << TelemetryStore::kCapacity
-      << " records\n";
+  Say(err, framesNotStored, " telemetry frames were not stored: the decoder holds at most ",
+      TelemetryStore::kCapacity, " records");
   return kExitStoreFull;
 }
 
@@ -86,28 +86,26 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
   for (const auto& file : commandLine.files) {
     const FileOutcome outcome = session.decodeLogFile(file);
     if (!outcome.ok()) {
-      err << "tirvane-decoder: " << file << ": " << outcome.reason << '\n';
+      Say(err, file, ": ", outcome.reason);
       ++unread;
       continue;
     }
     // What each log gave, so that a log with fewer records than expected
     // explains itself.
     const DecodeReport report = session.fileReport();
-    err << "tirvane-decoder: " << ReportSummary(file, report) << '\n';
+    Say(err, ReportSummary(file, report));
     if (commandLine.verbose) err << ReportText(file, report);
   }
   // Exports of a partly read run would replace good files with poorer ones;
   // the pane files written so far are unnamed and vanish with their writers.
   if (unread > 0) {
-    err << "tirvane-decoder: nothing was written: " << unread << " of "
-        << commandLine.files.size() << " log" << (commandLine.files.size() == 1 ? "" : "s")
-        << (unread == 1 ? " was" : " were") << " not read whole\n";
+    Say(err, "nothing was written: ", unread, " of ", commandLine.files.size(), " log",
+        (commandLine.files.size() == 1 ? "" : "s"), (unread == 1 ? " was" : " were"), " not read whole");
     return kExitFailure;
   }
   if (const auto lost = session.framesNotStored()) {
-    err << "tirvane-decoder: " << lost << " telemetry frame" << (lost == 1 ? " was" : "s were")
-        << " not stored: the decoder holds at most " << TelemetryStore::kCapacity
-        << " records\n";
+    Say(err, lost, " telemetry frame", (lost == 1 ? " was" : "s were"),
+        " not stored: the decoder holds at most ", TelemetryStore::kCapacity, " records");
     status = kExitStoreFull;
   }
 
@@ -115,7 +113,7 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
     if (outcome.ok) {
       out << outcome.message() << '\n';
     } else {
-      err << "tirvane-decoder: " << outcome.message() << '\n';
+      Say(err, outcome.message());
       status = kExitFailure;
     }
   };
@@ -126,16 +124,16 @@ int RunHeadlessExport(const CommandLine& commandLine, char decimalMark, std::ost
   if (commandLine.computedPosition) {
     const auto track = TrackOf(commandLine, err);
     if (!track) {
-      err << "tirvane-decoder: nothing was written\n";
+      Say(err, "nothing was written");
       return kExitFailure;
     }
     withComputed = session.store();
     const FilledViews filled = FillComputedViews(withComputed, *track);
-    err << "tirvane-decoder: computed azimuth, elevation and illumination for " << filled.records << " record"
-        << (filled.records == 1 ? "" : "s") << "\n";
+    Say(err, "computed azimuth, elevation and illumination for ", filled.records, " record",
+        (filled.records == 1 ? "" : "s"));
     if (filled.oldestSet)
       if (const auto warning = StaleElementsWarning(*filled.oldestSet, filled.oldestAgeDays))
-        err << "tirvane-decoder: warning: " << *warning << "\n";
+        Say(err, "warning: ", *warning);
   }
   const TelemetryStore& store = commandLine.computedPosition ? withComputed : session.store();
   for (const ExportKind kind : commandLine.exports) {

@@ -6,14 +6,9 @@
 #include <ostream>
 
 #include "app/command_line.h"
+#include "app/exit_status.h"
 
 namespace tirvane {
-
-// Exit statuses of the program.
-inline constexpr int kExitFailure = 1;    // a log could not be read or a file written
-inline constexpr int kExitUsage = 2;      // a wrong command line
-inline constexpr int kExitStoreFull = 3;  // telemetry frames left out: the store was full
-inline constexpr int kExitOutputGone = 141;  // --live: the reader went away, as after SIGPIPE
 
 // Prints "<path> has been written" on `out` for every file written; names a
 // log that cannot be read, or a file that cannot be written, with the reason

@@ -14,15 +14,15 @@
 #include <unistd.h>
 
 #include "app/archive_commands.h"
-#include "app/headless_export.h"
+#include "app/diagnostic.h"
+#include "app/exit_status.h"
 #include "app/output_queue.h"
 #include "app/sids_station.h"
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "archive/live_keeper.h"
-#include "core/kiss_tcp_client.h"
+#include "core/live_session.h"
 #include "core/sids_forwarder.h"
-#include "decoder/live_stream.h"
 #include "decoder/value_text.h"
 
 namespace tirvane {
@@ -78,12 +78,15 @@ class RecorderLines final : public PaneSink {
 
 int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   const HostPort& server = *cl.live;
-  LiveLog log;
-  if (!cl.logPath.empty() && !log.open(cl.logPath)) {
-    const std::string message =
-        "tirvane-decoder: " + cl.logPath + " could not be written: " + log.error() + '\n';
-    (void)!::write(STDERR_FILENO, message.data(), message.size());
-    return 1;
+  std::unique_ptr<LiveLog> log;
+  if (!cl.logPath.empty()) {
+    log = std::make_unique<LiveLog>();
+    if (!log->open(cl.logPath)) {
+      const std::string message =
+          std::string(kProgramPrefix) + cl.logPath + " could not be written: " + log->error() + '\n';
+      (void)!::write(STDERR_FILENO, message.data(), message.size());
+      return 1;
+    }
   }
 
   // Standard output and error are written by threads of their own: a
@@ -115,8 +118,6 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   DecoderSession session(&lines);
   session.beginRun();
   session.startStream();
-  LiveDecoder live(session, cl.logPath.empty() ? nullptr : &log);
-  live.setRecycleStore(true);
 
   // With --archive every frame is kept: what arrived is made durable every
   // second, so a crash or a kill loses at most that. An archive that cannot
@@ -128,12 +129,12 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   std::string archiveTrouble;  // said once, until it is over
   const auto keep = [&] {
     if (keeper->flush()) {
-      if (!archiveTrouble.empty()) err << "tirvane-decoder: the archive took the frames that waited\n";
+      if (!archiveTrouble.empty()) Say(err, "the archive took the frames that waited");
       archiveTrouble.clear();
       return true;
     }
     if (keeper->error() != archiveTrouble)
-      err << "tirvane-decoder: " << keeper->error() << "; trying again every second (the log has every frame)\n";
+      Say(err, keeper->error(), "; trying again every second (the log has every frame)");
     archiveTrouble = keeper->error();
     return false;
   };
@@ -143,7 +144,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
       // again, and the recorder's own events never wait long.
       archive = OpenArchive(cl.archivePath, ArchiveUse::Keep, 500);
     } catch (const ArchiveError& error) {
-      err << "tirvane-decoder: " << error.what() << "\n";
+      Say(err, error.what());
       errors.drain(kDrainMs);
       return 1;
     }
@@ -160,17 +161,17 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
     std::string why;
     const auto station = SidsStationOf(cl, why);
     if (!station) {
-      err << "tirvane-decoder: " << why << "\n";
+      Say(err, why);
       errors.drain(kDrainMs);
       return 1;
     }
     forwarder = std::make_unique<SidsForwarder>(urls, SidsQueueFolder(), *station);
-    if (!forwarder->problem().isEmpty()) err << "tirvane-decoder: " << forwarder->problem().toStdString() << "\n";
+    if (!forwarder->problem().isEmpty()) Say(err, forwarder->problem().toStdString());
   }
-  FrameSinks sinks;
-  sinks.add(keeper.get());
-  sinks.add(forwarder.get());
-  session.setFrameSink(sinks.empty() ? nullptr : &sinks);
+  LiveSession live(session, std::move(log));
+  live.decoder().setRecycleStore(true);
+  live.setSink(LiveSession::Sink::Archive, keeper.get());
+  live.setSink(LiveSession::Sink::Sids, forwarder.get(), forwarder.get());
 
   // SIGINT and SIGTERM end the recorder between two frames: everything
   // received whole is in the log already.
@@ -187,8 +188,8 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
     }
     // Log rotation: the log moved away is left whole, and the frames that
     // follow go into a new one under the log's name.
-    if (!cl.logPath.empty() && !log.reopen()) {
-      err << "tirvane-decoder: " << cl.logPath << " could not be written: " << log.error() << "\n";
+    if (LiveLog* log = live.log(); log && !log->reopen()) {
+      Say(err, cl.logPath, " could not be written: ", log->error());
       QCoreApplication::exit(1);
     }
   });
@@ -198,63 +199,52 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   std::signal(SIGPIPE, SIG_IGN);
 
   const std::string name = server.text();
-  KissTcpClient client;
-  QObject::connect(&client, &KissTcpClient::connected, [&] {
-    err << "tirvane-decoder: connected to " << name << "\n";
-    live.startConnection();
-  });
-  QObject::connect(&client, &KissTcpClient::received, [&](const QByteArray& bytes, quint64 at) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const bool fed = live.feed({data, static_cast<std::size_t>(bytes.size())}, at);
-    if (const std::string notice = live.takeLogNotice(); !notice.empty())
-      err << "tirvane-decoder: " << notice << "\n";
-    if (!fed) {
-      err << "tirvane-decoder: " << cl.logPath << " could not be written: " << live.logError()
-          << "\n";
-      client.stop();
-      QCoreApplication::exit(1);
-    }
-  });
   // Said when the state changes, not at every try.
   std::string lastRefusal;
-  QObject::connect(&client, &KissTcpClient::connected, [&] { lastRefusal.clear(); });
-  QObject::connect(&client, &KissTcpClient::lost, [&](const QString& reason, bool byServer) {
+  QObject::connect(&live, &LiveSession::connected, [&] {
+    lastRefusal.clear();
+    Say(err, "connected to ", name);
+  });
+  QObject::connect(&live, &LiveSession::logNotice, [&](const std::string& notice) { Say(err, notice); });
+  QObject::connect(&live, &LiveSession::logFailed, [&](const std::string& reason) {
+    Say(err, cl.logPath, " could not be written: ", reason);
+    QCoreApplication::exit(1);
+  });
+  QObject::connect(&live, &LiveSession::lost, [&](const QString& reason, bool byServer, bool cutOff) {
     // A server that stops in the middle of a frame has not ended its pass.
-    const bool cutOff = live.connectionEnded();
     const std::string why = "connection to " + name + " lost: " + reason.toStdString() +
                             (cutOff ? ", in the middle of a frame" : "");
     if (cl.once) {
       const bool error = cutOff || !byServer;
-      if (error) err << "tirvane-decoder: " << why << "\n";
+      if (error) Say(err, why);
       QCoreApplication::exit(error ? 1 : 0);
       return;
     }
-    err << "tirvane-decoder: " << why << "; trying again in "
-        << static_cast<long long>(KissTcpClient::kRetryMs / 1000) << " s\n";
+    Say(err, why, "; trying again in ", static_cast<long long>(KissTcpClient::kRetryMs / 1000), " s");
   });
-  QObject::connect(&client, &KissTcpClient::refused, [&](const QString& reason) {
+  QObject::connect(&live, &LiveSession::refused, [&](const QString& reason) {
     const std::string why = reason.toStdString();
     if (cl.once) {
-      err << "tirvane-decoder: cannot connect to " << name << ": " << why << "\n";
+      Say(err, "cannot connect to ", name, ": ", why);
       QCoreApplication::exit(1);
       return;
     }
     if (why == lastRefusal) return;
     lastRefusal = why;
-    err << "tirvane-decoder: cannot connect to " << name << ": " << why
-        << "; trying again, less often the longer it lasts (at most a minute apart)\n";
+    Say(err, "cannot connect to ", name, ": ", why,
+        "; trying again, less often the longer it lasts (at most a minute apart)");
   });
-  client.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
+  live.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
   int status = QCoreApplication::exec();
-  client.stop();
+  live.stop();
   if (keeper) {
     archiveFlush.stop();
     // What waits is kept now, or said to be only in the log.
     if (!keep() || keeper->letGo() > 0) {
       const std::string where = cl.logPath.empty() ? std::string("were not logged either (no --log)")
                                                    : "are in " + cl.logPath;
-      err << "tirvane-decoder: " << static_cast<long long>(keeper->waiting() + keeper->letGo())
-          << " frames were not kept in the archive; they " << where << "\n";
+      Say(err, static_cast<long long>(keeper->waiting() + keeper->letGo()),
+          " frames were not kept in the archive; they ", where);
       status = 1;
     }
   }
@@ -270,12 +260,11 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   if (const int error = outputError.load(); error == EPIPE) {
     status = kExitOutputGone;  // as SIGPIPE ends Unix tools, the log whole
   } else if (error != 0) {
-    err << "tirvane-decoder: standard output could not be written: " << std::strerror(error)
-        << "\n";
+    Say(err, "standard output could not be written: ", std::strerror(error));
     status = 1;
   } else if (const auto dropped = out.dropped()) {
-    err << "tirvane-decoder: " << static_cast<long long>(dropped)
-        << " lines were not printed: standard output was not read (every frame is in the log)\n";
+    Say(err, static_cast<long long>(dropped),
+        " lines were not printed: standard output was not read (every frame is in the log)");
   }
   errors.drain(kDrainMs);
   return status;

@@ -8,6 +8,7 @@
 
 #include "app/archive_commands.h"
 #include "app/command_line.h"
+#include "app/diagnostic.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
 #include "app/orbit_commands.h"
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
       std::cout << tirvane::VersionText();
       return 0;
     case CommandLine::Mode::UsageError:
-      if (!commandLine.error.empty()) std::cerr << "tirvane-decoder: " << commandLine.error << "\n";
+      if (!commandLine.error.empty()) tirvane::Say(std::cerr, commandLine.error);
       std::cerr << tirvane::HelpHint();
       return tirvane::kExitUsage;
     case CommandLine::Mode::Export: {

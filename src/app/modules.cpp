@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/headless_export.h"
+#include "app/diagnostic.h"
+#include "app/exit_status.h"
 
 namespace tirvane {
 namespace {
@@ -72,8 +73,7 @@ int RunModuleCommand(const ModuleEntry& command, const CommandLine& commandLine,
   void* module = LoadModule(command.module, error);
   const auto run = module ? Find<ModuleCommand>(module, command.entry) : nullptr;
   if (!run) {
-    std::cerr << "tirvane-decoder: " << command.what << " cannot be started: "
-              << (module ? "its module has no entry point" : error) << "\n";
+    Say(std::cerr, command.what, " cannot be started: ", (module ? "its module has no entry point" : error));
     return kExitFailure;
   }
   // The module stays loaded until the program ends: its objects may live
@@ -100,9 +100,9 @@ std::optional<char> DecimalMarkOfEnvironment(std::ostream& err) {
   using Mark = char (*)();
   const Mark mark = module ? Find<Mark>(module, "tirvane_decimal_mark") : nullptr;
   if (!mark) {
-    err << "tirvane-decoder: the decimal mark of the regional settings (" << locale
-        << ") cannot be read: " << (module ? "its module has no entry point" : error)
-        << "\ntirvane-decoder: nothing was written; LC_ALL=C writes numbers with \".\"\n";
+    Say(err, "the decimal mark of the regional settings (", locale,
+        ") cannot be read: ", (module ? "its module has no entry point" : error));
+    Say(err, "nothing was written; LC_ALL=C writes numbers with \".\"");
     return std::nullopt;
   }
   return mark();

@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "app/configuration.h"
-#include "app/headless_export.h"
+#include "app/diagnostic.h"
+#include "app/exit_status.h"
 #include "archive/archive.h"
 #include "archive/archive_elements.h"
 #include "decoder/timestamp_frame.h"
@@ -24,23 +25,23 @@ constexpr std::uintmax_t kElementFileMaxBytes = 64u << 20;
 std::optional<std::vector<ElementSet>> ReadElementFile(const std::string& path, std::ostream& err) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    err << "tirvane-decoder: " << path << ": no such element file\n";
+    Say(err, path, ": no such element file");
     return std::nullopt;
   }
   if (static_cast<std::uintmax_t>(st.st_size) > kElementFileMaxBytes) {
-    err << "tirvane-decoder: " << path << ": too large for an element file\n";
+    Say(err, path, ": too large for an element file");
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   if (!in && !in.eof()) {
-    err << "tirvane-decoder: " << path << ": cannot be read\n";
+    Say(err, path, ": cannot be read");
     return std::nullopt;
   }
   ElementsRead read = ReadElementSets(text.str());
   if (read.error) {
-    err << "tirvane-decoder: " << path << ": " << read.error->text() << "\n";
+    Say(err, path, ": ", read.error->text());
     return std::nullopt;
   }
   return std::move(read.sets);
@@ -51,15 +52,16 @@ std::optional<std::vector<ElementSet>> ArchivedSets(const CommandLine& cl, std::
   where = "the archive " + path;
   // Asking where the satellite is makes no archive.
   if (!ArchiveIsThere(path)) {
-    err << "tirvane-decoder: no element sets: give --tle FILE, or load them once with File > Load Elements... "
-           "to keep them in the archive\n";
+    Say(err,
+        "no element sets: give --tle FILE, or load them once with File > Load Elements... to keep them in "
+        "the archive");
     return std::nullopt;
   }
   try {
     const auto archive = OpenArchive(path, ArchiveUse::Read);
     return KeptElementSets(*archive);
   } catch (const ArchiveError& error) {
-    err << "tirvane-decoder: " << error.what() << "\n";
+    Say(err, error.what());
     return std::nullopt;
   }
 }
@@ -84,7 +86,7 @@ std::string Azimuth(double v, char mark) {
 void WarnIfStale(const Track& track, double unixMs, std::ostream& err) {
   const ElementSet& set = track.setFor(unixMs);
   const double age = (unixMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
-  if (const auto warning = StaleElementsWarning(set, age)) err << "tirvane-decoder: warning: " << *warning << "\n";
+  if (const auto warning = StaleElementsWarning(set, age)) Say(err, "warning: ", *warning);
 }
 
 }  // namespace
@@ -101,37 +103,29 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
     placeOrigin = confName + ": LOCATION";
   }
   if (placeText.empty()) {
-    err << "tirvane-decoder: where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), "
-           "or LOCATION= in "
-        << confName << "\n";
+    Say(err,
+        "where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), or LOCATION= in ",
+        confName);
     return std::nullopt;
   }
   const LocationRead place = ReadLocation(placeText);
   if (!place.location) {
-    err << "tirvane-decoder: " << placeOrigin << ": " << place.error << "\n";
+    Say(err, placeOrigin, ": ", place.error);
     return std::nullopt;
   }
 
-  std::optional<int> norad = cl.norad;
-  if (!norad && !config.norad.empty()) {
-    int number = 0;
-    const char* text = config.norad.c_str();
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || n < 1 || n > 339999) {
-      err << "tirvane-decoder: " << confName << ": NORAD: \"" << config.norad << "\" is no catalog number\n";
-      return std::nullopt;
-    }
-    number = static_cast<int>(n);
-    norad = number;
+  const NoradRead norad = NoradOf(cl.norad, config, confName);
+  if (!norad.error.empty()) {
+    Say(err, norad.error);
+    return std::nullopt;
   }
 
   std::string where = cl.tlePath;
   const auto sets = cl.tlePath.empty() ? ArchivedSets(cl, err, where) : ReadElementFile(cl.tlePath, err);
   if (!sets) return std::nullopt;
-  SatellitePick pick = PickSatellite(*sets, norad, where);
+  SatellitePick pick = PickSatellite(*sets, norad.norad, where);
   if (!pick.error.empty()) {
-    err << "tirvane-decoder: " << pick.error << "\n";
+    Say(err, pick.error);
     return std::nullopt;
   }
   return Track(std::move(pick.sets), *place.location);
@@ -162,8 +156,8 @@ int RunPosition(const CommandLine& cl, char decimalMark, std::ostream& out, std:
   const double t = *cl.positionTime * 1000;
   Sighting seen;
   if (const Sgp4Fault fault = track->at(t, seen); fault != Sgp4Fault::None) {
-    err << "tirvane-decoder: satellite " << track->setFor(t).catalogNumber << " at " << SecondsTimeText(t) << ": "
-        << Sgp4FaultText(fault) << "\n";
+    Say(err, "satellite ", track->setFor(t).catalogNumber, " at ", SecondsTimeText(t), ": ",
+        Sgp4FaultText(fault));
     return kExitFailure;
   }
   WarnIfStale(*track, t, err);
@@ -180,8 +174,8 @@ int RunPasses(const CommandLine& cl, char decimalMark, std::ostream& out, std::o
   const double minElevation = cl.minElevation.value_or(0);
   const PassSearch search = FindPasses(*track, from, to, minElevation);
   if (search.fault != Sgp4Fault::None) {
-    err << "tirvane-decoder: satellite " << track->setFor(search.faultMs).catalogNumber << " at "
-        << SecondsTimeText(search.faultMs) << ": " << Sgp4FaultText(search.fault) << "\n";
+    Say(err, "satellite ", track->setFor(search.faultMs).catalogNumber, " at ",
+        SecondsTimeText(search.faultMs), ": ", Sgp4FaultText(search.fault));
     return kExitFailure;
   }
   WarnIfStale(*track, from, err);
@@ -190,8 +184,8 @@ int RunPasses(const CommandLine& cl, char decimalMark, std::ostream& out, std::o
     WarnIfStale(*track, to, err);
   for (const Pass& p : search.passes) out << PassLine(p, decimalMark) << "\n";
   if (search.passes.empty())
-    err << "tirvane-decoder: no pass above " << FormatFixed(minElevation, 2, '.') << " degrees from "
-        << SecondsTimeText(from) << " to " << SecondsTimeText(to) << "\n";
+    Say(err, "no pass above ", FormatFixed(minElevation, 2, '.'), " degrees from ", SecondsTimeText(from),
+        " to ", SecondsTimeText(to));
   out.flush();
   return out ? 0 : kExitFailure;
 }

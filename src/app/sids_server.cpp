@@ -19,6 +19,7 @@
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
+#include "app/diagnostic.h"
 #include "archive/archive.h"
 #include "sids/sids_keeper.h"
 
@@ -147,7 +148,7 @@ class SidsHttpServer final : public QAbstractHttpServer {
     batchTimer_.stop();
     std::string why;
     const std::vector<bool> kept = keeper_.keep(batch_, why);
-    if (!why.empty()) std::cerr << "tirvane-decoder: " << why << "\n";
+    if (!why.empty()) Say(std::cerr, why);
     for (Pending& p : pending_) {
       if (p.report && !kept[*p.report]) {
         // Not kept: the sender tries again later.
@@ -185,22 +186,22 @@ class SidsHttpServer final : public QAbstractHttpServer {
 
 int RunSidsServer(const CommandLine& cl) {
   const Configuration config = ReadConfiguration();
-  std::optional<int> norad = cl.norad;
-  if (!norad && !config.norad.empty()) {
-    bool ok = false;
-    const int n = QString::fromStdString(config.norad).toInt(&ok);
-    if (ok && n > 0) norad = n;
+  const NoradRead read = NoradOf(cl.norad, config, "conf.ini (" + ConfigurationFilePath() + ")");
+  if (!read.error.empty()) {
+    Say(std::cerr, read.error);
+    return 1;
   }
+  const std::optional<int> norad = read.norad;
   if (!norad) {
-    std::cerr << "tirvane-decoder: which satellite's reports? Give --norad N or NORAD= in conf.ini ("
-              << ConfigurationFilePath() << ")\n";
+    Say(std::cerr, "which satellite's reports? Give --norad N or NORAD= in conf.ini (",
+        ConfigurationFilePath(), ")");
     return 1;
   }
   std::unique_ptr<Archive> archive;
   try {
     archive = OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath);
   } catch (const ArchiveError& error) {
-    std::cerr << "tirvane-decoder: " << error.what() << "\n";
+    Say(std::cerr, error.what());
     return 1;
   }
   SidsKeeper keeper(*archive, *norad);
@@ -209,13 +210,14 @@ int RunSidsServer(const CommandLine& cl) {
   const HostPort& at = *cl.serveSids;
   const QHostAddress address = at.host.empty() ? QHostAddress(QHostAddress::Any) : QHostAddress(QString::fromStdString(at.host));
   if (address.isNull() || !tcp->listen(address, static_cast<quint16>(at.port))) {
-    std::cerr << "tirvane-decoder: cannot listen on " << (at.host.empty() ? std::string("*") : at.host) << ":"
-              << at.port << ": " << tcp->errorString().toStdString() << "\n";
+    Say(std::cerr, "cannot listen on ", (at.host.empty() ? std::string("*") : at.host), ":", at.port, ": ",
+        tcp->errorString().toStdString());
     return 1;
   }
   http.bind(tcp);
-  std::cout << "tirvane-decoder: taking SiDS reports of satellite " << *norad << " on port " << tcp->serverPort()
-            << ", keeping them in " << archive->path() << std::endl;
+  Say(std::cout, "taking SiDS reports of satellite ", *norad, " on port ", tcp->serverPort(),
+      ", keeping them in ", archive->path());
+  std::cout.flush();
 
   if (::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
   QSocketNotifier stop(gStopPipe[0], QSocketNotifier::Read);
@@ -226,7 +228,8 @@ int RunSidsServer(const CommandLine& cl) {
   const int status = QCoreApplication::exec();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
-  std::cout << "tirvane-decoder: " << keeper.kept() << " reports kept" << std::endl;
+  Say(std::cout, keeper.kept(), " reports kept");
+  std::cout.flush();
   return status;
 }
 

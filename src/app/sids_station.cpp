@@ -21,17 +21,13 @@ std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why
   SidsStation station;
   station.name = StationOf(cl);
   station.version = std::string("tirvane-decoder ") + kVersion;
-  if (cl.norad) {
-    station.norad = *cl.norad;
-  } else {
-    char* end = nullptr;
-    const long n = config.norad.empty() ? 0 : std::strtol(config.norad.c_str(), &end, 10);
-    if (n < 1 || n > 339999 || (end && *end != '\0')) {
-      why = "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini";
-      return std::nullopt;
-    }
-    station.norad = static_cast<int>(n);
+  const NoradRead norad = NoradOf(cl.norad, config, "conf.ini (" + ConfigurationFilePath() + ")");
+  if (!norad.error.empty() || !norad.norad) {
+    why = norad.error.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
+                              : norad.error;
+    return std::nullopt;
   }
+  station.norad = *norad.norad;
   const std::string place = cl.location.empty() ? config.location : cl.location;
   if (place.empty()) {
     why = "SiDS reports name the station's place: give --location LAT,LON[,ALT_M] or LOCATION= in conf.ini";

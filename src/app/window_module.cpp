@@ -12,6 +12,7 @@
 
 #include "app/chart_command.h"
 #include "app/command_line.h"
+#include "app/diagnostic.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
 #include "app/sids_station.h"
@@ -43,8 +44,8 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   // As with --export: a picture of logs that were not all read replaces
   // no earlier picture.
   if (window.model().failureCount() > 0) {
-    std::cerr << "tirvane-decoder: " << window.statusText().toLocal8Bit().toStdString()
-              << "\ntirvane-decoder: nothing was written\n";
+    tirvane::Say(std::cerr, window.statusText().toLocal8Bit().toStdString());
+    tirvane::Say(std::cerr, "nothing was written");
     return tirvane::kExitFailure;
   }
   QByteArray png;
@@ -55,7 +56,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
       tirvane::WriteWholeFile(cl.snapshotPath, std::string_view(png.constData(), png.size()),
                               &window.model().inputFiles());
   if (!outcome.ok) {
-    std::cerr << "tirvane-decoder: " << outcome.message() << "\n";
+    tirvane::Say(std::cerr, outcome.message());
     return tirvane::kExitFailure;
   }
   std::cout << outcome.message() << "\n";
@@ -106,13 +107,9 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   QString location = QString::fromStdString(commandLine->location);
   if (location.isEmpty()) location = tirvane::Settings().stationLocation();
   if (location.isEmpty()) location = QString::fromStdString(config.location);
-  std::optional<int> norad = commandLine->norad;
-  if (!norad && !config.norad.empty()) {
-    bool ok = false;
-    const int n = QString::fromStdString(config.norad).toInt(&ok);
-    if (ok && n > 0) norad = n;
-  }
-  window.setUpOrbit(location, norad, commandLine->tlePath);
+  const tirvane::NoradRead norad = tirvane::NoradOf(commandLine->norad, config, "conf.ini");
+  window.setUpOrbit(location, norad.norad, commandLine->tlePath);
+  if (!norad.error.empty()) window.model().setStatus(QString::fromLocal8Bit(norad.error.c_str()));
   // What a live session hears goes to the SiDS servers too: --sids, else
   // File > SiDS Servers..., else SIDS= in conf.ini.
   window.setSidsQueues(tirvane::SidsQueueFolder());

@@ -262,8 +262,7 @@ void RunModel::finishOpen() {
 }
 
 QString RunModel::decodeReport() const {
-  if (liveDecoder_)
-    return QString::fromLocal8Bit(ReportText(currentLocalLog_, liveDecoder_->report()).c_str());
+  if (live_) return QString::fromLocal8Bit(ReportText(currentLocalLog_, live_->decoder().report()).c_str());
   return reportParts_.join(QString());
 }
 
@@ -395,7 +394,6 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
 
   // The live log is the run's log: exports are named after it, and none
   // may replace it.
-  liveLog_ = std::move(log);
   currentLocalLog_ = path;
   currentLog_ = Shown(path);
   logList_ = QStringList{currentLog_};
@@ -413,64 +411,56 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   droppedAtLastBatch_ = 0;
   lastFrame_.invalidate();
   emit runStarted();
-  keepLiveBegins(QStringLiteral("%1:%2").arg(host).arg(port));
-  liveDecoder_ = std::make_unique<LiveDecoder>(session_, liveLog_.get());
-  liveClient_ = std::make_unique<KissTcpClient>();
-  connect(liveClient_.get(), &KissTcpClient::connected, this, [this] {
-    liveDecoder_->startConnection();
+  live_ = std::make_unique<LiveSession>(session_, std::move(log));
+  connect(live_.get(), &LiveSession::connected, this, [this] {
     liveState_.clear();
     showLiveStatus();
   });
-  connect(liveClient_.get(), &KissTcpClient::received, this, &RunModel::onLiveBytes);
-  connect(liveClient_.get(), &KissTcpClient::lost, this, [this](const QString& reason, bool) {
-    liveDecoder_->connectionEnded();
+  connect(live_.get(), &LiveSession::fed, this, &RunModel::onLiveFed);
+  connect(live_.get(), &LiveSession::logFailed, this, [this](const std::string& reason) {
+    disconnectLive();
+    setStatus(currentLog_ + QStringLiteral(" could not be written: ") +
+              QString::fromLocal8Bit(reason.c_str()));
+  });
+  connect(live_.get(), &LiveSession::lost, this, [this](const QString& reason) {
     liveState_ = QStringLiteral("connection lost: %1; trying again").arg(reason);
     applyLiveBatch();
   });
-  connect(liveClient_.get(), &KissTcpClient::refused, this, [this](const QString& reason) {
+  connect(live_.get(), &LiveSession::refused, this, [this](const QString& reason) {
     liveState_ = QStringLiteral("cannot connect: %1; trying again").arg(reason);
     showLiveStatus();
   });
+  keepLiveBegins(QStringLiteral("%1:%2").arg(host).arg(port));
+  routeSidsFrames();
   liveState_ = QStringLiteral("connecting");
-  liveClient_->start(host, port, true);
+  live_->start(host, port, true);
   showLiveStatus();
   emit liveChanged(true);
   return true;
 }
 
 void RunModel::disconnectLive() {
-  if (!liveClient_) return;
-  liveClient_->stop();
-  liveDecoder_->connectionEnded();
+  if (!live_) return;
+  live_->stop();
   applyLiveBatch();
   reportParts_ = QStringList{decodeReport()};  // what the session gave stays on File > Decode Report
   archiveLines_.clear();
-  const QString server = liveClient_->serverText();
-  // The client may be what called us (its bytes could not be logged): it
-  // goes once the event loop has it back, and says nothing more.
-  liveClient_->disconnect(this);
-  liveClient_.release()->deleteLater();
-  liveDecoder_.reset();
-  keepLiveEnds();
+  const QString server = live_->serverText();
   // The log is made with the session's first frame.
-  const bool logged = liveLog_->isOpen();
-  liveLog_.reset();
+  const bool logged = live_->log()->isOpen();
+  // The session may be what called us (its bytes could not be logged): it
+  // goes once the event loop has it back, and says nothing more.
+  live_->disconnect(this);
+  live_.release()->deleteLater();
+  keepLiveEnds();
   setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_)
                    : QStringLiteral("Disconnected from %1; nothing was received, so no log was written")
                          .arg(server));
   emit liveChanged(false);
 }
 
-void RunModel::onLiveBytes(const QByteArray& bytes, quint64 arrivalMs) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-  const std::uint64_t heard = liveDecoder_->framesHeard();
-  if (!liveDecoder_->feed({data, static_cast<std::size_t>(bytes.size())}, arrivalMs)) {
-    const QString reason = QString::fromLocal8Bit(liveDecoder_->logError().c_str());
-    disconnectLive();
-    setStatus(currentLog_ + QStringLiteral(" could not be written: ") + reason);
-    return;
-  }
-  if (liveDecoder_->framesHeard() != heard) lastFrame_.start();
+void RunModel::onLiveFed(bool frames) {
+  if (frames) lastFrame_.start();
   if (!liveBatchTimer_.isActive()) liveBatchTimer_.start();
 }
 
@@ -480,8 +470,9 @@ void RunModel::applyLiveBatch() {
   liveBatchTimer_.stop();
   // The session's log is made with its first frame; from then on no
   // export may replace it.
-  if (liveLog_ && liveLog_->isOpen() && !inputFiles_.contains(liveLog_->path()))
-    inputFiles_.add(liveLog_->path());
+  if (const LiveLog* log = live_ ? live_->log() : nullptr;
+      log && log->isOpen() && !inputFiles_.contains(log->path()))
+    inputFiles_.add(log->path());
   emit panesDue();
   const int count = recordCount();
   const std::uint64_t dropped = session_.store().recordsDropped();
@@ -500,15 +491,14 @@ void RunModel::applyLiveBatch() {
 }
 
 void RunModel::showLiveStatus() {
-  if (!liveClient_) return;
-  QString text = liveClient_->serverText() + QStringLiteral(": ");
+  if (!live_) return;
+  QString text = live_->serverText() + QStringLiteral(": ");
   text += liveState_.isEmpty() ? QStringLiteral("connected") : liveState_;
   text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(recordCount());
   if (const auto dropped = session_.store().recordsDropped())
     text += QStringLiteral(" (the newest; %1 older made room, the log keeps them)").arg(dropped);
-  if (!liveDecoder_->lastFrameTime().empty())
-    text += QStringLiteral(" · last frame %1")
-                .arg(QString::fromLatin1(liveDecoder_->lastFrameTime().c_str()));
+  if (const std::string& last = live_->decoder().lastFrameTime(); !last.empty())
+    text += QStringLiteral(" · last frame %1").arg(QString::fromLatin1(last.c_str()));
   text += QStringLiteral(" · recording to ") + currentLog_;
   if (const QString problem = keepingProblem(); !problem.isEmpty()) text += QStringLiteral(" · ") + problem;
   setStatus(text);

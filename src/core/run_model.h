@@ -25,9 +25,8 @@
 #include "archive/archive_import.h"
 #include "core/archive_export.h"
 #include "core/archive_writer.h"
-#include "core/kiss_tcp_client.h"
+#include "core/live_session.h"
 #include "decoder/decoder_session.h"
-#include "decoder/live_stream.h"
 #include "export/atomic_file.h"
 #include "core/sids_forwarder.h"
 #include "orbit/station_view.h"
@@ -217,9 +216,9 @@ class RunModel : public QObject {
   // room for the newest.
   bool connectTo(const QString& host, quint16 port, const std::string& folder);
   void disconnectLive();
-  bool live() const { return liveClient_ != nullptr; }
-  bool liveConnected() const { return liveClient_ && liveClient_->isConnected(); }
-  std::uint64_t framesHeard() const { return liveDecoder_ ? liveDecoder_->framesHeard() : 0; }
+  bool live() const { return live_ != nullptr; }
+  bool liveConnected() const { return live_ && live_->isConnected(); }
+  std::uint64_t framesHeard() const { return live_ ? live_->decoder().framesHeard() : 0; }
   // Records the session received, those that made room included.
   std::uint64_t recordsReceived() const {
     return static_cast<std::uint64_t>(recordCount()) + session_.store().recordsDropped();
@@ -268,7 +267,7 @@ class RunModel : public QObject {
   void finishOpen();
   QString progressText() const;
   void clampShownRecord();
-  void onLiveBytes(const QByteArray& bytes, quint64 arrivalMs);
+  void onLiveFed(bool frames);
   void applyLiveBatch();
   void showLiveStatus();
   // Keeping logs and live sessions in the archive.
@@ -276,7 +275,8 @@ class RunModel : public QObject {
   void keepLogEnds(bool whole);
   void keepLiveBegins(const QString& server);
   void keepLiveEnds();
-  void routeLiveFrames();
+  void routeArchiveFrames();
+  void routeSidsFrames();
   ArchiveWriter* writer();
   void keepingSettled();
   void sayKept(std::uint64_t log, const QString& said);
@@ -328,9 +328,7 @@ class RunModel : public QObject {
   QTimer stepTimer_;
 
   // The live session.
-  std::unique_ptr<KissTcpClient> liveClient_;
-  std::unique_ptr<LiveLog> liveLog_;
-  std::unique_ptr<LiveDecoder> liveDecoder_;
+  std::unique_ptr<LiveSession> live_;
   QString liveState_;  // "connected", or why not
   QTimer liveBatchTimer_;
   int recordsAtLastBatch_ = 0;
@@ -351,7 +349,6 @@ class RunModel : public QObject {
 
   // Frames shared with SiDS servers.
   std::unique_ptr<SidsForwarder> forwarder_;
-  FrameSinks liveSinks_;
   bool liveKeeping_ = false;  // the live session's frames go to the writer
 
   // The archive.

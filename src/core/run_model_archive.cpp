@@ -15,7 +15,7 @@ void RunModel::setArchivePath(std::string path) {
   // with, and goes on without one: nothing may hand frames to a writer
   // that is gone.
   liveKeeping_ = false;
-  if (live()) routeLiveFrames();
+  routeArchiveFrames();
   writer_.reset();
   archive_.reset();
   archiveError_.clear();
@@ -105,42 +105,39 @@ void RunModel::keepLogEnds(bool whole) {
 }
 
 void RunModel::keepLiveBegins(const QString& server) {
-  session_.setFrameSink(nullptr);
   liveKeeping_ = false;
   if (ArchiveWriter* w = writer()) {
     // What arrives is kept every second: a crash loses at most that.
     w->beginLive(server.toStdString(), station_);
     liveKeeping_ = true;
   }
-  routeLiveFrames();
+  routeArchiveFrames();
 }
 
-// The live session's frames go to the archive's writer and the SiDS
-// forwarder of this moment: the one place that hands the session its
-// sinks, called as a session begins and whenever a sink comes or goes
-// during one.
-void RunModel::routeLiveFrames() {
-  liveSinks_.clear();
-  liveSinks_.add(liveKeeping_ && writer_ ? writer_->sink() : nullptr);
-  liveSinks_.add(forwarder_.get());
-  session_.setFrameSink(liveSinks_.empty() ? nullptr : &liveSinks_);
+// The live session's frames go to the archive's writer of this moment;
+// called as a session begins and whenever the writer comes or goes.
+void RunModel::routeArchiveFrames() {
+  if (!live_) return;
+  ArchiveWriter* w = liveKeeping_ ? writer_.get() : nullptr;
+  live_->setSink(LiveSession::Sink::Archive, w ? w->sink() : nullptr, w);
+}
+
+// And to the SiDS forwarder of this moment.
+void RunModel::routeSidsFrames() {
+  if (live_) live_->setSink(LiveSession::Sink::Sids, forwarder_.get(), forwarder_.get());
 }
 
 void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues,
                                  const SidsStation& station) {
-  // The old forwarder leaves the live session before it goes: what waits
-  // in its queues stays on disk, for a forwarder of the same server now or
+  // The old forwarder leaves the live session as it goes: what waits in
+  // its queues stays on disk, for a forwarder of the same server now or
   // later. The new one takes the session's next frame.
-  std::unique_ptr<SidsForwarder> old = std::move(forwarder_);
-  if (live()) routeLiveFrames();
-  old.reset();
+  forwarder_.reset();
   if (!urls.empty()) forwarder_ = std::make_unique<SidsForwarder>(urls, queues, station);
-  if (live()) routeLiveFrames();
+  routeSidsFrames();
 }
 
 void RunModel::keepLiveEnds() {
-  session_.setFrameSink(nullptr);
-  liveSinks_.clear();
   if (liveKeeping_ && writer_) writer_->endLive();
   liveKeeping_ = false;
 }

@@ -66,22 +66,4 @@ class SidsForwarder final : public QObject, public FrameSink {
   QString problem_;
 };
 
-// Hands each frame to several sinks (the archive and the forwarder).
-class FrameSinks final : public FrameSink {
- public:
-  void add(FrameSink* sink) {
-    if (sink) sinks_.push_back(sink);
-  }
-  bool empty() const { return sinks_.empty(); }
-  void clear() { sinks_.clear(); }
-  FrameSink* single() const { return sinks_.size() == 1 ? sinks_.front() : nullptr; }
-  void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
-                  const TelemetryRecord* record) override {
-    for (FrameSink* sink : sinks_) sink->frameHeard(kind, bytes, state, end, record);
-  }
-
- private:
-  std::vector<FrameSink*> sinks_;
-};
-
 }  // namespace tirvane

@@ -52,6 +52,23 @@ class FrameSink {
                           std::uint64_t end, const TelemetryRecord* record) = 0;
 };
 
+// Hands each frame to several sinks, in the order they were added.
+class FrameSinks final : public FrameSink {
+ public:
+  void add(FrameSink* sink) {
+    if (sink) sinks_.push_back(sink);
+  }
+  bool empty() const { return sinks_.empty(); }
+  void clear() { sinks_.clear(); }
+  void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
+                  const TelemetryRecord* record) override {
+    for (FrameSink* sink : sinks_) sink->frameHeard(kind, bytes, state, end, record);
+  }
+
+ private:
+  std::vector<FrameSink*> sinks_;
+};
+
 struct DecodeProgress {
   std::uint64_t bytesRead = 0;
   std::uint64_t bytesTotal = 0;  // 0 when unknown

@@ -85,37 +85,6 @@ std::optional<double> ReadFieldNumber(std::string_view field) {
   return ec == std::errc{} ? value : 0.0;
 }
 
-std::optional<std::string> UtcTimeText(std::uint64_t ms) {
-  constexpr std::uint64_t kMsPerDay = 86'400'000;
-  // Days to a civil date (proleptic Gregorian), after H. Hinnant's
-  // days_from_civil inverse, in unsigned arithmetic from 1970-01-01.
-  const std::uint64_t days = ms / kMsPerDay;
-  if (days > 2'932'896) return std::nullopt;  // 9999-12-31 is day 2,932,896
-  const std::uint64_t msOfDay = ms % kMsPerDay;
-  const std::uint64_t z = days + 719'468;
-  const std::uint64_t era = z / 146'097;
-  const std::uint64_t doe = z - era * 146'097;
-  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint64_t mp = (5 * doy + 2) / 153;
-  const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  const unsigned year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  // Written digit by digit: queries write millions of these.
-  std::string text = "0000-00-00 00:00:00.000 UTC";
-  const auto put = [&](std::size_t end, unsigned value, int digits) {
-    for (int i = 1; i <= digits; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-  };
-  put(4, year, 4);
-  put(7, month, 2);
-  put(10, day, 2);
-  put(13, static_cast<unsigned>(msOfDay / 3'600'000), 2);
-  put(16, static_cast<unsigned>(msOfDay / 60'000 % 60), 2);
-  put(19, static_cast<unsigned>(msOfDay / 1000 % 60), 2);
-  put(23, static_cast<unsigned>(msOfDay % 1000), 3);
-  return text;
-}
-
 bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station) {
   station = {};
   std::string_view text;

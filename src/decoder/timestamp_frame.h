@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder/frame_dispatch.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 
@@ -75,10 +76,6 @@ class PendingTimeFrames {
   std::size_t count_ = 0;
   std::string olderTime_, unusedTime_;
 };
-
-// "YYYY-MM-DD HH:MM:SS.mmm UTC" for milliseconds since 1970 (UTC, leap
-// seconds not counted); nullopt after the year 9999.
-std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);
 
 // Reads a station number field: blanks, tabs and line feeds anywhere are
 // skipped, then a decimal number with "." is read from the start as far as it

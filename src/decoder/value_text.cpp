@@ -224,7 +224,10 @@ std::string StoredValueText(const TelemetryRecord& record, ChannelIndex channel,
 }
 
 std::string RecordCounterText(int shown, int recordCount) {
-  return "#" + std::to_string(shown) + " / " + std::to_string(recordCount);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal
+  // plus a string at -O3.
+  std::string text = "#";
+  return text.append(std::to_string(shown)).append(" / ").append(std::to_string(recordCount));
 }
 
 std::string ChannelCaption(ChannelIndex channel) {
@@ -284,43 +287,6 @@ std::optional<double> TimeTextSeconds(std::string_view timestamp) {
   }
   const long long days = DaysFromCivil(year, month, day);
   return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
-}
-
-bool IsCalendarDate(int year, int month, int day) {
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view separators, int lastSecond) {
-  constexpr std::string_view kShape = "0000-00-00 00:00:00";
-  if (text.size() < kShape.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const char c = text[i];
-    const bool fits = kShape[i] == '0'   ? c >= '0' && c <= '9'
-                      : kShape[i] == ' ' ? separators.find(c) != std::string_view::npos
-                                         : c == kShape[i];
-    if (!fits) return std::nullopt;
-  }
-  const auto field = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
-    return value;
-  };
-  const CivilTime t{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
-  if (!IsCalendarDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > lastSecond)
-    return std::nullopt;
-  return t;
-}
-
-// H. Hinnant's days_from_civil.
-long long DaysFromCivil(int year, int month, int day) {
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<long long>(era) * 146097 + doe - 719468;
 }
 
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {

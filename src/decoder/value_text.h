@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "decoder/telemetry_store.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 
@@ -71,23 +72,6 @@ std::string ChannelCaption(ChannelIndex channel);
 // before the first "UTC" of its timestamp (the hour and minute of a station
 // time); the record number when the timestamp is empty or too short for that.
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
-// Whether year, month and day name a day of the Gregorian calendar
-// (29 February only in leap years).
-bool IsCalendarDate(int year, int month, int day);
-
-// A date and time of day read from "YYYY-MM-DD?HH:MM:SS" at the start of a
-// text, each digit where it belongs, one of `separators` between date and
-// time: nullopt when the shape is not there, the date is not a day of the
-// calendar, or the time not one of a day (seconds up to `lastSecond`, 60
-// where a leap second may come).
-struct CivilTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view separators, int lastSecond);
-
-// Days from 1970-01-01 to a date of the calendar (negative before it).
-long long DaysFromCivil(int year, int month, int day);
-
 // The reception time of a time text "YYYY-MM-DD HH:MM:SS[.fff] UTC" as
 // seconds since 1970-01-01 00:00:00 UTC; nullopt for a text without a full
 // date and time before "UTC" (such records have no place on a time axis).

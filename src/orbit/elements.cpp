@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "decoder/value_text.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 namespace {

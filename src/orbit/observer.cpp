@@ -16,6 +16,13 @@ constexpr double kWgs84F = 1 / 298.257223563;
 constexpr double kEarthRotation = 7.292115e-5;  // rad/s
 constexpr double kAu = 149597870.7;              // km
 
+// A text in double quotes, built by appending: GCC 12 warns falsely
+// (-Wrestrict) on a literal plus a string at -O3.
+std::string Quoted(std::string_view t) {
+  std::string q = "\"";
+  return q.append(t).append("\"");
+}
+
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -87,8 +94,8 @@ LocationRead ReadLocation(std::string_view text) {
       read.location = *l;
       return read;
     }
-    read.error = "\"" + std::string(t) +
-                 "\" is no location: give LAT,LON[,ALT_M] in degrees and metres or a 4- or 6-character Maidenhead "
+    read.error = Quoted(t) +
+                 " is no location: give LAT,LON[,ALT_M] in degrees and metres or a 4- or 6-character Maidenhead "
                  "locator";
     return read;
   }
@@ -100,7 +107,7 @@ LocationRead ReadLocation(std::string_view text) {
     rest.remove_prefix(comma + 1);
   }
   if (parts.size() > 3) {
-    read.error = "\"" + std::string(t) + "\" is no location: it has more than three parts (LAT,LON[,ALT_M])";
+    read.error = Quoted(t) + " is no location: it has more than three parts (LAT,LON[,ALT_M])";
     return read;
   }
   const char* names[] = {"latitude", "longitude", "altitude"};
@@ -115,7 +122,7 @@ LocationRead ReadLocation(std::string_view text) {
     values[i] = *v;
   }
   if (parts.size() < 2) {
-    read.error = "\"" + std::string(t) + "\" is no location: LAT,LON[,ALT_M] needs a longitude";
+    read.error = Quoted(t) + " is no location: LAT,LON[,ALT_M] needs a longitude";
     return read;
   }
   if (std::fabs(values[0]) > 90) {
@@ -139,7 +146,7 @@ LocationRead ReadLocation(std::string_view text) {
 
 std::string LocationText(const Location& l) {
   std::string s = Shortest(l.latitudeDeg, 6) + "," + Shortest(l.longitudeDeg, 6);
-  if (l.altitudeM != 0) s += "," + Shortest(l.altitudeM, 1);
+  if (l.altitudeM != 0) s.append(",").append(Shortest(l.altitudeM, 1));
   return s;
 }
 

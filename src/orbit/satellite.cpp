@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <set>
 
-#include "decoder/timestamp_frame.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 namespace {

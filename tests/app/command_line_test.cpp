@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--query takes channel numbers 0 to 36 or names (see --help), not \"9,Volts\""},
         UsageCase{"StationThatWouldSplitAField", {"--import", "--station", "A;B", "a.kss"}, Mode::UsageError,
                   "--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks"},
-        UsageCase{"StationNotInUtf8", {"--import", "--station", "DK\xff\xfeBAD", "a.kss"}, Mode::UsageError,
+        UsageCase{"StationNotInUtf8", {"--import", "--station", "DK\xff\xfe" "BAD", "a.kss"}, Mode::UsageError,
                   "--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks"},
         UsageCase{"WindowWithAnArchive", {"--archive", "a.sqlite", "--station", "DK0ABC", "a.kss"}, Mode::Window, ""},
         UsageCase{"ArchiveWithAnExport", {"--export", "csv", "--archive", "a.sqlite", "a.kss"}, Mode::UsageError,

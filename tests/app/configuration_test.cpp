@@ -106,3 +106,37 @@ TEST(Configuration, StationNamesTheArchivesReceptions) {
 
 }  // namespace
 }  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+// --norad wins; conf.ini's NORAD= is a catalog number or an error that says
+// where it stands, never passed over as none.
+TEST(Configuration, NoradIsACatalogNumberOrAnError) {
+  struct Case {
+    std::optional<int> given;
+    std::string written;
+    std::optional<int> norad;
+    bool error;
+  };
+  const Case cases[] = {
+      {std::nullopt, "", std::nullopt, false},      {std::nullopt, "99002", 99002, false},
+      {7, "not a number", 7, false},                {std::nullopt, "339999", 339999, false},
+      {std::nullopt, "0", std::nullopt, true},      {std::nullopt, "340000", std::nullopt, true},
+      {std::nullopt, "99002x", std::nullopt, true}, {std::nullopt, "-5", std::nullopt, true},
+      {std::nullopt, "twelve", std::nullopt, true}, {std::nullopt, "99999999999999999999", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    Configuration config;
+    ApplyConfigurationLine("NORAD = " + c.written, config);
+    const NoradRead read = NoradOf(c.given, config, "conf.ini (/x/conf.ini)");
+    EXPECT_EQ(read.norad, c.norad) << c.written;
+    if (c.error)
+      EXPECT_EQ(read.error, "conf.ini (/x/conf.ini): NORAD: \"" + c.written + "\" is no catalog number");
+    else
+      EXPECT_EQ(read.error, "") << c.written;
+  }
+}
+
+}  // namespace
+}  // namespace tirvane

@@ -16,7 +16,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "app/headless_export.h"
+#include "app/exit_status.h"
 #include "decode_helpers.h"
 #include "decoder/live_stream.h"
 #include "qt_files.h"

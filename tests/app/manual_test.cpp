@@ -1,4 +1,4 @@
-// The manual page, --help and the README's "Command line" section name the
+// The manual page, --help and the command line's page of the docs name the
 // same options, and the manual's exit statuses are the program's.
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/headless_export.h"
+#include "app/exit_status.h"
 
 namespace tirvane {
 namespace {
@@ -37,17 +37,17 @@ std::string Section(const std::string& text, const std::string& from, const std:
   return text.substr(begin, text.find(to, begin + from.size()) - begin);
 }
 
-TEST(Manual, NamesEveryOptionOfHelpAndTheReadme) {
+TEST(Manual, NamesEveryOptionOfHelpAndTheCommandLinePage) {
   const std::set<std::string> help = Options(UsageText());
   ASSERT_GE(help.size(), 15u);
   const std::string manual = ReadSource("docs/tirvane-decoder.1");
   EXPECT_EQ(Options(Section(manual, ".SH SYNOPSIS", ".SH DESCRIPTION")), help);
   EXPECT_EQ(Options(Section(manual, ".SH OPTIONS", ".SH EXIT")), help);
-  // The README also shows the log maker's own options; those are not ours.
-  const std::string readme = std::regex_replace(
-      Section(ReadSource("README.md"), "## Command line", "\n### "),
+  // The page also shows the log maker's own options; those are not ours.
+  const std::string page = std::regex_replace(
+      Section(ReadSource("docs/command-line.md"), "# Command line", "\n## "),
       std::regex("`build/tirvane-make-log[^`]*`"), "");
-  EXPECT_EQ(Options(readme), help);
+  EXPECT_EQ(Options(page), help);
 }
 
 TEST(Manual, ExitStatusesAreTheProgramsOwn) {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/headless_export.h"
+#include "app/exit_status.h"
 #include "app/orbit_commands.h"
 #include "orbit/elements.h"
 #include "temp_dir.h"

@@ -1,0 +1,90 @@
+// One live session: a KISS TCP client, the log the session is recorded
+// into, the live decoder that turns what arrives into the run's frames,
+// and the sinks those frames go to (the archive, SiDS servers). The
+// window's run model and the headless recorder both receive through it;
+// what each does with the news (the status line, stderr) is theirs.
+//
+// A sink joins or leaves only through setSink(). A sink that is a QObject
+// leaves by itself when it is destroyed, so no frame ever reaches one
+// that is gone, whoever destroys it and whenever.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "core/kiss_tcp_client.h"
+#include "decoder/decoder_session.h"
+#include "decoder/live_stream.h"
+
+namespace tirvane {
+
+class LiveSession final : public QObject {
+  Q_OBJECT
+ public:
+  enum class Sink { Archive, Sids };
+
+  // Frames are decoded into `session` (the caller's, which outlives this)
+  // and recorded into `log` when there is one.
+  LiveSession(DecoderSession& session, std::unique_ptr<LiveLog> log, QObject* parent = nullptr);
+  ~LiveSession() override;
+
+  // Connects, and with `retry` connects again whenever the connection is
+  // lost or cannot be made (3 s, then less often, at most a minute apart).
+  void start(const QString& host, quint16 port, bool retry);
+  // Ends the session: the client stops, a frame cut off by it is counted,
+  // and no frame reaches a sink any more. May be called from a handler of
+  // the session's own signals (delete the session later, then).
+  void stop();
+  bool stopped() const { return stopped_; }
+
+  bool isConnected() const { return client_ && !stopped_ && client_->isConnected(); }
+  QString serverText() const { return serverText_; }
+  LiveDecoder& decoder() { return decoder_; }
+  const LiveDecoder& decoder() const { return decoder_; }
+  // The session's log; nullptr when it records none.
+  LiveLog* log() { return log_.get(); }
+  const LiveLog* log() const { return log_.get(); }
+
+  // The sink of that kind from now on (nullptr: none). `lifetime`: the
+  // object whose destruction takes the sink out (the sink itself, or what
+  // owns it); none for a sink that outlives the session.
+  void setSink(Sink kind, FrameSink* sink, QObject* lifetime = nullptr);
+
+ signals:
+  void connected();
+  // Bytes arrived and were decoded; `frames` says whether they completed
+  // a frame.
+  void fed(bool frames);
+  // What the user should know about the log (moved away, deleted), once,
+  // in the system's bytes (a path need not be UTF-8).
+  void logNotice(const std::string& notice);
+  // The log could not be written: the session has stopped.
+  void logFailed(const std::string& reason);
+  // The connection was lost (by the server, or not), `cutOff` when in the
+  // middle of a frame.
+  void lost(const QString& reason, bool byServer, bool cutOff);
+  void refused(const QString& reason);
+
+ private:
+  void onBytes(const QByteArray& bytes, quint64 arrivalMs);
+  void route();
+
+  DecoderSession& session_;
+  std::unique_ptr<LiveLog> log_;
+  LiveDecoder decoder_;
+  // Kept until the session goes, however it was stopped: the client may
+  // be what called stop().
+  std::unique_ptr<KissTcpClient> client_;
+  QString serverText_;
+  bool stopped_ = false;
+  struct Held {
+    FrameSink* sink = nullptr;
+    QMetaObject::Connection gone;  // the end of its lifetime takes it out
+  };
+  Held held_[2];  // by Sink
+  FrameSinks sinks_;
+};
+
+}  // namespace tirvane

@@ -1,0 +1,73 @@
+#include "time/calendar.h"
+
+namespace tirvane {
+
+bool IsCalendarDate(int year, int month, int day) {
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view separators, int lastSecond) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (text.size() < kShape.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool fits = kShape[i] == '0'   ? c >= '0' && c <= '9'
+                      : kShape[i] == ' ' ? separators.find(c) != std::string_view::npos
+                                         : c == kShape[i];
+    if (!fits) return std::nullopt;
+  }
+  const auto field = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const CivilTime t{field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2)};
+  if (!IsCalendarDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > lastSecond)
+    return std::nullopt;
+  return t;
+}
+
+// H. Hinnant's days_from_civil.
+long long DaysFromCivil(int year, int month, int day) {
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<long long>(era) * 146097 + doe - 719468;
+}
+
+std::optional<std::string> UtcTimeText(std::uint64_t ms) {
+  constexpr std::uint64_t kMsPerDay = 86'400'000;
+  // Days to a civil date (proleptic Gregorian), after H. Hinnant's
+  // days_from_civil inverse, in unsigned arithmetic from 1970-01-01.
+  const std::uint64_t days = ms / kMsPerDay;
+  if (days > 2'932'896) return std::nullopt;  // 9999-12-31 is day 2,932,896
+  const std::uint64_t msOfDay = ms % kMsPerDay;
+  const std::uint64_t z = days + 719'468;
+  const std::uint64_t era = z / 146'097;
+  const std::uint64_t doe = z - era * 146'097;
+  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint64_t mp = (5 * doy + 2) / 153;
+  const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const unsigned year = static_cast<unsigned>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  // Written digit by digit: queries write millions of these.
+  std::string text = "0000-00-00 00:00:00.000 UTC";
+  const auto put = [&](std::size_t end, unsigned value, int digits) {
+    for (int i = 1; i <= digits; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  };
+  put(4, year, 4);
+  put(7, month, 2);
+  put(10, day, 2);
+  put(13, static_cast<unsigned>(msOfDay / 3'600'000), 2);
+  put(16, static_cast<unsigned>(msOfDay / 60'000 % 60), 2);
+  put(19, static_cast<unsigned>(msOfDay / 1000 % 60), 2);
+  put(23, static_cast<unsigned>(msOfDay % 1000), 3);
+  return text;
+}
+
+}  // namespace tirvane

@@ -1,0 +1,34 @@
+// The calendar and the time of day: days of the Gregorian calendar, dates
+// and times read from text, and milliseconds since 1970 as UTC time text.
+// Plain standard C++ beneath the decoder, the orbits and SiDS alike.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tirvane {
+
+// Whether year, month and day name a day of the Gregorian calendar
+// (29 February only in leap years).
+bool IsCalendarDate(int year, int month, int day);
+
+// A date and time of day read from "YYYY-MM-DD?HH:MM:SS" at the start of a
+// text, each digit where it belongs, one of `separators` between date and
+// time: nullopt when the shape is not there, the date is not a day of the
+// calendar, or the time not one of a day (seconds up to `lastSecond`, 60
+// where a leap second may come).
+struct CivilTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view separators, int lastSecond);
+
+// Days from 1970-01-01 to a date of the calendar (negative before it).
+long long DaysFromCivil(int year, int month, int day);
+
+// "YYYY-MM-DD HH:MM:SS.mmm UTC" for milliseconds since 1970 (UTC, leap
+// seconds not counted); nullopt after the year 9999.
+std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);
+
+}  // namespace tirvane
