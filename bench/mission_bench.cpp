@@ -44,11 +44,17 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s\n", qPrintable(model.archiveError()));
     return 1;
   }
+  // The chart reads on a thread of its own: a step ends when its drawing
+  // has come and been drawn.
+  const auto drawn = [&] {
+    while (chart.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    chart.replot();
+  };
   if (!chart.showWholeMission()) {
     std::fprintf(stderr, "%s\n", qPrintable(model.status()));
     return 1;
   }
-  chart.replot();
+  drawn();
   const double whole = static_cast<double>(clock.nsecsElapsed()) / 1e6;
 
   // A step: a new range, read and drawn.
@@ -57,7 +63,7 @@ int main(int argc, char* argv[]) {
     clock.restart();
     chart.xAxis->setRange(lower, upper);
     chart.refresh();
-    chart.replot();
+    drawn();
     into.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     if (qEnvironmentVariableIsSet("MISSION_BENCH_STEPS"))
       std::printf("    %10.0f s wide: %7.1f ms, %zu spans of %lld ms, %zu records\n", upper - lower, into.back(),

@@ -64,7 +64,7 @@ int Run(const std::vector<std::string>& args, const std::string& log, bool wait,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-PostgresServer StartOnce(bool detach) {
+PostgresServer StartOnce(bool detach, const std::vector<std::string>& settings) {
   const std::string bin = PostgresBin();
   PostgresServer server;
   char pattern[] = "/tmp/tirvane-postgres-XXXXXX";
@@ -90,10 +90,12 @@ PostgresServer StartOnce(bool detach) {
   }
   owned(log);
   server.port = FreePort();
-  server.pid = Run({bin + "postgres", "-D", server.folder + "/data", "-p", std::to_string(server.port), "-c",
-                    "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + server.folder, "-c",
-                    "fsync=off", "-c", "deadlock_timeout=100ms", "-c", "max_connections=200", "-c", "shared_buffers=64MB"},
-                   log, false, detach);
+  std::vector<std::string> command = {
+      bin + "postgres", "-D", server.folder + "/data", "-p", std::to_string(server.port), "-c",
+      "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + server.folder, "-c", "fsync=off", "-c",
+      "deadlock_timeout=100ms", "-c", "max_connections=200", "-c", "shared_buffers=64MB"};
+  for (const std::string& setting : settings) command.insert(command.end(), {"-c", setting});
+  server.pid = Run(command, log, false, detach);
   ::setenv("PGPASSWORD", server.password.c_str(), 1);
   const std::string uri = server.uri("postgres");
   for (int i = 0; i < 300; ++i) {
@@ -133,11 +135,11 @@ std::string PostgresServer::uri(const std::string& database) const {
   return "postgresql://" + user + "@127.0.0.1:" + std::to_string(port) + "/" + database;
 }
 
-PostgresServer StartPostgres() {
+PostgresServer StartPostgres(const std::vector<std::string>& settings) {
   // A port taken between its choice and the server's start: another try.
   for (int attempt = 0;; ++attempt) {
     try {
-      return StartOnce(true);
+      return StartOnce(true, settings);
     } catch (const std::runtime_error&) {
       if (attempt == 2) throw;
     }
@@ -187,7 +189,7 @@ const PostgresServer& TestsServer() {
   if (!loaded) {
     const char* shared = std::getenv("TIRVANE_TEST_POSTGRES");
     if (!(shared && *shared && LoadPostgres(shared, own.server))) {
-      own.server = StartOnce(false);
+      own.server = StartOnce(false, {});
       own.started = true;
     }
     loaded = true;

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace tirvane::testing {
 
@@ -26,9 +27,10 @@ struct PostgresServer {
 // A loopback port nobody listens on at the moment.
 int FreePort();
 
-// Starts a server; throws std::runtime_error with initdb's or the server's
-// words when it cannot.
-PostgresServer StartPostgres();
+// Starts a server, with further settings ("shared_buffers=1GB") over the
+// tests' own; throws std::runtime_error with initdb's or the server's words
+// when it cannot.
+PostgresServer StartPostgres(const std::vector<std::string>& settings = {});
 void StopPostgres(const PostgresServer& server);
 bool SavePostgres(const PostgresServer& server, const std::string& file);
 bool LoadPostgres(const std::string& file, PostgresServer& server);

@@ -1,22 +1,24 @@
 // Starts and stops the PostgreSQL server the tests share:
-//   tirvane-test-postgres start STATE   (the server's pid, port, folder)
+//   tirvane-test-postgres start STATE [NAME=VALUE...]   (the server's pid,
+//       port, folder, user, password; settings over the tests' own)
 //   tirvane-test-postgres stop STATE
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "pg_server.h"
 
 int main(int argc, char** argv) {
   using namespace tirvane::testing;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s start|stop STATE\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s start STATE [NAME=VALUE...] | stop STATE\n", argv[0]);
     return 2;
   }
   const std::string command = argv[1], state = argv[2];
   try {
     if (command == "start") {
-      const PostgresServer server = StartPostgres();
+      const PostgresServer server = StartPostgres(std::vector<std::string>(argv + 3, argv + argc));
       if (!SavePostgres(server, state)) {
         StopPostgres(server);
         throw std::runtime_error("cannot write " + state);
@@ -35,6 +37,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: %s start|stop STATE\n", argv[0]);
+  std::fprintf(stderr, "usage: %s start STATE [NAME=VALUE...] | stop STATE\n", argv[0]);
   return 2;
 }
