@@ -103,6 +103,8 @@ Configuration ReadConfiguration() {
   return config;
 }
 
+std::string ConfigurationFileName() { return "conf.ini (" + ConfigurationFilePath() + ")"; }
+
 NoradRead NoradOf(std::optional<int> given, const Configuration& config, const std::string& confName) {
   if (given || config.norad.empty()) return {given, {}};
   const char* text = config.norad.c_str();

@@ -55,6 +55,8 @@ std::optional<std::string> ReadConfigurationFile(const std::string& path);
 // ~/.config/tirvane-decoder). Plain C++, for the commands that load no
 // toolkit.
 std::string ConfigurationFilePath();
+// How messages name it: "conf.ini (PATH)".
+std::string ConfigurationFileName();
 
 // conf.ini as read from ConfigurationFilePath(); the defaults where it is
 // missing.

@@ -93,7 +93,7 @@ void WarnIfStale(const Track& track, double unixMs, std::ostream& err) {
 
 std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
   const Configuration config = ReadConfiguration();
-  const std::string confName = "conf.ini (" + ConfigurationFilePath() + ")";
+  const std::string confName = ConfigurationFileName();
 
   // The station's place first: it is quickest to get wrong.
   std::string placeText = cl.location;

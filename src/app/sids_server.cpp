@@ -186,15 +186,14 @@ class SidsHttpServer final : public QAbstractHttpServer {
 
 int RunSidsServer(const CommandLine& cl) {
   const Configuration config = ReadConfiguration();
-  const NoradRead read = NoradOf(cl.norad, config, "conf.ini (" + ConfigurationFilePath() + ")");
+  const NoradRead read = NoradOf(cl.norad, config, ConfigurationFileName());
   if (!read.error.empty()) {
     Say(std::cerr, read.error);
     return 1;
   }
   const std::optional<int> norad = read.norad;
   if (!norad) {
-    Say(std::cerr, "which satellite's reports? Give --norad N or NORAD= in conf.ini (",
-        ConfigurationFilePath(), ")");
+    Say(std::cerr, "which satellite's reports? Give --norad N or NORAD= in ", ConfigurationFileName());
     return 1;
   }
   std::unique_ptr<Archive> archive;

@@ -21,7 +21,7 @@ std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why
   SidsStation station;
   station.name = StationOf(cl);
   station.version = std::string("tirvane-decoder ") + kVersion;
-  const NoradRead norad = NoradOf(cl.norad, config, "conf.ini (" + ConfigurationFilePath() + ")");
+  const NoradRead norad = NoradOf(cl.norad, config, ConfigurationFileName());
   if (!norad.error.empty() || !norad.norad) {
     why = norad.error.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
                               : norad.error;

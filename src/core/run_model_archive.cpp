@@ -45,7 +45,8 @@ ArchiveWriter* RunModel::writer() {
     // Kept for its report part only while that log is still being read
     // and will get a part of its own.
     if (archiveLines_.count(log)) sayKept(log, said);
-    else if (decoding_ && fileOpen_ && log == keptLog_ && nextFile_ < kLogsReportedSingly) archiveAnswers_[log] = said;
+    else if (decoding_ && fileOpen_ && log == keptLog_ && nextFile_ < kLogsReportedSingly)
+      archiveAnswers_[log] = said;
     if (!error.isEmpty()) {
       keepingError_ = error;
       keepingNews_ = true;
