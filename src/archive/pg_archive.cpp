@@ -1,9 +1,9 @@
 // The archive in a PostgreSQL database, for a team whose stations write at
 // once: the same rules and answers as the SQLite archive.
 //
-// Schema 5 (the SQLite archive's numbering; 4 was the first that
+// Schema 6 (the SQLite archive's numbering; 4 was the first that
 // PostgreSQL held, 5 takes a record's station channels from its earliest
-// reception, as its time):
+// reception, as its time, 6 holds the one-frame rule by claims):
 //   archive_about     the application, the schema's version, the archive's
 //                     identity
 //   stations, sources as in SQLite; a source copied from another archive
@@ -15,8 +15,16 @@
 //                     azimuth, elevation, illumination), the stations that
 //                     heard it (sorted, joined by ","), and for telemetry the
 //                     37 values in hundredths (NULL: no value). Frames of
-//                     identical bytes are more than kSameFrameMs apart: an
-//                     exclusion constraint holds it, whoever writes.
+//                     identical bytes are more than kSameFrameMs apart,
+//                     whoever writes: see frame_claims.
+//   frame_claims      (hour, content key) for every hour that lies within
+//                     kSameFrameMs of a frame's time, made by the writer of
+//                     the frame (or of its earlier time) before it looks
+//                     for a frame of the same bytes near it. Two frames that
+//                     could meet share a claim, so their writers take turns
+//                     on its row; a frame whose own hour nobody claimed
+//                     before meets none. Claims are never taken back (one
+//                     left by a frame that moved only costs a look).
 //   frame_receptions  every reception: source, offset, frame, time,
 //                     station values in hundredths
 //   element_sets      as in SQLite
@@ -40,14 +48,13 @@ namespace tirvane {
 namespace pg {
 namespace {
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 constexpr const char* kApplication = "tirvane-decoder";
 // The advisory lock under which a database is made an archive.
 constexpr std::int64_t kSchemaLock = 0x54495232;
 
 std::string Schema() {
   std::string sql = R"sql(
-CREATE EXTENSION IF NOT EXISTS btree_gist;
 CREATE TABLE archive_about(application text NOT NULL, version integer NOT NULL, identity text NOT NULL);
 CREATE TABLE stations(id bigserial PRIMARY KEY, name text NOT NULL UNIQUE);
 CREATE TABLE sources(
@@ -69,11 +76,11 @@ CREATE SEQUENCE frame_ids;
   sql += "CREATE TABLE frames(id bigint PRIMARY KEY, kind smallint NOT NULL, time_ms bigint, bytes bytea NOT NULL, "
          "content_key bigint NOT NULL GENERATED ALWAYS AS (tirvane_content_key(bytes)) STORED, "
          "station_given smallint NOT NULL, heard_by text NOT NULL" + store::ChannelColumns(", ", " bigint") +
-         ", CONSTRAINT one_frame EXCLUDE USING gist (content_key WITH =, int8range(time_ms, time_ms + " +
-         std::to_string(kSameFrameMs) + ", '[]') WITH &&) WHERE (time_ms IS NOT NULL)) "
+         ") "
          // Room on each page for a row's new version when another station
          // joins it: the indexes need no new entry.
          "WITH (fillfactor = 85);\n";
+  sql += ClaimsSchema();
   sql += R"sql(
 CREATE INDEX frames_by_time ON frames(time_ms);
 -- Receptions name their source and frame without a foreign key: the
@@ -201,6 +208,13 @@ void PgArchive::upgrade(std::int64_t from) {
              "INSERT INTO tallies SELECT (SELECT count(*) FROM frames WHERE kind = 4), "
              "(SELECT count(*) FROM frame_receptions r JOIN frames f ON f.id = r.frame_id WHERE f.kind = 4), "
              "(SELECT count(*) FROM frames);");
+  }
+  // Version 6: claims instead of an exclusion constraint, whose index over
+  // random content keys grew slower to write and search with every frame.
+  if (from <= 5) {
+    db_.exec("ALTER TABLE frames DROP CONSTRAINT IF EXISTS one_frame;\n" + ClaimsSchema() +
+             "INSERT INTO frame_claims SELECT DISTINCT h, content_key FROM frames, " + ClaimedHours("time_ms") +
+             " AS h WHERE time_ms IS NOT NULL;");
   }
 }
 

@@ -19,31 +19,6 @@ void AppendInteger(std::string& row, std::optional<std::int64_t> v) {
   else AppendCopyNull(row);
 }
 
-std::string ArrayText(const std::vector<std::int64_t>& values) {
-  std::string text = "{";
-  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
-  return text + "}";
-}
-
-// Moves kept frames' times earlier (`move` says whether it moved any),
-// unless another program kept a frame of the same bytes that near a new
-// time meanwhile: nullopt, and the frames stay where they are (a reception
-// there is a later one of its frame, as the one-frame rule has it).
-template <typename Move>
-std::optional<bool> UnlessAnotherFrameIsNear(Connection& db, Move&& move) {
-  db.exec("SAVEPOINT move");
-  try {
-    const bool moved = move();
-    db.exec("RELEASE SAVEPOINT move");
-    return moved;
-  } catch (const Error& error) {
-    if (error.state() != "23P01") throw;
-    db.exec("ROLLBACK TO SAVEPOINT move");
-    db.exec("RELEASE SAVEPOINT move");
-    return std::nullopt;
-  }
-}
-
 // "c34 = ..., c35 = ..., c36 = ..." for a record with values (a frame
 // without keeps none).
 std::string StationChannelsSet(const char* azimuth, const char* elevation, const char* illumination) {
@@ -199,7 +174,7 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
   const Result heard = db_.exec(
       "SELECT frame_id, time_ms FROM frame_receptions WHERE frame_id = ANY($1::bigint[]) "
       "AND source_id = ANY($2::bigint[]) AND time_ms IS NOT NULL",
-      {ArrayText(ids), ArrayText({stationSources_.begin(), stationSources_.end()})});
+      {ArrayText(ids), ArrayText(stationSources_)});
   for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
 }
 
@@ -348,49 +323,34 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
     for (int i = 0; i < kChannelCount; ++i) columns += ", c" + std::to_string(i);
     return "COPY frames(id, kind, time_ms, bytes, station_given, heard_by" + columns + ") FROM STDIN";
   }();
-  db_.exec("SAVEPOINT frames");
-  try {
-    db_.copy(copy, rows);
-    db_.exec("RELEASE SAVEPOINT frames");
-  } catch (const Error& error) {
-    // Another program kept some of these frames first.
-    if (error.state() != "23P01") throw;
-    db_.exec("ROLLBACK TO SAVEPOINT frames");
-    db_.exec("RELEASE SAVEPOINT frames");
-    insertOneByOne(kept, joins, moves);
-  }
-}
-
-void PgArchive::insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
-                               std::map<std::int64_t, Move>& moves) {
-  static const std::string insert = [] {
-    std::string columns, marks;
-    for (int i = 0; i < kChannelCount; ++i) {
-      columns += ", c" + std::to_string(i);
-      marks += ", $" + std::to_string(i + 7);
-    }
-    return "INSERT INTO frames(id, kind, time_ms, bytes, station_given, heard_by" + columns +
-           ") VALUES($1, $2, $3, $4, $5, $6" + marks + ") ON CONFLICT DO NOTHING RETURNING id";
-  }();
+  db_.copy(copy, rows);
+  // Which of them another program kept first, decided under the claims:
+  // only a frame whose own hour was claimed before may have met one.
+  std::vector<std::int64_t> ids, times, all;
+  std::map<std::int64_t, const NewFrame*> byId;
   for (const NewFrame& n : newFrames_) {
+    all.push_back(n.frame->id);
+    if (!n.frame->timed) continue;
+    ids.push_back(n.frame->id);
+    times.push_back(n.frame->timeMs);
+    byId[n.frame->id] = &n;
+  }
+  const std::vector<std::int64_t> near = claim(ids, times);
+  if (near.empty()) return;
+  std::vector<std::int64_t> nearTimes;
+  for (const std::int64_t id : near) nearTimes.push_back(byId.at(id)->frame->timeMs);
+  const std::map<std::int64_t, KeptFirst> others = nearestOthers(near, nearTimes, all);
+  if (others.empty()) return;
+  std::vector<std::int64_t> copies;
+  for (const auto& [id, other] : others) copies.push_back(id);
+  db_.exec("DELETE FROM frames WHERE id = ANY($1::bigint[])", {ArrayText(copies)});
+  for (const auto& [id, other] : others) {
+    const NewFrame& n = *byId.at(id);
     const KnownFrame& f = *n.frame;
-    std::vector<Param> params{std::to_string(f.id), std::to_string(static_cast<int>(n.kind)),
-                              f.timed ? Param(std::to_string(f.timeMs)) : Param(), ByteaText(f.bytes),
-                              std::to_string(n.stationGiven), f.heardBy};
-    for (std::size_t i = 0; i < kChannelCount; ++i)
-      params.push_back(n.values && (*n.values)[i] ? Param(std::to_string(*(*n.values)[i])) : Param());
-    if (db_.exec(insert, params).rows() > 0) continue;
-    const Result other = db_.exec(
-        "SELECT id, time_ms FROM frames WHERE content_key = tirvane_content_key($1::bytea) AND bytes = $1::bytea "
-        "AND time_ms >= $2::bigint - $3::bigint AND time_ms <= $2::bigint + $3::bigint "
-        "ORDER BY abs(time_ms - $2::bigint), id LIMIT 1",
-        {ByteaText(f.bytes), std::to_string(f.timeMs), std::to_string(kSameFrameMs)});
-    if (other.rows() == 0)
-      throw Error(path() + ": a frame's content key matches another's that is not the same frame", "");
     // This copy is a reception of the frame the other program kept: its
     // list of stations, and its time where this one is earlier, both
     // written as the transaction ends (see flush).
-    KeptFirst first{other.integer(0, 0), other.integer(0, 1)};
+    KeptFirst first = other;
     if (f.telemetry) {
       touchSpan(first.timeMs);
       joins.insert(first.id);
@@ -467,10 +427,21 @@ void PgArchive::writeChanges() {
 
 void PgArchive::writeMoves() {
   if (moves_.empty()) return;
-  // Earlier times, in two steps: no frame meets another on its way. A
-  // record's station channels move with its time (where it has values).
+  // The hours near the new times claimed first; a frame that would come
+  // within kSameFrameMs of another of its bytes (another program kept or
+  // moved one there meanwhile) stays where it is, and the reception there
+  // is a later one of it, as the one-frame rule has it.
+  std::vector<std::int64_t> claimed, at;
+  for (const auto& [id, move] : moves_) {
+    claimed.push_back(id);
+    at.push_back(move.timeMs);
+  }
+  claim(claimed, at);
+  const std::map<std::int64_t, KeptFirst> blocked = nearestOthers(claimed, at, {});
+  // A record's station channels move with its time (where it has values).
   std::vector<std::int64_t> ids, times, bits, az, el, il;
   for (const auto& [id, move] : moves_) {
+    if (blocked.count(id)) continue;
     ids.push_back(id);
     times.push_back(move.timeMs);
     bits.push_back(move.stationGiven);
@@ -478,33 +449,21 @@ void PgArchive::writeMoves() {
     el.push_back(move.station[1]);
     il.push_back(move.station[2]);
   }
+  if (ids.empty()) return;
   const std::vector<Param> params{ArrayText(ids), ArrayText(times), ArrayText(bits), ArrayText(az), ArrayText(el),
                                   ArrayText(il)};
   static const std::string moves = "unnest($1::bigint[], $2::bigint[], $3::smallint[], $4::bigint[], $5::bigint[], "
                                    "$6::bigint[]) AS m(id, t, g, az, el, il)";
+  db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " + StationChannelsSet("m.az", "m.el", "m.il") +
+               " FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t",
+           params);
   // A record already at the new time takes the station values that
   // precede (store::StationKey), whoever wrote first.
   static const std::string tie = "UPDATE frames f SET station_given = m.g, " +
                                  StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
                                  " WHERE f.id = m.id AND f.time_ms = m.t AND f.kind = 4 AND " +
                                  store::StationKeyPrecedes("m.g", "m.az", "m.el", "m.il", "f.station_given");
-  const auto moveAll = [&](const std::vector<Param>& p) {
-    db_.exec("UPDATE frames f SET time_ms = NULL FROM " + moves + " WHERE f.id = m.id AND f.time_ms > m.t", p);
-    const bool moved = db_.exec("UPDATE frames f SET time_ms = m.t, station_given = m.g, " +
-                                    StationChannelsSet("m.az", "m.el", "m.il") + " FROM " + moves +
-                                    " WHERE f.id = m.id AND f.time_ms IS NULL",
-                                p)
-                           .affected() > 0;
-    return db_.exec(tie, p).affected() > 0 || moved;
-  };
-  if (UnlessAnotherFrameIsNear(db_, [&] { return moveAll(params); })) return;
-  // Another program kept a frame of the same bytes near one of the new
-  // times: each move on its own, and those it stops stay where they are.
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    UnlessAnotherFrameIsNear(db_, [&] {
-      return moveAll({ArrayText({ids[i]}), ArrayText({times[i]}), ArrayText({bits[i]}), ArrayText({az[i]}),
-                      ArrayText({el[i]}), ArrayText({il[i]})});
-    });
+  db_.exec(tie, params);
 }
 
 void PgArchive::writeHeardBy() {

@@ -12,12 +12,6 @@
 namespace tirvane::pg {
 namespace {
 
-std::string ArrayOf(const std::set<std::int64_t>& values) {
-  std::string text = "{";
-  for (const std::int64_t v : values) text += (text.size() > 1 ? "," : "") + std::to_string(v);
-  return text + "}";
-}
-
 // What `each` makes of every channel's number, joined: the column lists of
 // the levels' statements.
 template <typename Each>
@@ -93,11 +87,11 @@ void PgArchive::writeLevels() {
     for (std::size_t level = 0; level < spans.size(); ++level)
       db_.exec("INSERT INTO levels(width_ms, start_ms, records) SELECT $1::bigint, s, 0 FROM unnest($2::bigint[]) AS s "
                "ORDER BY s ON CONFLICT (width_ms, start_ms) DO UPDATE SET records = levels.records",
-               {std::to_string(kLevelWidthsMs[level]), ArrayOf(spans[level])});
+               {std::to_string(kLevelWidthsMs[level]), ArrayText(spans[level])});
     // Counted with what every other writer committed until now.
     for (std::size_t level = 0; level < spans.size(); ++level) {
       const std::int64_t width = kLevelWidthsMs[level];
-      const std::vector<Param> params{std::to_string(width), ArrayOf(spans[level]), std::to_string(*spans[level].begin()),
+      const std::vector<Param> params{std::to_string(width), ArrayText(spans[level]), std::to_string(*spans[level].begin()),
                                       std::to_string(*spans[level].rbegin() + width)};
       if (level == 0) {
         db_.exec(recountRecords, params);
@@ -109,7 +103,7 @@ void PgArchive::writeLevels() {
     }
     for (std::size_t level = 0; level < spans.size(); ++level)
       db_.exec("DELETE FROM levels WHERE width_ms = $1::bigint AND start_ms = ANY($2::bigint[]) AND records = 0",
-               {std::to_string(kLevelWidthsMs[level]), ArrayOf(spans[level])});
+               {std::to_string(kLevelWidthsMs[level]), ArrayText(spans[level])});
   });
   touchedSpans_.clear();
 }

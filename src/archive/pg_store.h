@@ -4,9 +4,9 @@
 // The one-frame rule runs as in the SQLite archive, in memory over a window
 // of the frames around the receptions being added; what it decides is
 // written in batches by COPY. Where several programs write at once, the
-// database decides: an exclusion constraint keeps frames of identical
-// bytes more than kSameFrameMs apart, so a frame another program kept
-// meanwhile makes this program's copy of it a reception of that frame.
+// database decides: under claims that make writers of nearby frames of
+// identical bytes take turns, a frame another program kept meanwhile makes
+// this program's copy of it a reception of that frame.
 #pragma once
 
 #include <array>
@@ -50,6 +50,23 @@ inline void Retrying(Connection& db, F&& step) {
     }
   }
 }
+
+// A PostgreSQL array's text of integers: "{1,2,3}".
+template <typename Range>
+std::string ArrayText(const Range& values) {
+  std::string text = "{";
+  for (const std::int64_t v : values) {
+    if (text.size() > 1) text += ',';
+    text += std::to_string(v);
+  }
+  return text + "}";
+}
+
+// The claims by which writers take turns over frames of identical bytes
+// (see pg_claims.cpp): the table and the frames' index by hour and content.
+std::string ClaimsSchema();
+// The hours a frame at timeMs (an SQL expression) claims, as a set of rows.
+std::string ClaimedHours(const std::string& timeMs);
 
 // The chart's levels as the archive keeps them: the table, with a
 // minimum and a maximum column per channel.
@@ -144,10 +161,16 @@ class PgArchive final : public Archive {
   struct Move;
   void writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
                       std::map<std::int64_t, Move>& moves);
-  // After another program kept some of the batch's frames first: each new
-  // frame on its own, a kept one becoming a reception of the other's.
-  void insertOneByOne(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
-                      std::map<std::int64_t, Move>& moves);
+  // Claims the hours near the frames (by id) at these times, after any
+  // other writer holding one of them has ended; returns the frames whose
+  // own hour was claimed before, the only ones that may meet another frame
+  // of their bytes.
+  std::vector<std::int64_t> claim(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& times);
+  // For each frame (by id, at a time): the frame of the same bytes nearest
+  // that time within kSameFrameMs, but for itself and those of `besides`.
+  std::map<std::int64_t, KeptFirst> nearestOthers(const std::vector<std::int64_t>& ids,
+                                                  const std::vector<std::int64_t>& times,
+                                                  const std::vector<std::int64_t>& besides);
   void writeChanges();
   void writeTally();
   void writeHeardBy();

@@ -317,6 +317,7 @@ TEST_P(BothEngines, AnOlderArchiveTakesItsRecordsStationValuesFromTheirEarliestR
     sqlite3_close(db);
   } else {
     testing::RunSql(f.path, "UPDATE frames SET c34 = c34 + 10000, c36 = 0, station_given = 0; "
+                            "DROP TABLE frame_claims; DROP INDEX frames_by_content; "
                             "UPDATE archive_about SET version = 4");
   }
   f.archive = OpenArchive(f.path, ArchiveUse::Read);
@@ -763,7 +764,7 @@ TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
   EXPECT_EQ(refused(other), other + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
   EXPECT_EQ(testing::RunSql(other, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
   EXPECT_EQ(refused(newer),
-            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 5)");
+            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 6)");
   const std::string withPassword = "postgresql://tirvane:secret@127.0.0.1:5432/mission";
   EXPECT_EQ(refused(withPassword), "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
   EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),
