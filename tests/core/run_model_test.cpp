@@ -56,7 +56,7 @@ class RunModelTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+  void initTestCase() { testing::FreshSettings(); }
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     model = std::make_unique<RunModel>('.');

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
@@ -12,10 +14,15 @@
 
 namespace tirvane::testing {
 
-// Settings in the test's own place (never the user's), emptied: each test
-// starts from the program's defaults.
+// Settings in the test program's own place (never the user's), emptied:
+// each test starts from the program's defaults. Test mode alone would put
+// every test program's settings in one file, where a program running side
+// by side with this one switches what this one just switched.
 inline void FreshSettings() {
   QStandardPaths::setTestModeEnabled(true);
+  const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+                      QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, own);
   QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName)).clear();
 }
 
