@@ -10,11 +10,12 @@
 //                     names its origin (unique)
 //   frames            every frame: id, kind, time (ms, its earliest
 //                     reception; NULL: heard without a time), bytes and
-//                     their content key (64 bits of their SHA-256), which
-//                     station values its earliest reception gave (bits:
-//                     azimuth, elevation, illumination), the stations that
-//                     heard it (sorted, joined by ","), and for telemetry the
-//                     37 values in hundredths (NULL: no value). Frames of
+//                     their content key (64 bits of their SHA-256, reckoned
+//                     by the writer), which station values its earliest
+//                     reception gave (bits: azimuth, elevation,
+//                     illumination), the stations that heard it (sorted,
+//                     joined by ","), and for telemetry the 37 values in
+//                     hundredths (NULL: no value). Frames of
 //                     identical bytes are more than kSameFrameMs apart,
 //                     whoever writes: see frame_claims.
 //   frame_claims      (hour, content key) for every hour that lies within
@@ -69,12 +70,8 @@ CREATE TABLE sources(
 CREATE UNIQUE INDEX sources_by_content ON sources(station_id, content_hash, size) WHERE kind = 'log';
 CREATE SEQUENCE frame_ids;
 )sql";
-  // A frame's content key: 64 bits of the SHA-256 of its bytes, which no
-  // sender can make equal to another frame's on purpose.
-  sql += "CREATE FUNCTION tirvane_content_key(bytes bytea) RETURNS bigint LANGUAGE sql IMMUTABLE PARALLEL SAFE "
-         "AS $$ SELECT ('x' || encode(substr(sha256(bytes), 1, 8), 'hex'))::bit(64)::bigint $$;\n";
   sql += "CREATE TABLE frames(id bigint PRIMARY KEY, kind smallint NOT NULL, time_ms bigint, bytes bytea NOT NULL, "
-         "content_key bigint NOT NULL GENERATED ALWAYS AS (tirvane_content_key(bytes)) STORED, "
+         "content_key bigint NOT NULL, "
          "station_given smallint NOT NULL, heard_by text NOT NULL" + store::ChannelColumns(", ", " bigint") +
          ") "
          // Room on each page for a row's new version when another station
@@ -212,7 +209,9 @@ void PgArchive::upgrade(std::int64_t from) {
   // Version 6: claims instead of an exclusion constraint, whose index over
   // random content keys grew slower to write and search with every frame.
   if (from <= 5) {
-    db_.exec("ALTER TABLE frames DROP CONSTRAINT IF EXISTS one_frame;\n" + ClaimsSchema() +
+    // The content key, made by the database until now, is the writer's.
+    db_.exec("ALTER TABLE frames DROP CONSTRAINT IF EXISTS one_frame;\n"
+             "ALTER TABLE frames ALTER COLUMN content_key DROP EXPRESSION IF EXISTS;\n" + ClaimsSchema() +
              "INSERT INTO frame_claims SELECT DISTINCT h, content_key FROM frames, " + ClaimedHours("time_ms") +
              " AS h WHERE time_ms IS NOT NULL;");
   }

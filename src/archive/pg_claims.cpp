@@ -8,6 +8,12 @@
 // Rows cost the lock table nothing, however many a log of millions holds
 // until it commits, and both they and the frames' index by hour are
 // written where the times are, not all over an index of random keys.
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "archive/pg_store.h"
 
 namespace tirvane::pg {
@@ -16,9 +22,36 @@ namespace {
 constexpr std::int64_t kClaimHourMs = 3600 * 1000;
 static_assert(kClaimHourMs >= 2 * kSameFrameMs, "a frame's neighbourhood spans at most two hours");
 
+// Integer division rounds towards zero, here as in SQL: hour 0 is twice as
+// long as the others, which the rule allows (it needs hours in time order,
+// each at least twice kSameFrameMs long).
+std::int64_t ClaimHour(std::int64_t timeMs) { return timeMs / kClaimHourMs; }
 std::string HourOf(const std::string& timeMs) { return "(" + timeMs + ") / " + std::to_string(kClaimHourMs); }
 
 }  // namespace
+
+std::int64_t ContentKey(std::span<const std::uint8_t> bytes) {
+  // One digest context a thread, made once: fetching the digest for every
+  // frame would cost more than computing it.
+  struct Digest {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ~Digest() {
+      EVP_MD_CTX_free(context);
+      EVP_MD_free(md);
+    }
+  };
+  thread_local Digest digest;
+  unsigned char sum[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!digest.md || !digest.context || !EVP_DigestInit_ex2(digest.context, digest.md, nullptr) ||
+      !EVP_DigestUpdate(digest.context, bytes.data(), bytes.size()) ||
+      !EVP_DigestFinal_ex(digest.context, sum, &length) || length < 8)
+    throw ArchiveError("SHA-256 is not available (OpenSSL)");
+  std::uint64_t key = 0;
+  for (int i = 0; i < 8; ++i) key = key << 8 | sum[i];
+  return static_cast<std::int64_t>(key);
+}
 
 std::string ClaimsSchema() {
   return "CREATE TABLE frame_claims(hour bigint NOT NULL, content_key bigint NOT NULL, "
@@ -26,47 +59,64 @@ std::string ClaimsSchema() {
          "CREATE INDEX frames_by_content ON frames((" + HourOf("time_ms") + "), content_key, time_ms);\n";
 }
 
-// Integer division rounds towards zero: hour 0 is twice as long as the
-// others, which the rule allows (it needs hours in time order, each at
-// least twice kSameFrameMs long).
 std::string ClaimedHours(const std::string& timeMs) {
   const std::string near = std::to_string(kSameFrameMs);
   return "generate_series(" + HourOf(timeMs + " - " + near) + ", " + HourOf(timeMs + " + " + near) + ")";
 }
 
-std::vector<std::int64_t> PgArchive::claim(const std::vector<std::int64_t>& ids,
-                                           const std::vector<std::int64_t>& times) {
-  if (ids.empty()) return {};
-  // In one statement: the claims made now, in order (two writers claiming
-  // the same hours take them in the same order); those made before, and
-  // the frames whose own hour was claimed before.
-  static const std::string claims =
-      "WITH m AS (SELECT m.id, m.t, f.content_key FROM unnest($1::bigint[], $2::bigint[]) AS m(id, t) "
-      "JOIN frames f ON f.id = m.id), "
-      "wanted AS (SELECT DISTINCT h, content_key FROM m, " + ClaimedHours("m.t") + " AS h), "
-      "made AS (INSERT INTO frame_claims SELECT h, content_key FROM wanted ORDER BY h, content_key "
-      "ON CONFLICT DO NOTHING RETURNING hour, content_key) "
-      "SELECT 0, w.h, w.content_key FROM wanted w "
-      "WHERE NOT EXISTS (SELECT FROM made c WHERE c.hour = w.h AND c.content_key = w.content_key) "
-      "UNION ALL SELECT 1, m.id, 0 FROM m "
-      "WHERE NOT EXISTS (SELECT FROM made c WHERE c.hour = " + HourOf("m.t") + " AND c.content_key = m.content_key)";
-  const Result r = db_.exec(claims, {ArrayText(ids), ArrayText(times)});
-  std::vector<std::int64_t> hours, keys, before;
-  for (int i = 0; i < r.rows(); ++i) {
-    if (r.integer(i, 0) == 0) {
-      hours.push_back(r.integer(i, 1));
-      keys.push_back(r.integer(i, 2));
-    } else {
-      before.push_back(r.integer(i, 1));
+std::vector<std::size_t> PgArchive::claim(const std::vector<Claimant>& claimants) {
+  if (claimants.empty()) return {};
+  std::vector<std::pair<std::int64_t, std::int64_t>> wanted;  // (hour, content key)
+  for (const Claimant& c : claimants)
+    for (std::int64_t h = ClaimHour(c.timeMs - kSameFrameMs); h <= ClaimHour(c.timeMs + kSameFrameMs); ++h)
+      wanted.emplace_back(h, c.key);
+  // In order (two writers claiming the same hours take them in the same
+  // order), each once.
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<std::int64_t> hours, keys;
+  for (const auto& [h, k] : wanted) {
+    hours.push_back(h);
+    keys.push_back(k);
+  }
+  // The claims made before (another writer's, or this one's) are locked: a
+  // writer holding one ends first, and what it kept is seen by the next
+  // statement. The others are made here; where another writer made one
+  // meanwhile and has not ended, making it waits for that end, and when
+  // that writer kept it, the claims are taken again.
+  std::vector<std::pair<std::int64_t, std::int64_t>> made;
+  for (;;) {
+    db_.exec("SAVEPOINT claims");
+    try {
+      const Result before = db_.exec(
+          "SELECT c.hour, c.content_key FROM unnest($1::bigint[], $2::bigint[]) AS w(hour, content_key) "
+          "JOIN frame_claims c ON c.hour = w.hour AND c.content_key = w.content_key "
+          "ORDER BY c.hour, c.content_key FOR UPDATE OF c",
+          {ArrayText(hours), ArrayText(keys)});
+      made.clear();
+      for (int i = 0; i < before.rows(); ++i) made.emplace_back(before.integer(i, 0), before.integer(i, 1));
+      std::string rows;
+      for (const auto& claim : wanted) {
+        if (std::binary_search(made.begin(), made.end(), claim)) continue;
+        rows += std::to_string(claim.first);
+        rows += '\t';
+        rows += std::to_string(claim.second);
+        rows += '\n';
+      }
+      if (!rows.empty()) db_.copy("COPY frame_claims(hour, content_key) FROM STDIN", rows);
+      db_.exec("RELEASE SAVEPOINT claims");
+      break;
+    } catch (const Error& error) {
+      if (error.state() != "23505") throw;
+      db_.exec("ROLLBACK TO SAVEPOINT claims");
+      db_.exec("RELEASE SAVEPOINT claims");
     }
   }
-  // Claims made before are locked: a writer holding one ends first, and
-  // what it kept is seen by the next statement.
-  if (!hours.empty())
-    db_.exec("SELECT FROM frame_claims WHERE (hour, content_key) IN "
-             "(SELECT * FROM unnest($1::bigint[], $2::bigint[])) ORDER BY hour, content_key FOR UPDATE",
-             {ArrayText(hours), ArrayText(keys)});
-  return before;
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < claimants.size(); ++i)
+    if (std::binary_search(made.begin(), made.end(), std::pair(ClaimHour(claimants[i].timeMs), claimants[i].key)))
+      near.push_back(i);
+  return near;
 }
 
 std::map<std::int64_t, PgArchive::KeptFirst> PgArchive::nearestOthers(const std::vector<std::int64_t>& ids,
@@ -74,13 +124,15 @@ std::map<std::int64_t, PgArchive::KeptFirst> PgArchive::nearestOthers(const std:
                                                                      const std::vector<std::int64_t>& besides) {
   std::map<std::int64_t, KeptFirst> nearest;
   if (ids.empty()) return nearest;
-  const std::string near = std::to_string(kSameFrameMs);
-  static const std::string sql =
-      "SELECT m.id, o.id, o.time_ms FROM unnest($1::bigint[], $2::bigint[]) AS m(id, t) JOIN frames f ON f.id = m.id "
-      "CROSS JOIN LATERAL (SELECT o.id, o.time_ms FROM frames o WHERE " + HourOf("o.time_ms") + " = ANY(ARRAY[" +
-      HourOf("m.t - " + near) + ", " + HourOf("m.t + " + near) + "]) AND o.content_key = f.content_key "
-      "AND o.time_ms BETWEEN m.t - " + near + " AND m.t + " + near + " AND o.bytes = f.bytes "
-      "AND o.id <> m.id AND o.id <> ALL($3::bigint[]) ORDER BY abs(o.time_ms - m.t), o.id LIMIT 1) AS o";
+  static const std::string sql = [] {
+    const std::string near = std::to_string(kSameFrameMs);
+    return "SELECT m.id, o.id, o.time_ms FROM unnest($1::bigint[], $2::bigint[]) AS m(id, t) "
+           "JOIN frames f ON f.id = m.id CROSS JOIN LATERAL (SELECT o.id, o.time_ms FROM frames o WHERE " +
+           HourOf("o.time_ms") + " = ANY(ARRAY[" + HourOf("m.t - " + near) + ", " + HourOf("m.t + " + near) +
+           "]) AND o.content_key = f.content_key AND o.time_ms BETWEEN m.t - " + near + " AND m.t + " + near +
+           " AND o.bytes = f.bytes AND o.id <> m.id AND o.id <> ALL($3::bigint[]) "
+           "ORDER BY abs(o.time_ms - m.t), o.id LIMIT 1) AS o";
+  }();
   const Result r = db_.exec(sql, {ArrayText(ids), ArrayText(times), ArrayText(besides)});
   for (int i = 0; i < r.rows(); ++i) nearest[r.integer(i, 0)] = {r.integer(i, 1), r.integer(i, 2)};
   return nearest;

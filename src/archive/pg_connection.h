@@ -21,7 +21,7 @@ class Error : public ArchiveError {
  public:
   Error(const std::string& what, std::string state)
       : ArchiveError(what, state == "40P01" || state == "40001"), state_(std::move(state)) {}
-  // "23P01" (exclusion violation), "40P01" (deadlock), ...; empty when
+  // "23505" (unique violation), "40P01" (deadlock), ...; empty when
   // the connection failed.
   const std::string& state() const { return state_; }
 

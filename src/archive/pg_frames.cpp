@@ -151,7 +151,7 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
                                  std::to_string(channel::kAzimuth) + ", 0), coalesce(c" +
                                  std::to_string(channel::kElevation) + ", 0), coalesce(c" +
                                  std::to_string(channel::kIllumination) +
-                                 ", 0) FROM frames WHERE time_ms >= $1 AND time_ms <= $2";
+                                 ", 0), content_key FROM frames WHERE time_ms >= $1 AND time_ms <= $2";
   const Result r = db_.exec(sql, {std::to_string(fromMs), std::to_string(toMs)});
   if (r.rows() == 0) return;
   std::vector<std::int64_t> ids;
@@ -163,6 +163,7 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
     frame.bytes = r.bytes(i, 3);
     frame.heardBy = std::string(r.text(i, 4));
     frame.station = {static_cast<int>(r.integer(i, 5)), {r.integer(i, 6), r.integer(i, 7), r.integer(i, 8)}};
+    frame.key = r.integer(i, 9);
     const std::uint64_t hash = frame.hash = ContentHash(frame.bytes);
     ids.push_back(frame.id);
     frames_.push_back(std::move(frame));
@@ -234,7 +235,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
   if (!frame) {
     frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
                        std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
-                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash,
+                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash, ContentKey(bytes),
                        store::StationKeyOf(reception)});
     KnownFrame& known = frames_.back();
     if (reception.timeMs) window_.emplace(hash, &known);
@@ -284,7 +285,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
         added.stationGiven = store::StationGiven(reception);
         if (added.values) std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
       } else {
-        moves_[frame->id] = {*reception.timeMs, store::StationGiven(reception), station};
+        moves_[frame->id] = {frame->key, *reception.timeMs, store::StationGiven(reception), station};
       }
     }
     receptions_.push_back(row);
@@ -309,6 +310,8 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
     rows += '\t';
     AppendCopyBytes(rows, f.bytes);
     rows += '\t';
+    rows += std::to_string(f.key);
+    rows += '\t';
     rows += std::to_string(n.stationGiven);
     rows += '\t';
     AppendCopyText(rows, f.heardBy);
@@ -321,25 +324,30 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
   static const std::string copy = [] {
     std::string columns;
     for (int i = 0; i < kChannelCount; ++i) columns += ", c" + std::to_string(i);
-    return "COPY frames(id, kind, time_ms, bytes, station_given, heard_by" + columns + ") FROM STDIN";
+    return "COPY frames(id, kind, time_ms, bytes, content_key, station_given, heard_by" + columns + ") FROM STDIN";
   }();
   db_.copy(copy, rows);
   // Which of them another program kept first, decided under the claims:
   // only a frame whose own hour was claimed before may have met one.
-  std::vector<std::int64_t> ids, times, all;
+  std::vector<Claimant> claimants;
+  std::vector<const NewFrame*> timed;
+  std::vector<std::int64_t> all;
   std::map<std::int64_t, const NewFrame*> byId;
   for (const NewFrame& n : newFrames_) {
     all.push_back(n.frame->id);
     if (!n.frame->timed) continue;
-    ids.push_back(n.frame->id);
-    times.push_back(n.frame->timeMs);
+    claimants.push_back({n.frame->key, n.frame->timeMs});
+    timed.push_back(&n);
     byId[n.frame->id] = &n;
   }
-  const std::vector<std::int64_t> near = claim(ids, times);
+  const std::vector<std::size_t> near = claim(claimants);
   if (near.empty()) return;
-  std::vector<std::int64_t> nearTimes;
-  for (const std::int64_t id : near) nearTimes.push_back(byId.at(id)->frame->timeMs);
-  const std::map<std::int64_t, KeptFirst> others = nearestOthers(near, nearTimes, all);
+  std::vector<std::int64_t> nearIds, nearTimes;
+  for (const std::size_t i : near) {
+    nearIds.push_back(timed[i]->frame->id);
+    nearTimes.push_back(timed[i]->frame->timeMs);
+  }
+  const std::map<std::int64_t, KeptFirst> others = nearestOthers(nearIds, nearTimes, all);
   if (others.empty()) return;
   std::vector<std::int64_t> copies;
   for (const auto& [id, other] : others) copies.push_back(id);
@@ -361,7 +369,7 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
       std::array<std::int64_t, 3> station{};
       for (std::size_t k = 0; k < 3; ++k)
         station[k] = n.values ? (*n.values)[channel::kAzimuth + k].value_or(0) : 0;
-      moves[first.id] = {f.timeMs, n.stationGiven, station};
+      moves[first.id] = {f.key, f.timeMs, n.stationGiven, station};
       first.timeMs = f.timeMs;
     }
     kept[f.id] = first;
@@ -431,12 +439,14 @@ void PgArchive::writeMoves() {
   // within kSameFrameMs of another of its bytes (another program kept or
   // moved one there meanwhile) stays where it is, and the reception there
   // is a later one of it, as the one-frame rule has it.
+  std::vector<Claimant> claimants;
   std::vector<std::int64_t> claimed, at;
   for (const auto& [id, move] : moves_) {
+    claimants.push_back({move.key, move.timeMs});
     claimed.push_back(id);
     at.push_back(move.timeMs);
   }
-  claim(claimed, at);
+  claim(claimants);
   const std::map<std::int64_t, KeptFirst> blocked = nearestOthers(claimed, at, {});
   // A record's station channels move with its time (where it has values).
   std::vector<std::int64_t> ids, times, bits, az, el, il;

@@ -62,6 +62,10 @@ std::string ArrayText(const Range& values) {
   return text + "}";
 }
 
+// A frame's content key: 64 bits of the SHA-256 of its bytes, which no
+// sender can make equal to another frame's on purpose.
+std::int64_t ContentKey(std::span<const std::uint8_t> bytes);
+
 // The claims by which writers take turns over frames of identical bytes
 // (see pg_claims.cpp): the table and the frames' index by hour and content.
 std::string ClaimsSchema();
@@ -84,6 +88,7 @@ struct KnownFrame {
   int pending = -1;  // its place among the batch's new frames; -1: kept
   bool timed = true;
   std::uint64_t hash = 0;  // ContentHash of the bytes
+  std::int64_t key = 0;    // ContentKey of the bytes
   store::StationKey station;  // of its first reception, for a tie
 };
 
@@ -161,11 +166,14 @@ class PgArchive final : public Archive {
   struct Move;
   void writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set<std::int64_t>& joins,
                       std::map<std::int64_t, Move>& moves);
-  // Claims the hours near the frames (by id) at these times, after any
-  // other writer holding one of them has ended; returns the frames whose
-  // own hour was claimed before, the only ones that may meet another frame
-  // of their bytes.
-  std::vector<std::int64_t> claim(const std::vector<std::int64_t>& ids, const std::vector<std::int64_t>& times);
+  // Claims the hours near frames (of a content key, at a time), after any
+  // other writer holding one of them has ended; returns (the places of)
+  // those whose own hour was claimed before, the only ones that may meet
+  // another frame of their bytes.
+  struct Claimant {
+    std::int64_t key, timeMs;
+  };
+  std::vector<std::size_t> claim(const std::vector<Claimant>& claimants);
   // For each frame (by id, at a time): the frame of the same bytes nearest
   // that time within kSameFrameMs, but for itself and those of `besides`.
   std::map<std::int64_t, KeptFirst> nearestOthers(const std::vector<std::int64_t>& ids,
@@ -215,6 +223,7 @@ class PgArchive final : public Archive {
   // ends: frames whose time moves to an earlier reception (its time, its
   // station bits and station channels), ...
   struct Move {
+    std::int64_t key = 0;  // the frame's content key
     std::int64_t timeMs = 0;
     std::uint8_t stationGiven = 0;
     std::array<std::int64_t, 3> station{};

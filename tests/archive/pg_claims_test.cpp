@@ -97,6 +97,10 @@ TEST(PostgresClaims, AFrameAnotherProgramWritesMeanwhileIsOneFrame) {
             "0 A,B; " + std::to_string(2 * kHour) + " A; " + std::to_string(2 * kHour + 15 * kMinute) + " B");
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frame_receptions"), 8204u);
   ExpectTheRuleHolds(path);
+  // Each writer's content keys are those the database made before.
+  EXPECT_EQ(Count(path, "SELECT count(*) FROM frames WHERE content_key IS DISTINCT FROM "
+                        "('x' || encode(substr(sha256(bytes), 1, 8), 'hex'))::bit(64)::bigint"),
+            0u);
 }
 
 // An archive kept by the version before, whose exclusion constraint held
@@ -119,10 +123,15 @@ TEST(PostgresClaims, AnArchiveOfTheVersionBeforeGainsItsClaims) {
     session.decodeLogBytes(a.bytes());
     archive->commitSource();
   }
-  testing::RunSql(path, "DROP TABLE frame_claims; DROP INDEX frames_by_content; "
+  // Its content keys were made by the database.
+  testing::RunSql(path, "DROP TABLE frame_claims; DROP INDEX frames_by_content; DROP VIEW telemetry; "
+                        "ALTER TABLE frames DROP COLUMN content_key; "
+                        "ALTER TABLE frames ADD COLUMN content_key bigint NOT NULL GENERATED ALWAYS AS "
+                        "(('x' || encode(substr(sha256(bytes), 1, 8), 'hex'))::bit(64)::bigint) STORED; "
                         "CREATE EXTENSION IF NOT EXISTS btree_gist; "
                         "ALTER TABLE frames ADD CONSTRAINT one_frame EXCLUDE USING gist (content_key WITH =, "
                         "int8range(time_ms, time_ms + 600000, '[]') WITH &&) WHERE (time_ms IS NOT NULL); "
+                        "CREATE VIEW telemetry AS SELECT * FROM frames WHERE kind = 4; "
                         "UPDATE archive_about SET version = 5");
   OpenArchive(path, ArchiveUse::Read).reset();  // reading puts it right too
   EXPECT_EQ(Count(path, "SELECT version FROM archive_about"), 6u);
