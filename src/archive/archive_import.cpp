@@ -48,8 +48,7 @@ bool HashLog(const std::string& path, std::uint64_t& hash, std::uint64_t& size, 
 ArchiveReception ReceptionOf(const FileState& state, std::uint64_t end) {
   ArchiveReception reception;
   reception.offset = end;
-  if (const auto seconds = TimeTextSeconds(state.currentTimestamp))
-    reception.timeMs = static_cast<std::int64_t>(std::llround(*seconds * 1000));
+  reception.timeMs = state.currentTimeMs;
   const double values[] = {state.stationAzimuth, state.stationElevation, state.stationIllumination};
   std::optional<double>* targets[] = {&reception.azimuth, &reception.elevation, &reception.illumination};
   for (int k = 0; k < 3; ++k)

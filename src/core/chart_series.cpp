@@ -28,9 +28,9 @@ RecordPlaces PlaceRecords(const TelemetryStore& store, bool timeAxis) {
   const int count = store.recordCount();
   places.keys.assign(static_cast<std::size_t>(count), kNoValue);
   for (int n = 1; n <= count; ++n) {
-    const std::optional<double> key =
-        timeAxis ? TimeTextSeconds(store.record(n).timestamp) : std::optional(double(n));
-    if (key) places.keys[static_cast<std::size_t>(n - 1)] = *key;
+    const std::optional<std::int64_t> timeMs = store.record(n).timeMs;
+    if (!timeAxis) places.keys[static_cast<std::size_t>(n - 1)] = n;
+    else if (timeMs) places.keys[static_cast<std::size_t>(n - 1)] = static_cast<double>(*timeMs) / 1000;
     else ++places.withoutTime;
   }
   return places;

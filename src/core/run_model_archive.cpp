@@ -186,6 +186,7 @@ bool RunModel::openPass(std::int64_t timeMs) {
   for (const ArchivedRecord& r : records) {
     TelemetryRecord record;
     record.timestamp = ArchiveTimeText(r.timeMs);
+    record.timeMs = r.timeMs;
     record.values = r.values;
     record.stationGiven = r.stationGiven;
     const auto n = session_.appendRecord(record);

@@ -36,7 +36,7 @@ void SidsForwarder::frameHeard(FrameKind kind, FrameBytes bytes, const FileState
                                const TelemetryRecord*) {
   if (kind == FrameKind::Other || kind == FrameKind::Timestamp) return;
   const auto report = ReportOfFrame(
-      bytes, state.currentTimestamp,
+      bytes, state.currentTimeMs,
       state.stationGiven & 1 ? std::optional(state.stationAzimuth) : std::nullopt,
       state.stationGiven & 2 ? std::optional(state.stationElevation) : std::nullopt,
       QDateTime::currentMSecsSinceEpoch(), station_);

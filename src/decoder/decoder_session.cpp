@@ -57,6 +57,7 @@ void DecoderSession::settleTimeFrames() {
 void DecoderSession::stampTime(std::string_view timeText) {
   file_.currentTimestamp.clear();
   AppendShownText(timeText, file_.currentTimestamp);
+  file_.currentTimeMs = TimeTextMs(file_.currentTimestamp);
   if (panes_) panes_->showTimestamp(file_.currentTimestamp);
 }
 
@@ -137,6 +138,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
         if (frames_ && !frame.endOfFileMet) {
           settleTimeFrames();
           beyondStore_.timestamp = file_.currentTimestamp;
+          beyondStore_.timeMs = file_.currentTimeMs;
           DecodeTelemetryFrame(bytes, file_, lastHeading_, beyondStore_);
           frames_->frameHeard(FrameKind::Telemetry, bytes, file_, frame.end, &beyondStore_);
         }
@@ -147,6 +149,7 @@ void DecoderSession::dispatchFrame(const KissFrame& frame) {
       const auto n = store_.takeNextPosition();
       TelemetryRecord& record = store_.record(*n);
       record.timestamp = file_.currentTimestamp;
+      record.timeMs = file_.currentTimeMs;
       if (wants(Pane::TelemetryDump)) {
         // Numbered in the order received, also once the oldest made room.
         FormatDumpLine(*n + static_cast<int>(store_.recordsDropped()), bytes, line_);

@@ -207,7 +207,8 @@ bool LiveDecoder::feed(std::span<const std::uint8_t> bytes, std::uint64_t arriva
 void LiveDecoder::keepTimeFrame(FrameBytes frame) {
   KeptTimeFrame kept;
   std::string time;
-  ReadTimestampFrame(frame, time, kept.sets);
+  std::optional<std::int64_t> timeMs;
+  ReadTimestampFrame(frame, time, timeMs, kept.sets);
   const std::string_view payload(reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1);
   const bool binary = payload.size() == 8 && payload.find("UTC") == std::string_view::npos;
   // A binary time goes into the log as the text it stands for, which every

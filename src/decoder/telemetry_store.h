@@ -58,8 +58,8 @@ inline constexpr ChannelIndex kIllumination = 36;
 extern const std::array<ChannelInfo, kChannelCount> ChannelTable;
 
 // One decoded telemetry frame: the ground-station time text that was current
-// when the frame was read (Windows-1252 bytes, may be empty) and 37 values in
-// engineering units.
+// when the frame was read (Windows-1252 bytes, may be empty) and that time as
+// a number where the text held one, and 37 values in engineering units.
 //
 // A value the frame did not give is NaN (an IMU temperature outside its
 // window). The station's view (channels 34 to 36) stands at 0 where the log
@@ -67,6 +67,7 @@ extern const std::array<ChannelInfo, kChannelCount> ChannelTable;
 // elevation, bit 2 illumination).
 struct TelemetryRecord {
   std::string timestamp;
+  std::optional<std::int64_t> timeMs;  // the same time as milliseconds since 1970 (UTC)
   std::array<double, kChannelCount> values{};
   std::uint8_t stationGiven = 0;
 };

@@ -85,8 +85,10 @@ std::optional<double> ReadFieldNumber(std::string_view field) {
   return ec == std::errc{} ? value : 0.0;
 }
 
-bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station) {
+bool ReadTimestampFrame(FrameBytes frame, std::string& time, std::optional<std::int64_t>& timeMs,
+                        StationValues& station) {
   station = {};
+  timeMs.reset();
   std::string_view text;
   if (frame.size() > 1) text = {reinterpret_cast<const char*>(frame.data()) + 1, frame.size() - 1};
 
@@ -95,6 +97,7 @@ bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& stat
     for (std::size_t i = 1; i <= 8; ++i) ms = ms << 8 | frame[i];
     if (auto utc = UtcTimeText(ms)) {
       time = std::move(*utc);
+      timeMs = static_cast<std::int64_t>(ms);
       return true;
     }
     time.clear();
@@ -125,6 +128,7 @@ bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& stat
   // The time text goes into every line of a record (panel, exports): a
   // control byte in it must not break or forge one.
   AppendShownText(shown, time);
+  timeMs = TimeTextMs(time);
 
   for (std::size_t f = 1; f < fieldCount; ++f) station[f - 1] = ReadFieldNumber(fields[f]);
   return true;
@@ -132,7 +136,7 @@ bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& stat
 
 bool ParseTimestampFrame(FrameBytes frame, FileState& state) {
   StationValues station;
-  const bool hasTime = ReadTimestampFrame(frame, state.currentTimestamp, station);
+  const bool hasTime = ReadTimestampFrame(frame, state.currentTimestamp, state.currentTimeMs, station);
   double* const targets[] = {&state.stationAzimuth, &state.stationElevation,
                              &state.stationIllumination};
   for (std::size_t k = 0; k < station.size(); ++k)
@@ -161,9 +165,11 @@ std::optional<std::string_view> PendingTimeFrames::settle(FileState& state, bool
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
     const FrameBytes frame(bytes_.data() + begin, ends_[i] - begin);
     // An older frame's time is kept only while no newer one was shown.
-    std::string& time = i + 1 == count_ ? state.currentTimestamp : shown ? unusedTime_ : olderTime_;
+    const bool newest = i + 1 == count_;
+    std::string& time = newest ? state.currentTimestamp : shown ? unusedTime_ : olderTime_;
+    std::optional<std::int64_t> olderMs;
     StationValues station;
-    if (ReadTimestampFrame(frame, time, station) && !shown) {
+    if (ReadTimestampFrame(frame, time, newest ? state.currentTimeMs : olderMs, station) && !shown) {
       shown = time;
       shownKnown = true;
     }

@@ -26,6 +26,9 @@ struct FileState {
   // Which of the three a time frame of this file gave: bit 0 azimuth,
   // bit 1 elevation, bit 2 illumination (those not given stand at 0).
   std::uint8_t stationGiven = 0;
+  // The time of currentTimestamp as milliseconds since 1970 (UTC), read
+  // once with the text; nullopt when the text holds no full date and time.
+  std::optional<std::int64_t> currentTimeMs;
 };
 
 // Updates `state` from a timestamp frame (type byte first). Returns true when
@@ -40,11 +43,13 @@ struct FileState {
 bool ParseTimestampFrame(FrameBytes frame, FileState& state);
 
 // What one timestamp frame sets, without applying it: the time text goes to
-// `time` (cleared when the frame carries none, as the shown time then is),
-// and each station value the frame sets (azimuth, elevation, illumination)
-// to `station`. Returns whether the frame carried a time.
+// `time` (cleared when the frame carries none, as the shown time then is)
+// and as a number to `timeMs`, and each station value the frame sets
+// (azimuth, elevation, illumination) to `station`. Returns whether the
+// frame carried a time.
 using StationValues = std::array<std::optional<double>, 3>;
-bool ReadTimestampFrame(FrameBytes frame, std::string& time, StationValues& station);
+bool ReadTimestampFrame(FrameBytes frame, std::string& time, std::optional<std::int64_t>& timeMs,
+                        StationValues& station);
 
 // Time frames kept unread until a frame that needs the time follows. Logs
 // put one before every frame, but only those before a record or a beacon

@@ -241,54 +241,6 @@ std::string ChannelCaption(ChannelIndex channel) {
   return caption;
 }
 
-std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp) {
-  const auto utc = timestamp.find("UTC");
-  if (utc == std::string_view::npos) return std::nullopt;
-  std::string_view before = timestamp.substr(0, utc);
-  while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
-  const auto blank = before.find_last_of(' ');
-  const std::string_view time = blank == std::string_view::npos ? before : before.substr(blank + 1);
-  const auto digit = [&](std::size_t i) { return time[i] >= '0' && time[i] <= '9'; };
-  if (time.size() < 5 || !digit(0) || !digit(1) || time[2] != ':' || !digit(3) || !digit(4))
-    return std::nullopt;
-  return time;
-}
-
-std::optional<double> TimeTextSeconds(std::string_view timestamp) {
-  const auto time = TimeOfDayBeforeUtc(timestamp);
-  if (!time || time->size() < 8 || (*time)[5] != ':') return std::nullopt;
-  // The date stands just before the time of day, one blank between.
-  const std::size_t at = static_cast<std::size_t>(time->data() - timestamp.data());
-  if (at < 11) return std::nullopt;
-  const std::string_view date = timestamp.substr(at - 11, 10);
-  const auto number = [](std::string_view text, int& out) {
-    out = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return false;
-      out = out * 10 + (c - '0');
-    }
-    return !text.empty();
-  };
-  int year, month, day, hour, minute, second;
-  if (date[4] != '-' || date[7] != '-' || !number(date.substr(0, 4), year) ||
-      !number(date.substr(5, 2), month) || !number(date.substr(8, 2), day) ||
-      !number(time->substr(0, 2), hour) || !number(time->substr(3, 2), minute) ||
-      !number(time->substr(6, 2), second) || month < 1 || month > 12 || day < 1 || day > 31 ||
-      hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
-  double fraction = 0;
-  if (time->size() > 9 && (*time)[8] == '.') {
-    double scale = 0.1;
-    for (const char c : time->substr(9)) {
-      if (c < '0' || c > '9') break;
-      fraction += (c - '0') * scale;
-      scale /= 10;
-    }
-  }
-  const long long days = DaysFromCivil(year, month, day);
-  return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second) + fraction;
-}
-
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp) {
   // Hour and minute of the time of day, whatever the text's shape: the
   // 13-characters rule below cut "-17 1" out of a date without milliseconds.

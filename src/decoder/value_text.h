@@ -72,15 +72,6 @@ std::string ChannelCaption(ChannelIndex channel);
 // before the first "UTC" of its timestamp (the hour and minute of a station
 // time); the record number when the timestamp is empty or too short for that.
 std::string ChartCategoryLabel(int recordNumber, std::string_view timestamp);
-// The reception time of a time text "YYYY-MM-DD HH:MM:SS[.fff] UTC" as
-// seconds since 1970-01-01 00:00:00 UTC; nullopt for a text without a full
-// date and time before "UTC" (such records have no place on a time axis).
-std::optional<double> TimeTextSeconds(std::string_view timestamp);
-
-// The time of day ("10:23:45.263", "10:23:45", "10:23") that stands last
-// before "UTC" in a time text, if one does.
-std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp);
-
 // Points per category label for a chart of recordCount points, so that about
 // 40 labels stand along the axis: recordCount / 40 rounded halves to even.
 // nullopt for 40 points or fewer, where the axis keeps its spacing.

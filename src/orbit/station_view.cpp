@@ -2,15 +2,12 @@
 
 #include <cmath>
 
-#include "decoder/value_text.h"
-
 namespace tirvane {
 
 std::optional<ComputedView> ComputeView(const Track& track, const TelemetryRecord& record) {
-  const auto seconds = TimeTextSeconds(record.timestamp);
-  if (!seconds) return std::nullopt;
+  if (!record.timeMs) return std::nullopt;
   Sighting seen;
-  if (track.at(*seconds * 1000, seen) != Sgp4Fault::None) return std::nullopt;
+  if (track.at(static_cast<double>(*record.timeMs), seen) != Sgp4Fault::None) return std::nullopt;
   return ComputedView{seen.look.azimuthDeg, seen.look.elevationDeg, seen.sunlit ? 100.0 : 0.0, seen.set, seen.ageDays};
 }
 

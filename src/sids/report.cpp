@@ -243,7 +243,7 @@ std::string SidsReportFields(const SidsReport& r) {
   return text;
 }
 
-std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::string_view currentTimestamp,
+std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs,
                                         std::optional<double> azimuth, std::optional<double> elevation,
                                         std::int64_t nowMs, const SidsStation& station) {
   const FrameKind kind = ClassifyFrame(frame, false);
@@ -251,8 +251,7 @@ std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std
   SidsReport r;
   r.noradId = station.norad;
   r.source = station.name;
-  const auto seconds = TimeTextSeconds(currentTimestamp);
-  r.timeMs = seconds ? static_cast<std::int64_t>(std::llround(*seconds * 1000)) : nowMs;
+  r.timeMs = timeMs.value_or(nowMs);
   r.frame.assign(frame.begin() + 1, frame.end());
   r.longitude = station.longitude;
   r.latitude = station.latitude;

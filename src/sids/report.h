@@ -57,7 +57,7 @@ struct SidsStation {
   double longitude = 0, latitude = 0;
   std::string version;
 };
-std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::string_view currentTimestamp,
+std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs,
                                         std::optional<double> azimuth, std::optional<double> elevation,
                                         std::int64_t nowMs, const SidsStation& station);
 

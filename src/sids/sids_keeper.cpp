@@ -30,6 +30,7 @@ std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::str
   if (checked.kind == FrameKind::Telemetry) {
     FileState state;
     state.currentTimestamp = UtcTimeText(static_cast<std::uint64_t>(report.timeMs)).value_or("");
+    if (!state.currentTimestamp.empty()) state.currentTimeMs = report.timeMs;
     if (report.azimuth) state.stationAzimuth = *report.azimuth, state.stationGiven |= 1;
     if (report.elevation) state.stationElevation = *report.elevation, state.stationGiven |= 2;
     double lastHeading = 0;

@@ -27,6 +27,18 @@ std::optional<CivilTime> ReadCivilTime(std::string_view text, std::string_view s
 // Days from 1970-01-01 to a date of the calendar (negative before it).
 long long DaysFromCivil(int year, int month, int day);
 
+// The time of day ("10:23:45.263", "10:23:45", "10:23") that stands last
+// before "UTC" in a time text, if one does.
+std::optional<std::string_view> TimeOfDayBeforeUtc(std::string_view timestamp);
+
+// The reception time of a time text "YYYY-MM-DD HH:MM:SS[.fff] UTC" as
+// seconds since 1970-01-01 00:00:00 UTC; nullopt for a text without a full
+// date and time before "UTC" (such records have no place on a time axis).
+std::optional<double> TimeTextSeconds(std::string_view timestamp);
+// The same to the nearest millisecond: the time a frame is kept and sent
+// with.
+std::optional<std::int64_t> TimeTextMs(std::string_view timestamp);
+
 // "YYYY-MM-DD HH:MM:SS.mmm UTC" for milliseconds since 1970 (UTC, leap
 // seconds not counted); nullopt after the year 9999.
 std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);

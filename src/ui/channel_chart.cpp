@@ -276,9 +276,8 @@ void ChannelChart::refresh(bool keepZoom) {
   for (int i = 1; i <= count; ++i) {
     const auto n = static_cast<std::size_t>(i - 1);
     labels_[n] = ToQString(ChartCategoryLabel(i, store.record(i).timestamp));
-    if (const auto seconds = TimeTextSeconds(store.record(i).timestamp))
-      dates_[n] = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(*seconds)), QTimeZone::utc())
-                      .toString(QStringLiteral("yyyy-MM-dd"));
+    if (const auto timeMs = store.record(i).timeMs)
+      dates_[n] = QDateTime::fromMSecsSinceEpoch(*timeMs, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
     if (firstDate.isEmpty()) firstDate = dates_[n];
     spansDays_ = spansDays_ || (!dates_[n].isEmpty() && dates_[n] != firstDate);
     widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(labels_[n]));

@@ -17,6 +17,7 @@ struct TimestampCase {
   std::string timestamp;
   std::array<double, 3> station;  // azimuth, elevation, illumination; {1, 2, 3} before
   bool carriesTime;
+  std::optional<std::int64_t> timeMs = std::nullopt;  // a full date and time, as a number
 };
 
 constexpr std::array<double, 3> kBefore{1, 2, 3};
@@ -25,9 +26,10 @@ class TimestampText : public ::testing::TestWithParam<TimestampCase> {};
 
 TEST_P(TimestampText, Parse) {
   const auto& c = GetParam();
-  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2]};
+  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2], 0, 1};  // 1: a time before
   EXPECT_EQ(ParseTimestampFrame(logkit::TimestampFrame(c.text), state), c.carriesTime);
   EXPECT_EQ(state.currentTimestamp, c.timestamp);
+  EXPECT_EQ(state.currentTimeMs, c.timeMs);
   EXPECT_EQ(state.stationAzimuth, c.station[0]);
   EXPECT_EQ(state.stationElevation, c.station[1]);
   EXPECT_EQ(state.stationIllumination, c.station[2]);
@@ -36,26 +38,28 @@ TEST_P(TimestampText, Parse) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimestampText,
     ::testing::Values(
+        // Times as numbers from `date -u -d ... +%s%3N`.
         TimestampCase{"WithoutAsy", "2014-11-17 10:23:45 UTC", "2014-11-17 10:23:45 UTC",
-                      kBefore, true},
+                      kBefore, true, 1416219825000},
         TimestampCase{"PrefixUpToAsyDropped", "RX asy: 2014-11-17 10:23:45 UTC",
-                      "2014-11-17 10:23:45 UTC", kBefore, true},
+                      "2014-11-17 10:23:45 UTC", kBefore, true, 1416219825000},
         TimestampCase{"OnlyFirstAsyDropped", "a asy: b asy: 10:23:45 UTC",
                       "b asy: 10:23:45 UTC", kBefore, true},
         TimestampCase{"RealStationWithMilliseconds",
                       "2018-12-03 23:20:06.262 UTC;277.4;-11.8;0.0;40.95\xB0W;42.27\xB0N",
-                      "2018-12-03 23:20:06.262 UTC", {277.4, -11.8, 0}, true},
+                      "2018-12-03 23:20:06.262 UTC", {277.4, -11.8, 0}, true, 1543879206262},
         TimestampCase{"UtcAtPosition25CutsWindow", "2018-12-03 23:20:06.262 UTC trailing",
-                      "2018-12-03 23:20:06.262 UTC", kBefore, true},
+                      "2018-12-03 23:20:06.262 UTC", kBefore, true, 1543879206262},
         TimestampCase{"LongTimeTextKeepsLast24BeforeUtc",
                       "Mon 2018-12-03 23:20:06.262 UTC;1;2;3", "2018-12-03 23:20:06.262 UTC",
-                      {1, 2, 3}, true},
+                      {1, 2, 3}, true, 1543879206262},
+        // A time of day without a full date is shown, but is no number.
         TimestampCase{"UtcAtPosition24KeepsWhole", "018-12-03 23:20:06.262 UTC trailing",
                       "018-12-03 23:20:06.262 UTC trailing", kBefore, true},
         TimestampCase{"NoUtcEmptiesTimestamp", "2014-11-17 10:23:45;5;6;7", "", kBefore, false},
         TimestampCase{"UtcOnlyInALaterFieldIsNoTime", "10:23:45;UTC", "", kBefore, false},
         TimestampCase{"TwoFieldsLeaveIllumination", "2014-11-17 10:23:45 UTC;120.5;33",
-                      "2014-11-17 10:23:45 UTC", {120.5, 33, 3}, true},
+                      "2014-11-17 10:23:45 UTC", {120.5, 33, 3}, true, 1416219825000},
         TimestampCase{"BlanksInsideNumbers", "10:23:45 UTC; 1 2.5;\t-4 .25;1e2",
                       "10:23:45 UTC", {12.5, -4.25, 100}, true},
         TimestampCase{"LettersGiveZero", "10:23:45 UTC;north;;", "10:23:45 UTC", {0, 0, 0},
@@ -70,17 +74,19 @@ struct BinaryTimeCase {
   logkit::Bytes payload;  // after the type byte
   std::string timestamp;  // "" : no time
   bool carriesTime;
+  std::optional<std::int64_t> timeMs = std::nullopt;  // the count itself
 };
 
 class BinaryTime : public ::testing::TestWithParam<BinaryTimeCase> {};
 
 TEST_P(BinaryTime, Parse) {
   const auto& c = GetParam();
-  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2]};
+  FileState state{"earlier UTC", kBefore[0], kBefore[1], kBefore[2], 0, 1};  // 1: a time before
   logkit::Bytes frame{kTimestampFrameType};
   frame.insert(frame.end(), c.payload.begin(), c.payload.end());
   EXPECT_EQ(ParseTimestampFrame(frame, state), c.carriesTime);
   EXPECT_EQ(state.currentTimestamp, c.timestamp);
+  EXPECT_EQ(state.currentTimeMs, c.timeMs);
   // The station's view is not part of a binary time.
   EXPECT_EQ((std::array{state.stationAzimuth, state.stationElevation, state.stationIllumination}),
             kBefore);
@@ -96,12 +102,15 @@ logkit::Bytes Ms(std::uint64_t ms) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BinaryTime,
     ::testing::Values(
-        BinaryTimeCase{"Epoch", Ms(0), "1970-01-01 00:00:00.000 UTC", true},
-        BinaryTimeCase{"Today", Ms(1'797'121'114'058), "2026-12-13 00:18:34.058 UTC", true},
-        BinaryTimeCase{"LeapDay", Ms(951'782'400'001), "2000-02-29 00:00:00.001 UTC", true},
-        BinaryTimeCase{"EndOf2016", Ms(1'483'228'799'999), "2016-12-31 23:59:59.999 UTC", true},
+        BinaryTimeCase{"Epoch", Ms(0), "1970-01-01 00:00:00.000 UTC", true, 0},
+        BinaryTimeCase{"Today", Ms(1'797'121'114'058), "2026-12-13 00:18:34.058 UTC", true,
+                       1'797'121'114'058},
+        BinaryTimeCase{"LeapDay", Ms(951'782'400'001), "2000-02-29 00:00:00.001 UTC", true,
+                       951'782'400'001},
+        BinaryTimeCase{"EndOf2016", Ms(1'483'228'799'999), "2016-12-31 23:59:59.999 UTC", true,
+                       1'483'228'799'999},
         BinaryTimeCase{"LastMillisecondOf9999", Ms(253'402'300'799'999),
-                       "9999-12-31 23:59:59.999 UTC", true},
+                       "9999-12-31 23:59:59.999 UTC", true, 253'402'300'799'999},
         BinaryTimeCase{"Year10000IsNoTime", Ms(253'402'300'800'000), "", false},
         BinaryTimeCase{"AllOnesIsNoTime", Ms(~std::uint64_t{0}), "", false},
         // Eight bytes that hold "UTC" are a text; seven or nine are texts too.
@@ -171,6 +180,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
     logkit::LogBuilder log;
     FileState state;  // what reading every time frame in order gives
     std::vector<std::string> timestamps, beaconLines, shown;
+    std::vector<std::optional<std::int64_t>> times;
     std::vector<std::array<double, 3>> station;
     std::vector<std::uint8_t> given;  // which of the three the log gave
     std::string line;
@@ -189,6 +199,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
         case 0:
           log.frame(telemetry);
           timestamps.push_back(state.currentTimestamp);
+          times.push_back(state.currentTimeMs);
           station.push_back(
               {state.stationAzimuth, state.stationElevation, state.stationIllumination});
           given.push_back(state.stationGiven);
@@ -214,6 +225,7 @@ TEST(TimestampFrames, ReadingOnDemandMatchesReadingEveryFrame) {
       for (const DecoderSession* session : {&f.session, &quiet}) {
         const auto& v = session->store().record(n).values;
         ASSERT_EQ(session->store().record(n).timestamp, timestamps[i]) << "round " << round;
+        ASSERT_EQ(session->store().record(n).timeMs, times[i]) << "round " << round;
         ASSERT_EQ(v[channel::kAzimuth], station[i][0]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kElevation], station[i][1]) << "round " << round << ", record " << n;
         ASSERT_EQ(v[channel::kIllumination], station[i][2]) << "round " << round << ", record " << n;

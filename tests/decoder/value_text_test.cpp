@@ -205,18 +205,6 @@ TEST(ChartTexts, CategoryLabels) {
   for (const auto& c : cases) EXPECT_EQ(ChartCategoryLabel(c.record, c.timestamp), c.label) << c.timestamp;
 }
 
-TEST(ChartTexts, TimeTextSeconds) {
-  // Expected values from `date -u -d ... +%s`.
-  EXPECT_EQ(TimeTextSeconds("2014-11-17 10:23:45 UTC"), 1416219825.0);
-  EXPECT_EQ(TimeTextSeconds("2014-11-17 10:23:45.250 UTC"), 1416219825.25);
-  EXPECT_EQ(TimeTextSeconds("2000-02-29 00:00:00 UTC"), 951782400.0);
-  EXPECT_EQ(TimeTextSeconds("1970-01-01 00:00:00.000 UTC"), 0.0);
-  EXPECT_EQ(TimeTextSeconds("10:23:45 UTC"), std::nullopt);  // no date
-  EXPECT_EQ(TimeTextSeconds("2014-13-17 10:23:45 UTC"), std::nullopt);
-  EXPECT_EQ(TimeTextSeconds("2014-11-17 10:23 UTC"), std::nullopt);  // no seconds
-  EXPECT_EQ(TimeTextSeconds(""), std::nullopt);
-}
-
 TEST(ChartTexts, LabelSpacing) {
   const std::pair<int, std::optional<int>> cases[] = {
       {0, std::nullopt}, {40, std::nullopt}, {41, 1}, {59, 1},      {60, 2},
