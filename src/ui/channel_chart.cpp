@@ -13,14 +13,13 @@
 
 #include "core/run_model.h"
 #include "core/text_codec.h"
-#include "ui/chart_cursor.h"
 #include "decoder/value_text.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
 
 ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
-    : QCustomPlot(parent), model_(model), ticker_(new QCPAxisTickerText) {
+    : InteractiveChart(parent), model_(model), ticker_(new QCPAxisTickerText) {
   setObjectName(QStringLiteral("MSChart1"));
   setToolTip(QStringLiteral("graphical value"));
   setBackground(QBrush(style::kBackground));
@@ -71,9 +70,6 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   plotLayout()->setRowStretchFactor(2, 0.001);
   plotLayout()->setRowSpacing(0);
   showLegend(false);
-  cursor_ = std::make_unique<ChartCursor>(*this);
-  setMouseTracking(true);
-  connect(this, &QCustomPlot::mouseMove, this, &ChannelChart::followMouse);
   marker_ = new QCPItemStraightLine(this);
   marker_->setPen(QPen(QColor(230, 120, 0), 1));
   marker_->setSelectable(false);
@@ -90,25 +86,11 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
   axisRect()->setMargins(QMargins(0, 0, 36, 0));
 
-  // Wheel zooms and dragging pans the records; the values follow the fill.
-  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-  axisRect()->setRangeDrag(Qt::Horizontal);
-  axisRect()->setRangeZoom(Qt::Horizontal);
-
-  connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
-    // A click, not the end of a drag.
-    if (event->button() != Qt::LeftButton) return;
-    if ((event->position() - pressedAt_).manhattanLength() > 3) return;
-    if (const int record = recordAt(event->position()); record > 0) emit recordClicked(record);
-  });
-  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
-    pressedAt_ = event->position();
-  });
-  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showAllRecords(); });
+  // Wheel zooms and dragging pans the records (InteractiveChart); the
+  // values follow the fill.
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           &ChannelChart::followRange);
   yAxis->setLabelFont(style::BaseFont());
-  setFocusPolicy(Qt::ClickFocus);
 }
 
 ChannelChart::~ChannelChart() = default;
@@ -167,14 +149,16 @@ QString ChannelChart::cursorText(int record) const {
   return text.trimmed();
 }
 
-// The cursor follows the mouse: a line at the nearest record and its time
-// and values beside it.
-void ChannelChart::followMouse(QMouseEvent* event) {
-  const bool inside = axisRect()->rect().contains(event->position().toPoint());
-  const int record = inside ? nearestRecord(event->position().x()) : 0;
-  if (record > 0) cursor_->showAt(keyOf(record), event->position().x(), cursorText(record));
-  else cursor_->hide();
-  replot(QCustomPlot::rpQueuedReplot);
+// The cursor: a line at the record nearest the pointer, its time and values
+// beside it.
+std::optional<InteractiveChart::CursorPlace> ChannelChart::cursorAt(const QPointF& pointer) const {
+  const int record = nearestRecord(pointer.x());
+  if (record <= 0) return std::nullopt;
+  return CursorPlace{keyOf(record), cursorText(record)};
+}
+
+void ChannelChart::clickedAt(const QPointF& pointer) {
+  if (const int record = recordAt(pointer); record > 0) emit recordClicked(record);
 }
 
 // The small table of the range in view: count, minimum, mean and maximum
@@ -201,19 +185,6 @@ void ChannelChart::showAllRecords() {
   replot(QCustomPlot::rpQueuedReplot);
 }
 
-void ChannelChart::leaveEvent(QEvent* event) {
-  hideCursor();
-  QCustomPlot::leaveEvent(event);
-}
-
-bool ChannelChart::cursorShown() const { return cursor_->visible(); }
-
-void ChannelChart::hideCursor() {
-  if (!cursor_->visible()) return;
-  cursor_->hide();
-  replot(QCustomPlot::rpImmediateRefresh);
-}
-
 // The wheel zooms the records under it; elsewhere (over the axes, or with
 // nothing charted) it is left to the page, which scrolls.
 void ChannelChart::wheelEvent(QWheelEvent* event) {
@@ -222,15 +193,6 @@ void ChannelChart::wheelEvent(QWheelEvent* event) {
     return;
   }
   QCustomPlot::wheelEvent(event);
-}
-
-void ChannelChart::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Home) {
-    showAllRecords();
-    event->accept();
-    return;
-  }
-  QCustomPlot::keyPressEvent(event);
 }
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }

@@ -15,13 +15,13 @@
 
 #include "core/chart_series.h"
 #include "decoder/telemetry_store.h"
+#include "ui/interactive_chart.h"
 
 namespace tirvane {
 
-class ChartCursor;
 class RunModel;
 
-class ChannelChart : public QCustomPlot {
+class ChannelChart : public InteractiveChart {
   Q_OBJECT
  public:
   explicit ChannelChart(const RunModel& model, QWidget* parent = nullptr);
@@ -65,9 +65,6 @@ class ChannelChart : public QCustomPlot {
   QString rangeStatistics() const { return stats_->text(); }
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
-  // Hides the cursor (the mouse left; a picture is taken).
-  Q_INVOKABLE void hideCursor();
-  bool cursorShown() const;
   // Shows every record again (a double click, or Home over the chart).
   void showAllRecords();
   // The range the x axis shows now (records, or seconds on the time axis).
@@ -88,8 +85,9 @@ class ChannelChart : public QCustomPlot {
 
   static QVector<double> toQVector(const std::vector<double>& v);
   bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  std::optional<CursorPlace> cursorAt(const QPointF& pointer) const override;
+  void showWhole() override { showAllRecords(); }
+  void clickedAt(const QPointF& pointer) override;
   void fitBarWidth(const QCPRange& range);
   void wheelEvent(QWheelEvent* event) override;
   int recordAt(const QPointF& position) const;
@@ -103,7 +101,6 @@ class ChannelChart : public QCustomPlot {
   void labelRange(const QCPRange& range);
   void fitValueAxis(const QCPRange& range);
   void updateStatistics(const QCPRange& range);
-  void followMouse(QMouseEvent* event);
   int nearestRecord(double pixel) const;
 
   const RunModel& model_;
@@ -115,8 +112,6 @@ class ChannelChart : public QCustomPlot {
   QCPItemText* note_;
   QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
   QCPTextElement* stats_;  // the table of the range in view, below the plot
-  std::vector<QCPAxis*> extraAxes_;  // value axes of a third unit and more
-  std::unique_ptr<ChartCursor> cursor_;
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
   std::vector<QString> dates_;   // their dates ("2014-11-17"), empty without a time
   bool spansDays_ = false;
@@ -129,7 +124,6 @@ class ChannelChart : public QCustomPlot {
   std::vector<QCPGraph*> extraGraphs_;
   bool adjusting_ = false;
   double barWidth_ = 1;  // a record's width, before the one-pixel floor
-  QPointF pressedAt_;
   std::optional<int> labelSpacing_;
 };
 

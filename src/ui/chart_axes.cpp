@@ -140,26 +140,13 @@ void ChannelChart::fitBarWidth(const QCPRange& range) {
 void ChannelChart::drawExtraChannels() {
   for (QCPGraph* graph : extraGraphs_) removeGraph(graph);
   extraGraphs_.clear();
-  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
-  extraAxes_.clear();
+  unitAxes_.clear();
   const TelemetryStore& store = model_.session().store();
-  std::vector<std::pair<std::string_view, QCPAxis*>> axes{
-      {ChannelTable[static_cast<std::size_t>(series_.front().channel)].unit, yAxis}};
+  unitAxes_.axisFor(ChannelTable[static_cast<std::size_t>(series_.front().channel)].unit);  // the left one
   std::map<QCPAxis*, QStringList> titles;
   titles[yAxis] << ToQString(ChartChannelCaption(series_.front().channel));
   series_.front().axis = yAxis;
-  const auto axisFor = [&](std::string_view unit) {
-    for (const auto& [known, axis] : axes)
-      if (known == unit) return axis;
-    QCPAxis* axis = axes.size() == 1 ? yAxis2 : axisRect()->addAxis(QCPAxis::atRight);
-    if (axis != yAxis2) {
-      extraAxes_.push_back(axis);
-      axis->setTickLabelFont(style::BaseFont());
-      axis->setLabelFont(style::BaseFont());
-    }
-    axes.emplace_back(unit, axis);
-    return axis;
-  };
+  const auto axisFor = [&](std::string_view unit) { return unitAxes_.axisFor(unit); };
   for (const ChannelIndex c : model_.extraChannels()) {
     QCPAxis* axis = axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     QCPGraph* graph = addGraph(xAxis, axis);
@@ -217,7 +204,7 @@ void ChannelChart::drawExtraChannels() {
   yAxis2->setLabel(second ? titles[yAxis2].join(QStringLiteral(", ")) : QString());
   yAxis2->setLabelFont(style::BaseFont());
   yAxis2->setTickLabelFont(style::BaseFont());
-  for (QCPAxis* axis : extraAxes_) axis->setLabel(titles[axis].join(QStringLiteral(", ")));
+  for (QCPAxis* axis : unitAxes_.extraAxes()) axis->setLabel(titles[axis].join(QStringLiteral(", ")));
   // Room on the right for the axes there and their titles, else for the
   // bar/line check box over the chart's corner.
   axisRect()->setAutoMargins(second ? QCP::msAll : QCP::msLeft | QCP::msTop | QCP::msBottom);

@@ -1,11 +1,17 @@
 #include "ui/chart_cursor.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "ui/window_style.h"
 
 namespace tirvane {
 
 ChartCursor::ChartCursor(QCustomPlot& plot)
     : plot_(plot), line_(new QCPItemStraightLine(&plot)), label_(new QCPItemText(&plot)) {
+  // Over everything, the legend included.
+  line_->setLayer(QStringLiteral("overlay"));
+  label_->setLayer(QStringLiteral("overlay"));
   line_->setPen(QPen(Qt::gray, 1, Qt::DashLine));
   line_->setVisible(false);
   label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -22,11 +28,23 @@ void ChartCursor::showAt(double key, double pointerX, const QString& text) {
   line_->point1->setCoords(key, 0);
   line_->point2->setCoords(key, 1);
   label_->setText(text);
-  QCPAxisRect* rect = plot_.axisRect();
-  const bool left = pointerX > rect->center().x();
-  label_->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+  // Beside the pointer on the side with room for the whole text; where
+  // neither side has it, against the plot's edge with more room.
+  const QRect rect = plot_.axisRect()->rect();
+  const QMargins padding = label_->padding();
+  const QRect textRect = QFontMetrics(label_->font()).boundingRect(QRect(), Qt::AlignLeft, text);
+  const int width = textRect.width() + padding.left() + padding.right() + 2;
+  constexpr int kGap = 8;
+  double x = pointerX + kGap;
+  if (x + width > rect.right()) {
+    x = pointerX - kGap - width;
+    if (x < rect.left()) x = pointerX > rect.center().x() ? rect.left() : std::max<double>(rect.left(), rect.right() - width);
+  }
+  label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->position->setType(QCPItemPosition::ptAbsolute);
-  label_->position->setCoords(pointerX + (left ? -8 : 8), rect->top() + 4);
+  label_->position->setCoords(x, rect.top() + 4);
+  box_ = QRect(static_cast<int>(x), rect.top() + 4, width,
+               textRect.height() + padding.top() + padding.bottom());
 }
 
 void ChartCursor::hide() {

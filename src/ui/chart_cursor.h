@@ -13,16 +13,19 @@ class ChartCursor {
   explicit ChartCursor(QCustomPlot& plot);
 
   // Shows the line at `key` and the text beside the pointer at `pointerX`
-  // (pixels), on the side of it with more room.
+  // (pixels), on a side of it with room for the whole text.
   void showAt(double key, double pointerX, const QString& text);
   void hide();
   bool visible() const { return line_->visible(); }
   QString text() const { return label_->text(); }
+  // Where the text's box stands (pixels of the plot).
+  QRect box() const { return box_; }
 
  private:
   QCustomPlot& plot_;
   QCPItemStraightLine* line_;
   QCPItemText* label_;
+  QRect box_;
 };
 
 }  // namespace tirvane

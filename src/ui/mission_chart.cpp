@@ -1,6 +1,5 @@
 #include "ui/mission_chart.h"
 
-#include <QKeyEvent>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,7 @@ QString Minute(std::int64_t ms) {
 }  // namespace
 
 MissionChart::MissionChart(RunModel& model, QWidget* parent)
-    : QCustomPlot(parent), model_(model), ticker_(new QCPAxisTickerDateTime) {
+    : InteractiveChart(parent), model_(model), ticker_(new QCPAxisTickerDateTime) {
   setObjectName(QStringLiteral("MissionChart"));
   setBackground(QBrush(style::kBackground));
   setPlottingHint(QCP::phFastPolylines, true);
@@ -50,33 +49,11 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent)
   legend->setBrush(QColor(255, 255, 255, 200));
   axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignTop);
 
-  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-  axisRect()->setRangeDrag(Qt::Horizontal);
-  axisRect()->setRangeZoom(Qt::Horizontal);
-  setFocusPolicy(Qt::ClickFocus);
-  setMouseTracking(true);
-
-  cursorLine_ = new QCPItemStraightLine(this);
-  cursorLine_->setPen(QPen(QColor(120, 120, 120), 1, Qt::DashLine));
-  cursorLine_->setVisible(false);
-  cursor_ = new QCPItemText(this);
-  cursor_->setFont(font);
-  cursor_->setPadding(QMargins(4, 2, 4, 2));
-  cursor_->setBrush(QColor(255, 255, 225));
-  cursor_->setPen(QPen(QColor(150, 150, 150)));
-  cursor_->setTextAlignment(Qt::AlignLeft);
-  cursor_->position->setType(QCPItemPosition::ptAbsolute);
-  cursor_->setVisible(false);
-
   redrawSoon_.setSingleShot(true);
   redrawSoon_.setInterval(0);
   connect(&redrawSoon_, &QTimer::timeout, this, &MissionChart::redraw);
   connect(&reader_, &MissionReader::drawn, this, &MissionChart::takeDrawing);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &MissionChart::followRange);
-  connect(this, &QCustomPlot::mouseMove, this, &MissionChart::followMouse);
-  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
-  connect(this, &QCustomPlot::mouseRelease, this, &MissionChart::clicked);
-  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showWholeMission(); });
 }
 
 MissionChart::~MissionChart() = default;
@@ -153,21 +130,6 @@ void MissionChart::followRange(const QCPRange& range) {
   redrawSoon_.start();
 }
 
-QCPAxis* MissionChart::axisForUnit(const std::string& unit, std::vector<std::string>& units) {
-  // The first unit on the left, the second on the right, each further one
-  // on an axis of its own beyond it.
-  for (std::size_t i = 0; i < units.size(); ++i)
-    if (units[i] == unit) return i == 0 ? yAxis : i == 1 ? yAxis2 : extraAxes_[i - 2];
-  units.push_back(unit);
-  if (units.size() == 1) return yAxis;
-  if (units.size() == 2) return yAxis2;
-  QCPAxis* axis = axisRect()->addAxis(QCPAxis::atRight);
-  axis->setTickLabelFont(style::BaseFont());
-  axis->setLabelFont(style::BaseFont());
-  extraAxes_.push_back(axis);
-  return axis;
-}
-
 void MissionChart::redraw() {
   redrawSoon_.stop();
   if (!model_.archive()) return;
@@ -187,21 +149,19 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
   if (!error.isEmpty()) model_.setStatus(error);
   drawing_ = error.isEmpty() ? drawing : MissionDrawing{};
   clearPlottables();
-  for (QCPAxis* axis : extraAxes_) axisRect()->removeAxis(axis);
-  extraAxes_.clear();
+  unitAxes_.clear();
   channels_.assign(channels.begin(), channels.end());
   // Days over a long stretch, minutes over a pass, seconds closer.
   const double seconds = xAxis->range().size();
   ticker_->setDateTimeFormat(seconds > 3 * 86400 ? QStringLiteral("yyyy-MM-dd")
                              : seconds > 120     ? QStringLiteral("yyyy-MM-dd\nhh:mm")
                                                  : QStringLiteral("hh:mm:ss\nyyyy-MM-dd"));
-  std::vector<std::string> units;
   yAxis2->setVisible(false);
   yAxis->setLabel(QString());
   yAxis2->setLabel(QString());
   for (std::size_t n = 0; n < channels_.size(); ++n) {
     const ChannelIndex c = channels_[n];
-    QCPAxis* axis = axisForUnit(std::string(ChannelTable[static_cast<std::size_t>(c)].unit), units);
+    QCPAxis* axis = unitAxes_.axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     axis->setVisible(true);
     const QColor colour =
         n == 0 ? ChannelChart::firstColour() : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.colourSlot(c), 0)));
@@ -291,7 +251,7 @@ void MissionChart::drawRecords(std::size_t, ChannelIndex channel, QCPAxis* axis,
 
 void MissionChart::fitValueAxes() {
   std::vector<QCPAxis*> axes{yAxis, yAxis2};
-  axes.insert(axes.end(), extraAxes_.begin(), extraAxes_.end());
+  axes.insert(axes.end(), unitAxes_.extraAxes().begin(), unitAxes_.extraAxes().end());
   for (QCPAxis* axis : axes) {
     bool any = false;
     QCPRange range;
@@ -358,70 +318,30 @@ std::optional<std::int64_t> MissionChart::recordNear(const QPointF& position) co
   return best->timeMs;
 }
 
-void MissionChart::followMouse(QMouseEvent* event) {
-  const QPointF at = event->position();
-  if (event->buttons() != Qt::NoButton || !axisRect()->rect().contains(at.toPoint())) {
-    hideCursor();
-    return;
-  }
-  const double seconds = xAxis->pixelToCoord(at.x());
-  const QString text = cursorTextAt(seconds);
-  if (text.isEmpty()) {
-    hideCursor();
-    return;
-  }
-  cursorLine_->point1->setCoords(seconds, 0);
-  cursorLine_->point2->setCoords(seconds, 1);
-  cursorLine_->setVisible(true);
-  cursor_->setText(text);
-  // Beside the mouse, on the side with room.
-  const bool left = at.x() > axisRect()->center().x();
-  cursor_->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-  cursor_->position->setCoords(at.x() + (left ? -12 : 12), axisRect()->top() + 4);
-  cursor_->setVisible(true);
-  setCursor(recordNear(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
-  replot(QCustomPlot::rpQueuedReplot);
+std::optional<InteractiveChart::CursorPlace> MissionChart::cursorAt(const QPointF& pointer) const {
+  const double seconds = xAxis->pixelToCoord(pointer.x());
+  QString text = cursorTextAt(seconds);
+  if (text.isEmpty()) return std::nullopt;
+  return CursorPlace{seconds, std::move(text)};
 }
 
-void MissionChart::hideCursor() {
-  if (!cursor_->visible()) return;
-  cursor_->setVisible(false);
-  cursorLine_->setVisible(false);
-  replot(QCustomPlot::rpQueuedReplot);
-}
-
-void MissionChart::clicked(QMouseEvent* event) {
-  // A click, not the end of a drag.
-  if (event->button() != Qt::LeftButton || (event->position() - pressedAt_).manhattanLength() > 3) return;
-  if (const auto record = recordNear(event->position())) {
+void MissionChart::clickedAt(const QPointF& pointer) {
+  if (const auto record = recordNear(pointer)) {
     emit passRequested(*record);
     return;
   }
   // A click on a band zooms in on it, a span and its neighbours wide.
-  if (showsBands() && axisRect()->rect().contains(event->position().toPoint())) {
-    const double at = xAxis->pixelToCoord(event->position().x());
+  if (showsBands() && axisRect()->rect().contains(pointer.toPoint())) {
+    const double at = xAxis->pixelToCoord(pointer.x());
     const double width = Seconds(drawing_.spanWidthMs);
     xAxis->setRange(at - 1.5 * width, at + 1.5 * width);
   }
-}
-
-void MissionChart::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Home) {
-    showWholeMission();
-    return;
-  }
-  QCustomPlot::keyPressEvent(event);
 }
 
 void MissionChart::resizeEvent(QResizeEvent* event) {
   QCustomPlot::resizeEvent(event);
   // Other pixels: other spans.
   if (!drawing_.spans.empty() || !drawing_.records.empty()) redrawSoon_.start();
-}
-
-void MissionChart::leaveEvent(QEvent* event) {
-  hideCursor();
-  QCustomPlot::leaveEvent(event);
 }
 
 }  // namespace tirvane

@@ -14,12 +14,13 @@
 #include "archive/archive.h"
 #include "core/mission_reader.h"
 #include "decoder/telemetry_store.h"
+#include "ui/interactive_chart.h"
 
 namespace tirvane {
 
 class RunModel;
 
-class MissionChart : public QCustomPlot {
+class MissionChart : public InteractiveChart {
   Q_OBJECT
  public:
   explicit MissionChart(RunModel& model, QWidget* parent = nullptr);
@@ -43,7 +44,6 @@ class MissionChart : public QCustomPlot {
   // records, each channel's minimum and maximum; or the record's time, the
   // stations that heard it and its values. Empty where nothing is drawn.
   QString cursorTextAt(double seconds) const;
-  Q_INVOKABLE void hideCursor();
   // The record nearest a place on the chart within a few pixels, while
   // records are drawn; nullopt elsewhere.
   std::optional<std::int64_t> recordNear(const QPointF& position) const;
@@ -60,12 +60,11 @@ class MissionChart : public QCustomPlot {
   void drawRecords(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
   void fitValueAxes();
   void followRange(const QCPRange& range);
-  void followMouse(QMouseEvent* event);
-  void clicked(QMouseEvent* event);
-  void keyPressEvent(QKeyEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  std::optional<CursorPlace> cursorAt(const QPointF& pointer) const override;
+  void showWhole() override { showWholeMission(); }
+  void clickedAt(const QPointF& pointer) override;
+  bool opensAt(const QPointF& pointer) const override { return recordNear(pointer).has_value(); }
   void resizeEvent(QResizeEvent* event) override;
-  QCPAxis* axisForUnit(const std::string& unit, std::vector<std::string>& units);
 
   RunModel& model_;
   std::int64_t missionFrom_ = 0, missionTo_ = 0;
@@ -74,11 +73,7 @@ class MissionChart : public QCustomPlot {
   bool asked_ = false;  // a drawing was asked for and has not come
   std::vector<ChannelIndex> channels_;  // as drawn
   QTimer redrawSoon_;  // zoom steps come in bursts: one read a turn
-  QCPItemText* cursor_;
-  QCPItemStraightLine* cursorLine_;
   QSharedPointer<QCPAxisTickerDateTime> ticker_;
-  std::vector<QCPAxis*> extraAxes_;
-  QPointF pressedAt_;
   bool adjusting_ = false;
 };
 

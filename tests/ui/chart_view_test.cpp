@@ -11,6 +11,7 @@
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "ui/chart_cursor.h"
 #include "ui/chart_export.h"
 #include "ui/main_window.h"
 
@@ -250,6 +251,30 @@ class ChartViewTest : public QObject {
     QVERIFY(window->model().extraChannels().empty());
     QVERIFY(!chart().legend->visible());
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().isEmpty());
+  }
+
+  // A read-out wider than half the plot: wherever the pointer is, it
+  // stands whole inside the plot, beside the pointer where there is room
+  // on either side (it once went to the side with more room and was cut).
+  void theCursorStandsWhollyInsideThePlot() {
+    QCustomPlot plot;
+    plot.resize(360, 200);
+    plot.show();
+    QApplication::processEvents();
+    plot.replot();
+    ChartCursor cursor(plot);
+    const QString text = QStringLiteral("Record 9999  2014-11-17 10:10:10.500 UTC\nNice Batt Voltage: 8.14 V");
+    const QRect rect = plot.axisRect()->rect();
+    for (int x = rect.left(); x <= rect.right(); x += 7) {
+      cursor.showAt(plot.xAxis->pixelToCoord(x), x, text);
+      const QRect box = cursor.box();
+      QVERIFY2(box.width() > rect.width() / 2, qPrintable(QString::number(box.width())));
+      QVERIFY2(rect.contains(box), qPrintable(QStringLiteral("pointer at %1: box %2..%3 in %4..%5")
+                                                  .arg(x).arg(box.left()).arg(box.right())
+                                                  .arg(rect.left()).arg(rect.right())));
+      if (box.width() <= rect.right() - x - 8 || box.width() <= x - 8 - rect.left())
+        QVERIFY2(box.left() > x || box.right() < x, qPrintable(QString::number(x)));
+    }
   }
 
   void theCursorLeavesWithTheMouseAndStaysOutOfPictures() {

@@ -157,6 +157,14 @@ class MissionWindowTest : public QObject {
     zoomTo(at - 120'000, at + 120'000);
     QCOMPARE(chart.drawing().records.size(), 241u);
     QCOMPARE(chart.cursorTextAt(spike), At(kSpike) + QStringLiteral("  DK0ABC\nheap free  60000.00"));
+    // The cursor's text stands whole inside the plot, at either edge too.
+    chart.replot();
+    const QRect plot = chart.axisRect()->rect();
+    for (const int x : {plot.left() + 2, plot.right() - 2}) {
+      QTest::mouseMove(&chart, QPoint(x, plot.center().y()));
+      QVERIFY(chart.cursorShown());
+      QVERIFY(plot.contains(chart.cursorBox()));
+    }
   }
 
   // Another program holding the archive's write lock (an import): the

@@ -1,0 +1,83 @@
+#include "ui/interactive_chart.h"
+
+#include <QKeyEvent>
+
+#include "ui/window_style.h"
+
+namespace tirvane {
+
+QCPAxis* UnitAxes::axisFor(std::string_view unit) {
+  for (const auto& [known, axis] : units_)
+    if (known == unit) return axis;
+  QCPAxis* axis = units_.empty()      ? rect_.axis(QCPAxis::atLeft)
+                  : units_.size() == 1 ? rect_.axis(QCPAxis::atRight)
+                                       : rect_.addAxis(QCPAxis::atRight);
+  if (units_.size() >= 2) {
+    axis->setTickLabelFont(style::BaseFont());
+    axis->setLabelFont(style::BaseFont());
+    extra_.push_back(axis);
+  }
+  units_.emplace_back(unit, axis);
+  return axis;
+}
+
+void UnitAxes::clear() {
+  for (QCPAxis* axis : extra_) rect_.removeAxis(axis);
+  extra_.clear();
+  units_.clear();
+}
+
+InteractiveChart::InteractiveChart(QWidget* parent)
+    : QCustomPlot(parent), unitAxes_(*axisRect()), cursor_(*this) {
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+  setFocusPolicy(Qt::ClickFocus);
+  setMouseTracking(true);
+  connect(this, &QCustomPlot::mouseMove, this, &InteractiveChart::followMouse);
+  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
+  connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && (event->position() - pressedAt_).manhattanLength() <= 3)
+      clickedAt(event->position());
+  });
+  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showWhole(); });
+}
+
+InteractiveChart::~InteractiveChart() = default;
+
+// Over the plot and not dragging: the cursor beside the pointer.
+void InteractiveChart::followMouse(QMouseEvent* event) {
+  const QPointF at = event->position();
+  const bool over = event->buttons() == Qt::NoButton && axisRect()->rect().contains(at.toPoint());
+  const std::optional<CursorPlace> place = over ? cursorAt(at) : std::nullopt;
+  if (!place) {
+    hideCursor();
+    setCursor(Qt::ArrowCursor);
+    return;
+  }
+  cursor_.showAt(place->key, at.x(), place->text);
+  setCursor(opensAt(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void InteractiveChart::hideCursor() {
+  if (!cursor_.visible()) return;
+  cursor_.hide();
+  replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void InteractiveChart::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Home) {
+    showWhole();
+    event->accept();
+    return;
+  }
+  QCustomPlot::keyPressEvent(event);
+}
+
+void InteractiveChart::leaveEvent(QEvent* event) {
+  hideCursor();
+  QCustomPlot::leaveEvent(event);
+}
+
+}  // namespace tirvane

@@ -1,0 +1,75 @@
+// What the run chart and the mission chart share: the x axis zoomed by the
+// wheel and panned by dragging, a cursor that follows the mouse, Home and a
+// double click for the whole, a click told from the end of a drag, and
+// value axes by unit.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <qcustomplot.h>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/chart_cursor.h"
+
+namespace tirvane {
+
+// Value axes by unit: the first unit on the left axis, the second on the
+// right one, each further unit on an axis of its own further right.
+class UnitAxes {
+ public:
+  explicit UnitAxes(QCPAxisRect& rect) : rect_(rect) {}
+  QCPAxis* axisFor(std::string_view unit);
+  // Forgets the units; the axes of a third unit and more are removed.
+  void clear();
+  // The axes of a third unit and more.
+  const std::vector<QCPAxis*>& extraAxes() const { return extra_; }
+
+ private:
+  QCPAxisRect& rect_;
+  std::vector<std::pair<std::string, QCPAxis*>> units_;
+  std::vector<QCPAxis*> extra_;
+};
+
+class InteractiveChart : public QCustomPlot {
+  Q_OBJECT
+ public:
+  explicit InteractiveChart(QWidget* parent = nullptr);
+  ~InteractiveChart() override;
+
+  bool cursorShown() const { return cursor_.visible(); }
+  // Where the cursor's text stands (pixels), while shown.
+  QRect cursorBox() const { return cursor_.box(); }
+  // The mouse's place is no part of a picture.
+  Q_INVOKABLE void hideCursor();
+
+ protected:
+  // The cursor for the pointer over the plot: the key its line stands at
+  // and its text; nullopt where there is nothing to tell.
+  struct CursorPlace {
+    double key;
+    QString text;
+  };
+  virtual std::optional<CursorPlace> cursorAt(const QPointF& pointer) const = 0;
+  // Home, or a double click: everything there is to chart.
+  virtual void showWhole() = 0;
+  // A click of the left button (not the end of a drag).
+  virtual void clickedAt(const QPointF& pointer) = 0;
+  // The pointer over the plot: a hand where a click opens something.
+  virtual bool opensAt(const QPointF&) const { return false; }
+
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+  UnitAxes unitAxes_;
+
+ private:
+  void followMouse(QMouseEvent* event);
+
+  ChartCursor cursor_;
+  QPointF pressedAt_;
+};
+
+}  // namespace tirvane
