@@ -113,16 +113,7 @@ TEST(PostgresClaims, AnArchiveOfTheVersionBeforeGainsItsClaims) {
     a.binaryTime(kTodayMs + i * 20 * kSecond).frame(TelemetryFrame({.uptime = i}));
     b.binaryTime(kTodayMs + i * 20 * kSecond + 5 * kSecond).frame(TelemetryFrame({.uptime = i}));
   }
-  {
-    const auto archive = OpenArchive(path);
-    archive->beginSource({ArchiveSource::Kind::Log, "A", "a.kss", 1, 1, {}});
-    ArchiveFrameSink sink(*archive);
-    DecoderSession session;
-    session.setFrameSink(&sink);
-    session.beginRun(true);
-    session.decodeLogBytes(a.bytes());
-    archive->commitSource();
-  }
+  OpenSource(path, "A", a).commit();
   // Its content keys were made by the database.
   testing::RunSql(path, "DROP TABLE frame_claims; DROP INDEX frames_by_content; DROP VIEW telemetry; "
                         "ALTER TABLE frames DROP COLUMN content_key; "
