@@ -176,6 +176,14 @@ void PgArchive::open() {
   }
   // A reader writes nothing.
   if (reading_) db_.setForSession("SET default_transaction_read_only = on");
+  // A writer asks many small questions of tables that grow within its own
+  // transaction, where statistics never see them: the planner then guesses
+  // large answers and starts parallel workers and JIT compilation for each
+  // (at ten million records, most of an import's time went there).
+  if (!reading_) {
+    db_.setForSession("SET jit = off");
+    db_.setForSession("SET max_parallel_workers_per_gather = 0");
+  }
 }
 
 void PgArchive::upgrade(std::int64_t from) {
