@@ -51,6 +51,7 @@ void PgArchive::rollback() {
   heardBy_.clear();
   joins_.clear();
   touchedSpans_.clear();
+  addedSpans_.clear();
   tally_ = {};
   window_.clear();
   untimed_.clear();
@@ -241,7 +242,6 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     if (reception.timeMs) window_.emplace(hash, &known);
     else untimed_.emplace(hash, &known);
     NewFrame added{&known, kind, store::StationGiven(reception), std::nullopt};
-    if (telemetry && reception.timeMs) touchSpan(*reception.timeMs);
     if (telemetry && record) {
       added.values.emplace();
       for (std::size_t i = 0; i < kChannelCount; ++i) (*added.values)[i] = Hundredths(record->values[i]);
@@ -275,8 +275,9 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     ++counts_.receptions;
     if (earlier) {
       // The record's station channels go with its time: one reception,
-      // the earliest, gives both.
-      if (telemetry) touchSpan(frame->timeMs), touchSpan(*reception.timeMs);
+      // the earliest, gives both. (A record not written yet counts in its
+      // span as it is written.)
+      if (telemetry && frame->pending < 0) touchSpan(frame->timeMs), touchSpan(*reception.timeMs);
       frame->timeMs = *reception.timeMs;
       frame->station = store::StationKeyOf(reception);
       const auto station = store::StationChannels(reception);
@@ -366,6 +367,7 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
     // Earlier, or at the same time (the station values decide, see
     // writeMoves).
     if (f.timeMs < first.timeMs || (f.telemetry && f.timeMs == first.timeMs)) {
+      if (f.telemetry) touchSpan(f.timeMs);
       std::array<std::int64_t, 3> station{};
       for (std::size_t k = 0; k < 3; ++k)
         station[k] = n.values ? (*n.values)[channel::kAzimuth + k].value_or(0) : 0;
@@ -403,6 +405,7 @@ void PgArchive::writeBatch() {
     if (at == kept.end()) {
       ++tally_.frames;
       if (f.telemetry) ++tally_.records;
+      if (f.telemetry && f.timed) addToSpan(f.timeMs, n.values);
       continue;
     }
     f.id = at->second.id;

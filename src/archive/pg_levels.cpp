@@ -45,13 +45,52 @@ std::string TalliesSchema() {
   return "CREATE TABLE tallies(records bigint NOT NULL, receptions bigint NOT NULL, frames bigint NOT NULL);\n";
 }
 
+void PgArchive::SpanSum::add(const SpanSum& more) {
+  records += more.records;
+  const auto lower = [](std::optional<std::int64_t>& v, std::optional<std::int64_t> w, bool least) {
+    if (w && (!v || (least ? *w < *v : *w > *v))) v = w;
+  };
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    lower(min[i], more.min[i], true);
+    lower(max[i], more.max[i], false);
+  }
+}
+
+void PgArchive::addToSpan(std::int64_t timeMs, const std::optional<Values>& values) {
+  SpanSum record;
+  record.records = 1;
+  if (values) record.min = record.max = *values;
+  addedSpans_[store::SpanStart(timeMs, kLevelWidthsMs[0])].add(record);
+}
+
 void PgArchive::writeLevels() {
-  if (touchedSpans_.empty()) return;
-  // The spans of every level the touched ones lie in.
-  std::vector<std::set<std::int64_t>> spans(kLevelWidthsMs.size());
-  spans[0] = touchedSpans_;
-  for (std::size_t level = 1; level < kLevelWidthsMs.size(); ++level)
-    for (const std::int64_t start : spans[level - 1]) spans[level].insert(store::SpanStart(start, kLevelWidthsMs[level]));
+  if (touchedSpans_.empty() && addedSpans_.empty()) return;
+  // The spans of every level the touched ones lie in: counted again where
+  // one below is, else added to.
+  std::vector<std::set<std::int64_t>> recount(kLevelWidthsMs.size());
+  std::vector<std::map<std::int64_t, SpanSum>> added(kLevelWidthsMs.size());
+  recount[0] = touchedSpans_;
+  added[0] = addedSpans_;
+  for (std::size_t level = 1; level < kLevelWidthsMs.size(); ++level) {
+    const std::int64_t width = kLevelWidthsMs[level];
+    for (const std::int64_t start : recount[level - 1]) recount[level].insert(store::SpanStart(start, width));
+    for (const auto& [start, sum] : added[level - 1]) added[level][store::SpanStart(start, width)].add(sum);
+  }
+  // $1 the width, $2 the spans, $3 their records, then each channel's
+  // minima and maxima.
+  static const std::string addTo = [] {
+    std::string columns, arrays, names, set;
+    for (int n = 0; n < kChannelCount; ++n) {
+      const std::string c = std::to_string(n);
+      columns += ", min" + c + ", max" + c;
+      arrays += ", $" + std::to_string(4 + 2 * n) + "::bigint[], $" + std::to_string(5 + 2 * n) + "::bigint[]";
+      set += ", min" + c + " = least(levels.min" + c + ", excluded.min" + c + "), max" + c + " = greatest(levels.max" +
+             c + ", excluded.max" + c + ")";
+    }
+    return "INSERT INTO levels(width_ms, start_ms, records" + columns + ") SELECT $1::bigint, a.*" +
+           " FROM unnest($2::bigint[], $3::bigint[]" + arrays + ") AS a ORDER BY 1 ON CONFLICT (width_ms, start_ms) " +
+           "DO UPDATE SET records = levels.records + excluded.records" + set;
+  }();
   // Each level's spans counted in one pass over the range they cover,
   // grouped by span and joined by equality: no plan can make it a scan of
   // the records for every span (statistics are missing in an import's
@@ -80,32 +119,52 @@ void PgArchive::writeLevels() {
       "$1::bigint AS start, * FROM levels WHERE width_ms = $5::bigint AND start_ms >= $3::bigint "
       "AND start_ms < $4::bigint) AS g ON g.start = s.start GROUP BY s.start) AS a "
       "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
+  const auto optionals = [](const auto& spans, auto value) {
+    std::string text = "{";
+    for (const auto& [start, sum] : spans) {
+      if (text.size() > 1) text += ',';
+      const std::optional<std::int64_t> v = value(sum);
+      text += v ? std::to_string(*v) : "NULL";
+    }
+    return text + "}";
+  };
   Retrying(db_, [&] {
-    // The rows, made where missing and held, in one order for every
-    // writer (the finest level first, each by time), each row once: no two
-    // writers wait on each other in a circle.
-    for (std::size_t level = 0; level < spans.size(); ++level)
-      db_.exec("INSERT INTO levels(width_ms, start_ms, records) SELECT $1::bigint, s, 0 FROM unnest($2::bigint[]) AS s "
-               "ORDER BY s ON CONFLICT (width_ms, start_ms) DO UPDATE SET records = levels.records",
-               {std::to_string(kLevelWidthsMs[level]), ArrayText(spans[level])});
+    // The rows, made where missing, added to and held, in one order for
+    // every writer (the finest level first, each by time), each row once:
+    // no two writers wait on each other in a circle. A span only counted
+    // again adds nothing here.
+    for (std::size_t level = 0; level < kLevelWidthsMs.size(); ++level) {
+      std::map<std::int64_t, SpanSum> spans = added[level];
+      for (const std::int64_t start : recount[level]) spans.try_emplace(start);
+      std::vector<std::int64_t> starts;
+      for (const auto& [start, sum] : spans) starts.push_back(start);
+      std::vector<Param> params{std::to_string(kLevelWidthsMs[level]), ArrayText(starts),
+                                optionals(spans, [](const SpanSum& s) { return std::optional(s.records); })};
+      for (std::size_t i = 0; i < kChannelCount; ++i) {
+        params.push_back(optionals(spans, [i](const SpanSum& s) { return s.min[i]; }));
+        params.push_back(optionals(spans, [i](const SpanSum& s) { return s.max[i]; }));
+      }
+      db_.exec(addTo, params);
+    }
     // Counted with what every other writer committed until now.
-    for (std::size_t level = 0; level < spans.size(); ++level) {
+    for (std::size_t level = 0; level < recount.size(); ++level) {
+      if (recount[level].empty()) continue;
       const std::int64_t width = kLevelWidthsMs[level];
-      const std::vector<Param> params{std::to_string(width), ArrayText(spans[level]), std::to_string(*spans[level].begin()),
-                                      std::to_string(*spans[level].rbegin() + width)};
+      std::vector<Param> params{std::to_string(width), ArrayText(recount[level]),
+                                std::to_string(*recount[level].begin()),
+                                std::to_string(*recount[level].rbegin() + width)};
       if (level == 0) {
         db_.exec(recountRecords, params);
       } else {
-        std::vector<Param> more = params;
-        more.push_back(std::to_string(kLevelWidthsMs[level - 1]));
-        db_.exec(recountSpans, more);
+        params.push_back(std::to_string(kLevelWidthsMs[level - 1]));
+        db_.exec(recountSpans, params);
       }
-    }
-    for (std::size_t level = 0; level < spans.size(); ++level)
       db_.exec("DELETE FROM levels WHERE width_ms = $1::bigint AND start_ms = ANY($2::bigint[]) AND records = 0",
-               {std::to_string(kLevelWidthsMs[level]), ArrayText(spans[level])});
+               {std::to_string(width), ArrayText(recount[level])});
+    }
   });
   touchedSpans_.clear();
+  addedSpans_.clear();
 }
 
 void PgArchive::queryLevels(std::int64_t widthMs, const TelemetryQuery& query,

@@ -184,13 +184,22 @@ class PgArchive final : public Archive {
   void writeHeardBy();
   void writeReceptions(const std::map<std::int64_t, KeptFirst>& kept);
   void forgetBatch();
-  // The levels' spans the transaction's records touched, counted again
-  // from the records (the finest) and from the level below (the wider),
-  // under their rows' locks: exact whoever writes at the same time.
+  // The levels' spans the transaction's records touched, under their rows'
+  // locks: exact whoever writes at the same time. Spans that only gained
+  // new records take their count and extremes added; those whose records
+  // moved, left or changed are counted again from the records (the finest)
+  // and from the level below (the wider).
   void writeLevels();
   // Every span of every level, counted from the records (an upgrade).
   void buildLevels();
   void touchSpan(std::int64_t timeMs) { touchedSpans_.insert(store::SpanStart(timeMs, kLevelWidthsMs[0])); }
+  // What new records add to a span: their number and their extremes.
+  struct SpanSum {
+    std::int64_t records = 0;
+    Values min, max;
+    void add(const SpanSum& more);
+  };
+  void addToSpan(std::int64_t timeMs, const std::optional<Values>& values);
 
   Connection db_;
   bool reading_;  // opened to read only: never made
@@ -234,8 +243,10 @@ class PgArchive final : public Archive {
   // ... and frames another program kept first that this station joins.
   std::set<std::int64_t> joins_;
   Tally tally_;  // of the transaction
-  // Spans of the finest level whose records the transaction added or moved.
+  // Spans of the finest level whose records the transaction moved or
+  // changed (counted again), and what its new records add to theirs.
   std::set<std::int64_t> touchedSpans_;
+  std::map<std::int64_t, SpanSum> addedSpans_;
 };
 
 }  // namespace tirvane::pg

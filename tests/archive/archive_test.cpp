@@ -253,6 +253,40 @@ std::string LevelsText(Archive& archive) {
   return text;
 }
 
+// Every level's spans as the records make them: how many in each span,
+// each channel's least and greatest value. Levels kept as records arrive,
+// moved and joined by several writers at once, must give exactly these.
+void ExpectLevelsAreTheRecords(Archive& archive) {
+  std::vector<ArchivedRecord> records;
+  archive.queryTelemetry({}, [&](const ArchivedRecord& r) { records.push_back(r); });
+  for (const std::int64_t width : kLevelWidthsMs) {
+    SCOPED_TRACE("spans of " + std::to_string(width) + " ms");
+    std::map<std::int64_t, std::string> want, got;
+    std::map<std::int64_t, ArchiveSpan> spans;
+    for (const ArchivedRecord& r : records) {
+      const std::int64_t start = r.timeMs - ((r.timeMs % width) + width) % width;
+      auto [at, fresh] = spans.try_emplace(start);
+      ArchiveSpan& span = at->second;
+      if (fresh) span.min.fill(std::nan("")), span.max.fill(std::nan(""));
+      ++span.records;
+      for (std::size_t c = 0; c < kChannelCount; ++c) {
+        if (std::isnan(r.values[c])) continue;
+        if (std::isnan(span.min[c]) || r.values[c] < span.min[c]) span.min[c] = r.values[c];
+        if (std::isnan(span.max[c]) || r.values[c] > span.max[c]) span.max[c] = r.values[c];
+      }
+    }
+    const auto text = [](const ArchiveSpan& span) {
+      std::string line = std::to_string(span.records);
+      for (std::size_t c = 0; c < kChannelCount; ++c)
+        line += " " + FormatFixed(span.min[c], 2, '.') + "/" + FormatFixed(span.max[c], 2, '.');
+      return line;
+    };
+    for (const auto& [start, span] : spans) want[start] = text(span);
+    archive.queryLevels(width, {}, [&](const ArchiveSpan& span) { got[span.startMs] = text(span); });
+    EXPECT_EQ(got, want);
+  }
+}
+
 // ALPHA hears a pass 3 s before BRAVO; CHARLIE (without station values)
 // and DELTA (pointing lower) at the very times ALPHA does. Whatever the
 // order the four logs are kept in, a record is one reception, its time and
@@ -276,6 +310,7 @@ TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
       got[station] = QueryText(*f.archive, {{}, {}, std::string(station), {}});
     if (first.empty()) first = got;
     for (const auto& [query, text] : got) EXPECT_EQ(text, first[query]) << query;
+    ExpectLevelsAreTheRecords(*f.archive);
   } while (std::next_permutation(order.begin(), order.end()));
 
   // Record 1 of each query: its time after the pass's start, its station
@@ -1085,6 +1120,7 @@ TEST_P(BothEngines, SixTimeShiftedCopiesKeptAtOnce) {
   EXPECT_EQ(CountIn(path, "SELECT count(*) FROM telemetry t JOIN telemetry u ON " + same +
                               " AND u.id > t.id AND abs(u.time_ms - t.time_ms) <= 600000"),
             0u);
+  ExpectLevelsAreTheRecords(*OpenArchive(path, ArchiveUse::Read));
 }
 
 // Keeps a live session's frames, flushing every few, as the recorder does
@@ -1171,6 +1207,7 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
   });
   EXPECT_EQ(times, earliest);
   EXPECT_EQ(pointed, azimuths);  // the earliest reception's, with its time
+  ExpectLevelsAreTheRecords(*archive);
 }
 
 TEST_P(BothEngines, KilledDuringAnImportLeavesOnlyWholeLogs) {
