@@ -74,6 +74,35 @@ std::vector<std::size_t> PgArchive::claim(const std::vector<Claimant>& claimants
   // order), each once.
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  const auto rowsOf = [](const std::vector<std::pair<std::int64_t, std::int64_t>>& claims,
+                         const std::vector<std::pair<std::int64_t, std::int64_t>>& skipped) {
+    std::string rows;
+    rows.reserve(claims.size() * 28);
+    for (const auto& claim : claims) {
+      if (std::binary_search(skipped.begin(), skipped.end(), claim)) continue;
+      AppendNumber(rows, claim.first);
+      rows += '\t';
+      AppendNumber(rows, claim.second);
+      rows += '\n';
+    }
+    return rows;
+  };
+  // While nobody else's frames are near (a log of new passes), the claims
+  // are all new: made at once, without looking for them first. One made
+  // before refuses them all (and another writer's not yet ended is waited
+  // for first), and then they are looked for, this time and the next.
+  if (claimsAllNew_) {
+    db_.exec("SAVEPOINT claims");
+    try {
+      db_.copy("COPY frame_claims(hour, content_key) FROM STDIN", rowsOf(wanted, {}));
+      db_.exec("RELEASE SAVEPOINT claims");
+      return {};
+    } catch (const Error& error) {
+      if (error.state() != "23505") throw;
+      db_.exec("ROLLBACK TO SAVEPOINT claims");
+      db_.exec("RELEASE SAVEPOINT claims");
+    }
+  }
   std::vector<std::int64_t> hours, keys;
   for (const auto& [h, k] : wanted) {
     hours.push_back(h);
@@ -95,14 +124,7 @@ std::vector<std::size_t> PgArchive::claim(const std::vector<Claimant>& claimants
           {ArrayText(hours), ArrayText(keys)});
       made.clear();
       for (int i = 0; i < before.rows(); ++i) made.emplace_back(before.integer(i, 0), before.integer(i, 1));
-      std::string rows;
-      for (const auto& claim : wanted) {
-        if (std::binary_search(made.begin(), made.end(), claim)) continue;
-        rows += std::to_string(claim.first);
-        rows += '\t';
-        rows += std::to_string(claim.second);
-        rows += '\n';
-      }
+      const std::string rows = rowsOf(wanted, made);
       if (!rows.empty()) db_.copy("COPY frame_claims(hour, content_key) FROM STDIN", rows);
       db_.exec("RELEASE SAVEPOINT claims");
       break;
@@ -112,6 +134,7 @@ std::vector<std::size_t> PgArchive::claim(const std::vector<Claimant>& claimants
       db_.exec("RELEASE SAVEPOINT claims");
     }
   }
+  claimsAllNew_ = made.empty();
   std::vector<std::size_t> near;
   for (std::size_t i = 0; i < claimants.size(); ++i)
     if (std::binary_search(made.begin(), made.end(), std::pair(ClaimHour(claimants[i].timeMs), claimants[i].key)))

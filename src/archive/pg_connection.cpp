@@ -200,7 +200,16 @@ void AppendCopyText(std::string& row, std::string_view text) {
 
 void AppendCopyBytes(std::string& row, std::span<const std::uint8_t> bytes) {
   row += "\\\\x";
-  for (const std::uint8_t b : bytes) row += kHex[b >> 4], row += kHex[b & 15];
+  const std::size_t at = row.size();
+  row.resize(at + 2 * bytes.size());
+  char* out = row.data() + at;
+  for (const std::uint8_t b : bytes) *out++ = kHex[b >> 4], *out++ = kHex[b & 15];
+}
+
+void AppendNumber(std::string& text, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
 }
 
 std::string ByteaText(std::span<const std::uint8_t> bytes) {

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kBatch = 8192;
 
 void AppendInteger(std::string& row, std::optional<std::int64_t> v) {
-  if (v) row += std::to_string(*v);
+  if (v) AppendNumber(row, *v);
   else AppendCopyNull(row);
 }
 
@@ -303,17 +303,17 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
   rows.reserve(newFrames_.size() * 400);
   for (const NewFrame& n : newFrames_) {
     const KnownFrame& f = *n.frame;
-    rows += std::to_string(f.id);
+    AppendNumber(rows, f.id);
     rows += '\t';
-    rows += std::to_string(static_cast<int>(n.kind));
+    AppendNumber(rows, static_cast<int>(n.kind));
     rows += '\t';
     AppendInteger(rows, f.timed ? std::optional(f.timeMs) : std::nullopt);
     rows += '\t';
     AppendCopyBytes(rows, f.bytes);
     rows += '\t';
-    rows += std::to_string(f.key);
+    AppendNumber(rows, f.key);
     rows += '\t';
-    rows += std::to_string(n.stationGiven);
+    AppendNumber(rows, n.stationGiven);
     rows += '\t';
     AppendCopyText(rows, f.heardBy);
     for (std::size_t i = 0; i < kChannelCount; ++i) {
@@ -511,10 +511,10 @@ void PgArchive::writeReceptions(const std::map<std::int64_t, KeptFirst>& kept) {
   const std::string source = std::to_string(sourceId_) + '\t';
   for (const Reception& r : receptions_) {
     rows += source;
-    rows += std::to_string(r.offset);
+    AppendNumber(rows, static_cast<std::int64_t>(r.offset));
     rows += '\t';
     const auto at = kept.find(r.frameId);
-    rows += std::to_string(at == kept.end() ? r.frameId : at->second.id);
+    AppendNumber(rows, at == kept.end() ? r.frameId : at->second.id);
     for (const auto& v : {r.timeMs, r.azimuth, r.elevation, r.illumination}) {
       rows += '\t';
       AppendInteger(rows, v);

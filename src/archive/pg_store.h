@@ -57,7 +57,7 @@ std::string ArrayText(const Range& values) {
   std::string text = "{";
   for (const std::int64_t v : values) {
     if (text.size() > 1) text += ',';
-    text += std::to_string(v);
+    AppendNumber(text, v);
   }
   return text + "}";
 }
@@ -174,6 +174,7 @@ class PgArchive final : public Archive {
     std::int64_t key, timeMs;
   };
   std::vector<std::size_t> claim(const std::vector<Claimant>& claimants);
+  bool claimsAllNew_ = true;  // the last claims made were all new
   // For each frame (by id, at a time): the frame of the same bytes nearest
   // that time within kSameFrameMs, but for itself and those of `besides`.
   std::map<std::int64_t, KeptFirst> nearestOthers(const std::vector<std::int64_t>& ids,
