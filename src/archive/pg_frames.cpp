@@ -147,16 +147,24 @@ void PgArchive::loadStationSources() {
   for (int i = 0; i < mine.rows(); ++i) stationSources_.insert(mine.integer(i, 0));
 }
 
-void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
+std::optional<std::int64_t> PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
+  // With the frames, in the same trip, the time of the first frame after
+  // them (a row without id).
   static const std::string sql = "SELECT id, time_ms, kind, bytes, heard_by, station_given, coalesce(c" +
                                  std::to_string(channel::kAzimuth) + ", 0), coalesce(c" +
                                  std::to_string(channel::kElevation) + ", 0), coalesce(c" +
                                  std::to_string(channel::kIllumination) +
-                                 ", 0), content_key FROM frames WHERE time_ms >= $1 AND time_ms <= $2";
+                                 ", 0), content_key FROM frames WHERE time_ms >= $1 AND time_ms <= $2 UNION ALL "
+                                 "SELECT NULL, min(time_ms), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+                                 "FROM frames WHERE time_ms > $2";
   const Result r = db_.exec(sql, {std::to_string(fromMs), std::to_string(toMs)});
-  if (r.rows() == 0) return;
+  std::optional<std::int64_t> next;
   std::vector<std::int64_t> ids;
   for (int i = 0; i < r.rows(); ++i) {
+    if (r.isNull(i, 0)) {
+      if (!r.isNull(i, 1)) next = r.integer(i, 1);
+      continue;
+    }
     KnownFrame frame;
     frame.id = r.integer(i, 0);
     frame.timeMs = r.integer(i, 1);
@@ -170,6 +178,7 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
     frames_.push_back(std::move(frame));
     window_.emplace(hash, &frames_.back());
   }
+  if (ids.empty()) return next;
   // This station's receptions of them: a reception heard before (a live
   // session's log imported after it) is not kept twice.
   // Only this station's are read: a frame many stations heard has many.
@@ -178,6 +187,7 @@ void PgArchive::loadWindow(std::int64_t fromMs, std::int64_t toMs) {
       "AND source_id = ANY($2::bigint[]) AND time_ms IS NOT NULL",
       {ArrayText(ids), ArrayText(stationSources_)});
   for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
+  return next;
 }
 
 void PgArchive::restartWindow() {
@@ -193,7 +203,13 @@ void PgArchive::restartWindow() {
 void PgArchive::coverWindow(std::int64_t timeMs) {
   const store::FrameWindow::Plan plan = windowSpan_.cover(timeMs, frames_.size());
   if (plan.restart) restartWindow();
-  for (const auto& [from, to] : plan.loads) loadWindow(from, to);
+  // Up to the next frame there is none to load: a sparse archive (or an
+  // empty one) is not asked again for every half hour of a log.
+  constexpr std::int64_t kNoneAheadMs = 366LL * 24 * 3600 * 1000;
+  for (const auto& [from, to] : plan.loads) {
+    const std::optional<std::int64_t> next = loadWindow(from, to);
+    windowSpan_.holdEmpty(to + 1, next ? *next - 1 : to + kNoneAheadMs);
+  }
 }
 
 KnownFrame* PgArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
@@ -333,13 +349,11 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
   std::vector<Claimant> claimants;
   std::vector<const NewFrame*> timed;
   std::vector<std::int64_t> all;
-  std::map<std::int64_t, const NewFrame*> byId;
   for (const NewFrame& n : newFrames_) {
     all.push_back(n.frame->id);
     if (!n.frame->timed) continue;
     claimants.push_back({n.frame->key, n.frame->timeMs});
     timed.push_back(&n);
-    byId[n.frame->id] = &n;
   }
   const std::vector<std::size_t> near = claim(claimants);
   if (near.empty()) return;
@@ -352,6 +366,8 @@ void PgArchive::writeNewFrames(std::map<std::int64_t, KeptFirst>& kept, std::set
   if (others.empty()) return;
   std::vector<std::int64_t> copies;
   for (const auto& [id, other] : others) copies.push_back(id);
+  std::map<std::int64_t, const NewFrame*> byId;
+  for (const NewFrame* n : timed) byId[n->frame->id] = n;
   db_.exec("DELETE FROM frames WHERE id = ANY($1::bigint[])", {ArrayText(copies)});
   for (const auto& [id, other] : others) {
     const NewFrame& n = *byId.at(id);

@@ -151,7 +151,9 @@ class PgArchive final : public Archive {
   // The station's sources, whose receptions are not kept twice.
   void loadStationSources();
   void coverWindow(std::int64_t timeMs);
-  void loadWindow(std::int64_t fromMs, std::int64_t toMs);
+  // Loads the frames of a stretch of time; returns the time of the first
+  // frame after it, if any.
+  std::optional<std::int64_t> loadWindow(std::int64_t fromMs, std::int64_t toMs);
   KnownFrame* findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                         bool& crowded);
   // Forgets the window's frames but the batch's and the untimed.
@@ -224,7 +226,13 @@ class PgArchive final : public Archive {
   std::unordered_multimap<std::uint64_t, KnownFrame*> window_;
   std::unordered_multimap<std::uint64_t, KnownFrame*> untimed_;  // of this source
   // (frame, time) of this station's receptions around the window.
-  std::set<std::pair<std::int64_t, std::int64_t>> heard_;
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::int64_t, std::int64_t>& p) const {
+      return static_cast<std::size_t>(static_cast<std::uint64_t>(p.first) * 0x9E3779B97F4A7C15ULL ^
+                                      static_cast<std::uint64_t>(p.second));
+    }
+  };
+  std::unordered_set<std::pair<std::int64_t, std::int64_t>, PairHash> heard_;
 
   // The batch being made.
   std::vector<NewFrame> newFrames_;

@@ -92,4 +92,19 @@ FrameWindow::Plan FrameWindow::cover(std::int64_t timeMs, std::size_t held) {
   return plan;
 }
 
+void FrameWindow::holdEmpty(std::int64_t fromMs, std::int64_t toMs) {
+  if (fromMs > toMs) return;
+  std::int64_t lo = fromMs, hi = toMs;
+  auto at = loaded_.upper_bound(lo);
+  if (at != loaded_.begin() && std::prev(at)->second >= lo - 1) {
+    at = std::prev(at);
+    lo = at->first;
+  }
+  while (at != loaded_.end() && at->first <= hi + 1) {
+    hi = std::max(hi, at->second);
+    at = loaded_.erase(at);
+  }
+  loaded_[lo] = hi;
+}
+
 }  // namespace tirvane::store

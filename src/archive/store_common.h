@@ -89,6 +89,9 @@ class FrameWindow {
   // What to load so that the window covers a reception at this time, the
   // engine holding `held` frames.
   Plan cover(std::int64_t timeMs, std::size_t held);
+  // A stretch known to hold no frame (found after a load, up to the next
+  // frame): held as if loaded.
+  void holdEmpty(std::int64_t fromMs, std::int64_t toMs);
   void clear() { loaded_.clear(); }
 
  private:

@@ -41,6 +41,21 @@ TEST(FrameWindow, LoadsEachStretchOnceHoweverTheClockJumps) {
   EXPECT_LE(fill.loads.back().second, gapTo);
 }
 
+// Found empty up to the next frame (a sparse archive): nothing is loaded
+// there again, and the stretch joins those held around it.
+TEST(FrameWindow, AStretchFoundEmptyIsHeld) {
+  FrameWindow window;
+  const std::int64_t day = 24 * 60 * 60 * 1000;
+  window.cover(0, 0);
+  window.cover(day, 0);
+  window.holdEmpty(kS + kAhead + 1, day - kS - 1);  // between the two
+  for (const std::int64_t t : {kS, day / 2, day - kS, day + kAhead})
+    EXPECT_TRUE(window.cover(t, 0).loads.empty()) << t;
+  EXPECT_EQ(window.cover(day + kAhead + kS / 2, 0).loads, (Loads{{day + kS + kAhead + 1, day + kAhead + kS / 2 + kS + kAhead}}));
+  window.holdEmpty(5, 4);  // no stretch
+  EXPECT_EQ(window.cover(-kS, 0).loads, (Loads{{-2 * kS, -kS - 1}}));
+}
+
 TEST(FrameWindow, StartsAfreshWhenItHoldsTooMany) {
   FrameWindow window;
   window.cover(0, 0);
