@@ -5,7 +5,6 @@
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
-#include "app/version.h"
 #include "archive/archive.h"
 #include "orbit/observer.h"
 
@@ -20,7 +19,6 @@ std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why
   const Configuration config = ReadConfiguration();
   SidsStation station;
   station.name = StationOf(cl);
-  station.version = std::string("tirvane-decoder ") + kVersion;
   const NoradRead norad = NoradOf(cl.norad, config, ConfigurationFileName());
   if (!norad.error.empty() || !norad.norad) {
     why = norad.error.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"

@@ -41,6 +41,8 @@ class SidsForwarder final : public QObject, public FrameSink {
   // The last problem (a queue that cannot be written, a server's refusal);
   // empty: none.
   const QString& problem() const { return problem_; }
+  // As every report names it.
+  const SidsStation& station() const { return station_; }
 
   static constexpr int kFirstRetryMs = 1000;
   static constexpr int kLastRetryMs = 60'000;

@@ -243,6 +243,8 @@ std::string SidsReportFields(const SidsReport& r) {
   return text;
 }
 
+std::string ThisProgram() { return "tirvane-decoder " TIRVANE_VERSION; }
+
 std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs,
                                         std::optional<double> azimuth, std::optional<double> elevation,
                                         std::int64_t nowMs, const SidsStation& station) {

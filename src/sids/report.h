@@ -51,11 +51,12 @@ std::string SidsReportFields(const SidsReport& report);
 // A frame this station heard (the KISS type byte first, with the time and
 // station values in force for it) as its report: the satellite's frames
 // only. Without a reception time, `nowMs` is its time.
+std::string ThisProgram();  // "tirvane-decoder 2.0.0": the program that sends
 struct SidsStation {
   int norad = 0;
   std::string name;
   double longitude = 0, latitude = 0;
-  std::string version;
+  std::string version = ThisProgram();
 };
 std::optional<SidsReport> ReportOfFrame(std::span<const std::uint8_t> frame, std::optional<std::int64_t> timeMs,
                                         std::optional<double> azimuth, std::optional<double> elevation,

@@ -3,7 +3,6 @@
 // pointing error, the next pass in the bottom row and the Passes window.
 #include <QDateTime>
 #include <QFileDialog>
-#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QTimer>
@@ -173,7 +172,6 @@ void MainWindow::setSidsServers(const QStringList& urls) {
   station.name = model_->station();
   station.longitude = model_->location()->longitudeDeg;
   station.latitude = model_->location()->latitudeDeg;
-  station.version = "tirvane-decoder " + QCoreApplication::applicationVersion().toStdString();
   model_->setSidsForwarding(list, sidsQueues_, station);
 }
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 
@@ -205,6 +206,10 @@ class OrbitWindowTest : public QObject {
     servers->trigger();
     QVERIFY(window->model().sidsForwarder());
     QCOMPARE(window->statusText(), QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
+    // The reports name the program and its version, as the recorder's do.
+    const QString version = QString::fromStdString(window->model().sidsForwarder()->station().version);
+    QVERIFY2(QRegularExpression(QStringLiteral("^tirvane-decoder \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
+             qPrintable(version));
     // None: no more sending.
     answer = {};
     servers->trigger();
