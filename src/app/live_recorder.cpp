@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -19,8 +18,7 @@
 #include "app/output_queue.h"
 #include "app/sids_station.h"
 #include "archive/archive.h"
-#include "archive/archive_import.h"
-#include "archive/live_keeper.h"
+#include "core/archive_writer.h"
 #include "core/live_session.h"
 #include "core/sids_forwarder.h"
 #include "decoder/value_text.h"
@@ -120,38 +118,44 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   session.startStream();
 
   // With --archive every frame is kept: what arrived is made durable every
-  // second, so a crash or a kill loses at most that. An archive that cannot
-  // take it (another program writing, a server away, a full disk) is tried
-  // again each second, what arrived meanwhile waiting; the log has it all.
-  std::unique_ptr<Archive> archive;
-  std::unique_ptr<LiveKeeper> keeper;
-  QTimer archiveFlush;
+  // second, so a crash or a kill loses at most that. The archive's writer
+  // works on a thread of its own and never holds up the session: an
+  // archive that cannot take the frames (another program writing, a server
+  // away, a full disk) is tried again each second, what arrived meanwhile
+  // waiting; the log has it all.
+  std::unique_ptr<ArchiveWriter> writer;
   std::string archiveTrouble;  // said once, until it is over
-  const auto keep = [&] {
-    if (keeper->flush()) {
-      if (!archiveTrouble.empty()) Say(err, "the archive took the frames that waited");
-      archiveTrouble.clear();
-      return true;
-    }
-    if (keeper->error() != archiveTrouble)
-      Say(err, keeper->error(), "; trying again every second (the log has every frame)");
-    archiveTrouble = keeper->error();
-    return false;
-  };
+  std::uint64_t notKept = 0;   // frames waiting as last said
+  bool ending = false;
   if (!cl.archivePath.empty()) {
     try {
-      // A short wait for another program's write: the next second tries
-      // again, and the recorder's own events never wait long.
-      archive = OpenArchive(cl.archivePath, ArchiveUse::Keep, 500);
+      // An archive that cannot be opened at all ends the recorder now; one
+      // that another program holds is waited for by the writer.
+      OpenArchive(cl.archivePath, ArchiveUse::Keep, 500);
     } catch (const ArchiveError& error) {
-      Say(err, error.what());
-      errors.drain(kDrainMs);
-      return 1;
+      if (!error.tryAgain()) {
+        Say(err, error.what());
+        errors.drain(kDrainMs);
+        return 1;
+      }
     }
-    keeper = std::make_unique<LiveKeeper>(*archive, StationOf(cl), server.text());
-    archiveFlush.setInterval(1000);
-    QObject::connect(&archiveFlush, &QTimer::timeout, keep);
-    archiveFlush.start();
+    writer = std::make_unique<ArchiveWriter>(cl.archivePath);
+    QObject::connect(writer.get(), &ArchiveWriter::liveKept, writer.get(),
+                     [&](const QString& error, quint64 waiting) {
+                       notKept = waiting;
+                       const std::string why = error.toLocal8Bit().toStdString();
+                       // At the end, the reason once more only where it is new.
+                       if (ending) {
+                         if (!why.empty() && (archiveTrouble.empty() || why.rfind(archiveTrouble, 0) != 0))
+                           Say(err, why);
+                         return;
+                       }
+                       if (why.empty() && !archiveTrouble.empty()) Say(err, "the archive took the frames that waited");
+                       else if (!why.empty() && why != archiveTrouble)
+                         Say(err, why, "; trying again every second (the log has every frame)");
+                       archiveTrouble = why;
+                     });
+    writer->beginLive(server.text(), StationOf(cl));
   }
 
   // With --sids (or SIDS= in conf.ini) every frame of the satellite goes
@@ -170,7 +174,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   }
   LiveSession live(session, std::move(log));
   live.decoder().setRecycleStore(true);
-  live.setSink(LiveSession::Sink::Archive, keeper.get());
+  live.setSink(LiveSession::Sink::Archive, writer ? writer->sink() : nullptr, writer.get());
   live.setSink(LiveSession::Sink::Sids, forwarder.get(), forwarder.get());
 
   // SIGINT and SIGTERM end the recorder between two frames: everything
@@ -237,14 +241,15 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   live.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
   int status = QCoreApplication::exec();
   live.stop();
-  if (keeper) {
-    archiveFlush.stop();
+  if (writer) {
     // What waits is kept now, or said to be only in the log.
-    if (!keep() || keeper->letGo() > 0) {
+    ending = true;
+    writer->endLive();
+    while (writer->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (notKept > 0) {
       const std::string where = cl.logPath.empty() ? std::string("were not logged either (no --log)")
                                                    : "are in " + cl.logPath;
-      Say(err, static_cast<long long>(keeper->waiting() + keeper->letGo()),
-          " frames were not kept in the archive; they ", where);
+      Say(err, static_cast<long long>(notKept), " frames were not kept in the archive; they ", where);
       status = 1;
     }
   }

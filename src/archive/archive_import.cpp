@@ -94,6 +94,7 @@ void ArchiveKeeper::beginLive(const std::string& server) {
   result_.clear();
   error_.clear();
   busy_ = false;
+  liveNotKept_ = 0;
   live_ = std::make_unique<LiveKeeper>(archive_, station_, server);
 }
 
@@ -120,8 +121,10 @@ void ArchiveKeeper::end(bool whole) {
     // A live session keeps what came, however it ended.
     flush();
     result_ = CountsText(live_->counts());
-    if (live_->waiting() > 0)
-      error_ = live_->error() + " (" + std::to_string(live_->waiting()) + " frames not kept; the session's log has them)";
+    liveNotKept_ = live_->waiting() + live_->letGo();
+    if (liveNotKept_ > 0)
+      error_ = (live_->error().empty() ? std::string("too many frames waited for the archive") : live_->error()) +
+               " (" + std::to_string(liveNotKept_) + " frames not kept; the session's log has them)";
     live_.reset();
     return;
   }

@@ -71,6 +71,9 @@ class ArchiveKeeper final {
   // The last failure, with the archive's path; empty: none.
   const std::string& error() const { return error_; }
   bool busy() const { return busy_; }
+  // A live session's frames not kept yet (waiting for the archive, or let
+  // go because too many waited); after its end, those it ended without.
+  std::uint64_t liveNotKept() const { return live_ ? live_->waiting() + live_->letGo() : liveNotKept_; }
 
  private:
   void fail(const ArchiveError& error);
@@ -81,6 +84,7 @@ class ArchiveKeeper final {
   std::unique_ptr<LiveKeeper> live_;
   std::string result_, error_;
   bool busy_ = false;
+  std::uint64_t liveNotKept_ = 0;
 };
 
 // The words for what keeping a log gave.

@@ -156,7 +156,7 @@ void ArchiveWriter::run() {
   const auto keepLive = [&] {
     keeper->flush();
     lastKept = Clock::now();
-    emit liveKept(Text(keeper->error()));
+    emit liveKept(Text(keeper->error()), keeper->liveNotKept());
     emit grew();
   };
 
@@ -212,7 +212,7 @@ void ArchiveWriter::run() {
         break;
       case Job::Kind::BeginLive:
         if (!open()) {
-          emit liveKept(Text(openError));
+          emit liveKept(Text(openError), 0);
           break;
         }
         keeper->setStation(job.station);
@@ -222,7 +222,7 @@ void ArchiveWriter::run() {
       case Job::Kind::EndLive:
         if (keeper && keeper->live()) {
           keeper->end(true);
-          emit liveKept(Text(keeper->error()));
+          emit liveKept(Text(keeper->error()), keeper->liveNotKept());
           emit grew();
         }
         break;

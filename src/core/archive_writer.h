@@ -61,8 +61,10 @@ class ArchiveWriter : public QObject, private FrameSink {
   // A log's end: what it gave ("120 telemetry records new, ..."), or that
   // it was there already; error empty unless it was not kept.
   void logKept(quint64 log, const QString& result, const QString& error);
-  // A second (or the end) of a live session was kept, or not (error).
-  void liveKept(const QString& error);
+  // A second (or the end) of a live session was kept, or not (error);
+  // `notKept` frames wait (or, at the end, were not kept: the session's
+  // log has them).
+  void liveKept(const QString& error, quint64 notKept);
   void elementSetsKept(const QString& error);
   // The archive took in new frames.
   void grew();

@@ -209,6 +209,46 @@ class LiveRecorderTest : public QObject {
     QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()), QStringLiteral("ok\n"));
   }
 
+  void anArchiveHeldByAnotherProgramIsWaitedForAndWhatItNeverTookIsSaid() {
+    // Another program holds the archive's write lock for the whole session:
+    // the recorder goes on recording, says once that it keeps trying, and
+    // at its end says how many frames the archive did not take and where
+    // they are; the status says so.
+    const QString archive = dir.filePath(QStringLiteral("held.sqlite"));
+    const QString log = dir.filePath(QStringLiteral("held.kss"));
+    QProcess made;
+    made.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--import"), QStringLiteral("--archive"), archive,
+                                                 testing::WriteLog(dir.filePath(QStringLiteral("none.kss")), LogBuilder())});
+    QVERIFY(made.waitForFinished(10000));
+    QCOMPARE(made.exitCode(), 0);
+    QProcess holder;
+    holder.start(QStringLiteral("sqlite3"), {archive});
+    QVERIFY(holder.waitForStarted());
+    holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    QVERIFY(holder.waitForReadyRead(10000));
+    auto program = record({QStringLiteral("--log"), log, QStringLiteral("--archive"), archive});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder frames;
+    for (unsigned i = 0; i < 3; ++i) frames.binaryTime(kTodayMs + i * 1000).frame(testing::TelemetryFrame({.uptime = i}));
+    Send(peer, frames);
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromLocal8Bit(program->readAllStandardError()))
+                                 .contains(QStringLiteral("; trying again every second (the log has every frame)")),
+                             10000);
+    QCOMPARE(err.count(QStringLiteral("trying again every second")), 1);
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    QVERIFY(program->waitForFinished(10000));
+    err += QString::fromLocal8Bit(program->readAllStandardError());
+    QCOMPARE(program->exitCode(), 1);
+    QVERIFY2(err.endsWith(QStringLiteral("tirvane-decoder: 3 frames were not kept in the archive; they are in ") + log +
+                          QLatin1Char('\n')),
+             qPrintable(err));
+    QCOMPARE(Reopened(log).session.recordCount(), 3);
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+  }
+
   void cannotConnectOnce() {
     const quint16 port = server.serverPort();
     server.close();  // nobody listens there now
