@@ -35,9 +35,12 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
     Say(err, "nothing was written");
     return kExitFailure;
   }
+  // The drawing is read aside: the picture waits for it.
+  chart.waitForDrawing();
   if (cl.range) {
     chart.xAxis->setRange(cl.range->first, cl.range->second);
     chart.refresh();
+    chart.waitForDrawing();
     if (chart.drawing().spans.empty() && chart.drawing().records.empty()) {
       Say(err, "no records between ", cl.rangeText.first, " and ", cl.rangeText.second);
       Say(err, "nothing was written");

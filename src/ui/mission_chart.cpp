@@ -1,5 +1,6 @@
 #include "ui/mission_chart.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +113,11 @@ void MissionChart::refresh() {
   redraw();
 }
 
+void MissionChart::waitForDrawing() {
+  while (reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  replot();
+}
+
 void MissionChart::followRange(const QCPRange& range) {
   if (adjusting_) return;
   // Kept within the mission, a few seconds wide at the least.
@@ -193,7 +199,9 @@ void MissionChart::drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis,
     const auto mix = [](int a, int b) { return (a * 3 + b * 7) / 10; };
     const QColor tint(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
                       mix(colour.blue(), background.blue()));
-    fill->setPen(QPen(tint, 1));
+    // No outline: the band's own steps draw its edges (and a span whose
+    // least and greatest are one value).
+    fill->setPen(Qt::NoPen);
     fill->setBrush(tint);
     QVector<double> keys, opens, highs, lows, closes;
     for (const ArchiveSpan& span : drawing_.spans) {
@@ -227,6 +235,10 @@ void MissionChart::drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis,
   bottom->setData(keys, lows, true);
   top->setPen(QPen(colour, 1));
   bottom->setPen(QPen(colour, 1));
+  // Steps only (level, then upright): smoothing their edges adds nothing
+  // but costs most of a redraw of thousands of spans.
+  top->setAntialiased(false);
+  bottom->setAntialiased(false);
   top->setName(ToQString(ChartChannelCaption(channel)));
   bottom->removeFromLegend();
 }

@@ -34,6 +34,8 @@ class MissionChart : public InteractiveChart {
   void refresh();
   // Whether a drawing asked for has not come yet.
   bool reading() const { return reader_.reading() || asked_; }
+  // Until it has come and is shown (a picture made without a window).
+  void waitForDrawing();
   // What was drawn last: spans of a level, or records.
   const MissionDrawing& drawing() const { return drawing_; }
   bool showsBands() const { return drawing_.spanWidthMs > 0; }

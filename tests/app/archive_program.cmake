@@ -85,6 +85,15 @@ file(READ ${WORK}/mission.png magic LIMIT 8 HEX)
 if(NOT status EQUAL 0 OR NOT out MATCHES "mission.png has been written" OR NOT magic STREQUAL "89504e470d0a1a0a")
   message(FATAL_ERROR "--chart of the archive: exit status ${status}: ${out}${err}")
 endif()
+# The picture holds the records: drawn as they come from the archive's
+# reading thread, not saved before (one channel, no legend: its colour is
+# the records' line).
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/mission.svg --archive ${archive} --channels "IMU Temp"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ ${WORK}/mission.svg svg)
+if(NOT status EQUAL 0 OR NOT svg MATCHES "stroke=\"#285aaa\"")
+  message(FATAL_ERROR "--chart of the archive drew no records: exit status ${status}: ${out}${err}")
+endif()
 # Reading never makes an archive: a mistyped name is said, and nothing is
 # made there.
 foreach(command "--archive-info" "--query;9" "--chart;${WORK}/none.png")
