@@ -138,15 +138,218 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list) {
   return kinds;
 }
 
-CommandLine ParseCommandLine(std::span<const std::string> args) {
+namespace {
+
+// What the options gave, before the command is decided.
+struct Parsing {
   CommandLine cl;
   bool exportGiven = false;
   bool import = false, archiveInfo = false, query = false, passes = false, sync = false;
+};
+
+// An option: its name, whether it takes a value (--name VALUE or
+// --name=VALUE), and what it does with it: the error, empty when taken.
+// Which command it goes with is decided once all are read.
+struct Option {
+  std::string_view name;
+  bool takesValue;
+  std::string (*take)(Parsing& p, const std::string& value);
+};
+
+std::string NeedsFileName(std::string_view option, const std::string& value) {
+  return value.empty() ? std::string(option) + " needs a file name" : std::string();
+}
+
+// A LIST of channels by number or name, each once.
+std::string TakeChannels(std::string_view option, const std::string& value, std::vector<int>& channels) {
+  channels.clear();
+  for (std::size_t start = 0; start <= value.size();) {
+    auto comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    const auto channel = ChannelNamed(std::string_view(value).substr(start, comma - start));
+    if (!channel)
+      return std::string(option) + " takes channel numbers 0 to 36 or names (see --help), not \"" + value + "\"";
+    // Each channel once: at most all 37.
+    if (std::find(channels.begin(), channels.end(), *channel) != channels.end())
+      return std::string(option) + " names channel " + std::to_string(*channel) + " twice";
+    channels.push_back(static_cast<int>(*channel));
+    start = comma + 1;
+  }
+  return {};
+}
+
+std::string TakeServer(std::string_view option, const std::string& value, std::optional<HostPort>& into) {
+  into = ParseHostPort(value);
+  if (into) return {};
+  return std::string(option) + " needs HOST:PORT (a name, an IPv4 address or "
+                               "[an IPv6 address], and a port 1 to 65535), not \"" + value + "\"";
+}
+
+std::string TakeTime(std::string_view option, const std::string& value, std::optional<double>& into) {
+  into = ParseCommandLineTime(value);
+  if (into) return {};
+  return std::string(option) + " needs a time as YYYY-MM-DD HH:MM:SS (UTC), not \"" + value + "\"";
+}
+
+const Option kOptions[] = {
+    {"--verbose", false, [](Parsing& p, const std::string&) { p.cl.verbose = true; return std::string(); }},
+    {"--once", false, [](Parsing& p, const std::string&) { p.cl.once = true; return std::string(); }},
+    {"--time-axis", false, [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
+    {"--import", false, [](Parsing& p, const std::string&) { p.import = true; return std::string(); }},
+    {"--archive-info", false, [](Parsing& p, const std::string&) { p.archiveInfo = true; return std::string(); }},
+    {"--passes", false, [](Parsing& p, const std::string&) { p.passes = true; return std::string(); }},
+    {"--sync", false, [](Parsing& p, const std::string&) { p.sync = true; return std::string(); }},
+    {"--computed-position", false,
+     [](Parsing& p, const std::string&) { p.cl.computedPosition = true; return std::string(); }},
+    {"--export", true,
+     [](Parsing& p, const std::string& v) {
+       const auto kinds = ParseExportList(v);
+       if (!kinds) return "bad export list \"" + v + "\"";
+       p.cl.exports = *kinds;
+       p.exportGiven = true;
+       return std::string();
+     }},
+    {"--record", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.record = ParseInteger(v);
+       return p.cl.record ? std::string() : "--record needs a whole number, not \"" + v + "\"";
+     }},
+    {"--snapshot", true,
+     [](Parsing& p, const std::string& v) {
+       if (v.empty()) return std::string("--snapshot needs a file name");
+       if (!EndsWithPng(v)) return "--snapshot writes PNG: the name must end in .png, not \"" + v + "\"";
+       p.cl.snapshotPath = v;
+       return std::string();
+     }},
+    {"--channel", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.channel = ChannelNamed(v);
+       return p.cl.channel ? std::string() : "--channel takes 0 to 36 or a name (see --help), not " + v;
+     }},
+    {"--live", true, [](Parsing& p, const std::string& v) { return TakeServer("--live", v, p.cl.live); }},
+    {"--connect", true, [](Parsing& p, const std::string& v) { return TakeServer("--connect", v, p.cl.connect); }},
+    {"--log", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.logPath = v;
+       return NeedsFileName("--log", v);
+     }},
+    {"--chart", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.chartPath = v;
+       return NeedsFileName("--chart", v);
+     }},
+    {"--channels", true, [](Parsing& p, const std::string& v) { return TakeChannels("--channels", v, p.cl.channels); }},
+    {"--range", true,
+     [](Parsing& p, const std::string& v) {
+       const auto comma = v.find(',');
+       const std::string fromText = v.substr(0, comma);
+       const std::string toText = comma == std::string::npos ? std::string() : v.substr(comma + 1);
+       const auto from = ParseCommandLineTime(fromText);
+       const auto to = comma == std::string::npos ? std::nullopt : ParseCommandLineTime(toText);
+       if (!from || !to || *to < *from)
+         return "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + v + "\"";
+       p.cl.range = std::pair(*from, *to);
+       p.cl.rangeText = {fromText, toText};
+       return std::string();
+     }},
+    {"--archive", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.archivePath = v;
+       return NeedsFileName("--archive", v);
+     }},
+    {"--station", true,
+     [](Parsing& p, const std::string& v) {
+       // A name goes into CSV fields and lists joined by ",".
+       if (!IsStationName(v))
+         return std::string("--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks");
+       p.cl.station = v;
+       return std::string();
+     }},
+    {"--query", true,
+     [](Parsing& p, const std::string& v) {
+       p.query = true;
+       return TakeChannels("--query", v, p.cl.channels);
+     }},
+    {"--out", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.outPath = v;
+       return NeedsFileName("--out", v);
+     }},
+    {"--position", true, [](Parsing& p, const std::string& v) { return TakeTime("--position", v, p.cl.positionTime); }},
+    {"--from", true, [](Parsing& p, const std::string& v) { return TakeTime("--from", v, p.cl.from); }},
+    {"--days", true,
+     [](Parsing& p, const std::string& v) {
+       const auto number = ParseDecimal(v);
+       if (!number || *number <= 0 || *number > 366)
+         return "--days needs a number of days above 0 up to 366, not \"" + v + "\"";
+       p.cl.days = *number;
+       return std::string();
+     }},
+    {"--min-elevation", true,
+     [](Parsing& p, const std::string& v) {
+       const auto number = ParseDecimal(v);
+       if (!number || *number < -90 || *number > 90)
+         return "--min-elevation needs degrees from -90 to 90, not \"" + v + "\"";
+       p.cl.minElevation = *number;
+       return std::string();
+     }},
+    {"--tle", true,
+     [](Parsing& p, const std::string& v) {
+       p.cl.tlePath = v;
+       return NeedsFileName("--tle", v);
+     }},
+    {"--norad", true,
+     [](Parsing& p, const std::string& v) {
+       const auto number = ParseInteger(v);
+       if (!number || *number < 1 || *number > 339999)
+         return "--norad needs a catalog number 1 to 339999, not \"" + v + "\"";
+       p.cl.norad = static_cast<int>(*number);
+       return std::string();
+     }},
+    {"--location", true,
+     [](Parsing& p, const std::string& v) {
+       const LocationRead read = ReadLocation(v);
+       // Numbers outside the Earth are bad input, told by the command.
+       if (!read.location && !read.outOfRange) return "--location: " + read.error;
+       p.cl.location = v;
+       return std::string();
+     }},
+    {"--serve-sids", true,
+     [](Parsing& p, const std::string& v) {
+       // [HOST:]PORT
+       const bool hostGiven = v.find(':') != std::string::npos;
+       auto at = hostGiven ? ParseHostPort(v) : ParseHostPort("any:" + v);
+       if (!at) return "--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"" + v + "\"";
+       if (!hostGiven) at->host.clear();
+       p.cl.serveSids = std::move(at);
+       return std::string();
+     }},
+    {"--sids", true,
+     [](Parsing& p, const std::string& v) {
+       if (!v.starts_with("http://") && !v.starts_with("https://"))
+         return "--sids needs an http:// or https:// URL, not \"" + v + "\"";
+       if (v.find_first_of(" \t\r\n") != std::string::npos)
+         return "--sids needs a URL without blanks, not \"" + v + "\"";
+       p.cl.sidsUrls.push_back(v);
+       return std::string();
+     }},
+};
+
+}  // namespace
+
+std::vector<std::pair<std::string_view, bool>> CommandLineOptions() {
+  std::vector<std::pair<std::string_view, bool>> options{{"--help", false}, {"--version", false}};
+  for (const Option& o : kOptions) options.emplace_back(o.name, o.takesValue);
+  return options;
+}
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+  Parsing p;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      cl.files.push_back(arg);
+      p.cl.files.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -154,159 +357,33 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      cl.mode = CommandLine::Mode::Help;
-      return cl;
+      p.cl.mode = CommandLine::Mode::Help;
+      return p.cl;
     }
     if (arg == "--version") {
-      cl.mode = CommandLine::Mode::Version;
-      return cl;
+      p.cl.mode = CommandLine::Mode::Version;
+      return p.cl;
     }
-    if (arg == "--verbose") {
-      cl.verbose = true;
-      continue;
-    }
-    if (arg == "--once") {
-      cl.once = true;
-      continue;
-    }
-    if (arg == "--time-axis") {
-      cl.timeAxis = true;
-      continue;
-    }
-    if (arg == "--import" || arg == "--archive-info") {
-      (arg == "--import" ? import : archiveInfo) = true;
-      continue;
-    }
-    if (arg == "--passes") {
-      passes = true;
-      continue;
-    }
-    if (arg == "--sync") {
-      sync = true;
-      continue;
-    }
-    if (arg == "--computed-position") {
-      cl.computedPosition = true;
-      continue;
-    }
-    // --name VALUE or --name=VALUE
+    // --name, --name VALUE or --name=VALUE
     std::string_view name = arg;
     std::optional<std::string> value;
     if (const auto eq = arg.find('='); eq != std::string::npos) {
       name = std::string_view(arg).substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--export" && name != "--record" && name != "--snapshot" && name != "--channel" &&
-        name != "--live" && name != "--connect" && name != "--log" && name != "--chart" &&
-        name != "--channels" && name != "--range" && name != "--archive" && name != "--station" &&
-        name != "--query" && name != "--out" && name != "--position" && name != "--from" && name != "--days" &&
-        name != "--min-elevation" && name != "--tle" && name != "--norad" && name != "--location" &&
-        name != "--serve-sids" && name != "--sids")
-      return UsageError("unknown option " + arg);
-    if (!value) {
+    const auto* option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&](const Option& o) { return o.name == name; });
+    if (option == std::end(kOptions) || (!option->takesValue && value)) return UsageError("unknown option " + arg);
+    if (option->takesValue && !value) {
       if (i + 1 >= args.size()) return UsageError(std::string(name) + " needs a value");
       value = args[++i];
     }
-    if (name == "--live" || name == "--connect") {
-      auto server = ParseHostPort(*value);
-      if (!server)
-        return UsageError(std::string(name) + " needs HOST:PORT (a name, an IPv4 address or "
-                          "[an IPv6 address], and a port 1 to 65535), not \"" + *value + "\"");
-      (name == "--live" ? cl.live : cl.connect) = std::move(server);
-    } else if (name == "--sids") {
-      if (!value->starts_with("http://") && !value->starts_with("https://"))
-        return UsageError("--sids needs an http:// or https:// URL, not \"" + *value + "\"");
-      if (value->find_first_of(" \t\r\n") != std::string::npos)
-        return UsageError("--sids needs a URL without blanks, not \"" + *value + "\"");
-      cl.sidsUrls.push_back(*value);
-    } else if (name == "--serve-sids") {
-      // [HOST:]PORT
-      auto at = value->find(':') == std::string::npos ? ParseHostPort("any:" + *value) : ParseHostPort(*value);
-      if (at && value->find(':') == std::string::npos) at->host.clear();
-      if (!at)
-        return UsageError("--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"" + *value + "\"");
-      cl.serveSids = std::move(at);
-    } else if (name == "--chart") {
-      if (value->empty()) return UsageError("--chart needs a file name");
-      cl.chartPath = *value;
-    } else if (name == "--archive" || name == "--out") {
-      if (value->empty()) return UsageError(std::string(name) + " needs a file name");
-      (name == "--archive" ? cl.archivePath : cl.outPath) = *value;
-    } else if (name == "--station") {
-      // A name goes into CSV fields and lists joined by ",".
-      if (!IsStationName(*value))
-        return UsageError("--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks");
-      cl.station = *value;
-    } else if (name == "--channels" || name == "--query") {
-      if (name == "--query") query = true;
-      cl.channels.clear();
-      for (std::size_t start = 0; start <= value->size();) {
-        auto comma = value->find(',', start);
-        if (comma == std::string::npos) comma = value->size();
-        const auto channel = ChannelNamed(std::string_view(*value).substr(start, comma - start));
-        if (!channel)
-          return UsageError(std::string(name) + " takes channel numbers 0 to 36 or names (see --help), not \"" +
-                            *value + "\"");
-        // Each channel once: at most all 37.
-        if (std::find(cl.channels.begin(), cl.channels.end(), *channel) != cl.channels.end())
-          return UsageError(std::string(name) + " names channel " + std::to_string(*channel) + " twice");
-        cl.channels.push_back(static_cast<int>(*channel));
-        start = comma + 1;
-      }
-    } else if (name == "--range") {
-      const auto comma = value->find(',');
-      const std::string fromText = value->substr(0, comma);
-      const std::string toText = comma == std::string::npos ? std::string() : value->substr(comma + 1);
-      const auto from = ParseCommandLineTime(fromText);
-      const auto to = comma == std::string::npos ? std::nullopt : ParseCommandLineTime(toText);
-      if (!from || !to || *to < *from)
-        return UsageError("--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
-      cl.range = std::pair(*from, *to);
-      cl.rangeText = {fromText, toText};
-    } else if (name == "--position" || name == "--from") {
-      const auto time = ParseCommandLineTime(*value);
-      if (!time) return UsageError(std::string(name) + " needs a time as YYYY-MM-DD HH:MM:SS (UTC), not \"" + *value + "\"");
-      (name == "--position" ? cl.positionTime : cl.from) = *time;
-    } else if (name == "--days" || name == "--min-elevation") {
-      const auto number = ParseDecimal(*value);
-      if (name == "--days" && (!number || *number <= 0 || *number > 366))
-        return UsageError("--days needs a number of days above 0 up to 366, not \"" + *value + "\"");
-      if (name == "--min-elevation" && (!number || *number < -90 || *number > 90))
-        return UsageError("--min-elevation needs degrees from -90 to 90, not \"" + *value + "\"");
-      (name == "--days" ? cl.days : cl.minElevation) = *number;
-    } else if (name == "--tle") {
-      if (value->empty()) return UsageError("--tle needs a file name");
-      cl.tlePath = *value;
-    } else if (name == "--norad") {
-      const auto number = ParseInteger(*value);
-      if (!number || *number < 1 || *number > 339999)
-        return UsageError("--norad needs a catalog number 1 to 339999, not \"" + *value + "\"");
-      cl.norad = static_cast<int>(*number);
-    } else if (name == "--location") {
-      const LocationRead read = ReadLocation(*value);
-      // Numbers outside the Earth are bad input, told by the command.
-      if (!read.location && !read.outOfRange) return UsageError("--location: " + read.error);
-      cl.location = *value;
-    } else if (name == "--log") {
-      if (value->empty()) return UsageError("--log needs a file name");
-      cl.logPath = *value;
-    } else if (name == "--export") {
-      const auto kinds = ParseExportList(*value);
-      if (!kinds) return UsageError("bad export list \"" + *value + "\"");
-      cl.exports = *kinds;
-      exportGiven = true;
-    } else if (name == "--snapshot") {
-      if (value->empty()) return UsageError("--snapshot needs a file name");
-      if (!EndsWithPng(*value)) return UsageError("--snapshot writes PNG: the name must end in .png, not \"" + *value + "\"");
-      cl.snapshotPath = *value;
-    } else if (name == "--channel") {
-      cl.channel = ChannelNamed(*value);
-      if (!cl.channel) return UsageError("--channel takes 0 to 36 or a name (see --help), not " + *value);
-    } else {
-      cl.record = ParseInteger(*value);
-      if (!cl.record) return UsageError("--record needs a whole number, not \"" + *value + "\"");
-    }
+    if (std::string error = option->take(p, value.value_or(std::string())); !error.empty())
+      return UsageError(std::move(error));
   }
+  CommandLine& cl = p.cl;
+  const bool exportGiven = p.exportGiven;
+  const bool import = p.import, archiveInfo = p.archiveInfo, query = p.query, passes = p.passes, sync = p.sync;
   if (exportGiven && !cl.snapshotPath.empty())
     return UsageError("--export and --snapshot do not go together");
   // The archive's commands: each goes with its own options only.

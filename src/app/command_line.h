@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tirvane {
@@ -66,6 +67,10 @@ std::optional<double> ParseCommandLineTime(std::string_view text);
 
 // args: the arguments after the program name.
 CommandLine ParseCommandLine(std::span<const std::string> args);
+
+// Every long option the command line takes, and whether it takes a value:
+// what --help, the manual and the completion must name.
+std::vector<std::pair<std::string_view, bool>> CommandLineOptions();
 
 // Parses a LIST of --export: comma-separated names, or "all".
 std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list);

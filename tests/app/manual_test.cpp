@@ -50,6 +50,23 @@ TEST(Manual, NamesEveryOptionOfHelpAndTheCommandLinePage) {
   EXPECT_EQ(Options(page), help);
 }
 
+// --help names every option the parser takes, and no other; the bash
+// completion offers each, and after one that takes a value completes no
+// option (a file, or nothing).
+TEST(Manual, HelpAndCompletionNameTheOptionsTheParserTakes) {
+  std::set<std::string> taken, valued;
+  for (const auto& [name, takesValue] : CommandLineOptions()) {
+    taken.insert(std::string(name));
+    if (takesValue) valued.insert(std::string(name));
+  }
+  EXPECT_EQ(Options(UsageText()), taken);
+  const std::string completion = ReadSource("data/tirvane-decoder.bash-completion");
+  EXPECT_EQ(Options(Section(completion, "compgen -W '--", "' --")), taken);
+  // The cases after an option name only options.
+  const std::set<std::string> completedValues = Options(Section(completion, "case $prev in", "esac"));
+  EXPECT_EQ(completedValues, valued);
+}
+
 TEST(Manual, ExitStatusesAreTheProgramsOwn) {
   const std::string statuses =
       Section(ReadSource("docs/tirvane-decoder.1"), ".SH EXIT STATUS", ".SH ENVIRONMENT");
