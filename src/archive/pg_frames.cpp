@@ -176,7 +176,7 @@ std::optional<std::int64_t> PgArchive::loadWindow(std::int64_t fromMs, std::int6
     const std::uint64_t hash = frame.hash = ContentHash(frame.bytes);
     ids.push_back(frame.id);
     frames_.push_back(std::move(frame));
-    window_.emplace(hash, &frames_.back());
+    window_.add(hash, &frames_.back());
   }
   if (ids.empty()) return next;
   // This station's receptions of them: a reception heard before (a live
@@ -195,7 +195,7 @@ void PgArchive::restartWindow() {
   heard_.clear();
   frames_.remove_if([](const KnownFrame& f) { return f.pending < 0 && f.timed; });
   for (KnownFrame& f : frames_)
-    if (f.timed) window_.emplace(f.hash, &f);
+    if (f.timed) window_.add(f.hash, &f);
   for (const Reception& r : receptions_)
     if (r.timeMs) heard_.emplace(r.frameId, *r.timeMs);
 }
@@ -215,10 +215,11 @@ void PgArchive::coverWindow(std::int64_t timeMs) {
 KnownFrame* PgArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs,
                                  bool& crowded) {
   coverWindow(timeMs);
-  const auto [first, last] = window_.equal_range(hash);
-  using It = decltype(first);
+  found_.clear();
+  window_.forEach(hash, [&](KnownFrame* frame) { found_.push_back(frame); });
+  using It = std::vector<KnownFrame*>::iterator;
   return store::NearestFrame<It, KnownFrame>(
-      first, last, [](It it) { return it->second; }, timeMs,
+      found_.begin(), found_.end(), [](It it) { return *it; }, timeMs,
       [&](const KnownFrame& frame) { return std::ranges::equal(frame.bytes, bytes); }, crowded);
 }
 
@@ -255,7 +256,7 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
                        static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash, ContentKey(bytes),
                        store::StationKeyOf(reception)});
     KnownFrame& known = frames_.back();
-    if (reception.timeMs) window_.emplace(hash, &known);
+    if (reception.timeMs) window_.add(hash, &known);
     else untimed_.emplace(hash, &known);
     NewFrame added{&known, kind, store::StationGiven(reception), std::nullopt};
     if (telemetry && record) {

@@ -223,7 +223,8 @@ class PgArchive final : public Archive {
   // Every frame the window holds, the batch's new frames and the source's
   // untimed ones.
   std::list<KnownFrame> frames_;
-  std::unordered_multimap<std::uint64_t, KnownFrame*> window_;
+  store::HashIndex<KnownFrame*> window_;
+  std::vector<KnownFrame*> found_;  // of one lookup
   std::unordered_multimap<std::uint64_t, KnownFrame*> untimed_;  // of this source
   // (frame, time) of this station's receptions around the window.
   struct PairHash {

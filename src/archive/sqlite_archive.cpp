@@ -472,7 +472,7 @@ void SqliteArchive::rollback() {
   dataVersion_ = -1;
   untimed_.clear();
   unfiled_ = {};
-  unfiledByKey_ = {};
+  unfiledByKey_.clear();
   filedSpans_.clear();
   tallies_.clear();
   lastTally_ = tallies_.end();

@@ -44,7 +44,7 @@ void SqliteArchive::fileKeys() {
   // Given back, not merely emptied: a large import's table would else be
   // cleared bucket by bucket at every later commit of a frame or two.
   unfiled_ = {};
-  unfiledByKey_ = {};
+  unfiledByKey_.clear();
 }
 
 bool SqliteArchive::spanFiled(std::int64_t span) {
@@ -73,9 +73,9 @@ KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::ui
       while (keys.step()) candidates_.push_back({keys.integer(0), 0, keys.integer(1) != 0, true});
       keys.reset();
     }
-    const auto [first, last] = unfiledByKey_.equal_range(NearKey(hash, span));
-    for (auto it = first; it != last; ++it)
-      if (unfiled_[it->second].hash == hash) found_.push_back(&unfiled_[it->second].frame);
+    unfiledByKey_.forEach(NearKey(hash, span), [&](std::size_t slot) {
+      if (unfiled_[slot].hash == hash) found_.push_back(&unfiled_[slot].frame);
+    });
   }
   for (KnownFrame& candidate : candidates_) {
     Statement& kept = statement(row.of(candidate.telemetry));
@@ -94,7 +94,7 @@ KnownFrame* SqliteArchive::findTimed(std::uint64_t hash, std::span<const std::ui
 
 void SqliteArchive::keepUnfiled(const KnownFrame& frame, std::uint64_t hash) {
   unfiled_.push_back({frame, hash});
-  unfiledByKey_.emplace(NearKey(hash, KeySpan(frame.timeMs)), unfiled_.size() - 1);
+  unfiledByKey_.add(NearKey(hash, KeySpan(frame.timeMs)), unfiled_.size() - 1);
 }
 
 // A frame's time moved earlier: its key goes with it.
@@ -112,13 +112,12 @@ void SqliteArchive::refile(KnownFrame& frame, std::uint64_t hash, std::int64_t t
     return;
   }
   if (KeySpan(frame.timeMs) == KeySpan(timeMs)) return;
-  for (auto [it, last] = unfiledByKey_.equal_range(NearKey(hash, KeySpan(frame.timeMs))); it != last; ++it) {
-    if (&unfiled_[it->second].frame != &frame) continue;
-    const std::size_t slot = it->second;
-    unfiledByKey_.erase(it);
-    unfiledByKey_.emplace(NearKey(hash, KeySpan(timeMs)), slot);
-    return;
-  }
+  std::optional<std::size_t> mine;
+  unfiledByKey_.forEach(NearKey(hash, KeySpan(frame.timeMs)), [&](std::size_t slot) {
+    if (&unfiled_[slot].frame == &frame) mine = slot;
+  });
+  if (mine && unfiledByKey_.remove(NearKey(hash, KeySpan(frame.timeMs)), *mine))
+    unfiledByKey_.add(NearKey(hash, KeySpan(timeMs)), *mine);
 }
 
 bool SqliteArchive::sameBytes(const KnownFrame& frame, std::span<const std::uint8_t> bytes) {

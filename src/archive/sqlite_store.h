@@ -309,7 +309,7 @@ class SqliteArchive final : public Archive {
     std::uint64_t hash;
   };
   std::deque<Unfiled> unfiled_;
-  std::unordered_multimap<std::uint64_t, std::size_t> unfiledByKey_;
+  store::HashIndex<std::size_t> unfiledByKey_;
   // Of the key table's days asked about in this transaction: which hold any.
   std::unordered_map<std::int64_t, bool> filedSpans_;
   // Untimed frames of the source being kept (only those are one frame).

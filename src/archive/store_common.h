@@ -79,6 +79,77 @@ Frame* NearestFrame(It first, It last, Frame* (*frameOf)(It), std::int64_t timeM
 // kMostHeld frames, so a log whose clock goes back (a station's clock that
 // starts again each day) loads each stretch once, not once a lap; past
 // that, the engine starts afresh.
+// Frames by a 64-bit hash, many to a hash, in one flat table probed in
+// line: a log's frames are mostly new, and a node-based table costs a
+// cache miss or more for each one added or asked for.
+template <typename V>
+class HashIndex {
+ public:
+  void add(std::uint64_t key, V value) {
+    if ((used_ + 1) * 10 > slots_.size() * 7) grow();
+    std::size_t at = home(key);
+    while (state_[at] == kFull) at = (at + 1) & (slots_.size() - 1);
+    if (state_[at] == kEmpty) ++used_;
+    slots_[at] = {key, std::move(value)};
+    state_[at] = kFull;
+    ++size_;
+  }
+  // Calls each(value) for every value added under the key.
+  template <typename Each>
+  void forEach(std::uint64_t key, Each&& each) const {
+    if (slots_.empty()) return;
+    for (std::size_t at = home(key); state_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1))
+      if (state_[at] == kFull && slots_[at].key == key) each(slots_[at].value);
+  }
+  // Takes out one entry of the key with this value; false when none.
+  bool remove(std::uint64_t key, const V& value) {
+    if (slots_.empty()) return false;
+    for (std::size_t at = home(key); state_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1))
+      if (state_[at] == kFull && slots_[at].key == key && slots_[at].value == value) {
+        state_[at] = kRemoved;
+        --size_;
+        return true;
+      }
+    return false;
+  }
+  // Emptied and its memory given back.
+  void clear() {
+    slots_ = {};
+    state_ = {};
+    used_ = size_ = 0;
+    shift_ = kFirstShift;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  enum : std::uint8_t { kEmpty, kFull, kRemoved };
+  struct Slot {
+    std::uint64_t key = 0;
+    V value{};
+  };
+  std::size_t home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> (64 - shift_));
+  }
+  // Twice as large (or as large, where removed entries make the room),
+  // the entries placed anew.
+  void grow() {
+    std::vector<Slot> slots = std::move(slots_);
+    std::vector<std::uint8_t> state = std::move(state_);
+    if (slots.empty() || size_ * 10 > slots.size() * 3) ++shift_;
+    slots_.assign(std::size_t{1} << shift_, Slot{});
+    state_.assign(slots_.size(), kEmpty);
+    used_ = size_ = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+      if (state[i] == kFull) add(slots[i].key, std::move(slots[i].value));
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint8_t> state_;
+  std::size_t used_ = 0, size_ = 0;  // used: full or removed
+  static constexpr int kFirstShift = 9;
+  int shift_ = kFirstShift;  // log2 of the table's size, once grown (first to 1024)
+};
+
 class FrameWindow {
  public:
   static constexpr std::size_t kMostHeld = 1 << 19;

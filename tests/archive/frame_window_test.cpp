@@ -2,6 +2,9 @@
 // loaded once while few frames are held, however the clock jumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "archive/store_common.h"
 
 namespace tirvane::store {
@@ -65,6 +68,44 @@ TEST(FrameWindow, StartsAfreshWhenItHoldsTooMany) {
   EXPECT_EQ(far.loads, (Loads{{10 * kAhead - kS, 10 * kAhead + kS + kAhead}}));
   // What was held before is forgotten: loaded again when needed.
   EXPECT_EQ(window.cover(0, 10).loads, (Loads{{-kS, kS + kAhead}}));
+}
+
+// The frames' index: every value of a key found, however many share it or
+// collide with it, through growth and removals.
+TEST(HashIndex, FindsEveryValueOfAKeyThroughGrowthAndRemovals) {
+  HashIndex<int> index;
+  std::multimap<std::uint64_t, int> want;
+  // Keys that collide often (a few hundred of them), values many.
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t key = static_cast<std::uint64_t>(i % 377) << 40;
+    index.add(key, i);
+    want.emplace(key, i);
+    if (i % 3 == 0) {
+      ASSERT_TRUE(index.remove(key, i));
+      want.erase(std::prev(want.upper_bound(key)));
+    }
+  }
+  EXPECT_FALSE(index.remove(5, 1));
+  EXPECT_EQ(index.size(), want.size());
+  for (std::uint64_t k = 0; k < 380; ++k) {
+    const std::uint64_t key = k << 40;
+    std::vector<int> got, expected;
+    index.forEach(key, [&](int v) { got.push_back(v); });
+    for (auto [at, end] = want.equal_range(key); at != end; ++at) expected.push_back(at->second);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << k;
+  }
+  // Emptied again and again (a live session's every second), it starts
+  // small each time.
+  for (int round = 0; round < 40; ++round) {
+    index.clear();
+    index.add(7, round);
+  }
+  int seen = 0;
+  index.forEach(7, [&](int v) { seen += v; });
+  EXPECT_EQ(seen, 39);
+  index.forEach(0, [&](int) { ++seen; });
+  EXPECT_EQ(seen, 39);
 }
 
 }  // namespace
