@@ -2,6 +2,7 @@
 // or, with --export, without one. The command line is parsed here, once,
 // and every command is dispatched from here: what needs no toolkit runs in
 // the program, the rest in the module that holds it.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,59 +15,97 @@
 #include "app/orbit_commands.h"
 #include "export/atomic_file.h"
 
+namespace {
+
+using tirvane::CommandLine;
+using Mode = CommandLine::Mode;
+
+// What a command needs before it runs.
+enum Needs : unsigned {
+  kNothing = 0,
+  kDecimalMark = 1,        // the locale's decimal mark (LC_NUMERIC), checked
+  kCleanUpOnSignals = 2,   // a temporary file it writes goes if it is stopped
+};
+
+// Each command once: the mode the command line gave, what it needs, and
+// how it runs (in the program, or in the module that holds it).
+struct Command {
+  Mode mode;
+  unsigned needs;
+  int (*run)(const CommandLine& cl, char decimalMark, int argc, char* argv[]);
+};
+
+const Command kCommands[] = {
+    {Mode::Help, kNothing,
+     [](const CommandLine&, char, int, char**) {
+       std::cout << tirvane::UsageText();
+       return 0;
+     }},
+    {Mode::Version, kNothing,
+     [](const CommandLine&, char, int, char**) {
+       std::cout << tirvane::VersionText();
+       return 0;
+     }},
+    {Mode::UsageError, kNothing,
+     [](const CommandLine& cl, char, int, char**) {
+       if (!cl.error.empty()) tirvane::Say(std::cerr, cl.error);
+       std::cerr << tirvane::HelpHint();
+       return tirvane::kExitUsage;
+     }},
+    {Mode::Export, kDecimalMark | kCleanUpOnSignals,
+     [](const CommandLine& cl, char mark, int, char**) {
+       return tirvane::RunHeadlessExport(cl, mark, std::cout, std::cerr);
+     }},
+    {Mode::Import, kCleanUpOnSignals,
+     [](const CommandLine& cl, char, int, char**) { return tirvane::RunImport(cl, std::cout, std::cerr); }},
+    {Mode::Sync, kNothing,
+     [](const CommandLine& cl, char, int, char**) { return tirvane::RunSync(cl, std::cout, std::cerr); }},
+    {Mode::ArchiveInfo, kNothing,
+     [](const CommandLine& cl, char, int, char**) { return tirvane::RunArchiveInfo(cl, std::cout, std::cerr); }},
+    {Mode::Query, kDecimalMark | kCleanUpOnSignals,
+     [](const CommandLine& cl, char mark, int, char**) { return tirvane::RunQuery(cl, mark, std::cout, std::cerr); }},
+    {Mode::Position, kDecimalMark,
+     [](const CommandLine& cl, char mark, int, char**) {
+       return tirvane::RunPosition(cl, mark, std::cout, std::cerr);
+     }},
+    {Mode::Passes, kDecimalMark,
+     [](const CommandLine& cl, char mark, int, char**) { return tirvane::RunPasses(cl, mark, std::cout, std::cerr); }},
+    {Mode::Live, kNothing,
+     [](const CommandLine& cl, char, int argc, char** argv) {
+       return tirvane::RunModuleCommand(tirvane::kLiveCommand, cl, argc, argv);
+     }},
+    {Mode::ServeSids, kNothing,
+     [](const CommandLine& cl, char, int argc, char** argv) {
+       return tirvane::RunModuleCommand(tirvane::kSidsCommand, cl, argc, argv);
+     }},
+    {Mode::Chart, kNothing,
+     [](const CommandLine& cl, char, int argc, char** argv) {
+       return tirvane::RunModuleCommand(tirvane::kChartCommand, cl, argc, argv);
+     }},
+    {Mode::Snapshot, kNothing,
+     [](const CommandLine& cl, char, int argc, char** argv) {
+       return tirvane::RunModuleCommand(tirvane::kSnapshotCommand, cl, argc, argv);
+     }},
+    {Mode::Window, kNothing,
+     [](const CommandLine& cl, char, int argc, char** argv) {
+       return tirvane::RunModuleCommand(tirvane::kWindowCommand, cl, argc, argv);
+     }},
+};
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  using tirvane::CommandLine;
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CommandLine commandLine = tirvane::ParseCommandLine(args);
-
-  switch (commandLine.mode) {
-    case CommandLine::Mode::Help:
-      std::cout << tirvane::UsageText();
-      return 0;
-    case CommandLine::Mode::Version:
-      std::cout << tirvane::VersionText();
-      return 0;
-    case CommandLine::Mode::UsageError:
-      if (!commandLine.error.empty()) tirvane::Say(std::cerr, commandLine.error);
-      std::cerr << tirvane::HelpHint();
-      return tirvane::kExitUsage;
-    case CommandLine::Mode::Export: {
-      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
-      if (!decimalMark) return tirvane::kExitFailure;
-      tirvane::RemoveTemporaryFilesOnSignals();
-      return tirvane::RunHeadlessExport(commandLine, *decimalMark, std::cout, std::cerr);
-    }
-    case CommandLine::Mode::Import:
-      tirvane::RemoveTemporaryFilesOnSignals();
-      return tirvane::RunImport(commandLine, std::cout, std::cerr);
-    case CommandLine::Mode::Sync:
-      return tirvane::RunSync(commandLine, std::cout, std::cerr);
-    case CommandLine::Mode::ArchiveInfo:
-      return tirvane::RunArchiveInfo(commandLine, std::cout, std::cerr);
-    case CommandLine::Mode::Query: {
-      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
-      if (!decimalMark) return tirvane::kExitFailure;
-      tirvane::RemoveTemporaryFilesOnSignals();
-      return tirvane::RunQuery(commandLine, *decimalMark, std::cout, std::cerr);
-    }
-    case CommandLine::Mode::Position:
-    case CommandLine::Mode::Passes: {
-      const auto decimalMark = tirvane::DecimalMarkOfEnvironment(std::cerr);
-      if (!decimalMark) return tirvane::kExitFailure;
-      return commandLine.mode == CommandLine::Mode::Position
-                 ? tirvane::RunPosition(commandLine, *decimalMark, std::cout, std::cerr)
-                 : tirvane::RunPasses(commandLine, *decimalMark, std::cout, std::cerr);
-    }
-    case CommandLine::Mode::Live:
-      return tirvane::RunModuleCommand(tirvane::kLiveCommand, commandLine, argc, argv);
-    case CommandLine::Mode::ServeSids:
-      return tirvane::RunModuleCommand(tirvane::kSidsCommand, commandLine, argc, argv);
-    case CommandLine::Mode::Chart:
-      return tirvane::RunModuleCommand(tirvane::kChartCommand, commandLine, argc, argv);
-    case CommandLine::Mode::Snapshot:
-      return tirvane::RunModuleCommand(tirvane::kSnapshotCommand, commandLine, argc, argv);
-    case CommandLine::Mode::Window:
-      return tirvane::RunModuleCommand(tirvane::kWindowCommand, commandLine, argc, argv);
+  const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const Command& c) { return c.mode == commandLine.mode; });
+  if (command == std::end(kCommands)) return tirvane::kExitUsage;
+  char decimalMark = '.';
+  if (command->needs & kDecimalMark) {
+    const auto mark = tirvane::DecimalMarkOfEnvironment(std::cerr);
+    if (!mark) return tirvane::kExitFailure;
+    decimalMark = *mark;
   }
-  return tirvane::kExitUsage;
+  if (command->needs & kCleanUpOnSignals) tirvane::RemoveTemporaryFilesOnSignals();
+  return command->run(commandLine, decimalMark, argc, argv);
 }
