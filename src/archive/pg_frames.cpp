@@ -250,7 +250,12 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
                       store::StationHundredths(reception.elevation),
                       store::StationHundredths(reception.illumination)};
 
-  if (!frame) {
+  const std::optional<std::int64_t> delay =
+      frame && reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
+  const store::ReceptionIs is = store::Judge(
+      frame != nullptr, delay, crowded, telemetry, [&] { return heard_.count({frame->id, *reception.timeMs}) > 0; },
+      [&] { return store::StationKeyOf(reception).precedes(frame->station); });
+  if (is == store::ReceptionIs::NewFrame) {
     frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
                        std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
                        static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash, ContentKey(bytes),
@@ -274,23 +279,14 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     ++counts_.receptions;
   } else {
     if (telemetry) ++counts_.keptRecords;
-    const std::optional<std::int64_t> delay =
-        reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
-    // The frame's time moves to an earlier reception, unless that would
-    // bring it within kSameFrameMs of another frame of the same bytes.
-    const bool moves = delay && *delay < 0 && !crowded;
-    if (delay && !moves && heard_.count({frame->id, *reception.timeMs})) return;
-    // A reception at the record's very time from another station: the
-    // station values of the one that precedes, whichever came first.
-    const bool earlier = moves || (delay && *delay == 0 && !crowded && telemetry &&
-                                   store::StationKeyOf(reception).precedes(frame->station));
+    if (is == store::ReceptionIs::HeardAlready) return;
     if (telemetry)
       if (auto more = store::WithStation(frame->heardBy, stationName_)) {
         if (frame->pending < 0) heardBy_.try_emplace(frame->id, frame->heardBy, "").first->second.second = *more;
         frame->heardBy = std::move(*more);
       }
     ++counts_.receptions;
-    if (earlier) {
+    if (is == store::ReceptionIs::Earlier) {
       // The record's station channels go with its time: one reception,
       // the earliest, gives both. (A record not written yet counts in its
       // span as it is written.)

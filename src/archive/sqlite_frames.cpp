@@ -314,7 +314,12 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
       if (sameBytes(it->second, bytes)) frame = &it->second;
   }
 
-  if (!frame) {
+  const std::optional<std::int64_t> delay =
+      frame && reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
+  const store::ReceptionIs is = store::Judge(
+      frame != nullptr, delay, crowded, telemetry, [&] { return heardAlready(*frame, *delay); },
+      [&] { return precedesFirst(*frame, reception); });
+  if (is == store::ReceptionIs::NewFrame) {
     Values values;
     if (telemetry && record) {
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
@@ -335,19 +340,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
   }
 
   if (telemetry) ++counts_.keptRecords;
-  const std::optional<std::int64_t> delay =
-      reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
-  // The frame's time moves to an earlier reception, unless that would bring
-  // it within kSameFrameMs of another frame of the same bytes: frames of
-  // one content stay that far apart, which the PostgreSQL archive's
-  // constraint holds too.
-  const bool moves = delay && *delay < 0 && !crowded;
-  // Untimed copies in one log are receptions of their own.
-  if (delay && !moves && heardAlready(*frame, *delay)) return;
-  // A reception at the record's very time from another station: the
-  // station values of the one that precedes, whichever came first.
-  const bool earlier =
-      moves || (delay && *delay == 0 && !crowded && telemetry && precedesFirst(*frame, reception));
+  if (is == store::ReceptionIs::HeardAlready) return;
   if (telemetry) {
     // The record names every station that heard it.
     Statement& heardBy = statement("SELECT heard_by FROM telemetry WHERE id = ?1");
@@ -358,7 +351,7 @@ void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes
       statement("UPDATE telemetry SET heard_by = ?2 WHERE id = ?1").bind(1, frame->id).bind(2, stationSetId(*more)).run();
   }
   ++counts_.receptions;
-  if (earlier) {
+  if (is == store::ReceptionIs::Earlier) {
     moveEarlier(*frame, hash, reception);
     return;
   }
