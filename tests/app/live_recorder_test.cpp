@@ -566,13 +566,19 @@ private:
     auto program = record({});
     QTcpSocket* peer = accept();
     QVERIFY(peer);
-    QProcess probe;
-    probe.start(ss, {QStringLiteral("-tnoH"), QStringLiteral("state"), QStringLiteral("established"),
-                     QStringLiteral("( dport = :%1 )").arg(server.serverPort())});
-    QVERIFY(probe.waitForFinished(10000));
-    const QString line = QString::fromLocal8Bit(probe.readAllStandardOutput());
-    const auto timer = QRegularExpression(QStringLiteral("timer:\\(keepalive,(?:(\\d+)min)?(\\d+)(m?s)"))
-                           .match(line);
+    // The recorder sets the probes once it sees the connection made, a
+    // moment after our accept: asked until they show, for a few seconds.
+    QString line;
+    QRegularExpressionMatch timer;
+    for (int attempt = 0; attempt < 50 && !timer.hasMatch(); ++attempt) {
+      if (attempt > 0) QTest::qWait(100);
+      QProcess probe;
+      probe.start(ss, {QStringLiteral("-tnoH"), QStringLiteral("state"), QStringLiteral("established"),
+                       QStringLiteral("( dport = :%1 )").arg(server.serverPort())});
+      QVERIFY(probe.waitForFinished(10000));
+      line = QString::fromLocal8Bit(probe.readAllStandardOutput());
+      timer = QRegularExpression(QStringLiteral("timer:\\(keepalive,(?:(\\d+)min)?(\\d+)(m?s)")).match(line);
+    }
     QVERIFY2(timer.hasMatch(), qPrintable(line));
     const double seconds = timer.captured(1).toDouble() * 60 +
                            timer.captured(2).toDouble() / (timer.captured(3) == "ms" ? 1000 : 1);
