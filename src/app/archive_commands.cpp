@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/station_settings.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
@@ -39,10 +40,7 @@ std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std
 
 }  // namespace
 
-std::string StationOf(const CommandLine& cl) {
-  if (cl.station) return *cl.station;
-  return StationName(ReadConfiguration().station);
-}
+std::string StationOf(const CommandLine& cl) { return ResolveStation(cl, ReadConfiguration()).name; }
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const auto archive = OpenArchive(cl, ArchiveUse::Keep, err);

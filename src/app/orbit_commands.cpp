@@ -1,3 +1,4 @@
+#include "app/station_settings.h"
 #include "app/orbit_commands.h"
 
 #include <sys/stat.h>
@@ -96,39 +97,31 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
   const std::string confName = ConfigurationFileName();
 
   // The station's place first: it is quickest to get wrong.
-  std::string placeText = cl.location;
-  std::string placeOrigin = "--location";
-  if (placeText.empty()) {
-    placeText = config.location;
-    placeOrigin = confName + ": LOCATION";
-  }
-  if (placeText.empty()) {
+  const StationSettings station = ResolveStation(cl, config);
+  if (station.placeText.empty()) {
     Say(err,
         "where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), or LOCATION= in ",
         confName);
     return std::nullopt;
   }
-  const LocationRead place = ReadLocation(placeText);
-  if (!place.location) {
-    Say(err, placeOrigin, ": ", place.error);
+  if (!station.place) {
+    Say(err, station.placeError);
     return std::nullopt;
   }
-
-  const NoradRead norad = NoradOf(cl.norad, config, confName);
-  if (!norad.error.empty()) {
-    Say(err, norad.error);
+  if (!station.noradError.empty()) {
+    Say(err, station.noradError);
     return std::nullopt;
   }
 
   std::string where = cl.tlePath;
   const auto sets = cl.tlePath.empty() ? ArchivedSets(cl, err, where) : ReadElementFile(cl.tlePath, err);
   if (!sets) return std::nullopt;
-  SatellitePick pick = PickSatellite(*sets, norad.norad, where);
+  SatellitePick pick = PickSatellite(*sets, station.norad, where);
   if (!pick.error.empty()) {
     Say(err, pick.error);
     return std::nullopt;
   }
-  return Track(std::move(pick.sets), *place.location);
+  return Track(std::move(pick.sets), *station.place);
 }
 
 std::string SecondsTimeText(double unixMs) {

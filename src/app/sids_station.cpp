@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/archive_commands.h"
 #include "app/configuration.h"
+#include "app/station_settings.h"
 #include "archive/archive.h"
-#include "orbit/observer.h"
 
 namespace tirvane {
 
@@ -16,28 +15,25 @@ std::vector<std::string> SidsUrlsOf(const CommandLine& cl) {
 }
 
 std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why) {
-  const Configuration config = ReadConfiguration();
-  SidsStation station;
-  station.name = StationOf(cl);
-  const NoradRead norad = NoradOf(cl.norad, config, ConfigurationFileName());
-  if (!norad.error.empty() || !norad.norad) {
-    why = norad.error.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
-                              : norad.error;
+  const StationSettings settings = ResolveStation(cl, ReadConfiguration());
+  if (!settings.noradError.empty() || !settings.norad) {
+    why = settings.noradError.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
+                                      : settings.noradError;
     return std::nullopt;
   }
-  station.norad = *norad.norad;
-  const std::string place = cl.location.empty() ? config.location : cl.location;
-  if (place.empty()) {
+  if (settings.placeText.empty()) {
     why = "SiDS reports name the station's place: give --location LAT,LON[,ALT_M] or LOCATION= in conf.ini";
     return std::nullopt;
   }
-  const LocationRead read = ReadLocation(place);
-  if (!read.location) {
-    why = (cl.location.empty() ? "conf.ini: LOCATION: " : "--location: ") + read.error;
+  if (!settings.place) {
+    why = settings.placeError;
     return std::nullopt;
   }
-  station.longitude = read.location->longitudeDeg;
-  station.latitude = read.location->latitudeDeg;
+  SidsStation station;
+  station.name = settings.name;
+  station.norad = *settings.norad;
+  station.longitude = settings.place->longitudeDeg;
+  station.latitude = settings.place->latitudeDeg;
   return station;
 }
 

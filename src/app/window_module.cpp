@@ -17,6 +17,7 @@
 #include "app/modules.h"
 #include "app/sids_station.h"
 #include "app/startup.h"
+#include "app/station_settings.h"
 #include "archive/archive.h"
 #include "core/decimal_mark.h"
 #include "core/qt_messages.h"
@@ -100,16 +101,15 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   const tirvane::Configuration config = tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   // What it opens and receives is kept in the archive (File > Keep in
   // Archive).
+  // The station: the window's own setting of the place wins over
+  // conf.ini's, --location over both.
+  const tirvane::StationSettings station =
+      tirvane::ResolveStation(*commandLine, config, tirvane::Settings().stationLocation().toStdString());
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
-                    commandLine->station ? *commandLine->station : tirvane::StationName(config.station));
-  // Where the satellite is: the window's own setting of the place wins
-  // over conf.ini's, --location over both.
-  QString location = QString::fromStdString(commandLine->location);
-  if (location.isEmpty()) location = tirvane::Settings().stationLocation();
-  if (location.isEmpty()) location = QString::fromStdString(config.location);
-  const tirvane::NoradRead norad = tirvane::NoradOf(commandLine->norad, config, "conf.ini");
-  window.setUpOrbit(location, norad.norad, commandLine->tlePath);
-  if (!norad.error.empty()) window.model().setStatus(QString::fromLocal8Bit(norad.error.c_str()));
+                    station.name);
+  window.setUpOrbit(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
+  if (!station.noradError.empty())
+    window.model().setStatus(QString::fromLocal8Bit(station.noradError.c_str()));
   // What a live session hears goes to the SiDS servers too: --sids, else
   // File > SiDS Servers..., else SIDS= in conf.ini.
   window.setSidsQueues(tirvane::SidsQueueFolder());
