@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/configuration.h"
+#include "app/station_settings.h"
 #include "archive/archive.h"
 #include <unistd.h>
 #include "temp_dir.h"
@@ -136,6 +137,51 @@ TEST(Configuration, NoradIsACatalogNumberOrAnError) {
     else
       EXPECT_EQ(read.error, "") << c.written;
   }
+}
+
+}  // namespace
+}  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+// The station's place and name come from the first that gives them: the
+// command line, the window's own setting, conf.ini; a bad one is an error
+// naming where it came from, never passed over for the next.
+TEST(StationSettings, TheFirstThatGivesAValueDecidesAndABadOneIsNamed) {
+  struct Case {
+    std::string given, window, written;
+    std::string placeText, origin;
+    bool read;
+  };
+  const std::string conf = ConfigurationFileName() + ": LOCATION";
+  const Case cases[] = {
+      {"", "", "", "", "", false},
+      {"", "", "JO62qm", "JO62qm", conf, true},
+      {"", "52.5,13.4", "JO62qm", "52.5,13.4", "Station Location", true},
+      {"JN58", "52.5,13.4", "JO62qm", "JN58", "--location", true},
+      {"", "", "95,13", "95,13", conf, false},           // bad, and nothing taken instead
+      {"", "nowhere", "JO62qm", "nowhere", "Station Location", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given + "|" + c.window + "|" + c.written);
+    CommandLine cl;
+    cl.location = c.given;
+    Configuration config;
+    ApplyConfigurationLine("LOCATION = " + c.written, config);
+    ApplyConfigurationLine("STATION = DK0ABC", config);
+    const StationSettings s = ResolveStation(cl, config, c.window);
+    EXPECT_EQ(s.placeText, c.placeText);
+    EXPECT_EQ(s.placeOrigin, c.origin);
+    EXPECT_EQ(s.place.has_value(), c.read);
+    if (!c.placeText.empty() && !c.read) {
+      EXPECT_EQ(s.placeError.rfind(c.origin + ": ", 0), 0u) << s.placeError;
+    }
+    EXPECT_EQ(s.name, "DK0ABC");
+  }
+  CommandLine named;
+  named.station = "OE1XYZ";
+  EXPECT_EQ(ResolveStation(named, Configuration{}).name, "OE1XYZ");
 }
 
 }  // namespace
