@@ -125,6 +125,31 @@ std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes) {
   return head <= bytes.size() ? head : 0;
 }
 
+SourceTransaction::SourceTransaction(Archive& archive, const ArchiveSource& source) : archive_(archive) {
+  try {
+    begun_ = archive.beginSource(source);
+  } catch (...) {
+    try {
+      archive.abandonSource();
+    } catch (...) {  // forgotten all the same: nothing of it was committed
+    }
+    throw;
+  }
+}
+
+SourceTransaction::~SourceTransaction() {
+  if (!begun_ || ended_) return;
+  try {
+    archive_.abandonSource();
+  } catch (...) {  // forgotten all the same: nothing of it was committed
+  }
+}
+
+void SourceTransaction::commit() {
+  archive_.commitSource();
+  ended_ = true;
+}
+
 MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
                            std::int64_t toMs, int pixels) {
   MissionDrawing drawing;

@@ -198,6 +198,26 @@ struct MissionDrawing {
 MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
                            std::int64_t toMs, int pixels);
 
+// Keeping one source as one transaction, as SOCI's `transaction`: begun
+// when made, kept by commit(), forgotten when it goes without one (an error
+// thrown past it, a log not read whole), whoever returns or throws.
+class SourceTransaction {
+ public:
+  SourceTransaction(Archive& archive, const ArchiveSource& source);
+  ~SourceTransaction();
+  SourceTransaction(const SourceTransaction&) = delete;
+  SourceTransaction& operator=(const SourceTransaction&) = delete;
+
+  // False when the archive holds this log from this station already:
+  // nothing to keep, nothing to commit.
+  bool begun() const { return begun_; }
+  void commit();
+
+ private:
+  Archive& archive_;
+  bool begun_ = false, ended_ = false;
+};
+
 // How many of a frame's first bytes are its AX.25 head (addresses, control
 // and, where the frame has one, protocol byte), which the archive keeps
 // once for all the frames that share it; 0 when the frame has no

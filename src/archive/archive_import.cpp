@@ -164,7 +164,8 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
   // of the two then goes first.
   for (int attempt = 1;; ++attempt) {
     try {
-      if (!archive.beginSource({ArchiveSource::Kind::Log, station, path, hash, size, {}})) {
+      SourceTransaction kept(archive, {ArchiveSource::Kind::Log, station, path, hash, size, {}});
+      if (!kept.begun()) {
         outcome.alreadyKept = true;
         return outcome;
       }
@@ -174,16 +175,14 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
       session.beginRunForSinkOnly();  // every telemetry frame, however many, straight to the archive
       const FileOutcome read = session.decodeLogFile(path);
       if (!read.ok()) {
-        archive.abandonSource();
         outcome.ok = false;
         outcome.error = path + ": " + read.reason + "; nothing of it was kept";
         return outcome;
       }
-      archive.commitSource();
+      kept.commit();
       outcome.counts = archive.counts();
       return outcome;
     } catch (const ArchiveError& error) {
-      archive.abandonSource();
       if (error.tryAgain() && attempt < 6) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt + std::rand() % 200));
         continue;

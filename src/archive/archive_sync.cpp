@@ -38,7 +38,8 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
       if (!IsStationName(source.station))
         throw ArchiveError("the station's name is not one this program keeps (not UTF-8, or with \";\", \",\", "
                            "tabs or line breaks)");
-      if (!to.beginSource(source)) {  // the same log, kept by TO itself
+      SourceTransaction copy(to, source);
+      if (!copy.begun()) {  // the same log, kept by TO itself
         ++outcome.sourcesThere;
         continue;
       }
@@ -50,10 +51,9 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
                           to.addFrame(kind, bytes, reception, record);
                           if (!log && ++sent % kLiveStep == 0) to.flush();
                         });
-      to.commitSource();
+      copy.commit();
     } catch (const ArchiveError& error) {
       // One source that cannot be copied holds up none of the others.
-      to.abandonSource();
       outcome.failures.push_back(source.station + " " + source.name + ": " + error.what());
       continue;
     }

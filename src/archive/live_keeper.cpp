@@ -48,11 +48,10 @@ bool LiveKeeper::flush() {
     // The session's source is made with its first kept frame, and found
     // again by its origin after a failure.
     if (source_.origin.empty()) source_.origin = SessionOrigin(archive_);
-    archive_.beginSource(source_);
+    SourceTransaction keeping(archive_, source_);
     for (const HeardFrame& w : waiting_) archive_.addFrame(w.kind, w.bytes, w.reception, w.record ? &*w.record : nullptr);
-    archive_.commitSource();
+    keeping.commit();
   } catch (const ArchiveError& error) {
-    archive_.abandonSource();
     error_ = error.what();
     return false;
   }

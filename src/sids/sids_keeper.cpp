@@ -56,7 +56,7 @@ std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::strin
     const std::string origin = archive_.identity() + "/sids/" + run_ + "/" + day + "/" + station;
     if (source.origin != origin) source = {origin, 1};
     try {
-      archive_.beginSource({ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin});
+      SourceTransaction keeping(archive_, {ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin});
       std::uint64_t next = source.next;
       for (const std::size_t i : reports) {
         const Checked& c = batch[i];
@@ -67,12 +67,11 @@ std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::strin
         reception.offset = next++;
         archive_.addFrame(c.kind, c.report.frame, reception, c.kind == FrameKind::Telemetry ? &c.record : nullptr);
       }
-      archive_.commitSource();
+      keeping.commit();
       source.next = next;
       for (const std::size_t i : reports) kept[i] = true;
       kept_ += reports.size();
     } catch (const ArchiveError& error) {
-      archive_.abandonSource();
       why = std::string("the archive could not keep it: ") + error.what();
     }
   }

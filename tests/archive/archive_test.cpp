@@ -287,6 +287,39 @@ void ExpectLevelsAreTheRecords(Archive& archive) {
   }
 }
 
+// A source kept as one transaction: what goes out of scope without a
+// commit, or under an error thrown past it, is forgotten whole; a log kept
+// already is not begun again.
+TEST_P(BothEngines, ASourceTransactionKeepsOnlyWhatItCommits) {
+  ArchiveFixture f(GetParam());
+  const auto keep = [&](const std::string& name, unsigned uptime, bool commit) {
+    SourceTransaction kept(*f.archive, {ArchiveSource::Kind::Log, "A", name, 1000 + uptime, 10, {}});
+    if (!kept.begun()) return false;
+    LogBuilder log;
+    log.binaryTime(kTodayMs + uptime * 1000).frame(TelemetryFrame({.uptime = uptime}));
+    ArchiveFrameSink sink(*f.archive);
+    DecoderSession session;
+    session.setFrameSink(&sink);
+    session.beginRun(true);
+    session.decodeLogBytes(log.bytes());
+    if (commit) kept.commit();
+    return true;
+  };
+  EXPECT_TRUE(keep("dropped.kss", 1, false));
+  EXPECT_THROW(
+      {
+        SourceTransaction kept(*f.archive, {ArchiveSource::Kind::Log, "A", "thrown.kss", 2000, 10, {}});
+        throw ArchiveError("a failure on the way");
+      },
+      ArchiveError);
+  EXPECT_TRUE(keep("kept.kss", 3, true));
+  EXPECT_FALSE(keep("kept.kss", 3, true));  // the same log again: there already
+  std::vector<std::int64_t> times;
+  f.archive->queryTelemetry({}, [&](const ArchivedRecord& r) { times.push_back(r.timeMs); });
+  EXPECT_EQ(times, (std::vector<std::int64_t>{static_cast<std::int64_t>(kTodayMs + 3000)}));
+  EXPECT_EQ(f.integrity(), "ok");
+}
+
 // ALPHA hears a pass 3 s before BRAVO; CHARLIE (without station values)
 // and DELTA (pointing lower) at the very times ALPHA does. Whatever the
 // order the four logs are kept in, a record is one reception, its time and
