@@ -153,6 +153,7 @@ struct Parsing {
 struct Option {
   std::string_view name;
   bool takesValue;
+  std::string_view help;  // its lines of --help, in the table's order
   std::string (*take)(Parsing& p, const std::string& value);
 };
 
@@ -192,16 +193,11 @@ std::string TakeTime(std::string_view option, const std::string& value, std::opt
 }
 
 const Option kOptions[] = {
-    {"--verbose", false, [](Parsing& p, const std::string&) { p.cl.verbose = true; return std::string(); }},
-    {"--once", false, [](Parsing& p, const std::string&) { p.cl.once = true; return std::string(); }},
-    {"--time-axis", false, [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
-    {"--import", false, [](Parsing& p, const std::string&) { p.import = true; return std::string(); }},
-    {"--archive-info", false, [](Parsing& p, const std::string&) { p.archiveInfo = true; return std::string(); }},
-    {"--passes", false, [](Parsing& p, const std::string&) { p.passes = true; return std::string(); }},
-    {"--sync", false, [](Parsing& p, const std::string&) { p.sync = true; return std::string(); }},
-    {"--computed-position", false,
-     [](Parsing& p, const std::string&) { p.cl.computedPosition = true; return std::string(); }},
     {"--export", true,
+     "  --export LIST    write exports beside the last FILE, without a window:\n"
+     "                   a comma-separated choice of csv, mag, tlm (exports) and\n"
+     "                   beacons, experiments, images, dump (text panes),\n"
+     "                   or all for all seven\n",
      [](Parsing& p, const std::string& v) {
        const auto kinds = ParseExportList(v);
        if (!kinds) return "bad export list \"" + v + "\"";
@@ -210,11 +206,18 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--record", true,
+     "  --record N       record shown (TLM report, snapshot; default 1)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.record = ParseInteger(v);
        return p.cl.record ? std::string() : "--record needs a whole number, not \"" + v + "\"";
      }},
+    {"--verbose", false,
+     "  --verbose        with --export: the whole decode report of every FILE\n"
+     "                   (a one-line summary per FILE is always printed)\n",
+     [](Parsing& p, const std::string&) { p.cl.verbose = true; return std::string(); }},
     {"--snapshot", true,
+     "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
+     "                   works without a display\n",
      [](Parsing& p, const std::string& v) {
        if (v.empty()) return std::string("--snapshot needs a file name");
        if (!EndsWithPng(v)) return "--snapshot writes PNG: the name must end in .png, not \"" + v + "\"";
@@ -222,24 +225,45 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--channel", true,
+     "  --channel I      channel charted in the snapshot, by number or name\n",
      [](Parsing& p, const std::string& v) {
        p.cl.channel = ChannelNamed(v);
        return p.cl.channel ? std::string() : "--channel takes 0 to 36 or a name (see --help), not " + v;
      }},
-    {"--live", true, [](Parsing& p, const std::string& v) { return TakeServer("--live", v, p.cl.live); }},
-    {"--connect", true, [](Parsing& p, const std::string& v) { return TakeServer("--connect", v, p.cl.connect); }},
+    {"--live", true,
+     "  --live HOST:PORT receive frames from a KISS TCP server (Dire Wolf,\n"
+     "                   gr-satellites) and print a line per record and\n"
+     "                   pane line as it comes, without a window\n",
+     [](Parsing& p, const std::string& v) { return TakeServer("--live", v, p.cl.live); }},
     {"--log", true,
+     "  --log FILE       with --live: append every frame received to FILE\n",
      [](Parsing& p, const std::string& v) {
        p.cl.logPath = v;
        return NeedsFileName("--log", v);
      }},
+    {"--once", false,
+     "  --once           with --live: end when the server closes the\n"
+     "                   connection instead of connecting again\n",
+     [](Parsing& p, const std::string&) { p.cl.once = true; return std::string(); }},
+    {"--connect", true,
+     "  --connect HOST:PORT  open the window connected to a KISS TCP server\n",
+     [](Parsing& p, const std::string& v) { return TakeServer("--connect", v, p.cl.connect); }},
     {"--chart", true,
+     "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF;\n"
+     "                   with --archive and no FILE, the archive over the mission\n",
      [](Parsing& p, const std::string& v) {
        p.cl.chartPath = v;
        return NeedsFileName("--chart", v);
      }},
-    {"--channels", true, [](Parsing& p, const std::string& v) { return TakeChannels("--channels", v, p.cl.channels); }},
+    {"--channels", true,
+     "  --channels LIST  channels charted, by number or name (see below), comma\n"
+     "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n",
+     [](Parsing& p, const std::string& v) { return TakeChannels("--channels", v, p.cl.channels); }},
+    {"--time-axis", false,
+     "  --time-axis      records at their reception time (UTC)\n",
+     [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
     {"--range", true,
+     "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n",
      [](Parsing& p, const std::string& v) {
        const auto comma = v.find(',');
        const std::string fromText = v.substr(0, comma);
@@ -252,12 +276,14 @@ const Option kOptions[] = {
        p.cl.rangeText = {fromText, toText};
        return std::string();
      }},
-    {"--archive", true,
-     [](Parsing& p, const std::string& v) {
-       p.cl.archivePath = v;
-       return NeedsFileName("--archive", v);
-     }},
+    {"--import", false,
+     "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
+     "                   archive, one log at a time, each whole or not at all\n",
+     [](Parsing& p, const std::string&) { p.import = true; return std::string(); }},
     {"--station", true,
+     "  --station NAME   the station that heard them (default: STATION= in\n"
+     "                   conf.ini, else this computer's name); with --query:\n"
+     "                   the records it heard\n",
      [](Parsing& p, const std::string& v) {
        // A name goes into CSV fields and lists joined by ",".
        if (!IsStationName(v))
@@ -265,19 +291,47 @@ const Option kOptions[] = {
        p.cl.station = v;
        return std::string();
      }},
+    {"--archive", true,
+     "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
+     "                   archive.sqlite), or a team's PostgreSQL database:\n"
+     "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
+     "                   ~/.pgpass or PGPASSWORD); with --live: keep every\n"
+     "                   frame in it as it comes; the window keeps what it\n"
+     "                   opens in it\n",
+     [](Parsing& p, const std::string& v) {
+       p.cl.archivePath = v;
+       return NeedsFileName("--archive", v);
+     }},
+    {"--archive-info", false,
+     "  --archive-info   what the archive holds\n",
+     [](Parsing& p, const std::string&) { p.archiveInfo = true; return std::string(); }},
     {"--query", true,
+     "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
+     "                   time, stations, then the CHANNELS (as for --channels)\n",
      [](Parsing& p, const std::string& v) {
        p.query = true;
        return TakeChannels("--query", v, p.cl.channels);
      }},
     {"--out", true,
+     "  --out FILE       with --query: write FILE instead of standard output\n",
      [](Parsing& p, const std::string& v) {
        p.cl.outPath = v;
        return NeedsFileName("--out", v);
      }},
-    {"--position", true, [](Parsing& p, const std::string& v) { return TakeTime("--position", v, p.cl.positionTime); }},
-    {"--from", true, [](Parsing& p, const std::string& v) { return TakeTime("--from", v, p.cl.from); }},
+    {"--position", true,
+     "  --position TIME  where the satellite is seen at TIME (YYYY-MM-DD HH:MM:SS,\n"
+     "                   UTC): TIME;azimuth;elevation;range_km;sunlit\n",
+     [](Parsing& p, const std::string& v) { return TakeTime("--position", v, p.cl.positionTime); }},
+    {"--passes", false,
+     "  --passes         the coming passes, one a line: AOS;LOS;time of the\n"
+     "                   highest elevation;highest elevation;azimuth at AOS;\n"
+     "                   azimuth at LOS\n",
+     [](Parsing& p, const std::string&) { p.passes = true; return std::string(); }},
+    {"--from", true,
+     "  --from TIME      with --passes: from TIME instead of now\n",
+     [](Parsing& p, const std::string& v) { return TakeTime("--from", v, p.cl.from); }},
     {"--days", true,
+     "  --days N         with --passes: over N days (default 1)\n",
      [](Parsing& p, const std::string& v) {
        const auto number = ParseDecimal(v);
        if (!number || *number <= 0 || *number > 366)
@@ -286,6 +340,7 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--min-elevation", true,
+     "  --min-elevation DEG  with --passes: above DEG degrees (default 0)\n",
      [](Parsing& p, const std::string& v) {
        const auto number = ParseDecimal(v);
        if (!number || *number < -90 || *number > 90)
@@ -294,11 +349,16 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--tle", true,
+     "  --tle FILE       the satellite's two- or three-line element sets\n"
+     "                   (default: those kept in the archive)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.tlePath = v;
        return NeedsFileName("--tle", v);
      }},
     {"--norad", true,
+     "  --norad N        the satellite's catalog number in FILE (default:\n"
+     "                   NORAD= in conf.ini, else the only one, else the one\n"
+     "                   named like TIRVANE)\n",
      [](Parsing& p, const std::string& v) {
        const auto number = ParseInteger(v);
        if (!number || *number < 1 || *number > 339999)
@@ -307,6 +367,9 @@ const Option kOptions[] = {
        return std::string();
      }},
     {"--location", true,
+     "  --location PLACE the station: LAT,LON[,ALT_M] in degrees (north and east\n"
+     "                   positive) and metres, or a Maidenhead locator\n"
+     "                   (default: LOCATION= in conf.ini)\n",
      [](Parsing& p, const std::string& v) {
        const LocationRead read = ReadLocation(v);
        // Numbers outside the Earth are bad input, told by the command.
@@ -314,7 +377,25 @@ const Option kOptions[] = {
        p.cl.location = v;
        return std::string();
      }},
+    {"--computed-position", false,
+     "  --computed-position  with --export: azimuth, elevation and illumination\n"
+     "                   computed where the log has none\n",
+     [](Parsing& p, const std::string&) { p.cl.computedPosition = true; return std::string(); }},
+    {"--sids", true,
+     "  --sids URL       with --live and the window: send every frame of the\n"
+     "                   satellite heard to this SiDS server (repeatable; also\n"
+     "                   SIDS= in conf.ini), with the station's name and place\n",
+     [](Parsing& p, const std::string& v) {
+       if (!v.starts_with("http://") && !v.starts_with("https://"))
+         return "--sids needs an http:// or https:// URL, not \"" + v + "\"";
+       if (v.find_first_of(" \t\r\n") != std::string::npos)
+         return "--sids needs a URL without blanks, not \"" + v + "\"";
+       p.cl.sidsUrls.push_back(v);
+       return std::string();
+     }},
     {"--serve-sids", true,
+     "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
+     "                   and keep the satellite's frames (--norad) in the archive\n",
      [](Parsing& p, const std::string& v) {
        // [HOST:]PORT
        const bool hostGiven = v.find(':') != std::string::npos;
@@ -324,15 +405,11 @@ const Option kOptions[] = {
        p.cl.serveSids = std::move(at);
        return std::string();
      }},
-    {"--sids", true,
-     [](Parsing& p, const std::string& v) {
-       if (!v.starts_with("http://") && !v.starts_with("https://"))
-         return "--sids needs an http:// or https:// URL, not \"" + v + "\"";
-       if (v.find_first_of(" \t\r\n") != std::string::npos)
-         return "--sids needs a URL without blanks, not \"" + v + "\"";
-       p.cl.sidsUrls.push_back(v);
-       return std::string();
-     }},
+    {"--sync", false,
+     "  --sync FROM TO   copy what archive TO lacks of archive FROM (files or\n"
+     "                   postgresql:// addresses); run again, it copies only\n"
+     "                   what is new\n",
+     [](Parsing& p, const std::string&) { p.sync = true; return std::string(); }},
 };
 
 }  // namespace
@@ -509,91 +586,30 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
 }
 
 std::string UsageText() {
-  return "Usage: tirvane-decoder [--connect HOST:PORT] [--archive PATH] [--station NAME] [FILE...]\n"
-         "       tirvane-decoder --export LIST [--record N] [--verbose] [--computed-position] FILE...\n"
-         "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
-         "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
-         "                       [--sids URL [--location PLACE] [--norad N]]\n"
-         "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
-         "                       [--range FROM,TO] FILE...\n"
-         "       tirvane-decoder --chart OUT --archive PATH [--channels LIST] [--range FROM,TO]\n"
-         "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
-         "       tirvane-decoder --archive-info [--archive PATH]\n"
-         "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"
-         "                       [--archive PATH] [--out FILE]\n"
-         "       tirvane-decoder --position TIME [--tle FILE] [--norad N] [--location PLACE]\n"
-         "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
-         "                       [--tle FILE] [--norad N] [--location PLACE]\n"
-         "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
-         "       tirvane-decoder --sync FROM TO\n"
-         "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
-         "the FILEs opened as in File > Open, keeping what it opens and receives in\n"
-         "the mission archive (File > Keep in Archive).\n"
-         "\n"
-         "  --export LIST    write exports beside the last FILE, without a window:\n"
-         "                   a comma-separated choice of csv, mag, tlm (exports) and\n"
-         "                   beacons, experiments, images, dump (text panes),\n"
-         "                   or all for all seven\n"
-         "  --record N       record shown (TLM report, snapshot; default 1)\n"
-         "  --verbose        with --export: the whole decode report of every FILE\n"
-         "                   (a one-line summary per FILE is always printed)\n"
-         "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
-         "                   works without a display\n"
-         "  --channel I      channel charted in the snapshot, by number or name\n"
-         "  --live HOST:PORT receive frames from a KISS TCP server (Dire Wolf,\n"
-         "                   gr-satellites) and print a line per record and\n"
-         "                   pane line as it comes, without a window\n"
-         "  --log FILE       with --live: append every frame received to FILE\n"
-         "  --once           with --live: end when the server closes the\n"
-         "                   connection instead of connecting again\n"
-         "  --connect HOST:PORT  open the window connected to a KISS TCP server\n"
-         "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF;\n"
-         "                   with --archive and no FILE, the archive over the mission\n"
-         "  --channels LIST  channels charted, by number or name (see below), comma\n"
-         "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n"
-         "  --time-axis      records at their reception time (UTC)\n"
-         "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n"
-         "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
-         "                   archive, one log at a time, each whole or not at all\n"
-         "  --station NAME   the station that heard them (default: STATION= in\n"
-         "                   conf.ini, else this computer's name); with --query:\n"
-         "                   the records it heard\n"
-         "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
-         "                   archive.sqlite), or a team's PostgreSQL database:\n"
-         "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
-         "                   ~/.pgpass or PGPASSWORD); with --live: keep every\n"
-         "                   frame in it as it comes; the window keeps what it\n"
-         "                   opens in it\n"
-         "  --archive-info   what the archive holds\n"
-         "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
-         "                   time, stations, then the CHANNELS (as for --channels)\n"
-         "  --out FILE       with --query: write FILE instead of standard output\n"
-         "  --position TIME  where the satellite is seen at TIME (YYYY-MM-DD HH:MM:SS,\n"
-         "                   UTC): TIME;azimuth;elevation;range_km;sunlit\n"
-         "  --passes         the coming passes, one a line: AOS;LOS;time of the\n"
-         "                   highest elevation;highest elevation;azimuth at AOS;\n"
-         "                   azimuth at LOS\n"
-         "  --from TIME      with --passes: from TIME instead of now\n"
-         "  --days N         with --passes: over N days (default 1)\n"
-         "  --min-elevation DEG  with --passes: above DEG degrees (default 0)\n"
-         "  --tle FILE       the satellite's two- or three-line element sets\n"
-         "                   (default: those kept in the archive)\n"
-         "  --norad N        the satellite's catalog number in FILE (default:\n"
-         "                   NORAD= in conf.ini, else the only one, else the one\n"
-         "                   named like TIRVANE)\n"
-         "  --location PLACE the station: LAT,LON[,ALT_M] in degrees (north and east\n"
-         "                   positive) and metres, or a Maidenhead locator\n"
-         "                   (default: LOCATION= in conf.ini)\n"
-         "  --computed-position  with --export: azimuth, elevation and illumination\n"
-         "                   computed where the log has none\n"
-         "  --sids URL       with --live and the window: send every frame of the\n"
-         "                   satellite heard to this SiDS server (repeatable; also\n"
-         "                   SIDS= in conf.ini), with the station's name and place\n"
-         "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
-         "                   and keep the satellite's frames (--norad) in the archive\n"
-         "  --sync FROM TO   copy what archive TO lacks of archive FROM (files or\n"
-         "                   postgresql:// addresses); run again, it copies only\n"
-         "                   what is new\n"
+  std::string text =
+      "Usage: tirvane-decoder [--connect HOST:PORT] [--archive PATH] [--station NAME] [FILE...]\n"
+      "       tirvane-decoder --export LIST [--record N] [--verbose] [--computed-position] FILE...\n"
+      "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
+      "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
+      "                       [--sids URL [--location PLACE] [--norad N]]\n"
+      "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
+      "                       [--range FROM,TO] FILE...\n"
+      "       tirvane-decoder --chart OUT --archive PATH [--channels LIST] [--range FROM,TO]\n"
+      "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
+      "       tirvane-decoder --archive-info [--archive PATH]\n"
+      "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"
+      "                       [--archive PATH] [--out FILE]\n"
+      "       tirvane-decoder --position TIME [--tle FILE] [--norad N] [--location PLACE]\n"
+      "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
+      "                       [--tle FILE] [--norad N] [--location PLACE]\n"
+      "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
+      "       tirvane-decoder --sync FROM TO\n"
+      "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
+      "the FILEs opened as in File > Open, keeping what it opens and receives in\n"
+      "the mission archive (File > Keep in Archive).\n"
+      "\n";
+  for (const Option& o : kOptions) text += o.help;
+  return text +
          "  --help           show this text\n"
          "  --version        show the version\n" +
          ChannelListText();
