@@ -221,6 +221,8 @@ class MainWindow : public QMainWindow {
   // Where the satellite is: the menus' items, the next pass in the bottom
   // row, the Passes window.
   void addOrbitFileItems(QMenu* file);
+  // SiDS: File > SiDS Servers... (window_sids.cpp).
+  void addSidsFileItems(QMenu* file);
   void addOrbitExportItem(QMenu* exports);
   void addOrbitChartItem(QMenu* chart);
   void showNextPass();
