@@ -46,10 +46,7 @@ int main(int argc, char* argv[]) {
   }
   // The chart reads on a thread of its own: a step ends when its drawing
   // has come and been drawn.
-  const auto drawn = [&] {
-    while (chart.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    chart.replot();
-  };
+  const auto drawn = [&] { chart.waitForDrawing(); };
   if (!chart.showWholeMission()) {
     std::fprintf(stderr, "%s\n", qPrintable(model.status()));
     return 1;

@@ -44,9 +44,8 @@ bool MissionPicture(const char* archive, const QString& out) {
   QApplication::processEvents();
   if (!window.showMission(true)) return false;
   // The chart reads the archive aside: drawn once the drawing came.
-  while (window.missionChart().reading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  window.missionChart().waitForDrawing();
   QApplication::processEvents();
-  window.missionChart().replot();
   return window.clientAreaImage().save(out, "PNG");
 }
 

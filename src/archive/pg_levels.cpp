@@ -47,12 +47,13 @@ std::string TalliesSchema() {
 
 void PgArchive::SpanSum::add(const SpanSum& more) {
   records += more.records;
-  const auto lower = [](std::optional<std::int64_t>& v, std::optional<std::int64_t> w, bool least) {
+  // The least of the least, the greatest of the greatest; none is no value.
+  const auto widen = [](std::optional<std::int64_t>& v, std::optional<std::int64_t> w, bool least) {
     if (w && (!v || (least ? *w < *v : *w > *v))) v = w;
   };
   for (std::size_t i = 0; i < kChannelCount; ++i) {
-    lower(min[i], more.min[i], true);
-    lower(max[i], more.max[i], false);
+    widen(min[i], more.min[i], true);
+    widen(max[i], more.max[i], false);
   }
 }
 
