@@ -125,7 +125,7 @@ std::size_t Ax25HeadLength(std::span<const std::uint8_t> bytes) {
   return head <= bytes.size() ? head : 0;
 }
 
-SourceTransaction::SourceTransaction(Archive& archive, const ArchiveSource& source) : archive_(archive) {
+SourceTransaction::SourceTransaction(ArchiveWriting& archive, const ArchiveSource& source) : archive_(archive) {
   try {
     begun_ = archive.beginSource(source);
   } catch (...) {
@@ -150,7 +150,7 @@ void SourceTransaction::commit() {
   ended_ = true;
 }
 
-MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
+MissionDrawing DrawMission(ArchiveReading& archive, const std::vector<int>& channels, std::int64_t fromMs,
                            std::int64_t toMs, int pixels) {
   MissionDrawing drawing;
   pixels = std::max(pixels, 1);

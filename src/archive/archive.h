@@ -129,9 +129,11 @@ struct ArchivedElementSet {
   bool operator==(const ArchivedElementSet&) const = default;
 };
 
-class Archive {
+// Keeping sources. A source is kept whole or not at all: SourceTransaction
+// (below) begins one and abandons it unless it is committed.
+class ArchiveWriting {
  public:
-  virtual ~Archive() = default;
+  virtual ~ArchiveWriting() = default;
 
   // Starts keeping a source: false when the archive already holds this log
   // from this station (nothing to do). A log is kept all of it or nothing
@@ -149,6 +151,15 @@ class Archive {
   // Forgets it (a log that could not be read whole).
   virtual void abandonSource() = 0;
   virtual const ArchiveCounts& counts() const = 0;
+  // Keeps element sets, each once (by its lines); gives how many were new.
+  // Not while a source is being kept.
+  virtual std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) = 0;
+};
+
+// What the archive holds.
+class ArchiveReading {
+ public:
+  virtual ~ArchiveReading() = default;
 
   virtual ArchiveSummary summary() = 0;
   // The times of the first and the last telemetry record, at once however
@@ -161,14 +172,18 @@ class Archive {
   // counts when it starts there), in time order, over every station.
   virtual void queryLevels(std::int64_t widthMs, const TelemetryQuery& query,
                            const std::function<void(const ArchiveSpan&)>& each) = 0;
-  // Keeps element sets, each once (by its lines); gives how many were new.
-  // Not while a source is being kept.
-  virtual std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) = 0;
   // Every element set kept, by satellite, then by epoch.
   virtual std::vector<ArchivedElementSet> elementSets() = 0;
+};
 
-  // Copying between archives. This archive's identity, made with it (a
-  // random text), by which copies name their origin.
+// Copying between archives: what a copy reads of its origin, and finds of
+// what it copied before.
+class ArchiveCopying {
+ public:
+  virtual ~ArchiveCopying() = default;
+
+  // This archive's identity, made with it (a random text), by which copies
+  // name their origin.
   virtual const std::string& identity() = 0;
   // Every source, in the order kept.
   virtual std::vector<KeptSource> keptSources() = 0;
@@ -182,7 +197,11 @@ class Archive {
   // yet); nullopt when there is no such source. A live source copied
   // again grows (beginSource with its origin goes on with it).
   virtual std::optional<std::uint64_t> keptUpTo(const std::string& origin) = 0;
+};
 
+// An archive opened: each engine is all three, over one connection.
+class Archive : public ArchiveWriting, public ArchiveReading, public ArchiveCopying {
+ public:
   // The file, or the database's address, in messages.
   virtual const std::string& path() const = 0;
 };
@@ -195,7 +214,7 @@ struct MissionDrawing {
   std::vector<ArchiveSpan> spans;
   std::vector<ArchivedRecord> records;
 };
-MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, std::int64_t fromMs,
+MissionDrawing DrawMission(ArchiveReading& archive, const std::vector<int>& channels, std::int64_t fromMs,
                            std::int64_t toMs, int pixels);
 
 // Keeping one source as one transaction, as SOCI's `transaction`: begun
@@ -203,7 +222,7 @@ MissionDrawing DrawMission(Archive& archive, const std::vector<int>& channels, s
 // thrown past it, a log not read whole), whoever returns or throws.
 class SourceTransaction {
  public:
-  SourceTransaction(Archive& archive, const ArchiveSource& source);
+  SourceTransaction(ArchiveWriting& archive, const ArchiveSource& source);
   ~SourceTransaction();
   SourceTransaction(const SourceTransaction&) = delete;
   SourceTransaction& operator=(const SourceTransaction&) = delete;
@@ -214,7 +233,7 @@ class SourceTransaction {
   void commit();
 
  private:
-  Archive& archive_;
+  ArchiveWriting& archive_;
   bool begun_ = false, ended_ = false;
 };
 

@@ -36,7 +36,7 @@ void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& c
   out += "\r\n";
 }
 
-void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
+void WriteArchiveCsv(ArchiveReading& archive, const TelemetryQuery& query, char decimalMark,
                      const std::function<void(std::string_view)>& sink,
                      const std::function<void(const ArchivedRecord&)>& each) {
   std::string text = ArchiveCsvHeader(query.channels);

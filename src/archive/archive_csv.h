@@ -21,7 +21,7 @@ void AppendArchiveCsvRow(const ArchivedRecord& record, const std::vector<int>& c
 // query asks for, handed to `sink` in pieces of whole lines; `each` (when
 // given) sees every record first, to tell how far the writing got.
 // ArchiveError when the archive cannot be read.
-void WriteArchiveCsv(Archive& archive, const TelemetryQuery& query, char decimalMark,
+void WriteArchiveCsv(ArchiveReading& archive, const TelemetryQuery& query, char decimalMark,
                      const std::function<void(std::string_view)>& sink,
                      const std::function<void(const ArchivedRecord&)>& each = {});
 

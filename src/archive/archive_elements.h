@@ -10,10 +10,10 @@
 namespace tirvane {
 
 // Keeps the sets (each once); gives how many were new.
-std::size_t KeepElementSets(Archive& archive, const std::vector<ElementSet>& sets);
+std::size_t KeepElementSets(ArchiveWriting& archive, const std::vector<ElementSet>& sets);
 
 // Every set kept, by satellite and epoch. A kept set the reader no longer
 // takes is passed over.
-std::vector<ElementSet> KeptElementSets(Archive& archive);
+std::vector<ElementSet> KeptElementSets(ArchiveReading& archive);
 
 }  // namespace tirvane

@@ -26,13 +26,13 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
 // session (numbered) by their order of arrival.
 class ArchiveFrameSink final : public FrameSink {
  public:
-  explicit ArchiveFrameSink(Archive& archive, bool numbered = false)
+  explicit ArchiveFrameSink(ArchiveWriting& archive, bool numbered = false)
       : archive_(archive), numbered_(numbered) {}
   void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
                   const TelemetryRecord* record) override;
 
  private:
-  Archive& archive_;
+  ArchiveWriting& archive_;
   bool numbered_;
   std::uint64_t arrived_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/frame_rule.h"
 #include "archive/pg_store.h"
 
 namespace tirvane::pg {
@@ -223,6 +224,79 @@ KnownFrame* PgArchive::findTimed(std::uint64_t hash, std::span<const std::uint8_
       [&](const KnownFrame& frame) { return std::ranges::equal(frame.bytes, bytes); }, crowded);
 }
 
+// What the one-frame rule asks of this engine: the frames of the window
+// and the batch in memory; what it decides goes into the batch.
+struct PgArchive::RulePort {
+  using Key = std::uint64_t;  // ContentHash of the bytes
+  using Frame = KnownFrame;
+  PgArchive& a;
+
+  Key keyOf(std::span<const std::uint8_t> bytes) const { return ContentHash(bytes); }
+  Frame* findTimed(Key hash, std::span<const std::uint8_t> bytes, std::int64_t timeMs, bool& crowded) {
+    return a.findTimed(hash, bytes, timeMs, crowded);
+  }
+  Frame* findUntimed(Key hash, std::span<const std::uint8_t> bytes) {
+    const auto [first, last] = a.untimed_.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+      if (std::ranges::equal(it->second->bytes, bytes)) return it->second;
+    return nullptr;
+  }
+  std::int64_t timeOf(const Frame& frame) const { return frame.timeMs; }
+  bool heardAlready(const Frame& frame, std::int64_t delay) const {
+    return a.heard_.count({frame.id, frame.timeMs + delay}) > 0;
+  }
+  bool precedes(const Frame& frame, const ArchiveReception& reception) const {
+    return store::StationKeyOf(reception).precedes(frame.station);
+  }
+  void keepNew(Key hash, FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
+               const store::KeptValues* values) {
+    const bool telemetry = kind == FrameKind::Telemetry;
+    a.frames_.push_back({a.nextFrameId(), reception.timeMs.value_or(0), telemetry,
+                         std::vector<std::uint8_t>(bytes.begin(), bytes.end()), a.stationName_,
+                         static_cast<int>(a.newFrames_.size()), reception.timeMs.has_value(), hash, ContentKey(bytes),
+                         store::StationKeyOf(reception)});
+    KnownFrame& known = a.frames_.back();
+    if (reception.timeMs) a.window_.add(hash, &known);
+    else a.untimed_.emplace(hash, &known);
+    a.newFrames_.push_back({&known, kind, store::StationGiven(reception),
+                            values ? std::optional<Values>(*values) : std::nullopt});
+    addReception(known, reception);
+  }
+  void addStation(Frame& frame) {
+    if (auto more = store::WithStation(frame.heardBy, a.stationName_)) {
+      if (frame.pending < 0) a.heardBy_.try_emplace(frame.id, frame.heardBy, "").first->second.second = *more;
+      frame.heardBy = std::move(*more);
+    }
+  }
+  void keepEarlier(Key, Frame& frame, const ArchiveReception& reception) {
+    // The record's station channels go with its time: one reception, the
+    // earliest, gives both. (A record not written yet counts in its span
+    // as it is written.)
+    if (frame.telemetry && frame.pending < 0) a.touchSpan(frame.timeMs), a.touchSpan(*reception.timeMs);
+    frame.timeMs = *reception.timeMs;
+    frame.station = store::StationKeyOf(reception);
+    const auto station = store::StationChannels(reception);
+    if (frame.pending >= 0) {
+      NewFrame& added = a.newFrames_[static_cast<std::size_t>(frame.pending)];
+      added.stationGiven = store::StationGiven(reception);
+      if (added.values) std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
+    } else {
+      a.moves_[frame.id] = {frame.key, *reception.timeMs, store::StationGiven(reception), station};
+    }
+    addReception(frame, reception);
+  }
+  void keepLater(const Frame& frame, const ArchiveReception& reception, std::optional<std::int64_t>) {
+    addReception(frame, reception);
+  }
+  void addReception(const Frame& frame, const ArchiveReception& reception) {
+    a.receptions_.push_back({frame.id, reception.offset, reception.timeMs,
+                             store::StationHundredths(reception.azimuth),
+                             store::StationHundredths(reception.elevation),
+                             store::StationHundredths(reception.illumination), frame.telemetry});
+    if (reception.timeMs) a.heard_.emplace(frame.id, *reception.timeMs);
+  }
+};
+
 void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, const ArchiveReception& reception,
                          const TelemetryRecord* record) {
   if (!inTransaction_) {
@@ -231,82 +305,9 @@ void PgArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes, co
     restartWindow();
     windowSpan_.clear();
   }
-  const std::uint64_t hash = ContentHash(bytes);
-  const bool telemetry = kind == FrameKind::Telemetry;
-  KnownFrame* frame = nullptr;
-  bool crowded = false;
-  if (reception.timeMs) {
-    frame = findTimed(hash, bytes, *reception.timeMs, crowded);
-  } else {
-    // Untimed: one frame only with an identical untimed frame of this source.
-    const auto [first, last] = untimed_.equal_range(hash);
-    for (auto it = first; it != last && !frame; ++it)
-      if (std::ranges::equal(it->second->bytes, bytes)) frame = it->second;
-  }
-  const Reception row{0,
-                      reception.offset,
-                      reception.timeMs,
-                      store::StationHundredths(reception.azimuth),
-                      store::StationHundredths(reception.elevation),
-                      store::StationHundredths(reception.illumination)};
-
-  const std::optional<std::int64_t> delay =
-      frame && reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
-  const store::ReceptionIs is = store::Judge(
-      frame != nullptr, delay, crowded, telemetry, [&] { return heard_.count({frame->id, *reception.timeMs}) > 0; },
-      [&] { return store::StationKeyOf(reception).precedes(frame->station); });
-  if (is == store::ReceptionIs::NewFrame) {
-    frames_.push_back({nextFrameId(), reception.timeMs.value_or(0), telemetry,
-                       std::vector<std::uint8_t>(bytes.begin(), bytes.end()), stationName_,
-                       static_cast<int>(newFrames_.size()), reception.timeMs.has_value(), hash, ContentKey(bytes),
-                       store::StationKeyOf(reception)});
-    KnownFrame& known = frames_.back();
-    if (reception.timeMs) window_.add(hash, &known);
-    else untimed_.emplace(hash, &known);
-    NewFrame added{&known, kind, store::StationGiven(reception), std::nullopt};
-    if (telemetry && record) {
-      added.values.emplace();
-      for (std::size_t i = 0; i < kChannelCount; ++i) (*added.values)[i] = Hundredths(record->values[i]);
-      const auto station = store::StationChannels(reception);
-      std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
-    }
-    newFrames_.push_back(std::move(added));
-    receptions_.push_back(row);
-    receptions_.back().frameId = known.id;
-    receptions_.back().telemetry = telemetry;
-    if (reception.timeMs) heard_.emplace(known.id, *reception.timeMs);
-    ++(telemetry ? counts_.newRecords : counts_.otherFrames);
-    ++counts_.receptions;
-  } else {
-    if (telemetry) ++counts_.keptRecords;
-    if (is == store::ReceptionIs::HeardAlready) return;
-    if (telemetry)
-      if (auto more = store::WithStation(frame->heardBy, stationName_)) {
-        if (frame->pending < 0) heardBy_.try_emplace(frame->id, frame->heardBy, "").first->second.second = *more;
-        frame->heardBy = std::move(*more);
-      }
-    ++counts_.receptions;
-    if (is == store::ReceptionIs::Earlier) {
-      // The record's station channels go with its time: one reception,
-      // the earliest, gives both. (A record not written yet counts in its
-      // span as it is written.)
-      if (telemetry && frame->pending < 0) touchSpan(frame->timeMs), touchSpan(*reception.timeMs);
-      frame->timeMs = *reception.timeMs;
-      frame->station = store::StationKeyOf(reception);
-      const auto station = store::StationChannels(reception);
-      if (frame->pending >= 0) {
-        NewFrame& added = newFrames_[static_cast<std::size_t>(frame->pending)];
-        added.stationGiven = store::StationGiven(reception);
-        if (added.values) std::copy(station.begin(), station.end(), added.values->begin() + channel::kAzimuth);
-      } else {
-        moves_[frame->id] = {frame->key, *reception.timeMs, store::StationGiven(reception), station};
-      }
-    }
-    receptions_.push_back(row);
-    receptions_.back().frameId = frame->id;
-    receptions_.back().telemetry = telemetry;
-    if (reception.timeMs) heard_.emplace(frame->id, *reception.timeMs);
-  }
+  static_assert(store::FramePort<RulePort>);
+  RulePort port{*this};
+  store::KeepReception(port, counts_, kind, bytes, reception, record);
   if (newFrames_.size() >= kBatch || receptions_.size() >= kBatch) writeBatch();
 }
 

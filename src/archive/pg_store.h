@@ -119,6 +119,8 @@ class PgArchive final : public Archive {
   const std::string& path() const override { return db_.where(); }
 
  private:
+  // The one-frame rule's way into the engine (pg_frames.cpp).
+  struct RulePort;
   using Values = std::array<std::optional<std::int64_t>, kChannelCount>;  // in hundredths
   struct NewFrame {
     KnownFrame* frame;

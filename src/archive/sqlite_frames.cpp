@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "archive/frame_rule.h"
 #include "archive/sqlite_store.h"
 
 namespace tirvane::sqlite_store {
@@ -296,76 +297,72 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
   return id;
 }
 
+// What the one-frame rule asks of this engine: frames found by their key
+// (content and day) and their rows, written as each reception comes.
+struct SqliteArchive::RulePort {
+  struct Key {
+    std::size_t head;  // how many of the bytes are the AX.25 head
+    std::uint64_t hash;
+  };
+  using Frame = KnownFrame;
+  SqliteArchive& a;
+
+  Key keyOf(std::span<const std::uint8_t> bytes) const {
+    const std::size_t head = Ax25HeadLength(bytes);
+    return {head, FrameHash(bytes.first(head), bytes.subspan(head))};
+  }
+  Frame* findTimed(const Key& key, std::span<const std::uint8_t> bytes, std::int64_t timeMs, bool& crowded) {
+    return a.findTimed(key.hash, bytes, timeMs, crowded);
+  }
+  Frame* findUntimed(const Key& key, std::span<const std::uint8_t> bytes) {
+    const auto [first, last] = a.untimed_.equal_range(key.hash);
+    for (auto it = first; it != last; ++it)
+      if (a.sameBytes(it->second, bytes)) return &it->second;
+    return nullptr;
+  }
+  std::int64_t timeOf(const Frame& frame) const { return frame.timeMs; }
+  bool heardAlready(const Frame& frame, std::int64_t delay) { return a.heardAlready(frame, delay); }
+  bool precedes(const Frame& frame, const ArchiveReception& reception) { return a.precedesFirst(frame, reception); }
+  void keepNew(const Key& key, FrameKind kind, std::span<const std::uint8_t> bytes,
+               const ArchiveReception& reception, const store::KeptValues* values) {
+    const bool telemetry = kind == FrameKind::Telemetry;
+    const std::int64_t id = a.insertFrame(kind, bytes, key.head, reception, values);
+    if (reception.timeMs) a.keepUnfiled({id, *reception.timeMs, telemetry}, key.hash);
+    else a.untimed_.emplace(key.hash, KnownFrame{id, 0, telemetry});
+    if (values && reception.timeMs) a.tally(*reception.timeMs, *values);
+  }
+  void addStation(const Frame& frame) {
+    Statement& heardBy = a.statement("SELECT heard_by FROM telemetry WHERE id = ?1");
+    heardBy.bind(1, frame.id);
+    const std::int64_t set = heardBy.step() ? heardBy.integer(0) : 0;
+    heardBy.reset();
+    if (const auto more = WithStation(a.setNames_[set], a.stationName_))
+      a.statement("UPDATE telemetry SET heard_by = ?2 WHERE id = ?1").bind(1, frame.id).bind(2, a.stationSetId(*more)).run();
+  }
+  void keepEarlier(const Key& key, Frame& frame, const ArchiveReception& reception) {
+    a.moveEarlier(frame, key.hash, reception);
+  }
+  void keepLater(const Frame& frame, const ArchiveReception& reception, std::optional<std::int64_t> delay) {
+    a.statement(
+         "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, delay_ms) "
+         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bind(1, frame.id)
+        .bind(2, a.sourceId_)
+        .bind(3, static_cast<std::int64_t>(reception.offset))
+        .bind(4, StationHundredths(reception.azimuth))
+        .bind(5, StationHundredths(reception.elevation))
+        .bind(6, StationHundredths(reception.illumination))
+        .bind(7, delay)
+        .run();
+  }
+};
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
                              const ArchiveReception& reception, const TelemetryRecord* record) {
   if (!inTransaction_) begin();
   if (unfiled_.size() >= mostUnfiled_) fileKeys();
-  const std::size_t head = Ax25HeadLength(bytes);
-  const std::uint64_t hash = FrameHash(bytes.first(head), bytes.subspan(head));
-  const bool telemetry = kind == FrameKind::Telemetry;
-  KnownFrame* frame = nullptr;
-  bool crowded = false;
-  if (reception.timeMs) {
-    frame = findTimed(hash, bytes, *reception.timeMs, crowded);
-  } else {
-    // Untimed: one frame only with an identical untimed frame of this source.
-    const auto [first, last] = untimed_.equal_range(hash);
-    for (auto it = first; it != last && !frame; ++it)
-      if (sameBytes(it->second, bytes)) frame = &it->second;
-  }
-
-  const std::optional<std::int64_t> delay =
-      frame && reception.timeMs ? std::optional(*reception.timeMs - frame->timeMs) : std::nullopt;
-  const store::ReceptionIs is = store::Judge(
-      frame != nullptr, delay, crowded, telemetry, [&] { return heardAlready(*frame, *delay); },
-      [&] { return precedesFirst(*frame, reception); });
-  if (is == store::ReceptionIs::NewFrame) {
-    Values values;
-    if (telemetry && record) {
-      for (std::size_t i = 0; i < values.size(); ++i) values[i] = Hundredths(record->values[i]);
-      const auto station = store::StationChannels(reception);
-      std::copy(station.begin(), station.end(), values.begin() + channel::kAzimuth);
-    }
-    const std::int64_t id = insertFrame(kind, bytes, head, reception, telemetry && record ? &values : nullptr);
-    if (reception.timeMs) keepUnfiled({id, *reception.timeMs, telemetry}, hash);
-    else untimed_.emplace(hash, KnownFrame{id, 0, telemetry});
-    if (telemetry) {
-      if (reception.timeMs && record) tally(*reception.timeMs, values);
-      ++counts_.newRecords;
-    } else {
-      ++counts_.otherFrames;
-    }
-    ++counts_.receptions;
-    return;
-  }
-
-  if (telemetry) ++counts_.keptRecords;
-  if (is == store::ReceptionIs::HeardAlready) return;
-  if (telemetry) {
-    // The record names every station that heard it.
-    Statement& heardBy = statement("SELECT heard_by FROM telemetry WHERE id = ?1");
-    heardBy.bind(1, frame->id);
-    const std::int64_t set = heardBy.step() ? heardBy.integer(0) : 0;
-    heardBy.reset();
-    if (const auto more = WithStation(setNames_[set], stationName_))
-      statement("UPDATE telemetry SET heard_by = ?2 WHERE id = ?1").bind(1, frame->id).bind(2, stationSetId(*more)).run();
-  }
-  ++counts_.receptions;
-  if (is == store::ReceptionIs::Earlier) {
-    moveEarlier(*frame, hash, reception);
-    return;
-  }
-  statement(
-      "INSERT INTO more_receptions(frame_id, source_id, offset, azimuth, elevation, illumination, delay_ms) "
-      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-      .bind(1, frame->id)
-      .bind(2, sourceId_)
-      .bind(3, static_cast<std::int64_t>(reception.offset))
-      .bind(4, StationHundredths(reception.azimuth))
-      .bind(5, StationHundredths(reception.elevation))
-      .bind(6, StationHundredths(reception.illumination))
-      .bind(7, delay)
-      .run();
+  static_assert(store::FramePort<RulePort>);
+  RulePort port{*this};
+  store::KeepReception(port, counts_, kind, bytes, reception, record);
 }
 
 void SqliteArchive::commitSource() {

@@ -231,6 +231,9 @@ class SqliteArchive final : public Archive {
   const std::string& path() const override { return path_; }
 
  private:
+  // The one-frame rule's way into the engine (sqlite_frames.cpp).
+  struct RulePort;
+
   void open();
   void connect(const std::string& name, int flags);
   void upgradeFromVersion1();

@@ -72,32 +72,6 @@ Frame* NearestFrame(It first, It last, Frame* (*frameOf)(It), std::int64_t timeM
   return nearest;
 }
 
-// What a reception is to the one-frame rule, decided alike by every engine.
-enum class ReceptionIs {
-  NewFrame,      // no frame of its bytes near its time: a frame of its own
-  Earlier,       // the frame's time and station values move to it
-  Later,         // another reception of the frame
-  HeardAlready,  // this station's reception of the frame at this time is kept
-};
-// `found`: a frame of the same bytes was found near the reception's time
-// (or, untimed, in its source); `delayMs`: the reception's time less the
-// frame's, none when untimed; `crowded`: another frame of the bytes is near
-// too, so the frame stays where it is. heardAlready() and precedes() (the
-// reception's station values go before the frame's, at the very same time)
-// are asked only where they decide.
-template <typename HeardAlready, typename Precedes>
-ReceptionIs Judge(bool found, std::optional<std::int64_t> delayMs, bool crowded, bool telemetry,
-                  HeardAlready&& heardAlready, Precedes&& precedes) {
-  if (!found) return ReceptionIs::NewFrame;
-  const bool moves = delayMs && *delayMs < 0 && !crowded;
-  // Untimed copies in one log are receptions of their own.
-  if (delayMs && !moves && heardAlready()) return ReceptionIs::HeardAlready;
-  // A reception at the record's very time from another station: the
-  // station values of the one that precedes, whichever came first.
-  if (moves || (delayMs && *delayMs == 0 && !crowded && telemetry && precedes())) return ReceptionIs::Earlier;
-  return ReceptionIs::Later;
-}
-
 // Frames by a 64-bit hash, many to a hash, in one flat table probed in
 // line: a log's frames are mostly new, and a node-based table costs a
 // cache miss or more for each one added or asked for.
