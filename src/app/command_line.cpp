@@ -140,22 +140,68 @@ std::optional<std::vector<ExportKind>> ParseExportList(std::string_view list) {
 
 namespace {
 
+using Mode = CommandLine::Mode;
+
 // What the options gave, before the command is decided.
 struct Parsing {
   CommandLine cl;
-  bool exportGiven = false;
-  bool import = false, archiveInfo = false, query = false, passes = false, sync = false;
 };
 
+// The commands, as git's table of them: how messages name each, and the
+// FILEs it reads. In the order messages list them.
+enum class Files { Any, None, Some, Two };
+struct Command {
+  Mode mode;
+  std::string_view name;
+  Files files;
+  std::string_view filesError;  // said when the FILEs given are not what it reads
+};
+const Command kCommands[] = {
+    {Mode::Export, "--export", Files::Some, "no log file given"},
+    {Mode::Snapshot, "--snapshot", Files::Some, "no log file given"},
+    {Mode::Live, "--live", Files::None, "--live reads no FILE"},
+    {Mode::Chart, "--chart", Files::Any, ""},
+    {Mode::Import, "--import", Files::Some, "--import needs a log or a folder"},
+    {Mode::ArchiveInfo, "--archive-info", Files::None, "--archive-info reads no FILE"},
+    {Mode::Query, "--query", Files::None, "--query reads the archive, no FILE"},
+    {Mode::Position, "--position", Files::None, "--position reads no FILE (elements come with --tle)"},
+    {Mode::Passes, "--passes", Files::None, "--passes reads no FILE (elements come with --tle)"},
+    {Mode::ServeSids, "--serve-sids", Files::None, "--serve-sids reads no FILE"},
+    {Mode::Sync, "--sync", Files::Two, "--sync needs two archives: FROM and TO"},
+    {Mode::Window, "the window", Files::Any, ""},
+};
+
+// The commands an option goes with, as bits.
+template <typename... M>
+constexpr unsigned With(M... modes) {
+  return ((1u << static_cast<unsigned>(modes)) | ...);
+}
+constexpr Mode kNoCommand = Mode::UsageError;
+
+// "a", "a and b", "a, b and c".
+std::string Listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 // An option: its name, whether it takes a value (--name VALUE or
-// --name=VALUE), and what it does with it: the error, empty when taken.
-// Which command it goes with is decided once all are read.
+// --name=VALUE), the command it names (if it does), the commands it goes
+// with (if it names none), and what it does with its value: the error,
+// empty when taken.
 struct Option {
   std::string_view name;
   bool takesValue;
+  Mode command;   // kNoCommand: an option of the commands `with` names
+  unsigned with;  // With(...)
   std::string_view help;  // its lines of --help, in the table's order
   std::string (*take)(Parsing& p, const std::string& value);
 };
+
+std::string TakeNothing(Parsing&, const std::string&) { return {}; }
 
 std::string NeedsFileName(std::string_view option, const std::string& value) {
   return value.empty() ? std::string(option) + " needs a file name" : std::string();
@@ -193,7 +239,7 @@ std::string TakeTime(std::string_view option, const std::string& value, std::opt
 }
 
 const Option kOptions[] = {
-    {"--export", true,
+    {"--export", true, Mode::Export, 0,
      "  --export LIST    write exports beside the last FILE, without a window:\n"
      "                   a comma-separated choice of csv, mag, tlm (exports) and\n"
      "                   beacons, experiments, images, dump (text panes),\n"
@@ -202,20 +248,19 @@ const Option kOptions[] = {
        const auto kinds = ParseExportList(v);
        if (!kinds) return "bad export list \"" + v + "\"";
        p.cl.exports = *kinds;
-       p.exportGiven = true;
        return std::string();
      }},
-    {"--record", true,
+    {"--record", true, kNoCommand, With(Mode::Export, Mode::Snapshot),
      "  --record N       record shown (TLM report, snapshot; default 1)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.record = ParseInteger(v);
        return p.cl.record ? std::string() : "--record needs a whole number, not \"" + v + "\"";
      }},
-    {"--verbose", false,
+    {"--verbose", false, kNoCommand, With(Mode::Export),
      "  --verbose        with --export: the whole decode report of every FILE\n"
      "                   (a one-line summary per FILE is always printed)\n",
      [](Parsing& p, const std::string&) { p.cl.verbose = true; return std::string(); }},
-    {"--snapshot", true,
+    {"--snapshot", true, Mode::Snapshot, 0,
      "  --snapshot FILE  save a picture of the window as PNG and exit;\n"
      "                   works without a display\n",
      [](Parsing& p, const std::string& v) {
@@ -224,45 +269,45 @@ const Option kOptions[] = {
        p.cl.snapshotPath = v;
        return std::string();
      }},
-    {"--channel", true,
+    {"--channel", true, kNoCommand, With(Mode::Snapshot),
      "  --channel I      channel charted in the snapshot, by number or name\n",
      [](Parsing& p, const std::string& v) {
        p.cl.channel = ChannelNamed(v);
        return p.cl.channel ? std::string() : "--channel takes 0 to 36 or a name (see --help), not " + v;
      }},
-    {"--live", true,
+    {"--live", true, Mode::Live, 0,
      "  --live HOST:PORT receive frames from a KISS TCP server (Dire Wolf,\n"
      "                   gr-satellites) and print a line per record and\n"
      "                   pane line as it comes, without a window\n",
      [](Parsing& p, const std::string& v) { return TakeServer("--live", v, p.cl.live); }},
-    {"--log", true,
+    {"--log", true, kNoCommand, With(Mode::Live),
      "  --log FILE       with --live: append every frame received to FILE\n",
      [](Parsing& p, const std::string& v) {
        p.cl.logPath = v;
        return NeedsFileName("--log", v);
      }},
-    {"--once", false,
+    {"--once", false, kNoCommand, With(Mode::Live),
      "  --once           with --live: end when the server closes the\n"
      "                   connection instead of connecting again\n",
      [](Parsing& p, const std::string&) { p.cl.once = true; return std::string(); }},
-    {"--connect", true,
+    {"--connect", true, kNoCommand, With(Mode::Window),
      "  --connect HOST:PORT  open the window connected to a KISS TCP server\n",
      [](Parsing& p, const std::string& v) { return TakeServer("--connect", v, p.cl.connect); }},
-    {"--chart", true,
+    {"--chart", true, Mode::Chart, 0,
      "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF;\n"
      "                   with --archive and no FILE, the archive over the mission\n",
      [](Parsing& p, const std::string& v) {
        p.cl.chartPath = v;
        return NeedsFileName("--chart", v);
      }},
-    {"--channels", true,
+    {"--channels", true, kNoCommand, With(Mode::Chart),
      "  --channels LIST  channels charted, by number or name (see below), comma\n"
      "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n",
      [](Parsing& p, const std::string& v) { return TakeChannels("--channels", v, p.cl.channels); }},
-    {"--time-axis", false,
+    {"--time-axis", false, kNoCommand, With(Mode::Chart),
      "  --time-axis      records at their reception time (UTC)\n",
      [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
-    {"--range", true,
+    {"--range", true, kNoCommand, With(Mode::Chart, Mode::Query),
      "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n",
      [](Parsing& p, const std::string& v) {
        const auto comma = v.find(',');
@@ -276,11 +321,11 @@ const Option kOptions[] = {
        p.cl.rangeText = {fromText, toText};
        return std::string();
      }},
-    {"--import", false,
+    {"--import", false, Mode::Import, 0,
      "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
      "                   archive, one log at a time, each whole or not at all\n",
-     [](Parsing& p, const std::string&) { p.import = true; return std::string(); }},
-    {"--station", true,
+     TakeNothing},
+    {"--station", true, kNoCommand, With(Mode::Live, Mode::Import, Mode::Query, Mode::Window),
      "  --station NAME   the station that heard them (default: STATION= in\n"
      "                   conf.ini, else this computer's name); with --query:\n"
      "                   the records it heard\n",
@@ -291,7 +336,7 @@ const Option kOptions[] = {
        p.cl.station = v;
        return std::string();
      }},
-    {"--archive", true,
+    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
      "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
      "                   archive.sqlite), or a team's PostgreSQL database:\n"
      "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
@@ -302,35 +347,34 @@ const Option kOptions[] = {
        p.cl.archivePath = v;
        return NeedsFileName("--archive", v);
      }},
-    {"--archive-info", false,
+    {"--archive-info", false, Mode::ArchiveInfo, 0,
      "  --archive-info   what the archive holds\n",
-     [](Parsing& p, const std::string&) { p.archiveInfo = true; return std::string(); }},
-    {"--query", true,
+     TakeNothing},
+    {"--query", true, Mode::Query, 0,
      "  --query CHANNELS the archive's telemetry records in time order as CSV:\n"
      "                   time, stations, then the CHANNELS (as for --channels)\n",
      [](Parsing& p, const std::string& v) {
-       p.query = true;
        return TakeChannels("--query", v, p.cl.channels);
      }},
-    {"--out", true,
+    {"--out", true, kNoCommand, With(Mode::Query),
      "  --out FILE       with --query: write FILE instead of standard output\n",
      [](Parsing& p, const std::string& v) {
        p.cl.outPath = v;
        return NeedsFileName("--out", v);
      }},
-    {"--position", true,
+    {"--position", true, Mode::Position, 0,
      "  --position TIME  where the satellite is seen at TIME (YYYY-MM-DD HH:MM:SS,\n"
      "                   UTC): TIME;azimuth;elevation;range_km;sunlit\n",
      [](Parsing& p, const std::string& v) { return TakeTime("--position", v, p.cl.positionTime); }},
-    {"--passes", false,
+    {"--passes", false, Mode::Passes, 0,
      "  --passes         the coming passes, one a line: AOS;LOS;time of the\n"
      "                   highest elevation;highest elevation;azimuth at AOS;\n"
      "                   azimuth at LOS\n",
-     [](Parsing& p, const std::string&) { p.passes = true; return std::string(); }},
-    {"--from", true,
+     TakeNothing},
+    {"--from", true, kNoCommand, With(Mode::Passes),
      "  --from TIME      with --passes: from TIME instead of now\n",
      [](Parsing& p, const std::string& v) { return TakeTime("--from", v, p.cl.from); }},
-    {"--days", true,
+    {"--days", true, kNoCommand, With(Mode::Passes),
      "  --days N         with --passes: over N days (default 1)\n",
      [](Parsing& p, const std::string& v) {
        const auto number = ParseDecimal(v);
@@ -339,7 +383,7 @@ const Option kOptions[] = {
        p.cl.days = *number;
        return std::string();
      }},
-    {"--min-elevation", true,
+    {"--min-elevation", true, kNoCommand, With(Mode::Passes),
      "  --min-elevation DEG  with --passes: above DEG degrees (default 0)\n",
      [](Parsing& p, const std::string& v) {
        const auto number = ParseDecimal(v);
@@ -348,14 +392,14 @@ const Option kOptions[] = {
        p.cl.minElevation = *number;
        return std::string();
      }},
-    {"--tle", true,
+    {"--tle", true, kNoCommand, With(Mode::Export, Mode::Position, Mode::Passes, Mode::Window),
      "  --tle FILE       the satellite's two- or three-line element sets\n"
      "                   (default: those kept in the archive)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.tlePath = v;
        return NeedsFileName("--tle", v);
      }},
-    {"--norad", true,
+    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
      "  --norad N        the satellite's catalog number in FILE (default:\n"
      "                   NORAD= in conf.ini, else the only one, else the one\n"
      "                   named like TIRVANE)\n",
@@ -366,7 +410,7 @@ const Option kOptions[] = {
        p.cl.norad = static_cast<int>(*number);
        return std::string();
      }},
-    {"--location", true,
+    {"--location", true, kNoCommand, With(Mode::Export, Mode::Live, Mode::Position, Mode::Passes, Mode::Window),
      "  --location PLACE the station: LAT,LON[,ALT_M] in degrees (north and east\n"
      "                   positive) and metres, or a Maidenhead locator\n"
      "                   (default: LOCATION= in conf.ini)\n",
@@ -377,11 +421,11 @@ const Option kOptions[] = {
        p.cl.location = v;
        return std::string();
      }},
-    {"--computed-position", false,
+    {"--computed-position", false, kNoCommand, With(Mode::Export),
      "  --computed-position  with --export: azimuth, elevation and illumination\n"
      "                   computed where the log has none\n",
      [](Parsing& p, const std::string&) { p.cl.computedPosition = true; return std::string(); }},
-    {"--sids", true,
+    {"--sids", true, kNoCommand, With(Mode::Live, Mode::Window),
      "  --sids URL       with --live and the window: send every frame of the\n"
      "                   satellite heard to this SiDS server (repeatable; also\n"
      "                   SIDS= in conf.ini), with the station's name and place\n",
@@ -393,7 +437,7 @@ const Option kOptions[] = {
        p.cl.sidsUrls.push_back(v);
        return std::string();
      }},
-    {"--serve-sids", true,
+    {"--serve-sids", true, Mode::ServeSids, 0,
      "  --serve-sids [HOST:]PORT  take SiDS frame reports from stations over HTTP\n"
      "                   and keep the satellite's frames (--norad) in the archive\n",
      [](Parsing& p, const std::string& v) {
@@ -405,11 +449,11 @@ const Option kOptions[] = {
        p.cl.serveSids = std::move(at);
        return std::string();
      }},
-    {"--sync", false,
+    {"--sync", false, Mode::Sync, 0,
      "  --sync FROM TO   copy what archive TO lacks of archive FROM (files or\n"
      "                   postgresql:// addresses); run again, it copies only\n"
      "                   what is new\n",
-     [](Parsing& p, const std::string&) { p.sync = true; return std::string(); }},
+     TakeNothing},
 };
 
 }  // namespace
@@ -422,6 +466,7 @@ std::vector<std::pair<std::string_view, bool>> CommandLineOptions() {
 
 CommandLine ParseCommandLine(std::span<const std::string> args) {
   Parsing p;
+  std::vector<const Option*> given;  // each once, in the order given
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -434,11 +479,11 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      p.cl.mode = CommandLine::Mode::Help;
+      p.cl.mode = Mode::Help;
       return p.cl;
     }
     if (arg == "--version") {
-      p.cl.mode = CommandLine::Mode::Version;
+      p.cl.mode = Mode::Version;
       return p.cl;
     }
     // --name, --name VALUE or --name=VALUE
@@ -457,131 +502,57 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (std::string error = option->take(p, value.value_or(std::string())); !error.empty())
       return UsageError(std::move(error));
+    if (std::find(given.begin(), given.end(), option) == given.end()) given.push_back(option);
   }
   CommandLine& cl = p.cl;
-  const bool exportGiven = p.exportGiven;
-  const bool import = p.import, archiveInfo = p.archiveInfo, query = p.query, passes = p.passes, sync = p.sync;
-  if (exportGiven && !cl.snapshotPath.empty())
-    return UsageError("--export and --snapshot do not go together");
-  // The archive's commands: each goes with its own options only.
-  if (import + archiveInfo + query > 1) return UsageError("--import, --archive-info and --query go one at a time");
-  const bool otherCommand = exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect ||
-                            !cl.chartPath.empty() || cl.record || cl.channel || cl.verbose ||
-                            !cl.logPath.empty() || cl.once || cl.timeAxis;
-  // Copying between two archives, named as --archive names one.
-  if (sync) {
-    if (otherCommand || cl.serveSids || !cl.sidsUrls.empty() || import || archiveInfo || query || passes ||
-        cl.positionTime || cl.range || cl.station || !cl.outPath.empty() || !cl.channels.empty() ||
-        !cl.tlePath.empty() || !cl.location.empty() || cl.norad || cl.computedPosition || cl.from || cl.days ||
-        cl.minElevation || !cl.archivePath.empty())
-      return UsageError("--sync goes alone: --sync FROM TO");
-    if (cl.files.size() != 2) return UsageError("--sync needs two archives: FROM and TO");
-    if (cl.files[0] == cl.files[1]) return UsageError("--sync needs two different archives");
-    cl.mode = CommandLine::Mode::Sync;
-    return cl;
-  }
-  // The SiDS receiver: the archive it keeps in, the satellite it takes.
-  if (cl.serveSids) {
-    if (otherCommand || !cl.sidsUrls.empty() || import || archiveInfo || query || passes || cl.positionTime || cl.range || cl.station ||
-        !cl.outPath.empty() || !cl.channels.empty() || !cl.tlePath.empty() || !cl.location.empty() ||
-        cl.computedPosition || cl.from || cl.days || cl.minElevation)
-      return UsageError("--serve-sids goes with --archive and --norad only");
-    if (!cl.files.empty()) return UsageError("--serve-sids reads no FILE");
-    cl.mode = CommandLine::Mode::ServeSids;
-    return cl;
-  }
-  // Where the satellite is: its own commands, and what the window and the
-  // exports take from them.
-  const bool position = cl.positionTime.has_value();
-  if (position && passes) return UsageError("--position and --passes go one at a time");
-  if ((cl.from || cl.days || cl.minElevation) && !passes)
-    return UsageError("--from, --days and --min-elevation go with --passes");
-  if (position || passes) {
-    const char* which = position ? "--position" : "--passes";
-    if (otherCommand || import || archiveInfo || query || cl.range || cl.station || !cl.outPath.empty() ||
-        !cl.channels.empty() || cl.computedPosition || !cl.sidsUrls.empty())
-      return UsageError(std::string(which) + " goes with --tle, --norad, --location and --archive" +
-                        (passes ? ", --from, --days and --min-elevation" : "") + " only");
-    if (!cl.files.empty()) return UsageError(std::string(which) + " reads no FILE (elements come with --tle)");
-    cl.mode = position ? CommandLine::Mode::Position : CommandLine::Mode::Passes;
-    return cl;
-  }
-  if (cl.computedPosition && !exportGiven) return UsageError("--computed-position goes with --export");
-  // Forwarding to SiDS servers names the station's place and the satellite.
-  const bool forwarding = !cl.sidsUrls.empty();
-  if (forwarding && (import || archiveInfo || query || exportGiven || !cl.snapshotPath.empty() || !cl.chartPath.empty()))
-    return UsageError("--sids goes with --live and the window");
-  const bool orbitGiven = !cl.tlePath.empty() || cl.norad || !cl.location.empty();
-  if (orbitGiven && (import || archiveInfo || query || !cl.snapshotPath.empty() || !cl.chartPath.empty() ||
-                     (cl.live && (!cl.tlePath.empty() || !forwarding))))
-    return UsageError("--tle, --norad and --location go with --position, --passes, --export and the window "
-                      "(--norad and --location also with --live --sids)");
-  if (import) {
-    if (otherCommand || cl.range || !cl.outPath.empty() || !cl.channels.empty())
-      return UsageError("--import goes with --station and --archive only");
-    if (cl.files.empty()) return UsageError("--import needs a log or a folder");
-    cl.mode = CommandLine::Mode::Import;
-    return cl;
-  }
-  if (archiveInfo) {
-    if (otherCommand || cl.range || cl.station || !cl.outPath.empty() || !cl.channels.empty())
-      return UsageError("--archive-info goes with --archive only");
-    if (!cl.files.empty()) return UsageError("--archive-info reads no FILE");
-    cl.mode = CommandLine::Mode::ArchiveInfo;
-    return cl;
-  }
-  if (query) {
-    if (otherCommand) return UsageError("--query goes with --range, --station, --archive and --out only");
-    if (!cl.files.empty()) return UsageError("--query reads the archive, no FILE");
-    cl.mode = CommandLine::Mode::Query;
-    return cl;
-  }
-  if (!cl.outPath.empty()) return UsageError("--out goes with --query");
-  // The window keeps what it opens in an archive; --chart draws one.
-  const bool window = !exportGiven && cl.snapshotPath.empty() && !cl.live;
-  if (cl.station && !cl.live && (!window || !cl.chartPath.empty()))
-    return UsageError("--station goes with --import, --query, --live and the window");
-  if (!cl.archivePath.empty() && !cl.live && !window)
-    return UsageError("--archive goes with --import, --archive-info, --query, --live, --chart and the window");
 
-  if (!cl.chartPath.empty()) {
-    if (exportGiven || !cl.snapshotPath.empty() || cl.live || cl.connect)
-      return UsageError("--chart goes with --channels, --time-axis, --range and --archive only");
-    // Without a log, the chart of the archive over the mission.
-    if (cl.files.empty() && cl.archivePath.empty()) return UsageError("no log file given");
-    if (!cl.files.empty() && !cl.archivePath.empty())
-      return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
-    if (cl.channels.empty()) cl.channels = {31};
-    cl.mode = CommandLine::Mode::Chart;
-    return cl;
+  // The command, named by its option (one at most), else the window.
+  std::vector<std::string_view> named;
+  for (const Option* o : given)
+    if (o->command != kNoCommand) named.push_back(o->name);
+  if (named.size() > 1) return UsageError(Listed(named) + " go one at a time");
+  const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) {
+    return named.empty() ? c.mode == Mode::Window : c.name == named.front();
+  });
+  // Each other option goes with the commands its row names.
+  for (const Option* o : given) {
+    if (o->command != kNoCommand || (o->with & With(command->mode))) continue;
+    std::vector<std::string_view> commands;
+    for (const Command& c : kCommands)
+      if (o->with & With(c.mode)) commands.push_back(c.name);
+    std::string error = std::string(o->name) + " goes with " + Listed(commands);
+    if (command->mode != Mode::Window) error += ", not with " + std::string(command->name);
+    return UsageError(std::move(error));
   }
-  if (!cl.channels.empty() || cl.timeAxis || cl.range)
-    return UsageError("--channels, --time-axis and --range go with --chart");
-  if (cl.live) {
-    if (exportGiven || !cl.snapshotPath.empty() || cl.connect || cl.record || cl.channel ||
-        cl.verbose)
-      return UsageError("--live goes with --log, --once, --archive, --station and --sids only");
-    if (cl.station && cl.archivePath.empty() && cl.sidsUrls.empty())
-      return UsageError("--station goes with --archive or --sids for --live");
-    if (!cl.files.empty()) return UsageError("--live reads no FILE");
-    cl.mode = CommandLine::Mode::Live;
-    return cl;
+  const bool filesRight = command->files == Files::Any ||
+                          (command->files == Files::None && cl.files.empty()) ||
+                          (command->files == Files::Some && !cl.files.empty()) ||
+                          (command->files == Files::Two && cl.files.size() == 2);
+  if (!filesRight) return UsageError(std::string(command->filesError));
+
+  // What one command asks beyond its options and FILEs.
+  switch (command->mode) {
+    case Mode::Sync:
+      if (cl.files[0] == cl.files[1]) return UsageError("--sync needs two different archives");
+      break;
+    case Mode::Live:
+      // The place and the satellite are what SiDS reports name.
+      if ((cl.norad || !cl.location.empty()) && cl.sidsUrls.empty())
+        return UsageError("--norad and --location go with --live only with --sids");
+      if (cl.station && cl.archivePath.empty() && cl.sidsUrls.empty())
+        return UsageError("--station goes with --archive or --sids for --live");
+      break;
+    case Mode::Chart:
+      // Without a log, the chart of the archive over the mission.
+      if (cl.files.empty() && cl.archivePath.empty()) return UsageError("no log file given");
+      if (!cl.files.empty() && !cl.archivePath.empty())
+        return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
+      if (cl.channels.empty()) cl.channels = {31};
+      break;
+    default:
+      break;
   }
-  if (!cl.logPath.empty() || cl.once) return UsageError("--log and --once go with --live");
-  if (cl.connect && (exportGiven || !cl.snapshotPath.empty()))
-    return UsageError("--connect opens the window");
-  if (exportGiven || !cl.snapshotPath.empty()) {
-    if (cl.files.empty()) return UsageError("no log file given");
-    if (cl.channel && exportGiven) return UsageError("--channel goes with --snapshot");
-    if (cl.verbose && !exportGiven) return UsageError("--verbose goes with --export");
-    cl.mode = exportGiven ? CommandLine::Mode::Export : CommandLine::Mode::Snapshot;
-    return cl;
-  }
-  if (cl.verbose) return UsageError("--verbose goes with --export");
-  if (cl.record || cl.channel)
-    return UsageError(std::string(cl.record ? "--record" : "--channel") +
-                      " goes with --export or --snapshot");
-  cl.mode = CommandLine::Mode::Window;
+  cl.mode = command->mode;
   return cl;
 }
 
