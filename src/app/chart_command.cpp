@@ -49,7 +49,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   }
   InputFiles inputs;
   inputs.add(cl.archivePath);
-  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, MissionChartTitle(model.chartedChannels()), &inputs);
+  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
   if (!outcome.ok) {
     Say(err, outcome.message());
     return kExitFailure;
@@ -109,7 +109,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     else chart.xAxis->setRange(first - 0.5, last + 0.5);
   }
 
-  const QString title = ChartTitle(model.chartedChannels(), QFile::decodeName(cl.files.back().c_str()));
+  const QString title = ChartTitle(model.charted().all(), QFile::decodeName(cl.files.back().c_str()));
   const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &model.inputFiles());
   if (!outcome.ok) {
     Say(err, outcome.message());

@@ -279,40 +279,12 @@ void RunModel::showRecord(int n) {
 }
 
 void RunModel::selectChannel(ChannelIndex channel) {
-  selectedChannel_ = channel;
-  selectorOn_ = channel;
-  chosen_ = true;
-  extraChannels_.clear();
-  colourSlots_.clear();
+  charted_.select(channel);
   emit channelSelected(channel);
 }
 
 void RunModel::toggleChartedChannel(ChannelIndex channel) {
-  if (channel == selectedChannel_) return;
-  const auto it = std::find(extraChannels_.begin(), extraChannels_.end(), channel);
-  if (it != extraChannels_.end()) {
-    colourSlots_.erase(colourSlots_.begin() + (it - extraChannels_.begin()));
-    extraChannels_.erase(it);
-  } else {
-    // The first colour none of the others has: each keeps its own while
-    // channels come and go.
-    int slot = 0;
-    while (std::find(colourSlots_.begin(), colourSlots_.end(), slot) != colourSlots_.end()) ++slot;
-    extraChannels_.push_back(channel);
-    colourSlots_.push_back(slot);
-  }
-  emit chartedChannelsChanged();
-}
-
-int RunModel::colourSlot(ChannelIndex channel) const {
-  const auto it = std::find(extraChannels_.begin(), extraChannels_.end(), channel);
-  return it == extraChannels_.end() ? -1 : colourSlots_[static_cast<std::size_t>(it - extraChannels_.begin())];
-}
-
-std::vector<ChannelIndex> RunModel::chartedChannels() const {
-  std::vector<ChannelIndex> channels{selectedChannel_};
-  channels.insert(channels.end(), extraChannels_.begin(), extraChannels_.end());
-  return channels;
+  if (charted_.toggle(channel)) emit chartedChannelsChanged();
 }
 
 void RunModel::setRangeInView(double lower, double upper) {
@@ -369,7 +341,7 @@ void RunModel::writeMagFile() {
 
 void RunModel::writeRangeFile(const std::string& path) {
   const std::string text =
-      RangeCsvText(session_.store(), chartedChannels(), recordsInView(), decimalMark_);
+      RangeCsvText(session_.store(), charted_.all(), recordsInView(), decimalMark_);
   const WriteOutcome outcome = WriteWholeFile(path, text, &inputFiles_);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }

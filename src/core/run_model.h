@@ -25,12 +25,12 @@
 #include "archive/archive_import.h"
 #include "core/archive_export.h"
 #include "core/archive_writer.h"
+#include "core/charted_channels.h"
 #include "core/live_session.h"
+#include "core/orbit_state.h"
 #include "decoder/decoder_session.h"
 #include "export/atomic_file.h"
 #include "core/sids_forwarder.h"
-#include "orbit/station_view.h"
-#include "orbit/track.h"
 
 namespace tirvane {
 
@@ -88,24 +88,12 @@ class RunModel : public QObject {
   // The record on the panel: 1..recordCount (1 with no records).
   int shownRecord() const { return shownRecord_; }
   void showRecord(int n);
-  ChannelIndex selectedChannel() const { return selectedChannel_; }
-  // The selector that is on: channel 5's at start, before a channel was
-  // selected (selectedChannel() is 0 then and no value box is marked), and
-  // the selected channel's from the first selection on.
-  ChannelIndex selectorOn() const { return selectorOn_; }
-  // Whether a channel was selected yet (the chart group has a caption).
-  bool channelChosen() const { return chosen_; }
+  // The channels charted: the selected one, then those added.
+  const ChartedChannels& charted() const { return charted_; }
   // Charts this channel alone (a click on its round button).
   void selectChannel(ChannelIndex channel);
   // Charts a channel besides the selected one, or no longer (Ctrl+click).
   void toggleChartedChannel(ChannelIndex channel);
-  // The channels charted besides the selected one, in the order added.
-  const std::vector<ChannelIndex>& extraChannels() const { return extraChannels_; }
-  // The colour of a channel charted besides the selected one, as a slot
-  // 0, 1, ... that it keeps while others come and go; -1 for others.
-  int colourSlot(ChannelIndex channel) const;
-  // The selected channel, then those added.
-  std::vector<ChannelIndex> chartedChannels() const;
   bool bars() const { return bars_; }
   void setBars(bool bars);
   // Records along a time axis instead of one after the other.
@@ -167,30 +155,18 @@ class RunModel : public QObject {
   bool exportingArchiveRange() const { return rangeExport_ != nullptr; }
 
   // --- Where the satellite is ---------------------------------------------
+  // The place, the satellite, its element sets, the track, the passes.
+  const OrbitState& orbit() const { return orbit_; }
   // The station's place, as --location and LOCATION= take it; a text that
   // is no place is said in the status line and leaves none.
   bool setLocationText(const QString& text);
-  const QString& locationText() const { return locationText_; }
-  std::optional<Location> location() const { return location_; }
-  // The satellite's catalog number among element sets of several (--norad,
-  // NORAD=); none: the only one, or the one named like TIRVANE.
-  void setNorad(std::optional<int> norad) { norad_ = norad; }
-  std::optional<int> norad() const { return norad_; }
+  void setNorad(std::optional<int> norad) { orbit_.setNorad(norad); }
   // File > Load Elements...: the file's sets of the satellite join those
   // known, and are kept in the archive while Keep in Archive is on. An
   // empty text when they were loaded, else why not.
   QString loadElementFile(const std::string& path);
   // The sets the archive keeps, at start (an archive is not made for it).
   void loadKeptElements();
-  const std::vector<ElementSet>& elementSets() const { return elementSets_; }
-  // The satellite seen from the station: once the place and sets are known.
-  const Track* track() const { return track_ ? &*track_ : nullptr; }
-  // Azimuth, elevation and illumination computed for a record (1-based);
-  // nothing without place, sets or a time of the record.
-  std::optional<ComputedView> computedView(int record) const;
-  // Per record (index record - 1): the logged azimuth or elevation minus the
-  // computed one (azimuth within -180 to 180), NaN where either is missing.
-  std::vector<double> loggedMinusComputed(ChannelIndex channel) const;
   // The chart shows the logged minus the computed azimuth and elevation.
   bool chartsPointingError() const { return pointingError_; }
   void setChartsPointingError(bool on);
@@ -198,11 +174,6 @@ class RunModel : public QObject {
   // has none.
   void setExportComputed(bool on) { exportComputed_ = on; }
   bool exportComputed() const { return exportComputed_; }
-  // The passes from a time over some days; empty without a track.
-  PassSearch passes(double fromMs, double days, double minElevationDeg = 0) const;
-  // "next pass in 1 h 12 min, up to 47°" (or "pass now, up to 47°"); empty
-  // without a track.
-  QString nextPassText(double nowMs) const;
 
   // Every frame of the satellite a live session hears also goes to these
   // SiDS servers (by way of the queues on disk in `queues`).
@@ -287,11 +258,7 @@ class RunModel : public QObject {
 
   char decimalMark_;
   DecoderSession session_;
-  ChannelIndex selectedChannel_ = 0;
-  ChannelIndex selectorOn_ = 5;
-  bool chosen_ = false;
-  std::vector<ChannelIndex> extraChannels_;
-  std::vector<int> colourSlots_;  // of extraChannels_, index for index
+  ChartedChannels charted_;
   bool bars_ = true;
   bool timeAxis_ = false;
   double viewLower_ = -std::numeric_limits<double>::infinity();
@@ -336,13 +303,8 @@ class RunModel : public QObject {
   std::uint64_t droppedAtLastBatch_ = 0;
 
   // Where the satellite is.
-  void rebuildTrack();
   const TelemetryStore& exportStore();
-  QString locationText_;
-  std::optional<Location> location_;
-  std::optional<int> norad_;
-  std::vector<ElementSet> elementSets_;
-  std::optional<Track> track_;
+  OrbitState orbit_;
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export

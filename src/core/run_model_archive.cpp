@@ -217,7 +217,7 @@ bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, 
   TelemetryQuery query;
   query.fromMs = fromMs;
   query.toMs = toMs;
-  for (const ChannelIndex c : chartedChannels()) query.channels.push_back(c);
+  for (const ChannelIndex c : charted_.all()) query.channels.push_back(c);
   InputFiles inputs = inputFiles_;
   inputs.add(archivePath_);
   rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs), this);

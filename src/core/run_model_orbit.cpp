@@ -1,7 +1,6 @@
-// The run model's orbit: the station's place, the satellite's element sets,
-// the values computed from them, and the passes.
+// The run model's orbit: the station's place and the satellite's element
+// sets as the window's commands give them, kept in the archive and said.
 #include <QFile>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -13,17 +12,10 @@
 namespace tirvane {
 
 bool RunModel::setLocationText(const QString& text) {
-  locationText_ = text.trimmed();
-  if (locationText_.isEmpty()) {
-    location_.reset();
-    rebuildTrack();
-    return true;
-  }
-  const LocationRead read = ReadLocation(locationText_.toStdString());
-  location_ = read.location;
-  if (!read.location) setStatus(QStringLiteral("Station location: %1").arg(QString::fromStdString(read.error)));
-  rebuildTrack();
-  return read.location.has_value();
+  const std::string error = orbit_.setLocationText(text);
+  if (!error.empty()) setStatus(QStringLiteral("Station location: %1").arg(QString::fromStdString(error)));
+  emit orbitChanged();
+  return error.empty();
 }
 
 QString RunModel::loadElementFile(const std::string& path) {
@@ -36,24 +28,16 @@ QString RunModel::loadElementFile(const std::string& path) {
   text << in.rdbuf();
   const ElementsRead read = ReadElementSets(text.str());
   if (read.error) return name + QStringLiteral(": ") + QString::fromStdString(read.error->text());
-  const SatellitePick pick = PickSatellite(read.sets, norad_, QFile::decodeName(path.c_str()).toStdString());
+  const SatellitePick pick = PickSatellite(read.sets, orbit_.norad(), QFile::decodeName(path.c_str()).toStdString());
   if (!pick.error.empty()) return QString::fromStdString(pick.error);
-  // Sets of another satellite than the one known replace them.
-  if (!elementSets_.empty() && elementSets_.front().catalogNumber != pick.sets.front().catalogNumber)
-    elementSets_.clear();
-  for (const ElementSet& set : pick.sets) {
-    const bool known = std::any_of(elementSets_.begin(), elementSets_.end(), [&](const ElementSet& s) {
-      return s.line1 == set.line1 && s.line2 == set.line2;
-    });
-    if (!known) elementSets_.push_back(set);
-  }
+  orbit_.addSets(pick.sets);
   // Kept aside; the status line says so once the archive has them.
   QString kept;
   if (ArchiveWriter* w = writer()) {
     w->keepElementSets(pick.sets);
     kept = kKeepingElements;
   }
-  rebuildTrack();
+  emit orbitChanged();
   const ElementSet& newest = pick.sets.back();
   setStatus(QStringLiteral("%1 element set%2 of %3 loaded%4")
                 .arg(pick.sets.size())
@@ -69,43 +53,13 @@ void RunModel::loadKeptElements() {
   Archive* a = archive();
   if (!a) return;
   try {
-    const SatellitePick pick = PickSatellite(KeptElementSets(*a), norad_, "the archive");
+    const SatellitePick pick = PickSatellite(KeptElementSets(*a), orbit_.norad(), "the archive");
     if (!pick.error.empty()) return;
-    elementSets_ = pick.sets;
-    rebuildTrack();
+    orbit_.setSets(pick.sets);
+    emit orbitChanged();
   } catch (const ArchiveError&) {
     // An archive that cannot be read now leaves the window without sets.
   }
-}
-
-void RunModel::rebuildTrack() {
-  if (location_ && !elementSets_.empty())
-    track_.emplace(elementSets_, *location_);
-  else
-    track_.reset();
-  emit orbitChanged();
-}
-
-std::optional<ComputedView> RunModel::computedView(int record) const {
-  if (!track_ || record < 1 || record > recordCount()) return std::nullopt;
-  return ComputeView(*track_, session_.store().record(record));
-}
-
-std::vector<double> RunModel::loggedMinusComputed(ChannelIndex channel) const {
-  const int count = recordCount();
-  std::vector<double> values(static_cast<std::size_t>(count), std::nan(""));
-  if (!track_) return values;
-  for (int n = 1; n <= count; ++n) {
-    const TelemetryRecord& record = session_.store().record(n);
-    if (!HasValue(record, channel)) continue;
-    const auto view = ComputeView(*track_, record);
-    if (!view) continue;
-    const double logged = record.values[static_cast<std::size_t>(channel)];
-    double difference = logged - (channel == channel::kAzimuth ? view->azimuthDeg : view->elevationDeg);
-    if (channel == channel::kAzimuth) difference = std::remainder(difference, 360.0);
-    values[static_cast<std::size_t>(n - 1)] = difference;
-  }
-  return values;
 }
 
 void RunModel::setChartsPointingError(bool on) {
@@ -114,38 +68,9 @@ void RunModel::setChartsPointingError(bool on) {
   emit chartedChannelsChanged();
 }
 
-PassSearch RunModel::passes(double fromMs, double days, double minElevationDeg) const {
-  if (!track_) return {};
-  return FindPasses(*track_, fromMs, fromMs + days * 86'400'000.0, minElevationDeg);
-}
-
-QString RunModel::nextPassText(double nowMs) const {
-  if (!track_) return {};
-  // Elements too old to plan with are said first.
-  const ElementSet& set = track_->setFor(nowMs);
-  const double age = (nowMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
-  const QString stale = std::fabs(age) > kStaleElementDays
-                            ? QStringLiteral(" (elements %1 old)").arg(QString::fromStdString(ElementAgeText(age)))
-                            : QString();
-  const PassSearch search = passes(nowMs, 2);
-  if (search.passes.empty())
-    return (search.fault != Sgp4Fault::None ? QStringLiteral("no next pass: %1").arg(QString::fromStdString(Sgp4FaultText(search.fault)))
-                                            : QStringLiteral("no pass within two days")) +
-           stale;
-  const Pass& next = search.passes.front();
-  const QString highest = QStringLiteral("up to %1\u00B0").arg(std::lround(next.maxElevationDeg));
-  if (next.aosMs <= nowMs) return QStringLiteral("pass now, %1").arg(highest) + stale;
-  const auto minutes = static_cast<long long>(std::ceil((next.aosMs - nowMs) / 60'000.0));
-  const QString in = minutes >= 60 ? QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60)
-                                   : QStringLiteral("%1 min").arg(minutes);
-  return QStringLiteral("next pass in %1, %2").arg(in, highest) + stale;
-}
-
 const TelemetryStore& RunModel::exportStore() {
-  if (!exportComputed_ || !track_) return session_.store();
-  withComputed_ = session_.store();
-  FillComputedViews(withComputed_, *track_);
-  return withComputed_;
+  if (!exportComputed_) return session_.store();
+  return orbit_.withComputed(session_.store(), withComputed_);
 }
 
 }  // namespace tirvane

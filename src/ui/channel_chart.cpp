@@ -224,7 +224,7 @@ void ChannelChart::refresh(bool keepZoom) {
   const TelemetryStore& store = model_.session().store();
   const bool timeAxis = model_.timeAxis();
   const bool bars = model_.bars();
-  const ChannelIndex channel = model_.selectedChannel();
+  const ChannelIndex channel = model_.charted().selected();
   const int count = store.recordCount();
   places_ = PlaceRecords(store, timeAxis);
   series_.clear();

@@ -147,10 +147,10 @@ void ChannelChart::drawExtraChannels() {
   titles[yAxis] << ToQString(ChartChannelCaption(series_.front().channel));
   series_.front().axis = yAxis;
   const auto axisFor = [&](std::string_view unit) { return unitAxes_.axisFor(unit); };
-  for (const ChannelIndex c : model_.extraChannels()) {
+  for (const ChannelIndex c : model_.charted().extras()) {
     QCPAxis* axis = axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     QCPGraph* graph = addGraph(xAxis, axis);
-    const QColor colour = extraColour(model_.colourSlot(c));
+    const QColor colour = extraColour(model_.charted().colourSlot(c));
     graph->setPen(QPen(colour, 1.5));
     const QString caption = ToQString(ChartChannelCaption(c));
     graph->setName(caption);
@@ -169,7 +169,7 @@ void ChannelChart::drawExtraChannels() {
   // The station's pointing or clock error: the logged azimuth and elevation
   // minus the computed ones, on an axis of their own.
   pointingErrors_.clear();
-  if (model_.chartsPointingError() && model_.track()) {
+  if (model_.chartsPointingError() && model_.orbit().track()) {
     QCPAxis* axis = axisFor("deg, logged - computed");
     const struct {
       ChannelIndex channel;
@@ -181,7 +181,7 @@ void ChannelChart::drawExtraChannels() {
       QCPGraph* graph = addGraph(xAxis, axis);
       graph->setPen(QPen(e.colour, 1.5));
       graph->setName(QString::fromLatin1(e.name));
-      pointingErrors_.emplace_back(axis, model_.loggedMinusComputed(e.channel));
+      pointingErrors_.emplace_back(axis, model_.orbit().loggedMinusComputed(model_.session().store(), e.channel));
       // One line through the records that have both, broken only between
       // passes: records of other stations or logs without a logged value
       // leave no gap.

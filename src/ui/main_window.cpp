@@ -59,7 +59,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
-  panel_->selector(model_->selectorOn())->setChecked(true);
+  panel_->selector(model_->charted().selectorOn())->setChecked(true);
   chart_->refresh();
   placeOnScreen();
   qApp->installEventFilter(this);
@@ -259,11 +259,11 @@ void MainWindow::saveChartAs() {
     InputFiles inputs = model_->inputFiles();
     inputs.add(model_->archivePath());
     const WriteOutcome outcome =
-        SaveChart(*mission_, LocalPath(*path), MissionChartTitle(model_->chartedChannels()), &inputs);
+        SaveChart(*mission_, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
     model_->setStatus(QFile::decodeName(outcome.message().c_str()));
     return;
   }
-  const QString title = ChartTitle(model_->chartedChannels(), model_->currentLog());
+  const QString title = ChartTitle(model_->charted().all(), model_->currentLog());
   const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }

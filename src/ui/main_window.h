@@ -144,7 +144,7 @@ class MainWindow : public QMainWindow {
 
   const DecoderSession& session() const { return model_->session(); }
   QString statusText() const { return status_->text(); }
-  ChannelIndex selectedChannel() const { return model_->selectedChannel(); }
+  ChannelIndex selectedChannel() const { return model_->charted().selected(); }
   ChannelChart& chart() const { return *chart_; }
   TextPanes& panes() const { return *panes_; }
   // Whether the chart stands beside the tab pages (else below them).

@@ -140,7 +140,7 @@ void MissionChart::redraw() {
   redrawSoon_.stop();
   if (!model_.archive()) return;
   std::vector<int> asked;
-  for (const ChannelIndex c : model_.chartedChannels()) asked.push_back(c);
+  for (const ChannelIndex c : model_.charted().all()) asked.push_back(c);
   // The plot's width as laid out for the widget's size now.
   updateLayout();
   const int pixels = std::max(axisRect()->width(), 100);
@@ -170,7 +170,7 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
     QCPAxis* axis = unitAxes_.axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     axis->setVisible(true);
     const QColor colour =
-        n == 0 ? ChannelChart::firstColour() : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.colourSlot(c), 0)));
+        n == 0 ? ChannelChart::firstColour() : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.charted().colourSlot(c), 0)));
     const QString caption = ToQString(ChartChannelCaption(c));
     axis->setLabel(axis->label().isEmpty() ? caption : axis->label() + QStringLiteral(", ") + caption);
     if (showsBands()) drawBands(n, c, axis, colour);

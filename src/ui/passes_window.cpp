@@ -50,18 +50,18 @@ PassesWindow::PassesWindow(const RunModel& model, QWidget* parent) : QDialog(par
 
 void PassesWindow::refresh(double nowMs) {
   table_->setRowCount(0);
-  const Track* track = model_.track();
+  const Track* track = model_.orbit().track();
   if (!track) {
-    heading_->setText(model_.location() ? QStringLiteral("No element sets: File > Load Elements... loads them.")
+    heading_->setText(model_.orbit().location() ? QStringLiteral("No element sets: File > Load Elements... loads them.")
                                         : QStringLiteral("No station location: File > Station Location... sets it."));
     return;
   }
-  const PassSearch search = model_.passes(nowMs, kDays);
+  const PassSearch search = model_.orbit().passes(nowMs, kDays);
   const ElementSet& set = track->setFor(nowMs);
   const double age = (nowMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
   QString heading = QStringLiteral("Passes of %1 over %2 in the next %3 days, from the element set of %4 UTC (%5 %6).")
                         .arg(QString::fromStdString(set.name.empty() ? std::to_string(set.catalogNumber) : set.name),
-                             model_.locationText())
+                             model_.orbit().locationText())
                         .arg(kDays)
                         .arg(UtcText(static_cast<double>(set.epochMs())),
                              QString::fromStdString(ElementAgeText(age)),

@@ -44,7 +44,7 @@ void RecordView::showOnPanel(int n) {
   // Where the log gave no azimuth, elevation or illumination, computed
   // ones, marked as such.
   std::array<QString, 3> tips;
-  if (const auto view = model_.computedView(n)) {
+  if (const auto view = model_.orbit().computedView(model_.session().store(), n)) {
     TelemetryRecord computed = record;
     const double values[3] = {view->azimuthDeg, view->elevationDeg, view->illumination};
     for (int k = 0; k < 3; ++k) {
@@ -59,7 +59,7 @@ void RecordView::showOnPanel(int n) {
                                                                  : view->set->name),
                  QString::fromStdString(ElementAgeText(view->ageDays)),
                  view->ageDays < 0 ? QStringLiteral("before its epoch") : QStringLiteral("old"),
-                 model_.locationText());
+                 model_.orbit().locationText());
     for (int k = 0; k < 3; ++k) {
       if (HasValue(record, channel::kAzimuth + k)) continue;
       shown[static_cast<std::size_t>(channel::kAzimuth + k)] =

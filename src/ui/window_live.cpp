@@ -145,12 +145,12 @@ void MainWindow::markNewBeacons() {
 void MainWindow::drawChart(bool keepZoom) {
   chart_->refresh(keepZoom);
   std::vector<std::pair<ChannelIndex, QColor>> framed;
-  for (const ChannelIndex channel : model_->extraChannels())
-    framed.emplace_back(channel, ChannelChart::extraColour(model_->colourSlot(channel)));
+  for (const ChannelIndex channel : model_->charted().extras())
+    framed.emplace_back(channel, ChannelChart::extraColour(model_->charted().colourSlot(channel)));
   if (missionShown())
-    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->chartedChannels())));
-  else if (model_->channelChosen())
-    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->chartedChannels())));
+    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+  else if (model_->charted().chosen())
+    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->charted().all())));
   panel_->frameCharted(framed);
   chart_->markShownRecord();
 }

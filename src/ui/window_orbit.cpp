@@ -93,18 +93,18 @@ void MainWindow::loadElements() {
   if (!path) return;
   const QString problem = model_->loadElementFile(LocalPath(*path));
   if (!problem.isEmpty()) model_->setStatus(problem);
-  else if (!model_->location())
+  else if (!model_->orbit().location())
     model_->setStatus(model_->status() + QStringLiteral("; File > Station Location... sets where the station is"));
 }
 
 void MainWindow::askStationLocation() {
-  const auto text = locationAsker_(this, model_->locationText());
+  const auto text = locationAsker_(this, model_->orbit().locationText());
   if (!text) return;
   if (model_->setLocationText(*text)) {
-    Settings().setStationLocation(model_->locationText());
-    model_->setStatus(model_->locationText().isEmpty()
+    Settings().setStationLocation(model_->orbit().locationText());
+    model_->setStatus(model_->orbit().locationText().isEmpty()
                           ? QStringLiteral("No station location")
-                          : QStringLiteral("Station location: %1").arg(model_->locationText()));
+                          : QStringLiteral("Station location: %1").arg(model_->orbit().locationText()));
   }
 }
 
@@ -119,15 +119,15 @@ void MainWindow::showPasses() {
 QString MainWindow::nextPassText() const { return nextPassFull_; }
 
 void MainWindow::showNextPass() {
-  const QString text = model_->nextPassText(clock_());
+  const QString text = model_->orbit().nextPassText(clock_());
   nextPassFull_ = text;
-  if (const Track* track = model_->track()) {
+  if (const Track* track = model_->orbit().track()) {
     const ElementSet& set = track->setFor(clock_());
     nextPass_->setToolTip(QStringLiteral("%1\nFrom the element set of %2 for %3; File > Passes... lists the coming days")
                               .arg(text,
                                    QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
                                        .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),
-                                   model_->locationText()));
+                                   model_->orbit().locationText()));
   }
   const bool shown = !text.isEmpty();
   nextPass_->setVisible(shown);

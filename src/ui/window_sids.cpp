@@ -36,18 +36,18 @@ void MainWindow::setSidsServers(const QStringList& urls) {
   }
   // The reports name the station's place and the satellite: without them
   // nothing is sent, and the status says why.
-  if (!model_->location() || !model_->norad()) {
+  if (!model_->orbit().location() || !model_->orbit().norad()) {
     model_->setSidsForwarding({}, sidsQueues_, {});
-    model_->setStatus(!model_->location()
+    model_->setStatus(!model_->orbit().location()
                           ? QStringLiteral("Not sending to SiDS servers: File > Station Location... sets where the station is")
                           : QStringLiteral("Not sending to SiDS servers: the satellite's number is not known (NORAD= in conf.ini)"));
     return;
   }
   SidsStation station;
-  station.norad = *model_->norad();
+  station.norad = *model_->orbit().norad();
   station.name = model_->station();
-  station.longitude = model_->location()->longitudeDeg;
-  station.latitude = model_->location()->latitudeDeg;
+  station.longitude = model_->orbit().location()->longitudeDeg;
+  station.latitude = model_->orbit().location()->latitudeDeg;
   model_->setSidsForwarding(list, sidsQueues_, station);
 }
 

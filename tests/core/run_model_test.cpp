@@ -170,7 +170,7 @@ class RunModelTest : public QObject {
     open({write("pass.kss", Telemetry(10))});
     model->selectChannel(0);
     model->toggleChartedChannel(31);
-    QCOMPARE(model->chartedChannels(), (std::vector<ChannelIndex>{0, 31}));
+    QCOMPARE(model->charted().all(), (std::vector<ChannelIndex>{0, 31}));
     model->setRangeInView(2.5, 5.5);
     QCOMPARE(model->recordsInView(), (std::vector<int>{3, 4, 5}));
     model->writeRangeFile(Local(path("range.csv")));
@@ -180,10 +180,10 @@ class RunModelTest : public QObject {
   }
 
   void selectorOfChannelFiveIsOnUntilAChannelIsSelected() {
-    QCOMPARE(model->selectedChannel(), 0);
-    QCOMPARE(model->selectorOn(), 5);
+    QCOMPARE(model->charted().selected(), 0);
+    QCOMPARE(model->charted().selectorOn(), 5);
     model->selectChannel(12);
-    QCOMPARE(model->selectorOn(), 12);
+    QCOMPARE(model->charted().selectorOn(), 12);
   }
 
   void sessionsAreRecordedIntoTheHomeFolderWithoutADocumentsFolder() {

@@ -193,7 +193,7 @@ class ChartViewTest : public QObject {
     };
     ctrlClick(9);   // Nice Batt Voltage, V: a second axis
     ctrlClick(20);  // Batt Temperature, C: the first axis
-    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{9, 20}));
+    QCOMPARE(window->model().charted().extras(), (std::vector<ChannelIndex>{9, 20}));
     QCOMPARE(chart().graphCount(), 3);  // the line of the first channel, and two more
     QVERIFY(chart().legend->visible());
     QCOMPARE(chart().legend->itemCount(), 3);
@@ -237,7 +237,7 @@ class ChartViewTest : public QObject {
     QCOMPARE(chart().rangeStatistics().count(QLatin1Char('\n')), 3);
     QVERIFY(chart().plotLayout()->elementAt(2)->outerRect().top() >= plot.bottom());
     ctrlClick(9);  // off again: the others keep their colours
-    QCOMPARE(window->model().extraChannels(), (std::vector<ChannelIndex>{20, 10}));
+    QCOMPARE(window->model().charted().extras(), (std::vector<ChannelIndex>{20, 10}));
     QVERIFY(!chart().yAxis2->visible() || chart().yAxis2->label() == QStringLiteral("Battery Current (mA)"));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().isEmpty());
     QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::extraColour(1));
@@ -247,8 +247,8 @@ class ChartViewTest : public QObject {
     // A plain click charts one channel again, as it always has.
     QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("Option1(5)")), Qt::LeftButton,
                       {}, QPoint(6, 8));
-    QCOMPARE(window->model().selectedChannel(), 5);
-    QVERIFY(window->model().extraChannels().empty());
+    QCOMPARE(window->model().charted().selected(), 5);
+    QVERIFY(window->model().charted().extras().empty());
     QVERIFY(!chart().legend->visible());
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().isEmpty());
   }

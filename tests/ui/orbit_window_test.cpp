@@ -73,7 +73,7 @@ class OrbitWindowTest : public QObject {
 
   void computedValuesAreMarkedWhereTheLogHasNone() {
     window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
-    QVERIFY(window->model().track());
+    QVERIFY(window->model().orbit().track());
     open(TwoRecords());
     window->showRecord(1);
     // As --position tells it for Berlin: 258.77, 60.00, lit.
@@ -116,12 +116,12 @@ class OrbitWindowTest : public QObject {
     QVERIFY(azimuth && elevation);
     // Only the record with both: the second, a second after the highest
     // point.
-    const auto view = window->model().computedView(2);
+    const auto view = window->model().orbit().computedView(window->model().session().store(), 2);
     QVERIFY(view && view->azimuthDeg > 255 && view->azimuthDeg < 262);
-    const std::vector<double> az = window->model().loggedMinusComputed(34);
+    const std::vector<double> az = window->model().orbit().loggedMinusComputed(window->model().session().store(), 34);
     QVERIFY(std::isnan(az[0]));
     QCOMPARE(az[1], 250.0 - view->azimuthDeg);
-    const std::vector<double> el = window->model().loggedMinusComputed(35);
+    const std::vector<double> el = window->model().orbit().loggedMinusComputed(window->model().session().store(), 35);
     QCOMPARE(el[1], 58.0 - view->elevationDeg);
     int drawn = 0;
     for (auto it = azimuth->data()->constBegin(); it != azimuth->data()->constEnd(); ++it) drawn += !std::isnan(it->value);
@@ -143,7 +143,7 @@ class OrbitWindowTest : public QObject {
     PassesWindow* passes = window->passesWindow();
     QVERIFY(passes && passes->isVisible());
     const PassSearch search =
-        window->model().passes(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), PassesWindow::kDays);
+        window->model().orbit().passes(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), PassesWindow::kDays);
     QVERIFY(search.passes.size() >= 10);
     QCOMPARE(passes->table()->rowCount(), static_cast<int>(search.passes.size()));
     const QString highest = passes->table()->item(0, 3)->text();
@@ -162,8 +162,8 @@ class OrbitWindowTest : public QObject {
     window = std::make_unique<MainWindow>('.');
     window->setArchive(archive, "DK0ABC");
     window->setUpOrbit(kBerlin, std::nullopt, {});
-    QVERIFY(window->model().track());
-    QCOMPARE(window->model().elementSets().front().name, std::string("TIRVANE-2"));
+    QVERIFY(window->model().orbit().track());
+    QCOMPARE(window->model().orbit().elementSets().front().name, std::string("TIRVANE-2"));
     // A file that is no element file is named with its line.
     const QString bad = dir->path() + QStringLiteral("/bad.tle");
     testing::WriteBytes(bad, QByteArray("1 99002U\n2 99002\n"));
@@ -179,12 +179,12 @@ class OrbitWindowTest : public QObject {
     window->askStationLocation();
     QCOMPARE(window->statusText(), QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
     QVERIFY(Settings().stationLocation().isEmpty());
-    QVERIFY(!window->model().location());
+    QVERIFY(!window->model().orbit().location());
     window->setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); });
     window->askStationLocation();
     QCOMPARE(Settings().stationLocation(), QStringLiteral("JO62qm"));
     QCOMPARE(window->statusText(), QStringLiteral("Station location: JO62qm"));
-    QVERIFY(window->model().location());
+    QVERIFY(window->model().orbit().location());
   }
 
   void sidsServersAreAskedForAndNeedThePlaceAndTheSatellite() {

@@ -1,0 +1,73 @@
+// Where the satellite is, without a window: the place and the sets that
+// make a track, and what each change does to it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "core/orbit_state.h"
+#include "orbit/elements.h"
+
+namespace tirvane {
+namespace {
+
+const char* const kTirvane =
+    "TIRVANE-2\n"
+    "1 99002U 14063A   14321.00000000  .00000500  00000-0  12000-3 0  9996\n"
+    "2 99002  97.6200 231.7867 0012000  90.0000 150.1600 14.84710000 12340\n";
+
+// Each line's last digit made its checksum again, after an edit.
+std::vector<ElementSet> Sets(std::string text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (end - start == 69) {
+      int sum = 0;
+      for (std::size_t i = start; i < end - 1; ++i)
+        sum += std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : text[i] == '-';
+      text[end - 1] = static_cast<char>('0' + sum % 10);
+    }
+    start = end + 1;
+  }
+  const ElementsRead read = ReadElementSets(text);
+  EXPECT_FALSE(read.error);
+  return read.sets;
+}
+
+TEST(OrbitState, ATrackOnceThePlaceAndTheSetsAreKnown) {
+  OrbitState orbit;
+  orbit.addSets(Sets(kTirvane));
+  EXPECT_EQ(orbit.track(), nullptr);
+  EXPECT_TRUE(orbit.nextPassText(1.4161e12).isEmpty());
+  EXPECT_EQ(orbit.setLocationText(QStringLiteral("  52.0,13.0,40 ")), "");
+  EXPECT_EQ(orbit.locationText(), QStringLiteral("52.0,13.0,40"));
+  ASSERT_NE(orbit.track(), nullptr);
+  EXPECT_FALSE(orbit.passes(1.4161e12, 1).passes.empty());
+
+  // A text that is no place leaves none, and says why.
+  EXPECT_NE(orbit.setLocationText(QStringLiteral("north of here")), "");
+  EXPECT_FALSE(orbit.location());
+  EXPECT_EQ(orbit.track(), nullptr);
+  EXPECT_EQ(orbit.setLocationText(QStringLiteral("JO62qm")), "");
+  EXPECT_NE(orbit.track(), nullptr);
+}
+
+TEST(OrbitState, SetsJoinOnceAndAnotherSatellitesReplaceThem) {
+  OrbitState orbit;
+  orbit.addSets(Sets(kTirvane));
+  orbit.addSets(Sets(kTirvane));
+  EXPECT_EQ(orbit.elementSets().size(), 1u);
+  // The same satellite a day later joins; another satellite replaces both.
+  std::string later = kTirvane;
+  later.replace(later.find("14321.00000000"), 14, "14322.00000000");
+  orbit.addSets(Sets(later));
+  EXPECT_EQ(orbit.elementSets().size(), 2u);
+  std::string other = kTirvane;
+  for (std::size_t at; (at = other.find("99002")) != std::string::npos;) other.replace(at, 5, "99003");
+  const std::vector<ElementSet> others = Sets(other);
+  ASSERT_EQ(others.size(), 1u);
+  orbit.addSets(others);
+  ASSERT_EQ(orbit.elementSets().size(), 1u);
+  EXPECT_EQ(orbit.elementSets().front().catalogNumber, 99003);
+}
+
+}  // namespace
+}  // namespace tirvane
