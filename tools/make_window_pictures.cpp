@@ -61,10 +61,10 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
   }
   tirvane::MainWindow window('.');
-  window.setClock([] { return kMorning; });
+  window.orbit().setClock([] { return kMorning; });
   window.resize(1366, 768 - 30 - 30);
   window.show();
-  window.setUpOrbit(QStringLiteral("52.52,13.41,34"), std::nullopt, elements);
+  window.orbit().setUp(QStringLiteral("52.52,13.41,34"), std::nullopt, elements);
   window.openLocalFiles({binary.toStdString(), log});
   window.model().finishDecoding();
   QFile::remove(binary);
@@ -76,10 +76,10 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
   QApplication::processEvents();
   window.chart().replot();
   if (!window.clientAreaImage().save(out.filePath(QStringLiteral("orbit.png")), "PNG")) return false;
-  window.showPasses();
-  window.passesWindow()->resize(640, 380);
+  window.orbit().showPasses();
+  window.orbit().passesWindow()->resize(640, 380);
   QApplication::processEvents();
-  return window.passesWindow()->grab().save(out.filePath(QStringLiteral("passes.png")), "PNG");
+  return window.orbit().passesWindow()->grab().save(out.filePath(QStringLiteral("passes.png")), "PNG");
 }
 
 }  // namespace

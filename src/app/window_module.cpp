@@ -107,18 +107,18 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
       tirvane::ResolveStation(*commandLine, config, tirvane::Settings().stationLocation().toStdString());
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     station.name);
-  window.setUpOrbit(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
+  window.orbit().setUp(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
   if (!station.noradError.empty())
     window.model().setStatus(QString::fromLocal8Bit(station.noradError.c_str()));
   // What a live session hears goes to the SiDS servers too: --sids, else
   // File > SiDS Servers..., else SIDS= in conf.ini.
-  window.setSidsQueues(tirvane::SidsQueueFolder());
+  window.sids().setQueues(tirvane::SidsQueueFolder());
   QStringList sids;
   for (const std::string& url : commandLine->sidsUrls) sids << QString::fromStdString(url);
   if (sids.isEmpty()) sids = tirvane::Settings().sidsServers();
   if (sids.isEmpty())
     for (const std::string& url : config.sidsUrls) sids << QString::fromStdString(url);
-  window.setSidsServers(sids);
+  window.sids().setServers(sids);
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

@@ -167,7 +167,15 @@ void MainWindow::buildMenus() {
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
-  addOrbitFileItems(file);
+  orbit_ = new OrbitController(*model_, this, nextPass_);
+  connect(orbit_, &OrbitController::nextPassChanged, this, &MainWindow::layoutBottomRow);
+  connect(model_.get(), &RunModel::orbitChanged, this, [this] {
+    recordView_->showModelRecord();  // computed values, or no longer
+    if (model_->chartsPointingError()) drawChart(true);
+  });
+  orbit_->addFileItems(file);
+  sids_ = new SidsController(*model_, this);
+  sids_->addFileItems(file);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"), this, [this] {
     if (close()) QApplication::quit();  // the Info window goes too
@@ -184,14 +192,14 @@ void MainWindow::buildMenus() {
   exports->addAction(QStringLiteral("Write &Mag File"), model_.get(), &RunModel::writeMagFile)
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
   exports->addSeparator();
-  addOrbitExportItem(exports);
+  orbit_->addExportItem(exports);
 
   QMenu* chart = menus_->addMenu(QStringLiteral("&Chart"));
   chart->setObjectName(QStringLiteral("MnuChart"));
   QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
   saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  addOrbitChartItem(chart);
+  orbit_->addChartItem(chart);
 
   infoAction_ = menus_->addAction(QStringLiteral("&Info"));
   infoAction_->setObjectName(QStringLiteral("MnuInfo"));

@@ -26,7 +26,9 @@
 #include "ui/channel_chart.h"
 #include "ui/file_open.h"
 #include "ui/mission_chart.h"
+#include "ui/orbit_controller.h"
 #include "ui/record_view.h"
+#include "ui/sids_controller.h"
 #include "ui/text_panes.h"
 #include "ui/value_panel.h"
 
@@ -153,36 +155,10 @@ class MainWindow : public QMainWindow {
   // The mission archive: where it is and the station frames are kept
   // under (the program sets them; without a path nothing is kept).
   void setArchive(const std::string& path, const std::string& station);
-  // Where the satellite is, at start: the station's place (--location, the
-  // window's setting, else LOCATION=), the satellite's number (--norad,
-  // NORAD=) and its element sets (--tle, else those the archive keeps).
-  void setUpOrbit(const QString& location, std::optional<int> norad, const std::string& elementFile);
-  // File > Load Elements... and File > Station Location..., with what asks
-  // the user replaceable so that tests need no dialog.
-  void loadElements();
-  void setElementFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
-    elementFileChooser_ = std::move(chooser);
-  }
-  void askStationLocation();
-  void setLocationAsker(std::function<std::optional<QString>(QWidget*, const QString&)> asker) {
-    locationAsker_ = std::move(asker);
-  }
-  // The time the next pass and the Passes window count from: now, unless
-  // a picture or a test sets another.
-  void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
-  // File > SiDS Servers...: where live sessions send what they hear, a URL a
-  // line; with the station's name, place and satellite as the window knows
-  // them. `queues`: the folder of the queues on disk.
-  void setSidsQueues(std::string queues) { sidsQueues_ = std::move(queues); }
-  void setSidsServers(const QStringList& urls);
-  void askSidsServers();
-  void setSidsServersAsker(std::function<std::optional<QStringList>(QWidget*, const QStringList&)> asker) {
-    sidsAsker_ = std::move(asker);
-  }
-  // The Passes window (made when first asked).
-  void showPasses();
-  PassesWindow* passesWindow() const { return passesWindow_; }
-  QString nextPassText() const;
+  // Where the satellite is (File > Load Elements..., Station Location...,
+  // Passes..., the next pass) and SiDS (File > SiDS Servers...).
+  OrbitController& orbit() const { return *orbit_; }
+  SidsController& sids() const { return *sids_; }
   // File > Keep in Archive.
   QAction* keepInArchiveAction() const { return keepAction_; }
   // The "Mission" switch: the charted channels over the whole mission from
@@ -218,14 +194,6 @@ class MainWindow : public QMainWindow {
   void markNewBeacons();
   void buildMission();
   void openPass(std::int64_t timeMs);
-  // Where the satellite is: the menus' items, the next pass in the bottom
-  // row, the Passes window.
-  void addOrbitFileItems(QMenu* file);
-  // SiDS: File > SiDS Servers... (window_sids.cpp).
-  void addSidsFileItems(QMenu* file);
-  void addOrbitExportItem(QMenu* exports);
-  void addOrbitChartItem(QMenu* chart);
-  void showNextPass();
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;
@@ -266,17 +234,9 @@ class MainWindow : public QMainWindow {
   QAction* cancelAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QAction* keepAction_ = nullptr;
-  QAction* pointingErrorAction_ = nullptr;
   QLabel* nextPass_ = nullptr;
-  QString nextPassFull_;  // the next pass as told; the label shows what fits
-  QTimer* nextPassTicker_ = nullptr;
-  PassesWindow* passesWindow_ = nullptr;
-  std::function<double()> clock_;
-  std::string sidsQueues_;
-  QStringList sidsServers_;
-  std::function<std::optional<QStringList>(QWidget*, const QStringList&)> sidsAsker_;
-  std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
-  std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
+  OrbitController* orbit_ = nullptr;
+  SidsController* sids_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   QDialog* reportWindow_ = nullptr;  // File > Decode Report..., made when first asked

@@ -260,12 +260,12 @@ void MainWindow::layoutBottomRow() {
   liveIndicator_->setGeometry(w - 181 - 5 - indicator, 4, indicator, 19);
   int right = w - 181 - 5 - (indicator ? indicator + 8 : 0);
   // The next pass to the left of them, where the row has room for it.
-  const int wanted = nextPass_->fontMetrics().horizontalAdvance(nextPassFull_) + 8;
+  const int wanted = nextPass_->fontMetrics().horizontalAdvance(orbit_->nextPassText()) + 8;
   const int pass = !nextPass_->isHidden() ? std::min(wanted, (right - 48) / 3) : 0;
   nextPass_->setGeometry(right - pass, 4, pass, 19);
   // What does not fit is cut at its end, its start (when the pass comes)
   // kept; the tooltip has it all.
-  nextPass_->setText(nextPass_->fontMetrics().elidedText(nextPassFull_, Qt::ElideRight, std::max(0, pass - 4)));
+  nextPass_->setText(nextPass_->fontMetrics().elidedText(orbit_->nextPassText(), Qt::ElideRight, std::max(0, pass - 4)));
   if (pass) right -= pass + 8;
   status_->setGeometry(48, 4, right - 48, 19);
 }

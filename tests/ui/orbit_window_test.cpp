@@ -72,7 +72,7 @@ class OrbitWindowTest : public QObject {
   }
 
   void computedValuesAreMarkedWhereTheLogHasNone() {
-    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
     QVERIFY(window->model().orbit().track());
     open(TwoRecords());
     window->showRecord(1);
@@ -102,7 +102,7 @@ class OrbitWindowTest : public QObject {
   }
 
   void theChartShowsLoggedMinusComputed() {
-    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
     open(TwoRecords());
     window->selectChannel(34);
     window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"))->trigger();
@@ -133,14 +133,14 @@ class OrbitWindowTest : public QObject {
   }
 
   void theNextPassAndThePassesWindow() {
-    QVERIFY(window->nextPassText().isEmpty());
-    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    QVERIFY(window->orbit().nextPassText().isEmpty());
+    window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
     // The example's elements are years old now: said with the next pass.
-    QVERIFY2(window->nextPassText().contains(QRegularExpression(
+    QVERIFY2(window->orbit().nextPassText().contains(QRegularExpression(
                  QStringLiteral("^(next pass in [0-9 hmin]+|pass now), up to [0-9]+\u00B0 \\(elements [0-9.]+ days old\\)$"))),
-             qPrintable(window->nextPassText()));
+             qPrintable(window->orbit().nextPassText()));
     window->findChild<QAction*>(QStringLiteral("MenuFilePasses"))->trigger();
-    PassesWindow* passes = window->passesWindow();
+    PassesWindow* passes = window->orbit().passesWindow();
     QVERIFY(passes && passes->isVisible());
     const PassSearch search =
         window->model().orbit().passes(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), PassesWindow::kDays);
@@ -151,7 +151,7 @@ class OrbitWindowTest : public QObject {
   }
 
   void loadedElementsAreKeptInTheArchive() {
-    window->setElementFileChooser([](QWidget*) { return std::optional<QString>(kElements); });
+    window->orbit().setElementFileChooser([](QWidget*) { return std::optional<QString>(kElements); });
     window->findChild<QAction*>(QStringLiteral("MenuFileLoadElements"))->trigger();
     QTRY_VERIFY2(window->statusText().startsWith(
                  QStringLiteral("1 element set of TIRVANE-2 loaded, kept in the archive; File > Station Location...")),
@@ -161,36 +161,36 @@ class OrbitWindowTest : public QObject {
     window.reset();
     window = std::make_unique<MainWindow>('.');
     window->setArchive(archive, "DK0ABC");
-    window->setUpOrbit(kBerlin, std::nullopt, {});
+    window->orbit().setUp(kBerlin, std::nullopt, {});
     QVERIFY(window->model().orbit().track());
     QCOMPARE(window->model().orbit().elementSets().front().name, std::string("TIRVANE-2"));
     // A file that is no element file is named with its line.
     const QString bad = dir->path() + QStringLiteral("/bad.tle");
     testing::WriteBytes(bad, QByteArray("1 99002U\n2 99002\n"));
-    window->setElementFileChooser([bad](QWidget*) { return std::optional<QString>(bad); });
-    window->loadElements();
+    window->orbit().setElementFileChooser([bad](QWidget*) { return std::optional<QString>(bad); });
+    window->orbit().loadElements();
     QVERIFY2(window->statusText().endsWith(
                  QStringLiteral("bad.tle: line 1: a line of an element set has 69 characters, this one 8")),
              qPrintable(window->statusText()));
   }
 
   void theStationsPlaceIsAskedForAndAWrongOneRefused() {
-    window->setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>("95,13"); });
-    window->askStationLocation();
+    window->orbit().setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>("95,13"); });
+    window->orbit().askStationLocation();
     QCOMPARE(window->statusText(), QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
     QVERIFY(Settings().stationLocation().isEmpty());
     QVERIFY(!window->model().orbit().location());
-    window->setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); });
-    window->askStationLocation();
+    window->orbit().setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); });
+    window->orbit().askStationLocation();
     QCOMPARE(Settings().stationLocation(), QStringLiteral("JO62qm"));
     QCOMPARE(window->statusText(), QStringLiteral("Station location: JO62qm"));
     QVERIFY(window->model().orbit().location());
   }
 
   void sidsServersAreAskedForAndNeedThePlaceAndTheSatellite() {
-    window->setSidsQueues((dir->path() + QStringLiteral("/queues")).toStdString());
+    window->sids().setQueues((dir->path() + QStringLiteral("/queues")).toStdString());
     QStringList answer{QStringLiteral("ftp://team.example.org/")};
-    window->setSidsServersAsker([&](QWidget*, const QStringList&) { return std::optional<QStringList>(answer); });
+    window->sids().setServersAsker([&](QWidget*, const QStringList&) { return std::optional<QStringList>(answer); });
     QAction* servers = window->findChild<QAction*>(QStringLiteral("MenuFileSidsServers"));
     servers->trigger();
     QCOMPARE(window->statusText(), QStringLiteral("SiDS servers: \"ftp://team.example.org/\" is no http:// or https:// URL"));
@@ -202,7 +202,7 @@ class OrbitWindowTest : public QObject {
     QVERIFY(!window->model().sidsForwarder());
     QVERIFY2(window->statusText().startsWith(QStringLiteral("Not sending to SiDS servers: File > Station Location...")),
              qPrintable(window->statusText()));
-    window->setUpOrbit(kBerlin, 99002, {});
+    window->orbit().setUp(kBerlin, 99002, {});
     servers->trigger();
     QVERIFY(window->model().sidsForwarder());
     QCOMPARE(window->statusText(), QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
@@ -217,7 +217,7 @@ class OrbitWindowTest : public QObject {
   }
 
   void exportsCarryComputedValuesOnlyWhenAsked() {
-    window->setUpOrbit(kBerlin, std::nullopt, kElements.toStdString());
+    window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
     open(TwoRecords());
     const QString csv = dir->path() + QStringLiteral("/pass.csv");
     const auto firstRow = [&] {

@@ -1,0 +1,139 @@
+#include "ui/orbit_controller.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTimeZone>
+#include <QTimer>
+
+#include "core/run_model.h"
+#include "core/settings.h"
+#include "core/text_codec.h"
+#include "ui/passes_window.h"
+
+namespace tirvane {
+
+OrbitController::OrbitController(RunModel& model, QWidget* window, QLabel* nextPass)
+    : QObject(window), model_(model), window_(window), nextPass_(nextPass), nextPassTicker_(new QTimer(this)) {
+  clock_ = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
+  elementFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Load Elements"), Settings().openFolder(),
+        QStringLiteral("Element sets (*.tle *.txt *.3le *.2le);;All files (*)"));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+  };
+  locationAsker_ = [](QWidget* parent, const QString& now) -> std::optional<QString> {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        parent, QStringLiteral("Station Location"),
+        QStringLiteral("Where the station is: LAT,LON[,ALT_M] in degrees (north and east\n"
+                       "positive) and metres, or a Maidenhead locator (JO62qm):"),
+        QLineEdit::Normal, now, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  };
+  // The bottom row's next pass, told afresh every half minute.
+  nextPassTicker_->setInterval(30'000);
+  connect(nextPassTicker_, &QTimer::timeout, this, &OrbitController::showNextPass);
+  connect(&model_, &RunModel::orbitChanged, this, &OrbitController::orbitChanged);
+}
+
+void OrbitController::addFileItems(QMenu* file) {
+  file->addAction(QStringLiteral("Load &Elements..."), this, &OrbitController::loadElements)
+      ->setObjectName(QStringLiteral("MenuFileLoadElements"));
+  file->addAction(QStringLiteral("Station &Location..."), this, &OrbitController::askStationLocation)
+      ->setObjectName(QStringLiteral("MenuFileStationLocation"));
+  file->addAction(QStringLiteral("Pa&sses..."), this, &OrbitController::showPasses)
+      ->setObjectName(QStringLiteral("MenuFilePasses"));
+}
+
+void OrbitController::addExportItem(QMenu* exports) {
+  QAction* computed = exports->addAction(QStringLiteral("Com&puted Positions"));
+  computed->setObjectName(QStringLiteral("MenuTlmComputedPositions"));
+  computed->setCheckable(true);
+  computed->setChecked(Settings().exportComputed());
+  computed->setToolTip(
+      QStringLiteral("The files carry computed azimuth, elevation and illumination where the log has none"));
+  model_.setExportComputed(computed->isChecked());
+  connect(computed, &QAction::toggled, this, [this](bool on) {
+    model_.setExportComputed(on);
+    Settings().setExportComputed(on);
+  });
+}
+
+void OrbitController::addChartItem(QMenu* chart) {
+  pointingErrorAction_ = chart->addAction(QStringLiteral("&Logged minus Computed"));
+  pointingErrorAction_->setObjectName(QStringLiteral("MenuChartLoggedMinusComputed"));
+  pointingErrorAction_->setCheckable(true);
+  pointingErrorAction_->setToolTip(
+      QStringLiteral("The logged azimuth and elevation minus the computed ones: the station's pointing or "
+                     "clock error"));
+  connect(pointingErrorAction_, &QAction::toggled, &model_, &RunModel::setChartsPointingError);
+}
+
+void OrbitController::setUp(const QString& location, std::optional<int> norad, const std::string& elementFile) {
+  model_.setNorad(norad);
+  if (!location.isEmpty()) model_.setLocationText(location);
+  if (!elementFile.empty()) {
+    if (const QString problem = model_.loadElementFile(elementFile); !problem.isEmpty()) model_.setStatus(problem);
+  } else {
+    model_.loadKeptElements();
+  }
+  showNextPass();
+}
+
+void OrbitController::loadElements() {
+  const auto path = elementFileChooser_(window_);
+  if (!path) return;
+  const QString problem = model_.loadElementFile(LocalPath(*path));
+  if (!problem.isEmpty()) model_.setStatus(problem);
+  else if (!model_.orbit().location())
+    model_.setStatus(model_.status() + QStringLiteral("; File > Station Location... sets where the station is"));
+}
+
+void OrbitController::askStationLocation() {
+  const auto text = locationAsker_(window_, model_.orbit().locationText());
+  if (!text) return;
+  if (model_.setLocationText(*text)) {
+    const QString place = model_.orbit().locationText();
+    Settings().setStationLocation(place);
+    model_.setStatus(place.isEmpty() ? QStringLiteral("No station location")
+                                     : QStringLiteral("Station location: %1").arg(place));
+  }
+}
+
+void OrbitController::showPasses() {
+  if (!passesWindow_) passesWindow_ = new PassesWindow(model_, window_);
+  passesWindow_->refresh(clock_());
+  passesWindow_->show();
+  passesWindow_->raise();
+  passesWindow_->activateWindow();
+}
+
+void OrbitController::orbitChanged() {
+  showNextPass();
+  if (passesWindow_ && passesWindow_->isVisible()) passesWindow_->refresh(clock_());
+}
+
+void OrbitController::showNextPass() {
+  const QString text = model_.orbit().nextPassText(clock_());
+  nextPassFull_ = text;
+  if (const Track* track = model_.orbit().track()) {
+    const ElementSet& set = track->setFor(clock_());
+    nextPass_->setToolTip(QStringLiteral("%1\nFrom the element set of %2 for %3; File > Passes... lists the coming days")
+                              .arg(text,
+                                   QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
+                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),
+                                   model_.orbit().locationText()));
+  }
+  const bool shown = !text.isEmpty();
+  nextPass_->setVisible(shown);
+  emit nextPassChanged();
+  if (shown && !nextPassTicker_->isActive()) nextPassTicker_->start();
+  if (!shown) nextPassTicker_->stop();
+}
+
+}  // namespace tirvane

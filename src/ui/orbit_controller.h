@@ -1,0 +1,78 @@
+// The window's part in where the satellite is: File > Load Elements... and
+// Station Location..., the computed export check, the chart of the
+// pointing error, the next pass in the bottom row and the Passes window.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QWidget;
+
+namespace tirvane {
+
+class PassesWindow;
+class RunModel;
+
+class OrbitController : public QObject {
+  Q_OBJECT
+ public:
+  // `window`: the dialogs' parent; `nextPass`: the bottom row's label,
+  // which the window places.
+  OrbitController(RunModel& model, QWidget* window, QLabel* nextPass);
+
+  void addFileItems(QMenu* file);
+  void addExportItem(QMenu* exports);
+  void addChartItem(QMenu* chart);
+
+  // At start: the station's place (--location, the window's setting, else
+  // LOCATION=), the satellite's number (--norad, NORAD=) and its element
+  // sets (--tle, else those the archive keeps).
+  void setUp(const QString& location, std::optional<int> norad, const std::string& elementFile);
+  // File > Load Elements... and File > Station Location..., with what asks
+  // the user replaceable so that tests need no dialog.
+  void loadElements();
+  void setElementFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
+    elementFileChooser_ = std::move(chooser);
+  }
+  void askStationLocation();
+  void setLocationAsker(std::function<std::optional<QString>(QWidget*, const QString&)> asker) {
+    locationAsker_ = std::move(asker);
+  }
+  // The time the next pass and the Passes window count from: now, unless
+  // a picture or a test sets another.
+  void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
+  // The Passes window (made when first asked).
+  void showPasses();
+  PassesWindow* passesWindow() const { return passesWindow_; }
+  // The next pass as told; the label shows what fits of it.
+  const QString& nextPassText() const { return nextPassFull_; }
+
+ signals:
+  // The next pass was told afresh (shown, hidden or changed): the window
+  // places its label again.
+  void nextPassChanged();
+
+ private:
+  void showNextPass();
+  void orbitChanged();
+
+  RunModel& model_;
+  QWidget* window_;
+  QLabel* nextPass_;
+  QString nextPassFull_;
+  QTimer* nextPassTicker_;
+  QAction* pointingErrorAction_ = nullptr;
+  PassesWindow* passesWindow_ = nullptr;
+  std::function<double()> clock_;
+  std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
+  std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
+};
+
+}  // namespace tirvane
