@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -36,6 +41,45 @@ std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, ArchiveUse use, std:
   }
 }
 
+// "sample.kss: 45.2 of 100.0 MB, 120000 records, 8.1 MB/s, 7 s left",
+// told at most five times a second over the line before.
+class ImportProgressLine {
+ public:
+  ImportProgressLine(const std::string& log, std::ostream& err)
+      : log_(log), err_(err), start_(std::chrono::steady_clock::now()) {}
+  void operator()(std::uint64_t read, std::uint64_t size, std::uint64_t records) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - told_ < std::chrono::milliseconds(200)) return;
+    told_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    const double rate = seconds > 0 ? static_cast<double>(read) / seconds : 0;
+    // Megabytes, or kilobytes for a log under one.
+    const bool small = size < 1'000'000;
+    const double unit = small ? 1e3 : 1e6;
+    const char* name = small ? "kB" : "MB";
+    char text[200];
+    std::snprintf(text, sizeof text, "%.*f of %.*f %s, %llu records, %.1f MB/s", small ? 0 : 1,
+                  static_cast<double>(read) / unit, small ? 0 : 1, static_cast<double>(size) / unit, name,
+                  static_cast<unsigned long long>(records), rate / 1e6);
+    std::string said = log_ + ": " + text;
+    if (rate > 0 && size > read)
+      said += ", " + std::to_string(std::llround(static_cast<double>(size - read) / rate)) + " s left";
+    err_ << "\r\033[K" << said << std::flush;
+    shown_ = true;
+  }
+  // The line taken away again, for what is said of the log.
+  void clear() {
+    if (shown_) err_ << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::string log_;
+  std::ostream& err_;
+  std::chrono::steady_clock::time_point start_, told_{};
+  bool shown_ = false;
+};
+
 std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
 
 }  // namespace
@@ -59,12 +103,20 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
         Say(err, folder);
         failed = true;
       }
+      if (under.empty() && unreadable.empty()) {
+        Say(err, "no .kss log under ", given);
+        failed = true;
+      }
     } else {
       logs.push_back(given);
     }
   }
+  // On a terminal, how far each log is, on one line written over.
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
   for (const std::string& log : logs) {
-    const ImportOutcome outcome = ImportLog(*archive, log, station);
+    ImportProgressLine line(log, err);
+    const ImportOutcome outcome = ImportLog(*archive, log, station, terminal ? ImportProgress(std::ref(line)) : ImportProgress());
+    line.clear();
     if (!outcome.ok) {
       Say(err, outcome.error);
       failed = true;
@@ -133,6 +185,22 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   }
   query.station = cl.station;
   query.channels = cl.channels;
+  if (cl.station) {
+    // A name not kept (a typo) is said, with those that are.
+    try {
+      const std::vector<std::string> known = archive->stations();
+      if (std::find(known.begin(), known.end(), *cl.station) == known.end()) {
+        std::string list;
+        for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
+        Say(err, "no station \"", *cl.station, "\" in ", archive->path(), "; it holds ",
+            known.empty() ? std::string("none yet") : list);
+        return kExitFailure;
+      }
+    } catch (const ArchiveError& error) {
+      Say(err, error.what());
+      return kExitFailure;
+    }
+  }
 
   // A file through the atomic writer: never half a file, never over the
   // archive.

@@ -56,11 +56,12 @@ std::optional<long long> ChannelNamed(std::string_view text) {
   return std::nullopt;
 }
 
-bool EndsWithPng(std::string_view path) {
-  if (path.size() < 4) return false;
-  std::string ending(path.substr(path.size() - 4));
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ending == ".png";
+// Whether a file name ends in this ending (".png"), in any case.
+bool EndsWith(std::string_view path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  std::string end(path.substr(path.size() - ending.size()));
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ending;
 }
 
 CommandLine UsageError(std::string message) {
@@ -265,7 +266,7 @@ const Option kOptions[] = {
      "                   works without a display\n",
      [](Parsing& p, const std::string& v) {
        if (v.empty()) return std::string("--snapshot needs a file name");
-       if (!EndsWithPng(v)) return "--snapshot writes PNG: the name must end in .png, not \"" + v + "\"";
+       if (!EndsWith(v, ".png")) return "--snapshot writes PNG: the name must end in .png, not \"" + v + "\"";
        p.cl.snapshotPath = v;
        return std::string();
      }},
@@ -297,8 +298,11 @@ const Option kOptions[] = {
      "  --chart OUT      write the chart of the FILEs' records as PNG, SVG or PDF;\n"
      "                   with --archive and no FILE, the archive over the mission\n",
      [](Parsing& p, const std::string& v) {
+       if (v.empty()) return std::string("--chart needs a file name");
+       if (!EndsWith(v, ".png") && !EndsWith(v, ".svg") && !EndsWith(v, ".pdf"))
+         return "--chart writes PNG, SVG or PDF: the name must end in .png, .svg or .pdf, not \"" + v + "\"";
        p.cl.chartPath = v;
-       return NeedsFileName("--chart", v);
+       return std::string();
      }},
     {"--channels", true, kNoCommand, With(Mode::Chart),
      "  --channels LIST  channels charted, by number or name (see below), comma\n"
@@ -315,8 +319,8 @@ const Option kOptions[] = {
        const std::string toText = comma == std::string::npos ? std::string() : v.substr(comma + 1);
        const auto from = ParseCommandLineTime(fromText);
        const auto to = comma == std::string::npos ? std::nullopt : ParseCommandLineTime(toText);
-       if (!from || !to || *to < *from)
-         return "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + v + "\"";
+       if (!from || !to) return "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not \"" + v + "\"";
+       if (*to < *from) return "--range goes from FROM to TO: " + fromText + " is after " + toText;
        p.cl.range = std::pair(*from, *to);
        p.cl.rangeText = {fromText, toText};
        return std::string();

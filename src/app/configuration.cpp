@@ -105,6 +105,59 @@ Configuration ReadConfiguration() {
 
 std::string ConfigurationFileName() { return "conf.ini (" + ConfigurationFilePath() + ")"; }
 
+std::string WindowSettingsPath() {
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') base = config;
+  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+  else return {};
+  return base + "/tirvane-decoder/tirvane-decoder.conf";
+}
+
+std::string WindowSetting(std::string_view text, std::string_view section, std::string_view key) {
+  const auto trimmed = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+  };
+  bool inSection = false;
+  std::string value;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (line.starts_with('[')) {
+      inSection = line.size() == section.size() + 2 && line.substr(1, section.size()) == section && line.back() == ']';
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (!inSection || eq == std::string_view::npos || trimmed(line.substr(0, eq)) != key) continue;
+    std::string_view raw = trimmed(line.substr(eq + 1));
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
+    value.clear();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] != '\\') {
+        value += raw[i];
+        continue;
+      }
+      if (i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
+        value += raw[++i];
+        continue;
+      }
+      value.clear();  // an escape of Qt's own: not a place
+      break;
+    }
+  }
+  return value;
+}
+
+std::string WindowPlaceSetting() {
+  const std::string path = WindowSettingsPath();
+  if (path.empty()) return {};
+  const auto text = ReadConfigurationFile(path);
+  return text ? WindowSetting(*text, "orbit", "location") : std::string();
+}
+
 NoradRead NoradOf(std::optional<int> given, const Configuration& config, const std::string& confName) {
   if (given || config.norad.empty()) return {given, {}};
   const char* text = config.norad.c_str();

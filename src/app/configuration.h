@@ -58,6 +58,18 @@ std::string ConfigurationFilePath();
 // How messages name it: "conf.ini (PATH)".
 std::string ConfigurationFileName();
 
+// The window's own settings, as Qt keeps them:
+// $XDG_CONFIG_HOME/tirvane-decoder/tirvane-decoder.conf (or under
+// ~/.config), read here without a toolkit for the one setting the commands
+// share with the window.
+std::string WindowSettingsPath();
+// Of such a text: the value of KEY in [SECTION], its quotes taken away;
+// empty when there is none, or one written with escapes other than \" and
+// \\ (Qt's for other characters), which no place needs.
+std::string WindowSetting(std::string_view text, std::string_view section, std::string_view key);
+// The station's place as File > Station Location... keeps it; empty: none.
+std::string WindowPlaceSetting();
+
 // conf.ini as read from ConfigurationFilePath(); the defaults where it is
 // missing.
 Configuration ReadConfiguration();

@@ -97,11 +97,11 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
   const std::string confName = ConfigurationFileName();
 
   // The station's place first: it is quickest to get wrong.
-  const StationSettings station = ResolveStation(cl, config);
+  const StationSettings station = ResolveStation(cl, config, {WindowPlaceSetting(), false});
   if (station.placeText.empty()) {
     Say(err,
-        "where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), or LOCATION= in ",
-        confName);
+        "where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), LOCATION= in ",
+        confName, ", or set it in the window (File > Station Location...)");
     return std::nullopt;
   }
   if (!station.place) {

@@ -4,15 +4,16 @@
 
 namespace tirvane {
 
-StationSettings ResolveStation(const CommandLine& cl, const Configuration& config, const std::string& windowPlace) {
+StationSettings ResolveStation(const CommandLine& cl, const Configuration& config, const WindowPlace& window) {
   StationSettings s;
   s.name = cl.station ? *cl.station : StationName(config.station);
+  const bool windowFirst = window.beforeConfiguration;
   if (!cl.location.empty()) {
     s.placeText = cl.location;
     s.placeOrigin = "--location";
-  } else if (!windowPlace.empty()) {
-    s.placeText = windowPlace;
-    s.placeOrigin = "Station Location";
+  } else if (!window.text.empty() && (windowFirst || config.location.empty())) {
+    s.placeText = window.text;
+    s.placeOrigin = windowFirst ? "Station Location" : "the window's Station Location (" + WindowSettingsPath() + ")";
   } else if (!config.location.empty()) {
     s.placeText = config.location;
     s.placeOrigin = ConfigurationFileName() + ": LOCATION";

@@ -1,8 +1,7 @@
 // The station as a command knows it: its name, its place and the
 // satellite it listens to, each from the first that gives it of the command
 // line (--station, --location, --norad), the window's own setting (File >
-// Station Location..., for the window only) and conf.ini (STATION=,
-// LOCATION=, NORAD=). One resolver for every command, so that each decides
+// Station Location...) and conf.ini (STATION=, LOCATION=, NORAD=). One resolver for every command, so that each decides
 // alike; a value given but bad is an error that names where it came from,
 // never passed over for the next. Plain C++.
 #pragma once
@@ -26,8 +25,13 @@ struct StationSettings {
   std::string noradError;    // a NORAD= that is no catalog number
 };
 
-// `windowPlace`: the window's own setting of the place (empty: none).
-StationSettings ResolveStation(const CommandLine& cl, const Configuration& config,
-                               const std::string& windowPlace = {});
+// The window's own setting of the place (empty: none). In the window it
+// goes before conf.ini's, as the user set it there; the commands take it
+// only where conf.ini gives none.
+struct WindowPlace {
+  std::string text;
+  bool beforeConfiguration = true;
+};
+StationSettings ResolveStation(const CommandLine& cl, const Configuration& config, const WindowPlace& window = {});
 
 }  // namespace tirvane

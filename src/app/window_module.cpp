@@ -104,7 +104,7 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   // The station: the window's own setting of the place wins over
   // conf.ini's, --location over both.
   const tirvane::StationSettings station =
-      tirvane::ResolveStation(*commandLine, config, tirvane::Settings().stationLocation().toStdString());
+      tirvane::ResolveStation(*commandLine, config, {tirvane::Settings().stationLocation().toStdString()});
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     station.name);
   window.orbit().setUp(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);

@@ -162,6 +162,8 @@ class ArchiveReading {
   virtual ~ArchiveReading() = default;
 
   virtual ArchiveSummary summary() = 0;
+  // The stations whose frames it keeps, sorted (summary()'s, at once).
+  virtual std::vector<std::string> stations() = 0;
   // The times of the first and the last telemetry record, at once however
   // large the archive (summary() counts); nullopt when it holds none.
   virtual std::optional<std::pair<std::int64_t, std::int64_t>> telemetryTimes() = 0;

@@ -150,7 +150,8 @@ void ArchiveKeeper::fail(const ArchiveError& error) {
   open_ = false;
 }
 
-ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station) {
+ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station,
+                        const ImportProgress& progress) {
   ImportOutcome outcome;
   std::uint64_t hash = 0, size = 0;
   std::string reason;
@@ -173,10 +174,32 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
       DecoderSession session;
       session.setFrameSink(&sink);
       session.beginRunForSinkOnly();  // every telemetry frame, however many, straight to the archive
-      const FileOutcome read = session.decodeLogFile(path);
+      FileOutcome read = session.beginLogFile(path);
+      if (read.ok()) {
+        for (;;) {
+          if (const auto done = session.decodeLogStep()) {
+            read = *done;
+            break;
+          }
+          if (progress) {
+            const ArchiveCounts& counts = archive.counts();
+            const DecodeProgress step = session.stepProgress();
+            progress(step.bytesRead, step.bytesTotal, counts.newRecords + counts.keptRecords);
+          }
+        }
+      }
       if (!read.ok()) {
         outcome.ok = false;
         outcome.error = path + ": " + read.reason + "; nothing of it was kept";
+        return outcome;
+      }
+      const DecodeReport report = session.fileReport();
+      if (report.bytesOutsideFrames > 0 && report.telemetry + report.beacons + report.experiments + report.images +
+                                                   report.timeFrames + report.otherFrames + report.cutOffAtEnd ==
+                                               0) {
+        outcome.ok = false;
+        outcome.error = path + ": not a KISS log (no frame in its " + std::to_string(size) +
+                        " bytes); nothing of it was kept";
         return outcome;
       }
       kept.commit();

@@ -3,6 +3,7 @@
 // or nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,14 @@ struct ImportOutcome {
   std::string error;  // when not ok: the path and why
 };
 
-ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station);
+// How far an import is: bytes of the log read, of how many, and telemetry
+// records taken so far (new and kept before).
+using ImportProgress = std::function<void(std::uint64_t bytesRead, std::uint64_t size, std::uint64_t records)>;
+
+// Keeps a log. A file in which no KISS frame is found among its bytes is
+// no log (an element set, a text) and is refused, nothing of it kept.
+ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station,
+                        const ImportProgress& progress = {});
 
 // Hands the frames a decoder hears to an archive, with their receptions.
 // Frames of a log are placed by where they end in it; frames of a live

@@ -259,10 +259,16 @@ ArchiveSummary PgArchive::summary() {
   s.firstMs = r.optionalInteger(0, 3);
   s.lastMs = r.optionalInteger(0, 4);
   s.sizeBytes = static_cast<std::uint64_t>(r.integer(0, 5));
+  s.stations = stations();
+  return s;
+}
+
+std::vector<std::string> PgArchive::stations() {
+  std::vector<std::string> list;
   const Result names = db_.exec(
       "SELECT name FROM stations WHERE id IN (SELECT station_id FROM sources) ORDER BY name COLLATE \"C\"");
-  for (int i = 0; i < names.rows(); ++i) s.stations.emplace_back(names.text(i, 0));
-  return s;
+  for (int i = 0; i < names.rows(); ++i) list.emplace_back(names.text(i, 0));
+  return list;
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> PgArchive::telemetryTimes() {

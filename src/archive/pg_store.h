@@ -105,6 +105,7 @@ class PgArchive final : public Archive {
   void abandonSource() override;
   const ArchiveCounts& counts() const override { return counts_; }
   ArchiveSummary summary() override;
+  std::vector<std::string> stations() override;
   std::optional<std::pair<std::int64_t, std::int64_t>> telemetryTimes() override;
   void queryTelemetry(const TelemetryQuery& query,
                       const std::function<void(const ArchivedRecord&)>& each) override;

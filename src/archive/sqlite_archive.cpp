@@ -532,6 +532,13 @@ std::int64_t SqliteArchive::stationSetId(const std::string& names) {
   return id;
 }
 
+std::vector<std::string> SqliteArchive::stations() {
+  std::vector<std::string> list;
+  Statement q(db_, "SELECT name FROM stations WHERE id IN (SELECT station_id FROM sources) ORDER BY name", path_);
+  while (q.step()) list.push_back(q.text(0));
+  return list;
+}
+
 ArchiveSummary SqliteArchive::summary() {
   ArchiveSummary s;
   const auto count = [&](const char* sql) {
@@ -542,10 +549,7 @@ ArchiveSummary SqliteArchive::summary() {
   s.telemetryReceptions =
       s.telemetryRecords + count("SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id");
   s.frames = s.telemetryRecords + count("SELECT count(*) FROM other_frames");
-  {
-    Statement q(db_, "SELECT name FROM stations WHERE id IN (SELECT station_id FROM sources) ORDER BY name", path_);
-    while (q.step()) s.stations.push_back(q.text(0));
-  }
+  s.stations = stations();
   {
     Statement q(db_,
                 "SELECT min((SELECT min(time_ms) FROM telemetry), (SELECT min(time_ms) FROM other_frames)), "

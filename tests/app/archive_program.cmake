@@ -9,9 +9,10 @@ set(archive ${WORK}/archive.sqlite)
 
 execute_process(COMMAND ${PROGRAM} --import --station DK0ABC --archive ${archive} ${WORK}/logs
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# Not on a terminal: nothing but what each log gave.
 if(NOT status EQUAL 0
    OR NOT out MATCHES "sample-pass.kss: 120 telemetry records new, 0 already kept, 65 other frames, 185 receptions"
-   OR NOT out MATCHES "again.KSS: already in the archive from DK0ABC")
+   OR NOT out MATCHES "again.KSS: already in the archive from DK0ABC" OR NOT err STREQUAL "")
   message(FATAL_ERROR "--import: exit status ${status}: ${out}${err}")
 endif()
 execute_process(COMMAND ${PROGRAM} --import --station OE1XYZ --archive ${archive} ${SAMPLE} ${WORK}/missing.kss
@@ -19,6 +20,29 @@ execute_process(COMMAND ${PROGRAM} --import --station OE1XYZ --archive ${archive
 if(NOT status EQUAL 1 OR NOT out MATCHES "0 telemetry records new, 120 already kept"
    OR NOT err MATCHES "missing.kss: No such file or directory")
   message(FATAL_ERROR "--import of a missing log: exit status ${status}: ${out}${err}")
+endif()
+
+# What is no log: a folder without one, an element set; each said, and
+# nothing of it kept.
+file(MAKE_DIRECTORY ${WORK}/empty)
+execute_process(COMMAND ${PROGRAM} --import --station DK0ABC --archive ${archive} ${WORK}/empty ${ELEMENTS}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT err MATCHES "tirvane-decoder: no .kss log under [^\n]*/empty\n"
+   OR NOT err MATCHES "tirvane-2.tle: not a KISS log \\(no frame in its 150 bytes\\); nothing of it was kept"
+   OR NOT out STREQUAL "")
+  message(FATAL_ERROR "--import of no log: exit status ${status}: ${out}${err}")
+endif()
+# On a terminal (script(1) gives one), how far the log is, on a line that
+# goes again before what it gave.
+find_program(SCRIPT script)
+if(SCRIPT)
+  execute_process(COMMAND ${SCRIPT} -qec "'${PROGRAM}' --import --station PTY --archive '${WORK}/pty.sqlite' '${SAMPLE}'" /dev/null
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out)
+  string(ASCII 13 cr)
+  string(ASCII 27 esc)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "${cr}${esc}\\[K[^${cr}]*sample-pass.kss: 29 of 29 kB, 120 records, [0-9.]+ MB/s${cr}${esc}\\[K[^${cr}]*sample-pass.kss: 120 telemetry records new")
+    message(FATAL_ERROR "--import on a terminal: exit status ${status}: ${out}")
+  endif()
 endif()
 
 execute_process(COMMAND ${PROGRAM} --archive-info --archive ${archive}
@@ -45,6 +69,13 @@ file(READ ${WORK}/imu.csv header LIMIT 25 HEX)
 if(NOT status EQUAL 0 OR NOT out MATCHES "imu.csv has been written" OR NOT count EQUAL 121
    OR NOT header STREQUAL "74696d653b73746174696f6e733b494d552054656d703b0d0a")
   message(FATAL_ERROR "--query --out: exit status ${status}, ${count} lines: ${out}${err}")
+endif()
+# A station the archive does not hold is said, with those it does.
+execute_process(COMMAND ${PROGRAM} --query 31 --station DK0ABD --archive ${archive}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out STREQUAL ""
+   OR NOT err STREQUAL "tirvane-decoder: no station \"DK0ABD\" in ${archive}; it holds DK0ABC, OE1XYZ\n")
+  message(FATAL_ERROR "--query of no such station: exit status ${status}: ${out}${err}")
 endif()
 # Never over the archive itself.
 file(SHA256 ${archive} before)

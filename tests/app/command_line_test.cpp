@@ -148,8 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ChartRangeBackwards",
                   {"--chart", "c.svg", "--range", "2014-11-17 11:00:00,2014-11-17 10:00:00", "a.kss"},
                   Mode::UsageError,
-                  "--range needs FROM,TO as YYYY-MM-DD HH:MM:SS (UTC), not "
-                  "\"2014-11-17 11:00:00,2014-11-17 10:00:00\""},
+                  "--range goes from FROM to TO: 2014-11-17 11:00:00 is after 2014-11-17 10:00:00"},
+        // Known before the log is read, as a usage error.
+        UsageCase{"ChartAsJpeg", {"--chart", "c.jpg", "a.kss"}, Mode::UsageError,
+                  "--chart writes PNG, SVG or PDF: the name must end in .png, .svg or .pdf, not \"c.jpg\""},
+        UsageCase{"ChartUpperCaseSvg", {"--chart", "C.SVG", "a.kss"}, Mode::Chart, ""},
         UsageCase{"ChartRangeLeadingBlank",
                   {"--chart", "c.svg", "--range", " 2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
                   Mode::UsageError,

@@ -170,7 +170,7 @@ TEST(StationSettings, TheFirstThatGivesAValueDecidesAndABadOneIsNamed) {
     Configuration config;
     ApplyConfigurationLine("LOCATION = " + c.written, config);
     ApplyConfigurationLine("STATION = DK0ABC", config);
-    const StationSettings s = ResolveStation(cl, config, c.window);
+    const StationSettings s = ResolveStation(cl, config, {c.window});
     EXPECT_EQ(s.placeText, c.placeText);
     EXPECT_EQ(s.placeOrigin, c.origin);
     EXPECT_EQ(s.place.has_value(), c.read);
@@ -182,6 +182,32 @@ TEST(StationSettings, TheFirstThatGivesAValueDecidesAndABadOneIsNamed) {
   CommandLine named;
   named.station = "OE1XYZ";
   EXPECT_EQ(ResolveStation(named, Configuration{}).name, "OE1XYZ");
+  // The commands take the window's place only where conf.ini has none.
+  Configuration written;
+  ApplyConfigurationLine("LOCATION = JO62qm", written);
+  EXPECT_EQ(ResolveStation(CommandLine{}, written, {"52.5,13.4", false}).placeText, "JO62qm");
+  EXPECT_EQ(ResolveStation(CommandLine{}, Configuration{}, {"52.5,13.4", false}).placeText, "52.5,13.4");
+}
+
+// The window's settings as Qt writes them: one key of one section, its
+// quotes gone; escapes no place needs give none.
+TEST(WindowSettings, OneKeyOfOneSection) {
+  const struct {
+    const char* text;
+    const char* value;
+  } cases[] = {
+      {"[orbit]\nlocation=\"52.52,13.41,34\"\n", "52.52,13.41,34"},
+      {"[orbit]\r\nlocation = JO62qm\r\n", "JO62qm"},
+      {"[General]\nlocation=a\n[orbit]\nother=b\n", ""},
+      {"[orbit]\nlocation=a\n[open]\nlocation=b\n", "a"},
+      {"[orbit]\nlocation=\"say \\\"here\\\"\"\n", "say \"here\""},
+      {"[orbit]\nlocation=\"K\\xf6ln\"\n", ""},
+      {"[orbitx]\nlocation=a\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WindowSetting(c.text, "orbit", "location"), c.value);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,23 @@ run(1 ${PROGRAM} --passes --tle ${tle})
 if(NOT err MATCHES "where is the station\\? Give --location")
   message(FATAL_ERROR "--passes without a place: ${err}")
 endif()
+# The place the window keeps (File > Station Location..., as Qt writes
+# it) serves where neither --location nor conf.ini gives one; a bad one is
+# named as the window's.
+file(WRITE ${WORK}/config/tirvane-decoder/tirvane-decoder.conf
+     "[General]\nlocation=elsewhere\n\n[orbit]\nlocation=\"52.52,13.41,34\"\n")
+run(0 ${PROGRAM} --position "2014-11-17 10:30:00" --tle ${tle})
+set(from_window "${out}")
+run(0 ${PROGRAM} --position "2014-11-17 10:30:00" --tle ${tle} --location 52.52,13.41,34)
+if(NOT from_window STREQUAL out)
+  message(FATAL_ERROR "--position from the window's place: [${from_window}] [${out}]")
+endif()
+file(WRITE ${WORK}/config/tirvane-decoder/tirvane-decoder.conf "[orbit]\nlocation=nowhere\n")
+run(1 ${PROGRAM} --position "2014-11-17 10:30:00" --tle ${tle})
+if(NOT err MATCHES "the window's Station Location \\([^)]*tirvane-decoder.conf\\): ")
+  message(FATAL_ERROR "--position from a bad window place: ${err}")
+endif()
+file(REMOVE ${WORK}/config/tirvane-decoder/tirvane-decoder.conf)
 # No elements anywhere: the archive is not made for asking.
 run(1 ${PROGRAM} --passes --location 52.5,13.4)
 if(NOT err MATCHES "no element sets: give --tle FILE" OR EXISTS ${WORK}/data/tirvane-decoder/archive.sqlite)
