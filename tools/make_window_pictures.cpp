@@ -18,6 +18,7 @@
 #include "logkit/sample_log.h"
 #include "ui/main_window.h"
 #include "ui/passes_window.h"
+#include "ui/settings_dialogs.h"
 
 namespace {
 
@@ -79,7 +80,14 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
   window.orbit().showPasses();
   window.orbit().passesWindow()->resize(640, 380);
   QApplication::processEvents();
-  return window.orbit().passesWindow()->grab().save(out.filePath(QStringLiteral("passes.png")), "PNG");
+  if (!window.orbit().passesWindow()->grab().save(out.filePath(QStringLiteral("passes.png")), "PNG")) return false;
+  // File > SiDS Servers... after an OK with no satellite number.
+  tirvane::SidsDialog sids(&window, {QStringLiteral("https://db.satnogs.org/api/telemetry/")}, std::nullopt,
+                           QStringLiteral("DK0ABC"), true);
+  sids.show();
+  sids.accept();
+  QApplication::processEvents();
+  return sids.grab().save(out.filePath(QStringLiteral("sids-dialog.png")), "PNG");
 }
 
 }  // namespace

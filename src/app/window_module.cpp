@@ -107,7 +107,11 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
       tirvane::ResolveStation(*commandLine, config, {tirvane::Settings().stationLocation().toStdString()});
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     station.name);
-  window.orbit().setUp(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
+  // The satellite: --norad, NORAD=, else the number File > SiDS Servers...
+  // took.
+  const std::optional<int> norad =
+      station.norad || !station.noradError.empty() ? station.norad : tirvane::Settings().norad();
+  window.orbit().setUp(QString::fromStdString(station.placeText), norad, commandLine->tlePath);
   if (!station.noradError.empty())
     window.model().setStatus(QString::fromLocal8Bit(station.noradError.c_str()));
   // What a live session hears goes to the SiDS servers too: --sids, else

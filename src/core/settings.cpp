@@ -21,6 +21,7 @@ const QString kKeepInArchive = QStringLiteral("archive/keep");
 const QString kStationLocation = QStringLiteral("orbit/location");
 const QString kExportComputed = QStringLiteral("export/computed");
 const QString kSidsServers = QStringLiteral("sids/servers");
+const QString kNorad = QStringLiteral("orbit/norad");
 
 }  // namespace
 
@@ -70,6 +71,13 @@ void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on
 
 QString Settings::stationLocation() const { return settings_.value(kStationLocation).toString(); }
 void Settings::setStationLocation(const QString& text) { settings_.setValue(kStationLocation, text); }
+std::optional<int> Settings::norad() const {
+  bool ok = false;
+  const int n = settings_.value(kNorad).toInt(&ok);
+  if (!ok || n < 1 || n > 339999) return std::nullopt;
+  return n;
+}
+void Settings::setNorad(int norad) { settings_.setValue(kNorad, norad); }
 
 QStringList Settings::sidsServers() const { return settings_.value(kSidsServers).toStringList(); }
 void Settings::setSidsServers(const QStringList& urls) { settings_.setValue(kSidsServers, urls); }

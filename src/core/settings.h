@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tirvane {
 
@@ -50,6 +51,10 @@ class Settings {
   // when conf.ini's LOCATION= holds.
   QString stationLocation() const;
   void setStationLocation(const QString& text);
+  // The satellite's catalog number as File > SiDS Servers... took it; the
+  // window takes it where neither --norad nor NORAD= gives one.
+  std::optional<int> norad() const;
+  void setNorad(int norad);
 
   // The SiDS servers live sessions send what they hear to (File > SiDS
   // Servers...); empty at first, when conf.ini's SIDS= lines hold.

@@ -51,6 +51,14 @@ void SidsForwarder::frameHeard(FrameKind kind, FrameBytes bytes, const FileState
   }
 }
 
+std::vector<SidsForwarder::ServerStatus> SidsForwarder::servers() const {
+  std::vector<ServerStatus> list;
+  for (const auto& server : servers_)
+    list.push_back({server->url.toDisplayString(), server->sent, server->queue->waiting(), server->refused,
+                    server->lastError});
+  return list;
+}
+
 std::uint64_t SidsForwarder::waiting() const {
   std::uint64_t n = 0;
   for (const auto& server : servers_) n += server->queue->waiting();
@@ -78,10 +86,14 @@ void SidsForwarder::answered(Server& server) {
   if (delivered || refused) {
     if (refused) {
       ++refused_;
-      problem_ = QStringLiteral("%1 refused a report: %2")
-                     .arg(server.url.toDisplayString(), QString::fromUtf8(reply->readAll()).trimmed());
+      ++server.refused;
+      const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
+      server.lastError = QStringLiteral("refused: %1").arg(answer);
+      problem_ = QStringLiteral("%1 refused a report: %2").arg(server.url.toDisplayString(), answer);
     } else {
       ++sent_;
+      ++server.sent;
+      server.lastError.clear();
     }
     if (!server.queue->popFront()) problem_ = QString::fromStdString(server.queue->error());
     server.retryMs = kFirstRetryMs;
@@ -91,6 +103,7 @@ void SidsForwarder::answered(Server& server) {
   }
   // Down, unreachable or busy: the report waits, and the server is asked
   // again later, less often the longer it stays away.
+  server.lastError = status ? QStringLiteral("HTTP status %1").arg(status) : reply->errorString();
   server.retry.start(server.retryMs);
   server.retryMs = std::min(server.retryMs * 2, kLastRetryMs);
 }

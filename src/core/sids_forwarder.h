@@ -43,6 +43,15 @@ class SidsForwarder final : public QObject, public FrameSink {
   const QString& problem() const { return problem_; }
   // As every report names it.
   const SidsStation& station() const { return station_; }
+  // Each server, in the order given: reports it took, those waiting for
+  // it, those it refused, and why the last one failed (a refusal, or the
+  // network's words while it stays away; empty once one went through).
+  struct ServerStatus {
+    QString url;
+    std::uint64_t sent = 0, waiting = 0, refused = 0;
+    QString lastError;
+  };
+  std::vector<ServerStatus> servers() const;
 
   static constexpr int kFirstRetryMs = 1000;
   static constexpr int kLastRetryMs = 60'000;
@@ -57,6 +66,8 @@ class SidsForwarder final : public QObject, public FrameSink {
     QNetworkReply* reply = nullptr;
     QTimer retry;
     int retryMs = kFirstRetryMs;
+    std::uint64_t sent = 0, refused = 0;
+    QString lastError;
   };
   void sendNext(Server& server);
   void answered(Server& server);

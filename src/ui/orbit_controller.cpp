@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTimeZone>
@@ -12,6 +11,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "ui/passes_window.h"
+#include "ui/settings_dialogs.h"
 
 namespace tirvane {
 
@@ -26,14 +26,9 @@ OrbitController::OrbitController(RunModel& model, QWidget* window, QLabel* nextP
     return path;
   };
   locationAsker_ = [](QWidget* parent, const QString& now) -> std::optional<QString> {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        parent, QStringLiteral("Station Location"),
-        QStringLiteral("Where the station is: LAT,LON[,ALT_M] in degrees (north and east\n"
-                       "positive) and metres, or a Maidenhead locator (JO62qm):"),
-        QLineEdit::Normal, now, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+    PlaceDialog dialog(parent, now);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.place();
   };
   // The bottom row's next pass, told afresh every half minute.
   nextPassTicker_->setInterval(30'000);

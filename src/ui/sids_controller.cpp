@@ -1,26 +1,19 @@
 #include "ui/sids_controller.h"
 
-#include <QInputDialog>
 #include <QMenu>
 
 #include "core/run_model.h"
 #include "core/settings.h"
+#include "ui/settings_dialogs.h"
 
 namespace tirvane {
 
 SidsController::SidsController(RunModel& model, QWidget* window) : QObject(window), model_(model), window_(window) {
-  asker_ = [](QWidget* parent, const QStringList& now) -> std::optional<QStringList> {
-    bool ok = false;
-    const QString text = QInputDialog::getMultiLineText(
-        parent, QStringLiteral("SiDS Servers"),
-        QStringLiteral("Live sessions send every frame of the satellite they hear to these servers,\n"
-                       "a URL a line (https://db.satnogs.org/api/telemetry/, a team's server):"),
-        now.join(QLatin1Char('\n')), &ok);
-    if (!ok) return std::nullopt;
-    QStringList urls;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-      if (!line.trimmed().isEmpty()) urls << line.trimmed();
-    return urls;
+  asker_ = [this](QWidget* parent, const SidsChoice& now) -> std::optional<SidsChoice> {
+    SidsDialog dialog(parent, now.urls, now.norad, QString::fromStdString(model_.station()),
+                      model_.orbit().location().has_value());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SidsChoice{dialog.urls(), dialog.norad()};
   };
 }
 
@@ -44,7 +37,7 @@ void SidsController::setServers(const QStringList& urls) {
     model_.setSidsForwarding({}, queues_, {});
     model_.setStatus(!orbit.location()
                          ? QStringLiteral("Not sending to SiDS servers: File > Station Location... sets where the station is")
-                         : QStringLiteral("Not sending to SiDS servers: the satellite's number is not known (NORAD= in conf.ini)"));
+                         : QStringLiteral("Not sending to SiDS servers: the satellite's number is not known (File > SiDS Servers... or NORAD= in conf.ini)"));
     return;
   }
   SidsStation station;
@@ -56,21 +49,25 @@ void SidsController::setServers(const QStringList& urls) {
 }
 
 void SidsController::askServers() {
-  const auto urls = asker_(window_, servers_);
-  if (!urls) return;
-  for (const QString& url : *urls) {
+  const auto choice = asker_(window_, {servers_, model_.orbit().norad()});
+  if (!choice) return;
+  for (const QString& url : choice->urls) {
     if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
       model_.setStatus(QStringLiteral("SiDS servers: \"%1\" is no http:// or https:// URL").arg(url));
       return;
     }
   }
-  Settings().setSidsServers(*urls);
-  setServers(*urls);
-  if (model_.sidsForwarder() || urls->isEmpty())
-    model_.setStatus(urls->isEmpty() ? QStringLiteral("Not sending to SiDS servers")
-                                     : QStringLiteral("Live sessions send what they hear to %1 SiDS server%2")
-                                           .arg(urls->size())
-                                           .arg(urls->size() == 1 ? "" : "s"));
+  if (choice->norad && choice->norad != model_.orbit().norad()) {
+    model_.setNorad(choice->norad);
+    Settings().setNorad(*choice->norad);
+  }
+  Settings().setSidsServers(choice->urls);
+  setServers(choice->urls);
+  if (model_.sidsForwarder() || choice->urls.isEmpty())
+    model_.setStatus(choice->urls.isEmpty() ? QStringLiteral("Not sending to SiDS servers")
+                                            : QStringLiteral("Live sessions send what they hear to %1 SiDS server%2")
+                                                  .arg(choice->urls.size())
+                                                  .arg(choice->urls.size() == 1 ? "" : "s"));
 }
 
 }  // namespace tirvane

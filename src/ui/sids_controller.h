@@ -15,6 +15,13 @@ namespace tirvane {
 
 class RunModel;
 
+// What File > SiDS Servers... sets: the servers, and the satellite's
+// catalog number the reports name.
+struct SidsChoice {
+  QStringList urls;
+  std::optional<int> norad;
+};
+
 class SidsController : public QObject {
   Q_OBJECT
  public:
@@ -28,19 +35,18 @@ class SidsController : public QObject {
   void setQueues(std::string queues) { queues_ = std::move(queues); }
   void setServers(const QStringList& urls);
   const QStringList& servers() const { return servers_; }
-  // File > SiDS Servers..., with what asks the user replaceable so that
-  // tests need no dialog.
+  // File > SiDS Servers... (the dialog checks what is typed), with what
+  // asks the user replaceable so that tests need no dialog.
   void askServers();
-  void setServersAsker(std::function<std::optional<QStringList>(QWidget*, const QStringList&)> asker) {
-    asker_ = std::move(asker);
-  }
+  using Asker = std::function<std::optional<SidsChoice>(QWidget*, const SidsChoice& now)>;
+  void setServersAsker(Asker asker) { asker_ = std::move(asker); }
 
  private:
   RunModel& model_;
   QWidget* window_;
   std::string queues_;
   QStringList servers_;
-  std::function<std::optional<QStringList>(QWidget*, const QStringList&)> asker_;
+  Asker asker_;
 };
 
 }  // namespace tirvane

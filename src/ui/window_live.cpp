@@ -121,7 +121,17 @@ void MainWindow::showLiveGlance() {
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
   text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
   liveIndicator_->setText(text);
-  liveIndicator_->setToolTip(model_->status());
+  // Each SiDS server: what it took, what waits for it, what it refused.
+  QString tip = model_->status();
+  if (const SidsForwarder* forwarder = model_->sidsForwarder())
+    for (const SidsForwarder::ServerStatus& server : forwarder->servers())
+      tip += QStringLiteral("\nSiDS %1: %2 sent, %3 waiting, %4 refused%5")
+                 .arg(server.url)
+                 .arg(server.sent)
+                 .arg(server.waiting)
+                 .arg(server.refused)
+                 .arg(server.lastError.isEmpty() ? QString() : QStringLiteral("; last: ") + server.lastError);
+  liveIndicator_->setToolTip(tip);
   QPalette palette = liveIndicator_->palette();
   palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
   liveIndicator_->setPalette(palette);

@@ -86,6 +86,15 @@ class SidsForwarderTest : public QObject {
       QTest::qWait(1500);
       QCOMPARE(forwarder.waiting(), 20u);
       QCOMPARE(forwarder.sent(), 20u);
+      // Each server's own counts, and why it is not reached.
+      const auto servers = forwarder.servers();
+      QCOMPARE(servers.size(), 1u);
+      QCOMPARE(servers[0].url, QString::fromStdString(urls()[0]));
+      QCOMPARE(servers[0].sent, 20u);
+      QCOMPARE(servers[0].waiting, 20u);
+      QCOMPARE(servers[0].refused, 0u);
+      QVERIFY2(servers[0].lastError.contains(QStringLiteral("refused"), Qt::CaseInsensitive),
+               qPrintable(servers[0].lastError));  // "Connection refused"
     }
     // A forwarder started anew finds them on disk and sends them once the
     // receiver is back.

@@ -4,8 +4,12 @@
 // sets loaded and kept in the archive; the station's place asked for and a
 // wrong one refused; exports with computed values only when asked.
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QRegularExpression>
@@ -19,6 +23,7 @@
 #include "qt_files.h"
 #include "ui/main_window.h"
 #include "ui/passes_window.h"
+#include "ui/settings_dialogs.h"
 
 using namespace tirvane;
 using logkit::LogBuilder;
@@ -189,21 +194,21 @@ class OrbitWindowTest : public QObject {
 
   void sidsServersAreAskedForAndNeedThePlaceAndTheSatellite() {
     window->sids().setQueues((dir->path() + QStringLiteral("/queues")).toStdString());
-    QStringList answer{QStringLiteral("ftp://team.example.org/")};
-    window->sids().setServersAsker([&](QWidget*, const QStringList&) { return std::optional<QStringList>(answer); });
+    SidsChoice answer{{QStringLiteral("http://127.0.0.1:9/api/telemetry/")}, std::nullopt};
+    window->sids().setServersAsker([&](QWidget*, const SidsChoice&) { return std::optional<SidsChoice>(answer); });
     QAction* servers = window->findChild<QAction*>(QStringLiteral("MenuFileSidsServers"));
-    servers->trigger();
-    QCOMPARE(window->statusText(), QStringLiteral("SiDS servers: \"ftp://team.example.org/\" is no http:// or https:// URL"));
-    QVERIFY(Settings().sidsServers().isEmpty());
     // Kept, but nothing is sent before the station's place is known.
-    answer = {QStringLiteral("http://127.0.0.1:9/api/telemetry/")};
     servers->trigger();
-    QCOMPARE(Settings().sidsServers(), answer);
+    QCOMPARE(Settings().sidsServers(), answer.urls);
     QVERIFY(!window->model().sidsForwarder());
     QVERIFY2(window->statusText().startsWith(QStringLiteral("Not sending to SiDS servers: File > Station Location...")),
              qPrintable(window->statusText()));
-    window->orbit().setUp(kBerlin, 99002, {});
+    // The satellite's number the dialog took is the window's, and kept.
+    window->orbit().setUp(kBerlin, std::nullopt, {});
+    answer.norad = 99002;
     servers->trigger();
+    QCOMPARE(window->model().orbit().norad(), std::optional<int>(99002));
+    QCOMPARE(Settings().norad(), std::optional<int>(99002));
     QVERIFY(window->model().sidsForwarder());
     QCOMPARE(window->statusText(), QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
     // The reports name the program and its version, as the recorder's do.
@@ -214,6 +219,59 @@ class OrbitWindowTest : public QObject {
     answer = {};
     servers->trigger();
     QVERIFY(!window->model().sidsForwarder());
+  }
+
+  // The dialogs say a fault in red inside them and stay open with what
+  // was typed; OK closes them only when all is right.
+  void theDialogsSayWhatIsWrongAndStayOpen() {
+    const auto pressOk = [](QDialog& dialog) {
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+    const auto isRed = [](const QLabel& label) {
+      const QColor c = label.palette().color(QPalette::WindowText);
+      return c.red() > 150 && c.green() < 50 && c.blue() < 50;
+    };
+    PlaceDialog place(window.get(), QStringLiteral("95,13"));
+    place.show();
+    pressOk(place);
+    QVERIFY(place.isVisible());
+    QCOMPARE(place.fault(), QStringLiteral("the latitude 95 is outside -90 to 90"));
+    QVERIFY(isRed(place.faultLabel()));
+    QCOMPARE(place.edit().text(), QStringLiteral("95,13"));
+    place.edit().setText(QStringLiteral(" JO62qm "));
+    pressOk(place);
+    QCOMPARE(place.result(), int(QDialog::Accepted));
+    QCOMPARE(place.place(), QStringLiteral("JO62qm"));
+
+    struct Case {
+      QString urls, norad;
+      bool placeKnown;
+      QString fault;
+    };
+    const Case cases[] = {
+        {"ftp://team.example.org/", "99002", true, "\"ftp://team.example.org/\" is no http:// or https:// URL"},
+        {"https://db.example.org/api/telemetry/", "", true, "Reports name the satellite: give its catalog number"},
+        {"https://db.example.org/api/telemetry/", "TIRVANE", true, "\"TIRVANE\" is no catalog number (1 to 339999)"},
+        {"https://db.example.org/api/telemetry/", "99002", false,
+         "Reports name where the station is: set it with File > Station Location... first"},
+        {"https://db.example.org/api/telemetry/\n\n  http://team:8080/ ", "99002", true, ""},
+        {"", "", false, ""},  // sending nothing needs nothing
+    };
+    for (const Case& c : cases) {
+      SidsDialog dialog(window.get(), {}, std::nullopt, QStringLiteral("DK0ABC"), c.placeKnown);
+      dialog.urlEdit().setPlainText(c.urls);
+      dialog.noradEdit().setText(c.norad);
+      dialog.show();
+      pressOk(dialog);
+      QCOMPARE(dialog.fault(), c.fault);
+      QCOMPARE(dialog.isVisible(), !c.fault.isEmpty());
+      QCOMPARE(dialog.urlEdit().toPlainText(), c.urls);
+    }
+    SidsDialog dialog(window.get(), {}, std::nullopt, QStringLiteral("DK0ABC"), true);
+    dialog.urlEdit().setPlainText(QStringLiteral("https://a.example/\n\n  http://b.example:8080/ "));
+    dialog.noradEdit().setText(QStringLiteral(" 99002 "));
+    QCOMPARE(dialog.urls(), (QStringList{QStringLiteral("https://a.example/"), QStringLiteral("http://b.example:8080/")}));
+    QCOMPARE(dialog.norad(), std::optional<int>(99002));
   }
 
   void exportsCarryComputedValuesOnlyWhenAsked() {
