@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orbit/satellite.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 
@@ -46,9 +47,28 @@ void OrbitState::rebuildTrack() {
     track_.reset();
 }
 
-std::optional<ComputedView> OrbitState::computedView(const TelemetryStore& store, int record) const {
+QString OrbitState::tooOldAt(double timeMs) const {
+  if (!track_) return {};
+  const ElementSet& set = track_->setFor(timeMs);
+  const double age = (timeMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
+  if (std::fabs(age) <= kStaleElementDays) return {};
+  const QString epoch = QString::fromStdString(UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(set.epochMs(), 0))).value_or("")).left(10);
+  return QStringLiteral("The element set of %1 is %2 %3: too far to compute from (%4 days at most). "
+                        "File > Load Elements... loads sets of the time.")
+      .arg(epoch, QString::fromStdString(ElementAgeText(age)), age < 0 ? QStringLiteral("before its epoch")
+                                                                        : QStringLiteral("old"))
+      .arg(static_cast<int>(kStaleElementDays));
+}
+
+std::optional<ComputedView> OrbitState::computedView(const TelemetryStore& store, int record, QString* whyNot) const {
   if (!track_ || record < 1 || record > store.recordCount()) return std::nullopt;
-  return ComputeView(*track_, store.record(record));
+  const TelemetryRecord& r = store.record(record);
+  if (!r.timeMs) return std::nullopt;
+  if (const QString old = tooOldAt(static_cast<double>(*r.timeMs)); !old.isEmpty()) {
+    if (whyNot) *whyNot = old;
+    return std::nullopt;
+  }
+  return ComputeView(*track_, r);
 }
 
 std::vector<double> OrbitState::loggedMinusComputed(const TelemetryStore& store, ChannelIndex channel) const {
@@ -58,7 +78,7 @@ std::vector<double> OrbitState::loggedMinusComputed(const TelemetryStore& store,
   for (int n = 1; n <= count; ++n) {
     const TelemetryRecord& record = store.record(n);
     if (!HasValue(record, channel)) continue;
-    const auto view = ComputeView(*track_, record);
+    const auto view = computedView(store, n);
     if (!view) continue;
     const double logged = record.values[static_cast<std::size_t>(channel)];
     double difference = logged - (channel == channel::kAzimuth ? view->azimuthDeg : view->elevationDeg);
@@ -69,7 +89,7 @@ std::vector<double> OrbitState::loggedMinusComputed(const TelemetryStore& store,
 }
 
 PassSearch OrbitState::passes(double fromMs, double days, double minElevationDeg) const {
-  if (!track_) return {};
+  if (!track_ || !tooOldAt(fromMs).isEmpty()) return {};
   return FindPasses(*track_, fromMs, fromMs + days * 86'400'000.0, minElevationDeg);
 }
 
@@ -78,21 +98,21 @@ QString OrbitState::nextPassText(double nowMs) const {
   // Elements too old to plan with are said first.
   const ElementSet& set = track_->setFor(nowMs);
   const double age = (nowMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
-  const QString stale = std::fabs(age) > kStaleElementDays
-                            ? QStringLiteral(" (elements %1 old)").arg(QString::fromStdString(ElementAgeText(age)))
-                            : QString();
+  if (std::fabs(age) > kStaleElementDays)
+    return QStringLiteral("no next pass: the elements are %1 %2, too far to predict from")
+        .arg(QString::fromStdString(ElementAgeText(age)), age < 0 ? QStringLiteral("ahead") : QStringLiteral("old"));
   const PassSearch search = passes(nowMs, 2);
   if (search.passes.empty())
-    return (search.fault != Sgp4Fault::None ? QStringLiteral("no next pass: %1").arg(QString::fromStdString(Sgp4FaultText(search.fault)))
-                                            : QStringLiteral("no pass within two days")) +
-           stale;
+    return search.fault != Sgp4Fault::None
+               ? QStringLiteral("no next pass: %1").arg(QString::fromStdString(Sgp4FaultText(search.fault)))
+               : QStringLiteral("no pass within two days");
   const Pass& next = search.passes.front();
   const QString highest = QStringLiteral("up to %1\u00B0").arg(std::lround(next.maxElevationDeg));
-  if (next.aosMs <= nowMs) return QStringLiteral("pass now, %1").arg(highest) + stale;
+  if (next.aosMs <= nowMs) return QStringLiteral("pass now, %1").arg(highest);
   const auto minutes = static_cast<long long>(std::ceil((next.aosMs - nowMs) / 60'000.0));
   const QString in = minutes >= 60 ? QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60)
                                    : QStringLiteral("%1 min").arg(minutes);
-  return QStringLiteral("next pass in %1, %2").arg(in, highest) + stale;
+  return QStringLiteral("next pass in %1, %2").arg(in, highest);
 }
 
 const TelemetryStore& OrbitState::withComputed(const TelemetryStore& store, TelemetryStore& filled) const {

@@ -35,8 +35,12 @@ class OrbitState {
   // The satellite seen from the station: once the place and sets are known.
   const Track* track() const { return track_ ? &*track_ : nullptr; }
   // Azimuth, elevation and illumination computed for a record (1-based);
-  // nothing without place, sets or a time of the record.
-  std::optional<ComputedView> computedView(const TelemetryStore& store, int record) const;
+  // nothing without place, sets or a time of the record, nor from a set
+  // more than kStaleElementDays from the record's time (`whyNot` says so).
+  std::optional<ComputedView> computedView(const TelemetryStore& store, int record, QString* whyNot = nullptr) const;
+  // Why nothing is computed for this time: the set for it is too old (or
+  // too far before its epoch); empty when it is not, or without a track.
+  QString tooOldAt(double timeMs) const;
   // Per record (index record - 1): the logged azimuth or elevation minus the
   // computed one (azimuth within -180 to 180), NaN where either is missing.
   std::vector<double> loggedMinusComputed(const TelemetryStore& store, ChannelIndex channel) const;

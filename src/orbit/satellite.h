@@ -10,8 +10,10 @@
 
 namespace tirvane {
 
-// Past this many days from its epoch a set's positions are told with a
-// warning: they drift by kilometres a day.
+// Past this many days from its epoch a set's positions mean little: for a
+// low orbit the model's error grows by kilometres a day (drag), to a pass
+// early or late within two weeks. The commands tell such positions with a
+// warning; the window shows none.
 inline constexpr double kStaleElementDays = 14;
 
 struct SatellitePick {

@@ -169,19 +169,31 @@ void ChannelChart::drawExtraChannels() {
   // The station's pointing or clock error: the logged azimuth and elevation
   // minus the computed ones, on an axis of their own.
   pointingErrors_.clear();
-  if (model_.chartsPointingError() && model_.orbit().track()) {
+  // Drawn only where the run has a logged value to compare: else no empty
+  // axis (the menu item says why).
+  const std::vector<double> azimuthErrors =
+      model_.chartsPointingError() ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kAzimuth)
+                                   : std::vector<double>();
+  const std::vector<double> elevationErrors =
+      model_.chartsPointingError() ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kElevation)
+                                   : std::vector<double>();
+  const auto anyValue = [](const std::vector<double>& v) {
+    return std::any_of(v.begin(), v.end(), [](double x) { return !std::isnan(x); });
+  };
+  if (anyValue(azimuthErrors) || anyValue(elevationErrors)) {
     QCPAxis* axis = axisFor("deg, logged - computed");
+    // In black, solid and dashed: no channel's colour, nor the marker's.
     const struct {
-      ChannelIndex channel;
-      QColor colour;
+      const std::vector<double>* errors;
+      Qt::PenStyle line;
       const char* name;
-    } errors[] = {{channel::kAzimuth, QColor(210, 110, 0), "Azimut logged - computed (deg)"},
-                  {channel::kElevation, QColor(130, 50, 160), "Elevation logged - computed (deg)"}};
+    } errors[] = {{&azimuthErrors, Qt::SolidLine, "Azimut logged - computed (deg)"},
+                  {&elevationErrors, Qt::DashLine, "Elevation logged - computed (deg)"}};
     for (const auto& e : errors) {
       QCPGraph* graph = addGraph(xAxis, axis);
-      graph->setPen(QPen(e.colour, 1.5));
+      graph->setPen(QPen(QColor(20, 20, 20), 1.5, e.line));
       graph->setName(QString::fromLatin1(e.name));
-      pointingErrors_.emplace_back(axis, model_.orbit().loggedMinusComputed(model_.session().store(), e.channel));
+      pointingErrors_.emplace_back(axis, *e.errors);
       // One line through the records that have both, broken only between
       // passes: records of other stations or logs without a logged value
       // leave no gap.

@@ -66,7 +66,22 @@ void OrbitController::addChartItem(QMenu* chart) {
   pointingErrorAction_->setToolTip(
       QStringLiteral("The logged azimuth and elevation minus the computed ones: the station's pointing or "
                      "clock error"));
-  connect(pointingErrorAction_, &QAction::toggled, &model_, &RunModel::setChartsPointingError);
+  connect(pointingErrorAction_, &QAction::toggled, this, [this](bool on) {
+    model_.setChartsPointingError(on);
+    if (!on) return;
+    // Said where there is nothing to compare, in place of an empty axis.
+    if (!model_.orbit().track()) {
+      model_.setStatus(QStringLiteral("Logged minus Computed needs the station's place and element sets "
+                                      "(File > Station Location..., File > Load Elements...)"));
+      return;
+    }
+    const TelemetryStore& store = model_.session().store();
+    bool logged = false;
+    for (int n = 1; n <= store.recordCount() && !logged; ++n)
+      logged = HasValue(store.record(n), channel::kAzimuth) || HasValue(store.record(n), channel::kElevation);
+    if (!logged)
+      model_.setStatus(QStringLiteral("Logged minus Computed: the run has no logged azimuth or elevation to compare"));
+  });
 }
 
 void OrbitController::setUp(const QString& location, std::optional<int> norad, const std::string& elementFile) {

@@ -56,6 +56,10 @@ void PassesWindow::refresh(double nowMs) {
                                         : QStringLiteral("No station location: File > Station Location... sets it."));
     return;
   }
+  if (const QString old = model_.orbit().tooOldAt(nowMs); !old.isEmpty()) {
+    heading_->setText(old + QStringLiteral("\nNo passes are predicted from it."));
+    return;
+  }
   const PassSearch search = model_.orbit().passes(nowMs, kDays);
   const ElementSet& set = track->setFor(nowMs);
   const double age = (nowMs - static_cast<double>(set.epochMs())) / 86'400'000.0;

@@ -44,7 +44,12 @@ void RecordView::showOnPanel(int n) {
   // Where the log gave no azimuth, elevation or illumination, computed
   // ones, marked as such.
   std::array<QString, 3> tips;
-  if (const auto view = model_.orbit().computedView(model_.session().store(), n)) {
+  QString whyNot;
+  const auto view = model_.orbit().computedView(model_.session().store(), n, &whyNot);
+  if (!whyNot.isEmpty())
+    for (int k = 0; k < 3; ++k)
+      if (!HasValue(record, channel::kAzimuth + k)) tips[static_cast<std::size_t>(k)] = whyNot;
+  if (view) {
     TelemetryRecord computed = record;
     const double values[3] = {view->azimuthDeg, view->elevationDeg, view->illumination};
     for (int k = 0; k < 3; ++k) {
@@ -68,7 +73,8 @@ void RecordView::showOnPanel(int n) {
     }
   }
   panel_.setValueTexts(shown);
-  for (int k = 0; k < 3; ++k) panel_.markComputed(channel::kAzimuth + k, tips[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < 3; ++k)
+    panel_.markComputed(channel::kAzimuth + k, tips[static_cast<std::size_t>(k)], view.has_value());
   panel_.setTimestamp(ToQString(record.timestamp));
 }
 

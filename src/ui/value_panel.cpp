@@ -225,9 +225,9 @@ void ValuePanel::setBoxColour(ChannelIndex i, QColor colour) {
   box->setPalette(palette);
 }
 
-void ValuePanel::markComputed(ChannelIndex i, const QString& tip) {
+void ValuePanel::markComputed(ChannelIndex i, const QString& tip, bool computed) {
   QLineEdit* box = values_[static_cast<std::size_t>(i)];
-  const bool computed = !tip.isEmpty();
+  computed = computed && !tip.isEmpty();
   if (box->property("computed").toBool() == computed && box->toolTip() == tip) return;
   box->setProperty("computed", computed);
   box->setToolTip(tip);

@@ -36,8 +36,9 @@ class ValuePanel : public QWidget {
 
   // A value computed, not logged: shown in italics in its own colour, the
   // tooltip saying where it comes from, the box's property "computed" true.
-  // An empty tip takes the mark away.
-  void markComputed(ChannelIndex i, const QString& tip);
+  // An empty tip takes the mark away; `computed` false leaves the box
+  // unmarked with the tip (why no value was computed).
+  void markComputed(ChannelIndex i, const QString& tip, bool computed = true);
 
   QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
   QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }

@@ -50,6 +50,23 @@ TEST(OrbitState, ATrackOnceThePlaceAndTheSetsAreKnown) {
   EXPECT_NE(orbit.track(), nullptr);
 }
 
+// Past two weeks from their epoch the elements give no values and no
+// passes, and say so, for when they are.
+TEST(OrbitState, ElementsTooFarFromTheirEpochComputeNothing) {
+  OrbitState orbit;
+  orbit.addSets(Sets(kTirvane));
+  EXPECT_EQ(orbit.setLocationText(QStringLiteral("52.52,13.41,34")), "");
+  const double epoch = static_cast<double>(orbit.elementSets().front().epochMs()), day = 86'400'000.0;
+  EXPECT_TRUE(orbit.tooOldAt(epoch + 13.9 * day).isEmpty());
+  EXPECT_FALSE(orbit.passes(epoch + 13 * day, 1).passes.empty());
+  EXPECT_FALSE(orbit.nextPassText(epoch + 13 * day).startsWith(QStringLiteral("no next pass")));
+  for (const double at : {epoch + 14.1 * day, epoch - 15 * day}) {
+    EXPECT_TRUE(orbit.tooOldAt(at).startsWith(QStringLiteral("The element set of 2014-11-17 is "))) << at;
+    EXPECT_TRUE(orbit.passes(at, 1).passes.empty());
+    EXPECT_TRUE(orbit.nextPassText(at).startsWith(QStringLiteral("no next pass: the elements are "))) << at;
+  }
+}
+
 TEST(OrbitState, SetsJoinOnceAndAnotherSatellitesReplaceThem) {
   OrbitState orbit;
   orbit.addSets(Sets(kTirvane));

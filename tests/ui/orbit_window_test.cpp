@@ -131,28 +131,56 @@ class OrbitWindowTest : public QObject {
     int drawn = 0;
     for (auto it = azimuth->data()->constBegin(); it != azimuth->data()->constEnd(); ++it) drawn += !std::isnan(it->value);
     QCOMPARE(drawn, 1);
+    // In colours no channel and not the marker has.
+    QCOMPARE(azimuth->pen().color(), elevation->pen().color());
+    QVERIFY(azimuth->pen().style() != elevation->pen().style());
+    for (int i = 0; i < 5; ++i) QVERIFY(ChannelChart::extraColour(static_cast<std::size_t>(i)) != azimuth->pen().color());
     // Off again: gone.
-    window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"))->trigger();
+    QAction* action = window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"));
+    action->trigger();
     for (int i = 0; i < chart.graphCount(); ++i)
       QVERIFY(!chart.graph(i)->name().contains(QStringLiteral("computed")));
+    // A run without logged pointing: said, and no empty axis drawn.
+    LogBuilder unpointed;
+    unpointed.binaryTime(kHighest).frame(testing::TelemetryFrame({.uptime = 1}));
+    open(unpointed);
+    action->trigger();
+    QCOMPARE(window->statusText(),
+             QStringLiteral("Logged minus Computed: the run has no logged azimuth or elevation to compare"));
+    for (int i = 0; i < chart.graphCount(); ++i)
+      QVERIFY(!chart.graph(i)->name().contains(QStringLiteral("computed")));
+    action->trigger();
   }
 
   void theNextPassAndThePassesWindow() {
     QVERIFY(window->orbit().nextPassText().isEmpty());
     window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
-    // The example's elements are years old now: said with the next pass.
+    // The example's elements are years old now: no pass is made up from
+    // them, and the Passes window says why and for when they are.
     QVERIFY2(window->orbit().nextPassText().contains(QRegularExpression(
-                 QStringLiteral("^(next pass in [0-9 hmin]+|pass now), up to [0-9]+\u00B0 \\(elements [0-9.]+ days old\\)$"))),
+                 QStringLiteral("^no next pass: the elements are [0-9.]+ days old, too far to predict from$"))),
              qPrintable(window->orbit().nextPassText()));
     window->findChild<QAction*>(QStringLiteral("MenuFilePasses"))->trigger();
     PassesWindow* passes = window->orbit().passesWindow();
     QVERIFY(passes && passes->isVisible());
-    const PassSearch search =
-        window->model().orbit().passes(static_cast<double>(QDateTime::currentMSecsSinceEpoch()), PassesWindow::kDays);
+    QCOMPARE(passes->table()->rowCount(), 0);
+    QVERIFY2(passes->findChild<QLabel*>()->text().startsWith(
+                 QStringLiteral("The element set of 2014-11-17 is ")),
+             qPrintable(passes->findChild<QLabel*>()->text()));
+    // On the morning of their epoch: the next pass, and three days of them.
+    constexpr double kMorning = 1'416'207'600'000.0;  // 2014-11-17 07:00 UTC
+    window->orbit().setClock([] { return kMorning; });
+    window->orbit().setUp(kBerlin, std::nullopt, {});
+    QVERIFY2(window->orbit().nextPassText().contains(
+                 QRegularExpression(QStringLiteral("^(next pass in [0-9 hmin]+|pass now), up to [0-9]+\u00B0$"))),
+             qPrintable(window->orbit().nextPassText()));
+    window->orbit().showPasses();
+    const PassSearch search = window->model().orbit().passes(kMorning, PassesWindow::kDays);
     QVERIFY(search.passes.size() >= 10);
     QCOMPARE(passes->table()->rowCount(), static_cast<int>(search.passes.size()));
     const QString highest = passes->table()->item(0, 3)->text();
     QVERIFY2(highest.endsWith(QStringLiteral("\u00B0")), qPrintable(highest));
+    window->orbit().setClock([] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); });
   }
 
   void loadedElementsAreKeptInTheArchive() {
