@@ -30,7 +30,9 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   bars_ = new QCPBars(xAxis, yAxis);
   bars_->setAntialiased(false);
   bars_->setAntialiasedFill(false);
-  bars_->setPen(Qt::NoPen);
+  // Edged in their own colour: bars side by side touch at any width (a
+  // fill alone leaves a pixel's line between some, read as a missing value).
+  bars_->setPen(QPen(firstColour(), 1));
   bars_->setBrush(firstColour());
   bars_->setWidth(1);
   bars_->setWidthType(QCPBars::wtPlotCoords);
@@ -292,7 +294,10 @@ void ChannelChart::refresh(bool keepZoom) {
     line_->setData(toQVector(points.keys), toQVector(points.values), true);
     bars_->data()->clear();
   }
-  yAxis->setLabel(ToQString(ChartChannelCaption(channel)));
+  // Before anything was opened or chosen nothing is charted: no axis names
+  // a channel the panel's selector does not show.
+  yAxis->setLabel(model_.recordCount() > 0 || model_.charted().chosen() ? ToQString(ChartChannelCaption(channel))
+                                                                        : QString());
   drawExtraChannels();
 
   // Every fill starts from the whole run of records, but for a zoom kept.

@@ -170,7 +170,9 @@ void MainWindow::buildMenus() {
   orbit_ = new OrbitController(*model_, this, nextPass_);
   connect(orbit_, &OrbitController::nextPassChanged, this, &MainWindow::layoutBottomRow);
   connect(model_.get(), &RunModel::orbitChanged, this, [this] {
-    recordView_->showModelRecord();  // computed values, or no longer
+    // Computed values, or no longer; at start, before any record, the
+    // counter stays empty.
+    if (model_->recordCount() > 0) recordView_->showModelRecord();
     if (model_->chartsPointingError()) drawChart(true);
   });
   orbit_->addFileItems(file);

@@ -116,6 +116,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxColour(5), QColor(240, 240, 240));
     QCOMPARE(text("Text2"), QString());
     QCOMPARE(window->selectedChannel(), 0);
+    // Nothing charted: no axis names "uptime" beside channel 5's selector.
+    QCOMPARE(window->chart().yAxis->label(), QString());
+    // Where the satellite is, told at start, leaves the counter empty.
+    window->orbit().setUp(QStringLiteral("52.52,13.41,34"), std::nullopt, {});
+    QCOMPARE(text("Text2"), QString());
   }
 
   void recordViewShowsPanelFormats() {
