@@ -75,6 +75,13 @@ void KissTcpClient::stop() {
   wasConnected_ = false;
 }
 
+void KissTcpClient::retryNow() {
+  if (stopping_ || !retryTimer_.isActive()) return;
+  retryTimer_.stop();
+  retryMs_ = kRetryMs;
+  connectNow();
+}
+
 void KissTcpClient::connectNow() {
   wasConnected_ = false;
   socket_.abort();

@@ -32,6 +32,8 @@ class KissTcpClient : public QObject {
   // refused again, up to kLongestRetryMs; a connection made starts over.
   void start(const QString& host, quint16 port, bool retry);
   void stop();
+  // Waiting to try again: tries at once, and as often as at first after.
+  void retryNow();
   bool isConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
   // "[::1]:8001", "localhost:8001"
   QString serverText() const;

@@ -25,6 +25,10 @@ void LiveSession::start(const QString& host, quint16 port, bool retry) {
   serverText_ = client_->serverText();
 }
 
+void LiveSession::retryNow() {
+  if (client_ && !stopped_) client_->retryNow();
+}
+
 void LiveSession::stop() {
   if (stopped_) return;
   stopped_ = true;

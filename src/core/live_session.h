@@ -38,6 +38,8 @@ class LiveSession final : public QObject {
   // the session's own signals (delete the session later, then).
   void stop();
   bool stopped() const { return stopped_; }
+  // A connection lost or never made is tried again at once.
+  void retryNow();
 
   bool isConnected() const { return client_ && !stopped_ && client_->isConnected(); }
   QString serverText() const { return serverText_; }

@@ -187,6 +187,10 @@ class RunModel : public QObject {
   // room for the newest.
   bool connectTo(const QString& host, quint16 port, const std::string& folder);
   void disconnectLive();
+  // Live > Reconnect Now: a connection lost or never made, tried at once.
+  void reconnectNow() {
+    if (live_) live_->retryNow();
+  }
   bool live() const { return live_ != nullptr; }
   bool liveConnected() const { return live_ && live_->isConnected(); }
   std::uint64_t framesHeard() const { return live_ ? live_->decoder().framesHeard() : 0; }

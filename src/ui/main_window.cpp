@@ -117,6 +117,7 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);
+    reconnectAction_->setEnabled(live && !model_->liveConnected());
     liveIndicator_->setVisible(live);
     if (live) liveTicker_->start();
     else liveTicker_->stop();
@@ -152,6 +153,9 @@ void MainWindow::buildMenus() {
       file->addAction(QStringLiteral("&Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
+  reconnectAction_ = file->addAction(QStringLiteral("&Reconnect Now"), model_.get(), &RunModel::reconnectNow);
+  reconnectAction_->setObjectName(QStringLiteral("MenuFileReconnect"));
+  reconnectAction_->setEnabled(false);
   keepAction_ = file->addAction(QStringLiteral("&Keep in Archive"));
   keepAction_->setObjectName(QStringLiteral("MenuFileKeepInArchive"));
   keepAction_->setCheckable(true);
@@ -355,6 +359,7 @@ void MainWindow::setBusy(bool busy) {
   }
   cancelAction_->setEnabled(busy);
   disconnectAction_->setEnabled(!busy && model_->live());
+  reconnectAction_->setEnabled(!busy && model_->live() && !model_->liveConnected());
   scrollBar_->setEnabled(!busy && opened_);
   panel_->setEnabled(!busy);
   barsBox_->setEnabled(!busy);

@@ -234,6 +234,7 @@ class MainWindow : public QMainWindow {
   QAction* cancelAction_ = nullptr;
   QAction* disconnectAction_ = nullptr;
   QAction* keepAction_ = nullptr;
+  QAction* reconnectAction_ = nullptr;  // while a live session waits to try again
   QLabel* nextPass_ = nullptr;
   OrbitController* orbit_ = nullptr;
   SidsController* sids_ = nullptr;

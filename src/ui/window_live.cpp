@@ -113,10 +113,14 @@ QString Ago(qint64 ms) {
 void MainWindow::showLiveGlance() {
   if (!model_->live()) return;
   const bool connected = model_->liveConnected();
+  // A connection never made is not "lost".
+  const QString& state = model_->liveState();
   QString text = QStringLiteral("\u25CF ") + (connected ? QStringLiteral("connected")
-                                              : model_->liveState().startsWith(QLatin1String("connecting"))
-                                                  ? QStringLiteral("connecting")
+                                              : state.startsWith(QLatin1String("connecting")) ? QStringLiteral("connecting")
+                                              : state.startsWith(QLatin1String("cannot connect"))
+                                                  ? QStringLiteral("cannot connect, retrying")
                                                   : QStringLiteral("lost, retrying"));
+  reconnectAction_->setEnabled(!connected && !model_->decoding());
   if (const auto ms = model_->msSinceLastFrame())
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
   text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());

@@ -272,6 +272,32 @@ class LiveWindowTest : public QObject {
     QVERIFY(!indicator->isVisible());
   }
 
+  // A server not there yet: "cannot connect", not "lost"; Reconnect Now
+  // tries at once, not after the wait that grows with each refusal.
+  void aConnectionNeverMadeIsSaidSoAndTriedAgainAtOnce() {
+    auto* indicator = window->findChild<QLabel*>(QStringLiteral("LiveIndicator"));
+    QAction* reconnect = window->findChild<QAction*>(QStringLiteral("MenuFileReconnect"));
+    QVERIFY(!reconnect->isEnabled());
+    const quint16 port = server.serverPort();
+    server.close();
+    window->setLiveTargetChooser([port, this](QWidget*, const LiveTarget&) {
+      return std::optional(LiveTarget{QStringLiteral("127.0.0.1"), port, dir->path()});
+    });
+    window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
+    QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF cannot connect, retrying")),
+                 qPrintable(indicator->text()));
+    QVERIFY2(text("Text4").contains(QStringLiteral("cannot connect: ")), qPrintable(text("Text4")));
+    QVERIFY(reconnect->isEnabled());
+    QVERIFY(server.listen(QHostAddress::LocalHost, port));
+    reconnect->trigger();
+    // Well within the three seconds before the first try again.
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 1500);
+    peer = server.nextPendingConnection();
+    QTRY_VERIFY(window->model().liveConnected());
+    QTRY_VERIFY(indicator->text().startsWith(QStringLiteral("\u25CF connected")));
+    QVERIFY(!reconnect->isEnabled());
+  }
+
   void aZoomedChartFollowsTheNewestRecord() {
     connectWindow();
     send(Telemetry(1, 50));
