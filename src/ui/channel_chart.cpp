@@ -47,30 +47,13 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   note_->position->setCoords(0.01, 0.01);
   note_->setFont(style::BaseFont());
   note_->setVisible(false);
-  // Nothing stands over the data: the legend above the plot, the table of
-  // the range in view below it.
-  axisRect()->insetLayout()->take(legend);
-  legendRow_ = new QCPLayoutGrid;
-  // A column is no wider than its narrowest element's maximum: the row's
-  // width is set (just below "unbounded", which means "as wide as the
-  // legend"), so that it never narrows the plot.
-  legendRow_->setMaximumSize(QWIDGETSIZE_MAX - 1, QWIDGETSIZE_MAX);
-  plotLayout()->insertRow(0);
-  plotLayout()->addElement(0, 0, legendRow_);
-  legendRow_->addElement(0, 0, legend);
-  legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-  legend->setWrap(4);
-  legend->setBorderPen(Qt::NoPen);
-  legend->setBrush(Qt::NoBrush);
-  legend->setFont(style::BaseFont());
-  legend->setMargins(QMargins(4, 2, 4, 0));
+  // The table of the range in view below the plot (the legend stands
+  // above it).
   stats_ = new QCPTextElement(this, QString(), style::BaseFont());
   stats_->setTextFlags(Qt::AlignLeft | Qt::AlignTop);
   stats_->setMargins(QMargins(6, 0, 4, 2));
   plotLayout()->addElement(2, 0, stats_);
-  plotLayout()->setRowStretchFactor(0, 0.001);
   plotLayout()->setRowStretchFactor(2, 0.001);
-  plotLayout()->setRowSpacing(0);
   showLegend(false);
   marker_ = new QCPItemStraightLine(this);
   marker_->setPen(QPen(QColor(230, 120, 0), 1));

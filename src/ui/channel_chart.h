@@ -93,7 +93,6 @@ class ChannelChart : public InteractiveChart {
   int recordAt(const QPointF& position) const;
   QString channelValueText(const TelemetryRecord& record, ChannelIndex channel, bool named) const;
   void drawExtraChannels();
-  void showLegend(bool on);
   QCPRange allKeys() const;
   // After a zoom or pan: kept within the records, labels chosen anew for the
   // range in view, the value axis fitted to the values in view.
@@ -110,7 +109,6 @@ class ChannelChart : public InteractiveChart {
   QSharedPointer<QCPAxisTickerText> ticker_;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemText* note_;
-  QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
   QCPTextElement* stats_;  // the table of the range in view, below the plot
   std::vector<QString> labels_;  // of records 1..pointCount, at index record - 1
   std::vector<QString> dates_;   // their dates ("2014-11-17"), empty without a time

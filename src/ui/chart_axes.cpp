@@ -234,14 +234,6 @@ void ChannelChart::drawExtraChannels() {
   showLegend(!extraGraphs_.empty());
 }
 
-// A hidden legend takes no room above the plot either.
-void ChannelChart::showLegend(bool on) {
-  legend->setVisible(on);
-  if (on && legendRow_->elementCount() == 0) legendRow_->addElement(0, 0, legend);
-  if (!on && legendRow_->elementCount() > 0 && legendRow_->elementAt(0)) legendRow_->take(legend);
-  legendRow_->simplify();
-}
-
 std::vector<int> ChannelChart::labelledRecords() const {
   std::vector<int> records;
   const int step = labelSpacing_.value_or(1);

@@ -34,6 +34,25 @@ InteractiveChart::InteractiveChart(QWidget* parent)
   axisRect()->setRangeZoom(Qt::Horizontal);
   setFocusPolicy(Qt::ClickFocus);
   setMouseTracking(true);
+  // Nothing stands over the data: the legend above the plot.
+  axisRect()->insetLayout()->take(legend);
+  legendRow_ = new QCPLayoutGrid;
+  // A column is no wider than its narrowest element's maximum: the row's
+  // width is set (just below "unbounded", which means "as wide as the
+  // legend"), so that it never narrows the plot.
+  legendRow_->setMaximumSize(QWIDGETSIZE_MAX - 1, QWIDGETSIZE_MAX);
+  plotLayout()->insertRow(0);
+  plotLayout()->addElement(0, 0, legendRow_);
+  legendRow_->addElement(0, 0, legend);
+  legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  legend->setWrap(4);
+  legend->setBorderPen(Qt::NoPen);
+  legend->setBrush(Qt::NoBrush);
+  legend->setFont(style::BaseFont());
+  legend->setMargins(QMargins(4, 2, 4, 0));
+  plotLayout()->setRowStretchFactor(0, 0.001);
+  plotLayout()->setRowSpacing(0);
+  showLegend(false);
   connect(this, &QCustomPlot::mouseMove, this, &InteractiveChart::followMouse);
   connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
@@ -78,6 +97,13 @@ void InteractiveChart::keyPressEvent(QKeyEvent* event) {
 void InteractiveChart::leaveEvent(QEvent* event) {
   hideCursor();
   QCustomPlot::leaveEvent(event);
+}
+
+void InteractiveChart::showLegend(bool on) {
+  legend->setVisible(on);
+  if (on && legendRow_->elementCount() == 0) legendRow_->addElement(0, 0, legend);
+  if (!on && legendRow_->elementCount() > 0 && legendRow_->elementAt(0)) legendRow_->take(legend);
+  legendRow_->simplify();
 }
 
 }  // namespace tirvane

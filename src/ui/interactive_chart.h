@@ -62,6 +62,9 @@ class InteractiveChart : public QCustomPlot {
 
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  // The legend shown above the plot, in rows of four, never over the data;
+  // hidden, it takes no room.
+  void showLegend(bool on);
 
   UnitAxes unitAxes_;
 
@@ -70,6 +73,7 @@ class InteractiveChart : public QCustomPlot {
 
   ChartCursor cursor_;
   QPointF pressedAt_;
+  QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
 };
 
 }  // namespace tirvane

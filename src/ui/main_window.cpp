@@ -153,7 +153,7 @@ void MainWindow::buildMenus() {
       file->addAction(QStringLiteral("&Disconnect"), model_.get(), &RunModel::disconnectLive);
   disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
   disconnectAction_->setEnabled(false);
-  reconnectAction_ = file->addAction(QStringLiteral("&Reconnect Now"), model_.get(), &RunModel::reconnectNow);
+  reconnectAction_ = file->addAction(QStringLiteral("Reconnect &Now"), model_.get(), &RunModel::reconnectNow);
   reconnectAction_->setObjectName(QStringLiteral("MenuFileReconnect"));
   reconnectAction_->setEnabled(false);
   keepAction_ = file->addAction(QStringLiteral("&Keep in Archive"));

@@ -46,9 +46,6 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent)
   yAxis2->setTickLabelFont(font);
   yAxis2->setLabelFont(font);
   xAxis->grid()->setVisible(false);
-  legend->setFont(font);
-  legend->setBrush(QColor(255, 255, 255, 200));
-  axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignLeft | Qt::AlignTop);
 
   redrawSoon_.setSingleShot(true);
   redrawSoon_.setInterval(0);
@@ -176,7 +173,7 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
     if (showsBands()) drawBands(n, c, axis, colour);
     else drawRecords(n, c, axis, colour);
   }
-  legend->setVisible(channels_.size() > 1);
+  showLegend(channels_.size() > 1);
   fitValueAxes();
   replot(QCustomPlot::rpQueuedReplot);
   emit rangeInViewChanged();
