@@ -104,6 +104,26 @@ void InteractiveChart::showLegend(bool on) {
   if (on && legendRow_->elementCount() == 0) legendRow_->addElement(0, 0, legend);
   if (!on && legendRow_->elementCount() > 0 && legendRow_->elementAt(0)) legendRow_->take(legend);
   legendRow_->simplify();
+  if (on) fitLegend();
+}
+
+void InteractiveChart::fitLegend() {
+  if (!legend->visible() || legend->itemCount() == 0) return;
+  int widest = 1;
+  for (int i = 0; i < legend->itemCount(); ++i)
+    if (const QCPAbstractLegendItem* item = legend->item(i))  // cells of a short row are empty
+      widest = std::max(widest, item->minimumOuterSizeHint().width() + legend->columnSpacing());
+  const int room = std::max(1, width() - legend->margins().left() - legend->margins().right());
+  const int columns = std::clamp(room / widest, 1, 4);
+  if (legend->wrap() != columns) {
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+  }
+}
+
+void InteractiveChart::resizeEvent(QResizeEvent* event) {
+  QCustomPlot::resizeEvent(event);
+  fitLegend();
 }
 
 }  // namespace tirvane

@@ -65,6 +65,10 @@ class InteractiveChart : public QCustomPlot {
   // The legend shown above the plot, in rows of four, never over the data;
   // hidden, it takes no room.
   void showLegend(bool on);
+  // As many of the legend's items to a row as the chart's width holds
+  // whole (four at most): none is cut.
+  void fitLegend();
+  void resizeEvent(QResizeEvent* event) override;
 
   UnitAxes unitAxes_;
 

@@ -348,7 +348,7 @@ void MissionChart::clickedAt(const QPointF& pointer) {
 }
 
 void MissionChart::resizeEvent(QResizeEvent* event) {
-  QCustomPlot::resizeEvent(event);
+  InteractiveChart::resizeEvent(event);
   // Other pixels: other spans.
   if (!drawing_.spans.empty() || !drawing_.records.empty()) redrawSoon_.start();
 }
