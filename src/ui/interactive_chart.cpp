@@ -1,6 +1,7 @@
 #include "ui/interactive_chart.h"
 
 #include <QKeyEvent>
+#include <utility>
 
 #include "ui/window_style.h"
 
@@ -56,10 +57,14 @@ InteractiveChart::InteractiveChart(QWidget* parent)
   connect(this, &QCustomPlot::mouseMove, this, &InteractiveChart::followMouse);
   connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+    if (std::exchange(doubleClicked_, false)) return;
     if (event->button() == Qt::LeftButton && (event->position() - pressedAt_).manhattanLength() <= 3)
       clickedAt(event->position());
   });
-  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { showWhole(); });
+  connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
+    doubleClicked_ = true;
+    showWhole();
+  });
 }
 
 InteractiveChart::~InteractiveChart() = default;

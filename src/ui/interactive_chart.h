@@ -44,6 +44,8 @@ class InteractiveChart : public QCustomPlot {
   QRect cursorBox() const { return cursor_.box(); }
   // The mouse's place is no part of a picture.
   Q_INVOKABLE void hideCursor();
+  // Home, a double click: all there is to chart, unzoomed.
+  void home() { showWhole(); }
 
  protected:
   // The cursor for the pointer over the plot: the key its line stands at
@@ -77,6 +79,7 @@ class InteractiveChart : public QCustomPlot {
 
   ChartCursor cursor_;
   QPointF pressedAt_;
+  bool doubleClicked_ = false;  // the release that ends a double click is no click
   QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
 };
 

@@ -296,11 +296,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool textBox = qobject_cast<const QLineEdit*>(focus) ||
                          qobject_cast<const QPlainTextEdit*>(focus) ||
                          qobject_cast<const QAbstractSpinBox*>(focus);
-    // Over the chart, Home shows all its records again.
-    const bool chartHome =
-        focus == chart_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home;
-    if (widget && widget->window() == this && !textBox && !chartHome &&
-        stepRecord(static_cast<QKeyEvent*>(event)))
+    // Over a chart (the pointer on it, or the focus in it), Home shows all
+    // it charts again, unzoomed, not the first record.
+    if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home)
+      for (InteractiveChart* chart : {static_cast<InteractiveChart*>(chart_), static_cast<InteractiveChart*>(mission_)})
+        if (chart->isVisible() && (focus == chart || chart->underMouse())) {
+          chart->home();
+          return true;
+        }
+    if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
       return true;
   }
   return QMainWindow::eventFilter(watched, event);

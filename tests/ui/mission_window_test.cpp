@@ -240,6 +240,20 @@ class MissionWindowTest : public QObject {
     // Home: the whole mission again.
     QTest::keyClick(&chart, Qt::Key_Home);
     QTRY_VERIFY(chart.showsBands());
+    const QCPRange whole = chart.xAxis->range();
+    // Also through the window, with the focus in the chart: not record 1
+    // of the run under a chart still zoomed.
+    zoomTo(at - 120'000, at + 120'000);
+    chart.setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    QTRY_VERIFY(chart.showsBands());
+    QCOMPARE(chart.xAxis->range(), whole);
+    // A double click on a band: the whole mission, not the band zoomed
+    // into by the click that ends it.
+    QTest::mouseDClick(&chart, Qt::LeftButton, {}, chart.axisRect()->center());
+    QTRY_COMPARE(chart.xAxis->range(), whole);
+    QTest::qWait(50);
+    QCOMPARE(chart.xAxis->range(), whole);
   }
 
   void aClickOnARecordOpensItsPass() {
