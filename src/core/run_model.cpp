@@ -1,5 +1,7 @@
 #include "core/run_model.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -262,7 +264,16 @@ void RunModel::finishOpen() {
 }
 
 QString RunModel::decodeReport() const {
-  if (live_) return QString::fromLocal8Bit(ReportText(currentLocalLog_, live_->decoder().report()).c_str());
+  if (live_) {
+    QString text = QString::fromLocal8Bit(ReportText(currentLocalLog_, live_->decoder().report()).c_str());
+    // The frames counted are the session's; the window holds the newest.
+    if (session_.store().recordsDropped() > 0)
+      text += QStringLiteral("The window holds the newest %1 of the %2 records received; the session log keeps "
+                             "every frame.\n")
+                  .arg(recordCount())
+                  .arg(recordsReceived());
+    return text;
+  }
   return reportParts_.join(QString());
 }
 
@@ -471,7 +482,8 @@ void RunModel::showLiveStatus() {
     text += QStringLiteral(" (the newest; %1 older made room, the log keeps them)").arg(dropped);
   if (const std::string& last = live_->decoder().lastFrameTime(); !last.empty())
     text += QStringLiteral(" · last frame %1").arg(QString::fromLatin1(last.c_str()));
-  text += QStringLiteral(" · recording to ") + currentLog_;
+  // The log is made with the session's first frame: named once it is there.
+  if (::access(currentLocalLog_.c_str(), F_OK) == 0) text += QStringLiteral(" · recording to ") + currentLog_;
   if (const QString problem = keepingProblem(); !problem.isEmpty()) text += QStringLiteral(" · ") + problem;
   setStatus(text);
 }

@@ -182,6 +182,12 @@ class LiveWindowTest : public QObject {
     const TelemetryStore& store = window->session().store();
     QCOMPARE(store.record(1).values[channel::kUptime], 6);
     QCOMPARE(store.record(TelemetryStore::kCapacity).values[channel::kUptime], kSent);
+    // The decode report counts the session's records and says how many the
+    // window holds.
+    QVERIFY2(window->model().decodeReport().endsWith(
+                 QStringLiteral("The window holds the newest 10000 of the 10005 records received; the session log "
+                                "keeps every frame.\n")),
+             qPrintable(window->model().decodeReport()));
     // Still the same record: uptime 8, now at position 3.
     QCOMPARE(window->model().shownRecord(), 3);
     QCOMPARE(text("Text1(0)"), QStringLiteral("8  (0d 00:00:08)"));
@@ -287,6 +293,8 @@ class LiveWindowTest : public QObject {
     QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF cannot connect, retrying")),
                  qPrintable(indicator->text()));
     QVERIFY2(text("Text4").contains(QStringLiteral("cannot connect: ")), qPrintable(text("Text4")));
+    // No frame, no log: none is named.
+    QVERIFY2(!text("Text4").contains(QStringLiteral("recording to")), qPrintable(text("Text4")));
     QVERIFY(reconnect->isEnabled());
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
     reconnect->trigger();
