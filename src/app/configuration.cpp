@@ -82,6 +82,19 @@ std::optional<std::string> ReadConfigurationFile(const std::string& path) {
   return text;
 }
 
+namespace {
+
+// $XDG_CONFIG_HOME/tirvane-decoder, or ~/.config/tirvane-decoder; empty
+// without either.
+std::string ConfigurationFolder() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+    return std::string(config) + "/tirvane-decoder";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/tirvane-decoder";
+  return {};
+}
+
+}  // namespace
+
 std::string ConfigurationFilePath() {
   std::string program(PATH_MAX, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", program.data(), program.size());
@@ -90,11 +103,8 @@ std::string ConfigurationFilePath() {
     const std::string beside = program.substr(0, program.rfind('/') + 1) + "conf.ini";
     if (::access(beside.c_str(), F_OK) == 0) return beside;
   }
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-  else return "conf.ini";
-  return base + "/tirvane-decoder/conf.ini";
+  const std::string folder = ConfigurationFolder();
+  return folder.empty() ? "conf.ini" : folder + "/conf.ini";
 }
 
 Configuration ReadConfiguration() {
@@ -106,11 +116,8 @@ Configuration ReadConfiguration() {
 std::string ConfigurationFileName() { return "conf.ini (" + ConfigurationFilePath() + ")"; }
 
 std::string WindowSettingsPath() {
-  std::string base;
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') base = config;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-  else return {};
-  return base + "/tirvane-decoder/tirvane-decoder.conf";
+  const std::string folder = ConfigurationFolder();
+  return folder.empty() ? std::string() : folder + "/tirvane-decoder.conf";
 }
 
 std::string WindowSetting(std::string_view text, std::string_view section, std::string_view key) {

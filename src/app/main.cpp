@@ -28,11 +28,12 @@ enum Needs : unsigned {
 };
 
 // Each command once: the mode the command line gave, what it needs, and
-// how it runs (in the program, or in the module that holds it).
+// how it runs: in the program, or (`module`) in the module that holds it.
 struct Command {
   Mode mode;
   unsigned needs;
   int (*run)(const CommandLine& cl, char decimalMark, int argc, char* argv[]);
+  const tirvane::ModuleEntry* module = nullptr;
 };
 
 const Command kCommands[] = {
@@ -70,26 +71,11 @@ const Command kCommands[] = {
      }},
     {Mode::Passes, kDecimalMark,
      [](const CommandLine& cl, char mark, int, char**) { return tirvane::RunPasses(cl, mark, std::cout, std::cerr); }},
-    {Mode::Live, kNothing,
-     [](const CommandLine& cl, char, int argc, char** argv) {
-       return tirvane::RunModuleCommand(tirvane::kLiveCommand, cl, argc, argv);
-     }},
-    {Mode::ServeSids, kNothing,
-     [](const CommandLine& cl, char, int argc, char** argv) {
-       return tirvane::RunModuleCommand(tirvane::kSidsCommand, cl, argc, argv);
-     }},
-    {Mode::Chart, kNothing,
-     [](const CommandLine& cl, char, int argc, char** argv) {
-       return tirvane::RunModuleCommand(tirvane::kChartCommand, cl, argc, argv);
-     }},
-    {Mode::Snapshot, kNothing,
-     [](const CommandLine& cl, char, int argc, char** argv) {
-       return tirvane::RunModuleCommand(tirvane::kSnapshotCommand, cl, argc, argv);
-     }},
-    {Mode::Window, kNothing,
-     [](const CommandLine& cl, char, int argc, char** argv) {
-       return tirvane::RunModuleCommand(tirvane::kWindowCommand, cl, argc, argv);
-     }},
+    {Mode::Live, kNothing, nullptr, &tirvane::kLiveCommand},
+    {Mode::ServeSids, kNothing, nullptr, &tirvane::kSidsCommand},
+    {Mode::Chart, kNothing, nullptr, &tirvane::kChartCommand},
+    {Mode::Snapshot, kNothing, nullptr, &tirvane::kSnapshotCommand},
+    {Mode::Window, kNothing, nullptr, &tirvane::kWindowCommand},
 };
 
 }  // namespace
@@ -107,5 +93,6 @@ int main(int argc, char* argv[]) {
     decimalMark = *mark;
   }
   if (command->needs & kCleanUpOnSignals) tirvane::RemoveTemporaryFilesOnSignals();
+  if (command->module) return tirvane::RunModuleCommand(*command->module, commandLine, argc, argv);
   return command->run(commandLine, decimalMark, argc, argv);
 }

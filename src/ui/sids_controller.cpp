@@ -50,13 +50,7 @@ void SidsController::setServers(const QStringList& urls) {
 
 void SidsController::askServers() {
   const auto choice = asker_(window_, {servers_, model_.orbit().norad()});
-  if (!choice) return;
-  for (const QString& url : choice->urls) {
-    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
-      model_.setStatus(QStringLiteral("SiDS servers: \"%1\" is no http:// or https:// URL").arg(url));
-      return;
-    }
-  }
+  if (!choice) return;  // the dialog checked the URLs and the number
   if (choice->norad && choice->norad != model_.orbit().norad()) {
     model_.setNorad(choice->norad);
     Settings().setNorad(*choice->norad);
