@@ -19,6 +19,9 @@ ChartCursor::ChartCursor(QCustomPlot& plot)
   label_->setFont(style::BaseFont());
   label_->setBrush(QBrush(QColor(255, 255, 224, 230)));
   label_->setPadding(QMargins(3, 2, 3, 2));
+  // Whole where it stands: a text wider than the room beside the pointer
+  // may reach over the axes, never out of the chart.
+  label_->setClipToAxisRect(false);
   label_->setVisible(false);
 }
 
@@ -38,7 +41,12 @@ void ChartCursor::showAt(double key, double pointerX, const QString& text) {
   double x = pointerX + kGap;
   if (x + width > rect.right()) {
     x = pointerX - kGap - width;
-    if (x < rect.left()) x = pointerX > rect.center().x() ? rect.left() : std::max<double>(rect.left(), rect.right() - width);
+    if (x < rect.left()) {
+      // Neither side has room: against the plot's edge with more, within
+      // the chart where even the plot is too narrow.
+      x = pointerX > rect.center().x() ? rect.left() : rect.right() - width;
+      x = std::clamp<double>(x, 0, std::max(0, plot_.width() - width));
+    }
   }
   label_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
   label_->position->setType(QCPItemPosition::ptAbsolute);

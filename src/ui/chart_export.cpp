@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
 #include "core/chart_series.h"
@@ -29,14 +30,33 @@ std::optional<ChartFormat> ChartFormatFor(const std::string& path) {
   return std::nullopt;
 }
 
+QString ChartHeading(const QString& title, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  QStringList lines;
+  QString line;
+  static const QRegularExpression kBreaks(QStringLiteral("(?<=, )|(?<= )"));
+  for (const QString& piece : title.split(kBreaks, Qt::SkipEmptyParts)) {
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + piece) > width) {
+      lines << line.trimmed();
+      line.clear();
+    }
+    line += piece;
+  }
+  if (!line.isEmpty()) lines << line.trimmed();
+  return lines.join(QLatin1Char('\n'));
+}
+
 QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title) {
   // The mouse's place is no part of a picture.
   QMetaObject::invokeMethod(&chart, "hideCursor", Qt::DirectConnection);
-  // The title stands above the chart only in the file.
-  chart.plotLayout()->insertRow(0);
-  auto* heading = new QCPTextElement(&chart, title, style::BoldFont(style::kCaptionPoints));
-  chart.plotLayout()->addElement(0, 0, heading);
   const int width = std::max(chart.width(), 640), height = std::max(chart.height(), 360);
+  // The legend's rows as the picture's width holds them.
+  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, width));
+  // The title stands above the chart only in the file, whole.
+  chart.plotLayout()->insertRow(0);
+  const QFont font = style::BoldFont(style::kCaptionPoints);
+  auto* heading = new QCPTextElement(&chart, ChartHeading(title, font, width - 16), font);
+  chart.plotLayout()->addElement(0, 0, heading);
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -69,6 +89,7 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
   }
   chart.plotLayout()->remove(heading);
   chart.plotLayout()->simplify();
+  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
   chart.replot();
   return bytes;
 }

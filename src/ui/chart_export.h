@@ -20,6 +20,11 @@ QString ChartTitle(const std::vector<ChannelIndex>& channels, const QString& log
 // Voltage — the mission archive").
 QString MissionChartTitle(const std::vector<ChannelIndex>& channels);
 
+// The title in lines no wider than `width` in `font`, broken after the
+// commas between channel names (or between words, where one name is wider
+// still): a picture holds it whole.
+QString ChartHeading(const QString& title, const QFont& font, int width);
+
 enum class ChartFormat { Png, Svg, Pdf };
 // By the name's ending (".png", ".svg", ".pdf", in any case); nullopt for others.
 std::optional<ChartFormat> ChartFormatFor(const std::string& path);

@@ -54,6 +54,14 @@ InteractiveChart::InteractiveChart(QWidget* parent)
   plotLayout()->setRowStretchFactor(0, 0.001);
   plotLayout()->setRowSpacing(0);
   showLegend(false);
+  connect(this, &QCustomPlot::afterLayout, this, [this] {
+    fitAxisLabels();
+    if (!laidOutAgain_ && fitTicks()) {
+      laidOutAgain_ = true;
+      updateLayout();
+      laidOutAgain_ = false;
+    }
+  });
   connect(this, &QCustomPlot::mouseMove, this, &InteractiveChart::followMouse);
   connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
@@ -112,13 +120,44 @@ void InteractiveChart::showLegend(bool on) {
   if (on) fitLegend();
 }
 
+namespace {
+// The property that keeps a value axis's whole title.
+constexpr char kWholeLabel[] = "wholeLabel";
+constexpr char kShownLabel[] = "shownLabel";
+}  // namespace
+
+QString InteractiveChart::wholeLabel(const QCPAxis& axis) {
+  return axis.label() == axis.property(kShownLabel).toString() ? axis.property(kWholeLabel).toString()
+                                                               : axis.label();
+}
+
+// A value axis's title runs along it: one longer than the plot is high
+// would run into the legend, the dates or the next axis, so it is cut with
+// an ellipsis (the legend names every channel whole).
+void InteractiveChart::fitAxisLabels() {
+  for (QCPAxis* axis : axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight)) {
+    const QString whole = wholeLabel(*axis);
+    const QString shown =
+        QFontMetrics(axis->labelFont()).elidedText(whole, Qt::ElideRight, std::max(0, axisRect()->height() - 4));
+    axis->setProperty(kWholeLabel, whole);
+    axis->setProperty(kShownLabel, shown);
+    if (axis->label() != shown) axis->setLabel(shown);
+  }
+}
+
+void InteractiveChart::fitLegendTo(int width) {
+  legendWidth_ = width;
+  fitLegend();
+}
+
 void InteractiveChart::fitLegend() {
   if (!legend->visible() || legend->itemCount() == 0) return;
   int widest = 1;
   for (int i = 0; i < legend->itemCount(); ++i)
     if (const QCPAbstractLegendItem* item = legend->item(i))  // cells of a short row are empty
       widest = std::max(widest, item->minimumOuterSizeHint().width() + legend->columnSpacing());
-  const int room = std::max(1, width() - legend->margins().left() - legend->margins().right());
+  const int room =
+      std::max(1, (legendWidth_ > 0 ? legendWidth_ : width()) - legend->margins().left() - legend->margins().right());
   const int columns = std::clamp(room / widest, 1, 4);
   if (legend->wrap() != columns) {
     legend->setWrap(columns);

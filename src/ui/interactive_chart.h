@@ -46,6 +46,11 @@ class InteractiveChart : public QCustomPlot {
   Q_INVOKABLE void hideCursor();
   // Home, a double click: all there is to chart, unzoomed.
   void home() { showWhole(); }
+  // The legend's rows fitted to a picture this wide (Chart > Save As), or
+  // to the chart's own width again (0).
+  Q_INVOKABLE void fitLegendTo(int width);
+  // A value axis's title as given, before it was cut to the plot's height.
+  static QString wholeLabel(const QCPAxis& axis);
 
  protected:
   // The cursor for the pointer over the plot: the key its line stands at
@@ -71,16 +76,22 @@ class InteractiveChart : public QCustomPlot {
   // whole (four at most): none is cut.
   void fitLegend();
   void resizeEvent(QResizeEvent* event) override;
+  // Once the plot is laid out: the date axis's number of labels for its
+  // width; true when that changed, and the layout is made again.
+  virtual bool fitTicks() { return false; }
 
   UnitAxes unitAxes_;
 
  private:
   void followMouse(QMouseEvent* event);
+  void fitAxisLabels();
 
   ChartCursor cursor_;
   QPointF pressedAt_;
   bool doubleClicked_ = false;  // the release that ends a double click is no click
   QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
+  bool laidOutAgain_ = false;
+  int legendWidth_ = 0;  // a picture's width the legend is fitted to, else 0  // the layout made again for the ticks' number
 };
 
 }  // namespace tirvane

@@ -96,7 +96,7 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
     status_->setText(text);
     status_->setCursorPosition(0);  // the start of a long message, not its end
-    status_->setToolTip(model_->statusDetail());
+    status_->setDetail(model_->statusDetail());
     showLiveGlance();
   });
   connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {

@@ -24,6 +24,7 @@
 #include "core/text_codec.h"
 #include "decoder/decoder_session.h"
 #include "ui/channel_chart.h"
+#include "ui/elided_line.h"
 #include "ui/file_open.h"
 #include "ui/mission_chart.h"
 #include "ui/orbit_controller.h"
@@ -148,6 +149,9 @@ class MainWindow : public QMainWindow {
   QString statusText() const { return status_->text(); }
   ChannelIndex selectedChannel() const { return model_->charted().selected(); }
   ChannelChart& chart() const { return *chart_; }
+  // The chart group's caption, whole: where the group is short of room the
+  // caption shown is cut before the check boxes, and its tooltip says it.
+  const QString& chartCaption() const { return chartCaption_; }
   TextPanes& panes() const { return *panes_; }
   // Whether the chart stands beside the tab pages (else below them).
   bool chartBeside() const;
@@ -181,6 +185,8 @@ class MainWindow : public QMainWindow {
   void arrangeContent(QSize room);
   void layoutChartGroup();
   void layoutBottomRow();
+  void setChartCaption(const QString& caption);
+  void fitChartCaption();
   void placeOnScreen();
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool stepRecord(QKeyEvent* event);
@@ -218,15 +224,17 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* images_ = nullptr;
   QPlainTextEdit* dump_ = nullptr;
   QGroupBox* chartGroup_ = nullptr;
+  QString chartCaption_;
   ChannelChart* chart_ = nullptr;
   QCheckBox* barsBox_ = nullptr;
   QCheckBox* timeBox_ = nullptr;
   QCheckBox* missionBox_ = nullptr;
   MissionChart* mission_ = nullptr;
   QPushButton* screenshotButton_ = nullptr;
-  QLineEdit* status_ = nullptr;
+  ElidedLine* status_ = nullptr;
   QLineEdit* counter_ = nullptr;
   QLabel* liveIndicator_ = nullptr;
+  int indicatorWidth_ = 0;  // what the indicator's text needed when the row was laid out
   QTimer* liveTicker_ = nullptr;  // the indicator's time since the last frame
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/mission_chart.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,19 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
   fitValueAxes();
   replot(QCustomPlot::rpQueuedReplot);
   emit rangeInViewChanged();
+}
+
+// As many dates as stand side by side with room between them in the plot's
+// width, which each further value axis on the right narrows.
+bool MissionChart::fitTicks() {
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  int widest = 1;
+  for (const QString& line : ticker_->dateTimeFormat().split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(QString(line).replace(QRegularExpression(QStringLiteral("\\w")), QStringLiteral("0"))));
+  const int count = std::max(2, axisRect()->width() / (widest + 24));
+  if (count == ticker_->tickCount()) return false;
+  ticker_->setTickCount(count);
+  return true;
 }
 
 // A channel's band: its maxima along the top and its minima along the

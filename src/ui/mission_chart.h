@@ -64,6 +64,7 @@ class MissionChart : public InteractiveChart {
   void followRange(const QCPRange& range);
   std::optional<CursorPlace> cursorAt(const QPointF& pointer) const override;
   void showWhole() override { showWholeMission(); }
+  bool fitTicks() override;
   void clickedAt(const QPointF& pointer) override;
   bool opensAt(const QPointF& pointer) const override { return recordNear(pointer).has_value(); }
   void resizeEvent(QResizeEvent* event) override;

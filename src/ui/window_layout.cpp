@@ -18,9 +18,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 
 #include "core/settings.h"
+#include "ui/elided_line.h"
 #include "ui/main_window.h"
 #include "ui/window_style.h"
 
@@ -35,6 +38,7 @@ constexpr int kChartMinWidth = 500;  // the narrowest chart that stands beside t
 constexpr int kChartMinHeight = 300 - kSplitterHandle;  // below the tabs
 // The widest and highest window the program opens with, on a large screen.
 constexpr QSize kLargestStart(1600, 900);
+constexpr int kCaptionStart = 10;  // where the chart group's caption begins
 
 QPalette Colours(QPalette palette, QColor text, QColor base) {
   palette.setColor(QPalette::Text, text);
@@ -111,6 +115,9 @@ void MainWindow::buildClient() {
 
   tabs_ = new QTabWidget(splitter_);
   tabs_->setObjectName(QStringLiteral("SSTab1"));
+  // The beacon tab's mark no taller than the tab's text: marking it never
+  // makes the tab bar taller and moves the pages.
+  tabs_->setIconSize(QSize(12, 12));
   panel_ = new ValuePanel;
   tabs_->addTab(panel_, QStringLiteral("Telemetry"));
 
@@ -183,7 +190,7 @@ void MainWindow::buildBottomRow() {
   // Status line and record counter: read-only text without a border; the
   // status can be selected and copied.
   const auto plainText = [this](const char* name, QColor colour) {
-    auto* line = new QLineEdit(bottom_);
+    auto* line = new ElidedLine(bottom_);
     line->setObjectName(QString::fromLatin1(name));
     line->setReadOnly(true);
     line->setFrame(false);
@@ -247,18 +254,40 @@ void MainWindow::layoutChartGroup() {
   timeBox_->setGeometry(group.width() - 60, 2, 56, 15);
   mission_->setGeometry(chart_->geometry());
   missionBox_->setGeometry(group.width() - 60 - 72, 2, 68, 15);
+  fitChartCaption();
+}
+
+void MainWindow::setChartCaption(const QString& caption) {
+  chartCaption_ = caption;
+  fitChartCaption();
+}
+
+// The caption stands left of the check boxes at the group's top, cut with
+// an ellipsis where it would reach them.
+void MainWindow::fitChartCaption() {
+  const QWidget* firstBox = !missionBox_->isHidden() ? static_cast<QWidget*>(missionBox_) : timeBox_;
+  const int room = (!firstBox->isHidden() ? firstBox->x() : chartGroup_->width()) - kCaptionStart - 6;
+  chartGroup_->setTitle(chartGroup_->fontMetrics().elidedText(chartCaption_, Qt::ElideRight, std::max(0, room)));
 }
 
 void MainWindow::layoutBottomRow() {
   const int w = bottom_->width();
   screenshotButton_->setGeometry(8, 4, 33, 19);
   scrollBar_->setGeometry(w - 99, 2, 89, 23);
-  counter_->setGeometry(w - 181, 4, 75, 19);
+  // The counter as wide as its widest text (the store holds 10,000 records).
+  const int counter = std::max(75, counter_->fontMetrics().horizontalAdvance(QStringLiteral("#00000 / 00000")) + 10);
+  counter_->setGeometry(w - 106 - counter, 4, counter, 19);
+  int right = w - 106 - counter - 5;
   // During a live session its indicator stands between the status line and
-  // the counter.
-  const int indicator = liveIndicator_->isVisible() ? std::min(280, (w - 240) / 2) : 0;
-  liveIndicator_->setGeometry(w - 181 - 5 - indicator, 4, indicator, 19);
-  int right = w - 181 - 5 - (indicator ? indicator + 8 : 0);
+  // the counter, as wide as its text: the status line gives way to it, down
+  // to a fifth of the row.
+  if (liveIndicator_->isVisible()) {
+    const int wanted = liveIndicator_->fontMetrics().horizontalAdvance(liveIndicator_->text()) + 8;
+    const int indicator = std::max(0, std::min(wanted, right - 48 - std::max(80, w / 5)));
+    liveIndicator_->setGeometry(right - indicator, 4, indicator, 19);
+    indicatorWidth_ = wanted;
+    right -= indicator + 8;
+  }
   // The next pass to the left of them, where the row has room for it.
   const int wanted = nextPass_->fontMetrics().horizontalAdvance(orbit_->nextPassText()) + 8;
   const int pass = !nextPass_->isHidden() ? std::min(wanted, (right - 48) / 3) : 0;
@@ -286,6 +315,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_) layoutContent();
     if (watched == chartGroup_) layoutChartGroup();
     if (watched == bottom_) layoutBottomRow();
+  }
+  // The chart group's caption, where it is cut: whole in a tooltip over it.
+  if (watched == chartGroup_ && event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const bool overCaption = help->pos().y() < 18 && chartGroup_->title() != chartCaption_;
+    if (overCaption) QToolTip::showText(help->globalPos(), chartCaption_, chartGroup_);
+    else QToolTip::hideText();
+    return true;
   }
   // The record keys work wherever the focus is in this window, but in a
   // text box, which has its own use for them: before the tab bar, a button

@@ -66,6 +66,8 @@ LiveTargetChooser DialogLiveTargetChooser() {
                                                       : LiveFolderProblem(folder->text());
       problem->setText(why);
       problem->setVisible(!why.isEmpty());
+      // Grown to hold the whole message.
+      dialog.adjustSize();
       if (why.isEmpty()) dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -75,6 +77,12 @@ LiveTargetChooser DialogLiveTargetChooser() {
     form->addRow(QStringLiteral("Record into"), folderRow);
     form->addRow(problem);
     form->addRow(buttons);
+    // As wide as its title and the folder's whole path (up to a width a
+    // small screen holds); the message wraps within it.
+    const QFontMetrics metrics(dialog.font());
+    folder->setMinimumWidth(std::min(560, metrics.horizontalAdvance(folder->text()) + 16));
+    folder->setCursorPosition(0);
+    dialog.setMinimumWidth(std::min(640, metrics.horizontalAdvance(dialog.windowTitle()) + 160));
     if (dialog.exec() != QDialog::Accepted || host->text().trimmed().isEmpty()) return std::nullopt;
     return LiveTarget{host->text().trimmed(), static_cast<quint16>(port->value()), folder->text()};
   };
@@ -140,6 +148,8 @@ void MainWindow::showLiveGlance() {
   palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
   liveIndicator_->setPalette(palette);
   liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
+  // Its room follows its text.
+  if (liveIndicator_->fontMetrics().horizontalAdvance(text) + 8 != indicatorWidth_) layoutBottomRow();
 }
 
 // Beacons that arrive while the user looks at another page mark the
@@ -162,9 +172,9 @@ void MainWindow::drawChart(bool keepZoom) {
   for (const ChannelIndex channel : model_->charted().extras())
     framed.emplace_back(channel, ChannelChart::extraColour(model_->charted().colourSlot(channel)));
   if (missionShown())
-    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+    setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
   else if (model_->charted().chosen())
-    chartGroup_->setTitle(ToQString(ChartGroupCaption(model_->charted().all())));
+    setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
   panel_->frameCharted(framed);
   chart_->markShownRecord();
 }

@@ -49,7 +49,7 @@ bool MainWindow::showMission(bool on) {
   timeBox_->setVisible(!on);
   if (on) {
     mission_->setFocus();
-    chartGroup_->setTitle(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+    setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
   } else {
     drawChart();
   }

@@ -12,6 +12,7 @@
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
 #include "ui/chart_cursor.h"
+#include "ui/window_style.h"
 #include "ui/chart_export.h"
 #include "ui/main_window.h"
 
@@ -228,12 +229,30 @@ class ChartViewTest : public QObject {
       legend << qobject_cast<QCPPlottableLegendItem*>(chart().legend->item(i))->plottable()->name();
     QCOMPARE(legend, (QStringList{"IMU Temp (C)", "Nice Batt Voltage (V)", "Batt Temperature (C)",
                                   "Battery Current (mA)"}));
-    QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(),
+    QCOMPARE(window->chartCaption(),
              QStringLiteral("IMU Temp            (C), Nice Batt Voltage (V), Batt Temperature (C), "
                             "Battery Current (mA)"));
     chart().replot();
     const QRect plot = chart().axisRect()->outerRect();
     QVERIFY(!chart().legend->outerRect().intersects(plot));
+    // On a small screen too, the caption stops before the check boxes and
+    // no axis's title runs past the plot's height into the legend.
+    const QSize before = window->size();
+    for (const QSize size : {QSize(1366, 768 - 60), QSize(1024, 600 - 60)}) {
+      window->resize(size);
+      QTRY_COMPARE(window->size(), size);
+      chart().replot();
+      auto* group = window->findChild<QGroupBox*>(QStringLiteral("Frame1"));
+      const int boxes = window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->x();
+      QVERIFY2(10 + group->fontMetrics().horizontalAdvance(group->title()) < boxes, qPrintable(group->title()));
+      QVERIFY(group->title() == window->chartCaption() || group->title().endsWith(QChar(0x2026)));
+      for (QCPAxis* axis : chart().axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight))
+        QVERIFY2(QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label()) <= chart().axisRect()->height(),
+                 qPrintable(axis->label()));
+    }
+    QCOMPARE(InteractiveChart::wholeLabel(*chart().graph(3)->valueAxis()), QStringLiteral("Battery Current (mA)"));
+    window->resize(before);
+    QTRY_COMPARE(window->size(), before);
     QCOMPARE(chart().rangeStatistics().count(QLatin1Char('\n')), 3);
     QVERIFY(chart().plotLayout()->elementAt(2)->outerRect().top() >= plot.bottom());
     ctrlClick(9);  // off again: the others keep their colours
@@ -453,6 +472,15 @@ class ChartViewTest : public QObject {
     QByteArray utf16;
     for (const QChar c : title) utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
     QVERIFY(pdf.contains(utf16) || pdf.contains(utf16.toHex().toUpper()) || pdf.contains(utf16.toHex()));
+    // A title wider than the picture: in lines that each fit, broken
+    // between channels, nothing of it lost.
+    const QString wide = ChartTitle({9, 8, 10, 31, 20, 21}, QStringLiteral("/data/passes/2026-12-30-DK0ABC-night.kss"));
+    const QFont font = style::BoldFont(style::kCaptionPoints);
+    const QStringList lines = ChartHeading(wide, font, 400).split(QLatin1Char('\n'));
+    QVERIFY(lines.size() > 1);
+    for (const QString& line : lines) QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= 400, qPrintable(line));
+    QCOMPARE(lines.join(QLatin1Char(' ')), wide);
+    QVERIFY(lines.front().endsWith(QLatin1Char(',')));
   }
 
   void valuesAsStoredAndNoValueWhereThereIsNone() {

@@ -234,16 +234,27 @@ class LiveWindowTest : public QObject {
     QTimer::singleShot(0, this, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      dialog->findChild<QLineEdit*>(QStringLiteral("LiveFolder"))->setText(missing);
+      // Its title and the last folder's whole path fit.
+      auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("LiveFolder"));
+      QVERIFY(folder->width() >= folder->fontMetrics().horizontalAdvance(folder->text()));
+      QVERIFY(dialog->width() >= dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 100);
+      folder->setText(missing);
       auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
       ok->click();
       QVERIFY(dialog->isVisible());
-      shown << dialog->findChild<QLabel*>(QStringLiteral("LiveProblem"))->text();
+      // The message in red, whole.
+      auto* problem = dialog->findChild<QLabel*>(QStringLiteral("LiveProblem"));
+      QApplication::processEvents();
+      QVERIFY(problem->height() >= problem->heightForWidth(problem->width()));
+      QVERIFY(problem->geometry().bottom() < dialog->findChild<QDialogButtonBox*>()->geometry().top());
+      shown << problem->text();
       dialog->findChild<QLineEdit*>(QStringLiteral("LiveFolder"))->setText(dir->path());
       ok->click();
     });
+    const QString deep = dir->filePath(QStringLiteral("stations/DK0ABC/passes of the night"));
+    QVERIFY(QDir().mkpath(deep));
     const auto target = DialogLiveTargetChooser()(
-        window.get(), LiveTarget{QStringLiteral("127.0.0.1"), 8001, QString()});
+        window.get(), LiveTarget{QStringLiteral("127.0.0.1"), 8001, deep});
     QCOMPARE(shown, QStringList{missing + QStringLiteral(": No such file or directory")});
     QVERIFY(target);
     QCOMPARE(target->folder, dir->path());
@@ -260,11 +271,14 @@ class LiveWindowTest : public QObject {
     // Beacons heard while the Telemetry page is shown mark the beacon tab.
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     tabs->setCurrentIndex(0);
+    const int pageTop = tabs->currentWidget()->mapTo(window.get(), QPoint()).y();
     LogBuilder sent = Telemetry(1, 3);
     sent.frame(Ax25Frame{.info = logkit::BeaconInfo("M one")}).frame(Ax25Frame{.info = logkit::BeaconInfo("M two")});
     send(sent);
     QTRY_COMPARE(tabs->tabBar()->tabToolTip(1), QStringLiteral("2 new beacons"));
     QVERIFY(!tabs->tabIcon(1).isNull());
+    // The mark does not move the page.
+    QCOMPARE(tabs->currentWidget()->mapTo(window.get(), QPoint()).y(), pageTop);
     QTRY_VERIFY2(indicator->text().contains(QStringLiteral("last frame 0 s ago \u00B7 3 records")),
                  qPrintable(indicator->text()));
     tabs->setCurrentIndex(1);  // seen
@@ -274,6 +288,17 @@ class LiveWindowTest : public QObject {
     peer->abort();
     QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF lost, retrying")), qPrintable(indicator->text()));
     QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveWarning);
+    // Whole in the bold of a warning, on a small screen too, the counter
+    // beside it whole as well.
+    for (const QSize size : {QSize(1366, 768 - 60), QSize(1024, 600 - 60)}) {
+      window->resize(size);
+      QTRY_COMPARE(window->size(), size);
+      QTRY_VERIFY(indicator->width() >= indicator->fontMetrics().horizontalAdvance(indicator->text()));
+      auto* counter = window->findChild<QLineEdit*>(QStringLiteral("Text2"));
+      counter->setText(QStringLiteral("#10000 / 10000"));
+      QVERIFY(counter->width() > counter->fontMetrics().horizontalAdvance(counter->text()) + 4);
+      QVERIFY(!indicator->geometry().intersects(counter->geometry()));
+    }
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
     QVERIFY(!indicator->isVisible());
   }
