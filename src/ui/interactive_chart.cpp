@@ -1,5 +1,6 @@
 #include "ui/interactive_chart.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <utility>
 
@@ -63,16 +64,96 @@ InteractiveChart::InteractiveChart(QWidget* parent)
     }
   });
   connect(this, &QCustomPlot::mouseMove, this, &InteractiveChart::followMouse);
-  connect(this, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) { pressedAt_ = event->position(); });
+  // A drag with Shift or Ctrl draws a box and zooms to it; a plain drag pans.
+  setSelectionRectMode(QCP::srmNone);
+  selectionRect()->setPen(QPen(QColor(60, 60, 60), 1, Qt::DashLine));
+  selectionRect()->setBrush(QColor(120, 120, 120, 40));
+  connect(selectionRect(), &QCPSelectionRect::accepted, this, [this](const QRect& box, QMouseEvent*) {
+    setSelectionRectMode(QCP::srmNone);
+    const QRect normal = box.normalized();
+    if (normal.width() >= 4) zoomToPixels(normal.left(), normal.right());
+  });
+  connect(selectionRect(), &QCPSelectionRect::canceled, this, [this] { setSelectionRectMode(QCP::srmNone); });
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+    // A drag that moved the view: the view before it is Back's.
+    if (xAxis->range() != pressedView_ && event->button() == Qt::LeftButton) {
+      views_.push_back(pressedView_);
+      pressedView_ = xAxis->range();
+    }
     if (std::exchange(doubleClicked_, false)) return;
     if (event->button() == Qt::LeftButton && (event->position() - pressedAt_).manhattanLength() <= 3)
       clickedAt(event->position());
   });
   connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
     doubleClicked_ = true;
-    showWhole();
+    home();
   });
+}
+
+void InteractiveChart::mousePressEvent(QMouseEvent* event) {
+  pressedAt_ = event->position();
+  pressedView_ = xAxis->range();
+  if (event->button() == Qt::BackButton) {
+    back();
+    event->accept();
+    return;
+  }
+  // The box, not the pan, where Shift or Ctrl is held.
+  const bool box = event->button() == Qt::LeftButton &&
+                   (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+                   axisRect()->rect().contains(event->position().toPoint());
+  setSelectionRectMode(box ? QCP::srmCustom : QCP::srmNone);
+  QCustomPlot::mousePressEvent(event);
+}
+
+void InteractiveChart::wheelEvent(QWheelEvent* event) {
+  // Steps of the wheel close together are one zoom for Back.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (now - lastWheelMs_ > 800) rememberView();
+  lastWheelMs_ = now;
+  QCustomPlot::wheelEvent(event);
+  refreshCursor();
+}
+
+void InteractiveChart::rememberView() {
+  const QCPRange view = xAxis->range();
+  if (!views_.empty() && views_.back() == view) return;
+  constexpr std::size_t kMostViews = 100;
+  if (views_.size() == kMostViews) views_.erase(views_.begin());
+  views_.push_back(view);
+}
+
+void InteractiveChart::home() {
+  rememberView();
+  showWhole();
+}
+
+bool InteractiveChart::back() {
+  // Views the chart could not take (beyond what it charts now) are passed over.
+  while (!views_.empty()) {
+    const QCPRange view = views_.back();
+    views_.pop_back();
+    if (view == xAxis->range()) continue;
+    xAxis->setRange(view);
+    lastWheelMs_ = 0;
+    replot(QCustomPlot::rpQueuedReplot);
+    return true;
+  }
+  emit nothingToGoBackTo();
+  return false;
+}
+
+void InteractiveChart::zoomToPixels(double left, double right) {
+  rememberView();
+  xAxis->setRange(xAxis->pixelToCoord(std::min(left, right)), xAxis->pixelToCoord(std::max(left, right)));
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void InteractiveChart::refreshCursor() {
+  if (!cursor_.visible()) return;
+  if (const std::optional<CursorPlace> place = cursorAt(pointer_)) cursor_.showAt(place->key, pointer_.x(), place->text);
+  else cursor_.hide();
+  replot(QCustomPlot::rpQueuedReplot);
 }
 
 InteractiveChart::~InteractiveChart() = default;
@@ -87,6 +168,7 @@ void InteractiveChart::followMouse(QMouseEvent* event) {
     setCursor(Qt::ArrowCursor);
     return;
   }
+  pointer_ = at;
   cursor_.showAt(place->key, at.x(), place->text);
   setCursor(opensAt(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
   replot(QCustomPlot::rpQueuedReplot);
@@ -100,7 +182,12 @@ void InteractiveChart::hideCursor() {
 
 void InteractiveChart::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Home) {
-    showWhole();
+    home();
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Backspace) {
+    back();
     event->accept();
     return;
   }

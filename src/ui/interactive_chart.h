@@ -40,17 +40,31 @@ class InteractiveChart : public QCustomPlot {
   ~InteractiveChart() override;
 
   bool cursorShown() const { return cursor_.visible(); }
+  QString cursorShownText() const { return cursor_.text(); }
   // Where the cursor's text stands (pixels), while shown.
   QRect cursorBox() const { return cursor_.box(); }
   // The mouse's place is no part of a picture.
   Q_INVOKABLE void hideCursor();
   // Home, a double click: all there is to chart, unzoomed.
-  void home() { showWhole(); }
+  void home();
+  // Back (Backspace, the mouse's back button, Chart > Back): the view
+  // before the last zoom, pan, Home or box; false where there is none.
+  bool back();
+  bool canGoBack() const { return !views_.empty(); }
+  // The view as it is now, for Back to return to (before a jump the chart
+  // does not make itself).
+  void rememberView();
+  // A box zoom from pixel `left` to `right` (a drag with Shift or Ctrl).
+  void zoomToPixels(double left, double right);
   // The legend's rows fitted to a picture this wide (Chart > Save As), or
   // to the chart's own width again (0).
   Q_INVOKABLE void fitLegendTo(int width);
   // A value axis's title as given, before it was cut to the plot's height.
   static QString wholeLabel(const QCPAxis& axis);
+
+ signals:
+  // Back with no view before in this chart (the window may know one).
+  void nothingToGoBackTo();
 
  protected:
   // The cursor for the pointer over the plot: the key its line stands at
@@ -76,6 +90,11 @@ class InteractiveChart : public QCustomPlot {
   // whole (four at most): none is cut.
   void fitLegend();
   void resizeEvent(QResizeEvent* event) override;
+  // The cursor's text again for the pointer's last place, where it is
+  // shown: after a zoom under a pointer that did not move.
+  void refreshCursor();
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   // Once the plot is laid out: the date axis's number of labels for its
   // width; true when that changed, and the layout is made again.
   virtual bool fitTicks() { return false; }
@@ -88,6 +107,10 @@ class InteractiveChart : public QCustomPlot {
 
   ChartCursor cursor_;
   QPointF pressedAt_;
+  QPointF pointer_;  // where the pointer last was over the plot
+  std::vector<QCPRange> views_;  // Back's views, the latest last
+  QCPRange pressedView_;  // the view when a drag began
+  qint64 lastWheelMs_ = 0;  // a run of wheel steps is one view for Back
   bool doubleClicked_ = false;  // the release that ends a double click is no click
   QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
   bool laidOutAgain_ = false;

@@ -79,6 +79,9 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::runStarted, this, [this] {
     resetForOpen();
     panes_->resetDump();
+    // Another run: no pass of the mission's any more (openPass marks its own).
+    passFromMission_ = false;
+    mission_->markPass(std::nullopt);
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
@@ -205,6 +208,10 @@ void MainWindow::buildMenus() {
   QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
   saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  QAction* back = chart->addAction(QStringLiteral("&Back"), this, &MainWindow::goBack);
+  back->setObjectName(QStringLiteral("MenuChartBack"));
+  back->setShortcut(QKeySequence::Back);
+  back->setToolTip(QStringLiteral("The view before the last zoom (Backspace over the chart, the mouse's back button)"));
   orbit_->addChartItem(chart);
 
   infoAction_ = menus_->addAction(QStringLiteral("&Info"));
@@ -389,7 +396,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // Left/Right, PageUp/PageDown, Home and End step through the records.
 bool MainWindow::stepRecord(QKeyEvent* event) {
-  if (!scrollBar_->isEnabled()) return false;
+  if (!scrollBar_->isEnabled() || (event->modifiers() & Qt::AltModifier)) return false;
   const int n = model_->shownRecord();
   const int page = std::max(1, scrollBar_->pageStep());
   switch (event->key()) {

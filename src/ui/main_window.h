@@ -200,6 +200,8 @@ class MainWindow : public QMainWindow {
   void markNewBeacons();
   void buildMission();
   void openPass(std::int64_t timeMs);
+  void goBack();
+  bool passFromMission_ = false;  // the run is a pass opened from the mission
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;

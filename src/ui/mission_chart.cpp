@@ -53,6 +53,40 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent)
   connect(&redrawSoon_, &QTimer::timeout, this, &MissionChart::redraw);
   connect(&reader_, &MissionReader::drawn, this, &MissionChart::takeDrawing);
   connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &MissionChart::followRange);
+  // Twenty years down to a pass in some twenty wheel steps (a box drawn
+  // with Shift or Ctrl in one).
+  axisRect()->setRangeZoomFactor(0.6, 0.6);
+  // The pass opened from the mission: a shade behind the bands, the plot's
+  // height.
+  passMark_ = new QCPItemRect(this);
+  passMark_->setLayer(QStringLiteral("grid"));
+  passMark_->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+  passMark_->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+  passMark_->setPen(QPen(QColor(200, 120, 0), 1));
+  passMark_->setBrush(QColor(255, 228, 170));
+  passMark_->setVisible(false);
+}
+
+bool MissionChart::showMission() {
+  if (!viewed_) return showWholeMission();
+  Archive* archive = model_.archive();
+  if (!archive) {
+    model_.setStatus(model_.archiveError());
+    return false;
+  }
+  redraw();
+  return true;
+}
+
+void MissionChart::markPass(std::optional<std::pair<std::int64_t, std::int64_t>> fromTo) {
+  marked_ = fromTo;
+  passMark_->setVisible(fromTo.has_value());
+  if (fromTo) {
+    // At least a few pixels wide at any zoom: the pen draws its edges.
+    passMark_->topLeft->setCoords(Seconds(fromTo->first), 0);
+    passMark_->bottomRight->setCoords(Seconds(std::max(fromTo->second, fromTo->first + 1000)), 1);
+  }
+  replot(QCustomPlot::rpQueuedReplot);
 }
 
 MissionChart::~MissionChart() = default;
@@ -80,6 +114,7 @@ bool MissionChart::showWholeMission() {
   }
   missionFrom_ = times->first;
   missionTo_ = std::max(times->second, missionFrom_ + 1000);
+  viewed_ = true;
   const double margin = Seconds(missionTo_ - missionFrom_) * 0.01;
   adjusting_ = true;
   xAxis->setRange(Seconds(missionFrom_) - margin, Seconds(missionTo_) + margin);
@@ -177,6 +212,8 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
   showLegend(channels_.size() > 1);
   fitValueAxes();
   replot(QCustomPlot::rpQueuedReplot);
+  // The read-out under a pointer that did not move tells the new drawing.
+  refreshCursor();
   emit rangeInViewChanged();
 }
 
@@ -300,8 +337,10 @@ QString MissionChart::cursorTextAt(double seconds) const {
       return s.startMs <= at && at < s.startMs + s.widthMs;
     });
     if (span == drawing_.spans.end()) return {};
+    // The end's date where it is another day than the start's.
+    const QString start = Minute(span->startMs), end = Minute(span->startMs + span->widthMs);
     lines << QStringLiteral("%1 \u2013 %2 UTC, %3 records")
-                 .arg(Minute(span->startMs), Minute(span->startMs + span->widthMs).mid(11))
+                 .arg(start, end.left(10) == start.left(10) ? end.mid(11) : end)
                  .arg(span->records);
     for (const ChannelIndex c : channels_) {
       const auto i = static_cast<std::size_t>(c);
@@ -355,6 +394,7 @@ void MissionChart::clickedAt(const QPointF& pointer) {
   }
   // A click on a band zooms in on it, a span and its neighbours wide.
   if (showsBands() && axisRect()->rect().contains(pointer.toPoint())) {
+    rememberView();
     const double at = xAxis->pixelToCoord(pointer.x());
     const double width = Seconds(drawing_.spanWidthMs);
     xAxis->setRange(at - 1.5 * width, at + 1.5 * width);

@@ -29,6 +29,13 @@ class MissionChart : public InteractiveChart {
   // Shows the whole mission (false, with a reason in the model's status,
   // when the archive cannot be opened or holds no telemetry yet).
   bool showWholeMission();
+  // Shows the mission as it was last in view (a pass opened from it and
+  // back); the whole the first time. False as showWholeMission().
+  bool showMission();
+  // Marks a stretch of the mission (the pass opened from it) with a shade
+  // behind the bands; nullopt takes the mark away.
+  void markPass(std::optional<std::pair<std::int64_t, std::int64_t>> fromTo);
+  std::optional<std::pair<std::int64_t, std::int64_t>> markedPass() const { return marked_; }
   // Draws the range in view anew (the archive grew, the channels changed).
   // The drawing is read aside and shown when it comes (rangeInViewChanged).
   void refresh();
@@ -78,6 +85,9 @@ class MissionChart : public InteractiveChart {
   QTimer redrawSoon_;  // zoom steps come in bursts: one read a turn
   QSharedPointer<QCPAxisTickerDateTime> ticker_;
   bool adjusting_ = false;
+  bool viewed_ = false;  // the mission was in view before
+  QCPItemRect* passMark_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> marked_;
 };
 
 }  // namespace tirvane

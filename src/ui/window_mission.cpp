@@ -20,6 +20,9 @@ void MainWindow::buildMission() {
   missionBox_->raise();
   connect(missionBox_, &QCheckBox::clicked, this, [this](bool on) { showMission(on); });
   connect(mission_, &MissionChart::passRequested, this, &MainWindow::openPass);
+  connect(chart_, &InteractiveChart::nothingToGoBackTo, this, [this] {
+    if (passFromMission_ && !missionShown()) showMission(true);
+  });
   connect(model_.get(), &RunModel::archiveGrew, this, [this] {
     if (missionShown()) mission_->refresh();
   });
@@ -41,7 +44,7 @@ bool MainWindow::missionShown() const { return mission_->isVisible() || missionB
 bool MainWindow::showMission(bool on) {
   // Shown before it is drawn: it draws for the pixels it has.
   mission_->setVisible(on);
-  if (on && !mission_->showWholeMission()) on = false;
+  if (on && !mission_->showMission()) on = false;
   missionBox_->setChecked(on);
   mission_->setVisible(on);
   chart_->setVisible(!on);
@@ -63,7 +66,20 @@ void MainWindow::openPass(std::int64_t timeMs) {
   if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
   if (!model_->openPass(timeMs)) return;
   opened_ = true;
+  // Marked on the mission, which keeps its zoom for when it is shown again
+  // (the Mission box, or Back from the pass).
+  const TelemetryStore& store = model_->session().store();
+  const std::optional<std::int64_t> first = store.record(1).timeMs, last = store.record(store.recordCount()).timeMs;
+  if (first && last) mission_->markPass(std::pair{*first, *last});
+  passFromMission_ = true;
   showMission(false);
+}
+
+// Chart > Back: the shown chart's view before; from a pass opened from the
+// mission, with no view before in it, the mission as it was.
+void MainWindow::goBack() {
+  InteractiveChart* shown = missionShown() ? static_cast<InteractiveChart*>(mission_) : chart_;
+  shown->back();
 }
 
 }  // namespace tirvane

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -256,6 +258,70 @@ class MissionWindowTest : public QObject {
     QCOMPARE(chart.xAxis->range(), whole);
   }
 
+  // A box drawn with Shift zooms to it, Back returns; the read-out follows
+  // a wheel step under a pointer that stays, and names a span's end day
+  // where it is another.
+  void aMissionToWalkThrough() {
+    // A short pass over midnight besides the three.
+    const std::uint64_t midnightMs = (kTodayMs / 86'400'000 + 1) * 86'400'000;
+    LogBuilder night;
+    for (int i = 0; i < 240; ++i)
+      night.binaryTime(midnightMs - 120'000 + static_cast<std::uint64_t>(i) * 1000)
+          .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i), .heapFree = 1000u}));
+    const std::string nightLog = (dir->path() + QStringLiteral("/night.kss")).toStdString();
+    testing::WriteLog(QString::fromStdString(nightLog), night);
+    QVERIFY(ImportLog(*OpenArchive(archive), nightLog, "DK0ABC").ok);
+    showMission();
+    MissionChart& chart = window->missionChart();
+    const QCPRange whole = chart.xAxis->range();
+    const double midnight = static_cast<double>(midnightMs) / 1000;
+    const QString overMidnight = chart.cursorTextAt(midnight - 60);  // a span that ends on the next day
+    QVERIFY2(overMidnight.contains(QRegularExpression(QStringLiteral(
+                 "^(\\d{4}-\\d\\d-\\d\\d) \\d\\d:\\d\\d \u2013 (?!\\1)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC"))),
+             qPrintable(overMidnight));
+    // Shift and a drag over the second pass: that stretch, in one step.
+    const double passStart = static_cast<double>(kTodayMs + 2 * 3600'000 + kPassApart) / 1000;
+    const double from = passStart - 600, to = passStart + 1500 + 600;
+    const int y = chart.axisRect()->center().y();
+    const QPoint a(static_cast<int>(chart.xAxis->coordToPixel(from)), y), b(static_cast<int>(chart.xAxis->coordToPixel(to)), y);
+    QSignalSpy drawn(&chart, &MissionChart::rangeInViewChanged);
+    QTest::mousePress(&chart, Qt::LeftButton, Qt::ShiftModifier, a);
+    QTest::mouseMove(&chart, (a + b) / 2);
+    QTest::mouseMove(&chart, b);
+    QTest::mouseRelease(&chart, Qt::LeftButton, Qt::ShiftModifier, b);
+    const double pixel = whole.size() / chart.axisRect()->width();
+    QVERIFY2(std::abs(chart.xAxis->range().lower - from) <= 2 * pixel && std::abs(chart.xAxis->range().upper - to) <= 2 * pixel,
+             qPrintable(QStringLiteral("%1..%2").arg(chart.xAxis->range().lower - from).arg(chart.xAxis->range().upper - to)));
+    QTRY_VERIFY(!drawn.isEmpty());
+    waitForDrawing();
+    // A second box down to minutes: the records themselves.
+    const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
+    const QCPRange pass = chart.xAxis->range();
+    QTest::mousePress(&chart, Qt::LeftButton, Qt::ControlModifier, QPoint(static_cast<int>(chart.xAxis->coordToPixel(spike - 60)), y));
+    QTest::mouseMove(&chart, QPoint(static_cast<int>(chart.xAxis->coordToPixel(spike + 60)), y));
+    QTest::mouseRelease(&chart, Qt::LeftButton, Qt::ControlModifier, QPoint(static_cast<int>(chart.xAxis->coordToPixel(spike + 60)), y));
+    waitForDrawing();
+    QTRY_VERIFY(!chart.showsBands());
+    // Back, twice: the pass, then the whole mission.
+    QTest::keyClick(&chart, Qt::Key_Backspace);
+    QCOMPARE(chart.xAxis->range(), pass);
+    window->findChild<QAction*>(QStringLiteral("MenuChartBack"))->trigger();
+    QCOMPARE(chart.xAxis->range(), whole);
+    QVERIFY(!chart.canGoBack());
+    waitForDrawing();
+    // The read-out under the pointer, then a wheel step with the pointer
+    // still: it tells what is under it now.
+    const QPoint still(static_cast<int>(chart.xAxis->coordToPixel(spike)), y);
+    QTest::mouseMove(&chart, still);
+    QTRY_VERIFY(chart.cursorShown());
+    QWheelEvent wheel(still, chart.mapToGlobal(still), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&chart, &wheel);
+    QVERIFY(chart.xAxis->range().size() < whole.size());
+    waitForDrawing();
+    QTRY_COMPARE(chart.cursorShownText(), chart.cursorTextAt(chart.xAxis->pixelToCoord(still.x())));
+  }
+
   void aClickOnARecordOpensItsPass() {
     showMission();
     const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
@@ -275,6 +341,23 @@ class MissionWindowTest : public QObject {
                                  QStringLiteral(" from the archive (30 minutes either side)")),
              qPrintable(status()));
     QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
+    // Marked on the mission, which keeps its zoom: Back from the pass (it
+    // has no view before) shows the mission as it was.
+    const QCPRange zoomed = chart.xAxis->range();
+    const auto& store = window->session().store();
+    QCOMPARE(chart.markedPass(), std::optional(std::pair(*store.record(1).timeMs, *store.record(1500).timeMs)));
+    window->findChild<QAction*>(QStringLiteral("MenuChartBack"))->trigger();
+    QVERIFY(window->missionChart().isVisible());
+    QCOMPARE(chart.xAxis->range(), zoomed);
+    waitForDrawing();
+    QVERIFY(!chart.showsBands());
+    // Another log opened: no pass of the mission's is marked any more.
+    window->showMission(false);
+    LogBuilder three;
+    for (unsigned i = 0; i < 3; ++i) three.binaryTime(kTodayMs + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
+    const QString other = testing::WriteLog(dir->path() + QStringLiteral("/other.kss"), three);
+    open(other);
+    QCOMPARE(chart.markedPass(), std::nullopt);
   }
 
   void exportRangeWritesTheArchivesRecordsInView() {
