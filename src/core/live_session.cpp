@@ -1,5 +1,7 @@
 #include "core/live_session.h"
 
+#include <utility>
+
 namespace tirvane {
 
 LiveSession::LiveSession(DecoderSession& session, std::unique_ptr<LiveLog> log, QObject* parent)
@@ -65,6 +67,8 @@ void LiveSession::route() {
 }
 
 void LiveSession::onBytes(const QByteArray& bytes, quint64 arrivalMs) {
+  if (!std::exchange(heardAny_, true)) emit firstBytes();
+  if (stopped_) return;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   const std::uint64_t heard = decoder_.framesHeard();
   const bool written = decoder_.feed({data, static_cast<std::size_t>(bytes.size())}, arrivalMs);

@@ -56,6 +56,9 @@ class LiveSession final : public QObject {
 
  signals:
   void connected();
+  // The session's first bytes arrived and are about to be decoded (into
+  // the caller's session, which may begin its run now).
+  void firstBytes();
   // Bytes arrived and were decoded; `frames` says whether they completed
   // a frame.
   void fed(bool frames);
@@ -71,6 +74,7 @@ class LiveSession final : public QObject {
 
  private:
   void onBytes(const QByteArray& bytes, quint64 arrivalMs);
+  bool heardAny_ = false;  // bytes arrived in this session
   void route();
 
   DecoderSession& session_;

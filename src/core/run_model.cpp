@@ -265,7 +265,7 @@ void RunModel::finishOpen() {
 
 QString RunModel::decodeReport() const {
   if (live_) {
-    QString text = QString::fromLocal8Bit(ReportText(currentLocalLog_, live_->decoder().report()).c_str());
+    QString text = QString::fromLocal8Bit(ReportText(pendingLiveLog_, live_->decoder().report()).c_str());
     // The frames counted are the session's; the window holds the newest.
     if (session_.store().recordsDropped() > 0)
       text += QStringLiteral("The window holds the newest %1 of the %2 records received; the session log keeps "
@@ -375,26 +375,14 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
     return false;
   }
 
-  // The live log is the run's log: exports are named after it, and none
-  // may replace it.
-  currentLocalLog_ = path;
-  currentLog_ = Shown(path);
-  logList_ = QStringList{currentLog_};
-  inputFiles_ = InputFiles{};
-  inputFiles_.add(path);
-  // A session is a run of its own: it starts empty, and once it holds as
-  // many records as the store, the oldest make room for the newest (the
-  // session log keeps every frame).
-  session_.beginRun(true);
-  session_.startStream();
-  shownRecord_ = 1;
-  failedLogs_.clear();
+  // The run shown stays until the session's first bytes arrive: a server
+  // that is not there yet takes nothing away.
+  liveRunBegun_ = false;
+  pendingLiveLog_ = path;
   keepingError_.clear();
-  recordsAtLastBatch_ = 0;
-  droppedAtLastBatch_ = 0;
   lastFrame_.invalidate();
-  emit runStarted();
   live_ = std::make_unique<LiveSession>(session_, std::move(log));
+  connect(live_.get(), &LiveSession::firstBytes, this, &RunModel::beginLiveRun);
   connect(live_.get(), &LiveSession::connected, this, [this] {
     liveState_.clear();
     showLiveStatus();
@@ -422,11 +410,36 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   return true;
 }
 
+// The session's first bytes: it becomes the run, which starts empty; once
+// it holds as many records as the store, the oldest make room for the
+// newest (the session log keeps every frame).
+void RunModel::beginLiveRun() {
+  if (liveRunBegun_) return;
+  liveRunBegun_ = true;
+  // The live log is the run's log: exports are named after it, and none
+  // may replace it.
+  currentLocalLog_ = pendingLiveLog_;
+  currentLog_ = Shown(pendingLiveLog_);
+  logList_ = QStringList{currentLog_};
+  inputFiles_ = InputFiles{};
+  inputFiles_.add(pendingLiveLog_);
+  session_.beginRun(true);
+  session_.startStream();
+  shownRecord_ = 1;
+  failedLogs_.clear();
+  recordsAtLastBatch_ = 0;
+  droppedAtLastBatch_ = 0;
+  emit runStarted();
+  emit liveRunBegan();
+}
+
 void RunModel::disconnectLive() {
   if (!live_) return;
   live_->stop();
   applyLiveBatch();
-  reportParts_ = QStringList{decodeReport()};  // what the session gave stays on File > Decode Report
+  // What the session gave stays on File > Decode Report; a session that
+  // gave nothing leaves the run shown, and its report, as they were.
+  if (liveRunBegun_) reportParts_ = QStringList{decodeReport()};
   archiveLines_.clear();
   const QString server = live_->serverText();
   // The log is made with the session's first frame.
@@ -451,6 +464,10 @@ void RunModel::onLiveFed(bool frames) {
 // follows the newest record while the user is on the last one.
 void RunModel::applyLiveBatch() {
   liveBatchTimer_.stop();
+  if (!liveRunBegun_) {
+    showLiveStatus();
+    return;
+  }
   // The session's log is made with its first frame; from then on no
   // export may replace it.
   if (const LiveLog* log = live_ ? live_->log() : nullptr;
@@ -477,13 +494,14 @@ void RunModel::showLiveStatus() {
   if (!live_) return;
   QString text = live_->serverText() + QStringLiteral(": ");
   text += liveState_.isEmpty() ? QStringLiteral("connected") : liveState_;
-  text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(recordCount());
-  if (const auto dropped = session_.store().recordsDropped())
+  text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(liveRunBegun_ ? recordCount() : 0);
+  if (const auto dropped = liveRunBegun_ ? session_.store().recordsDropped() : 0)
     text += QStringLiteral(" (the newest; %1 older made room, the log keeps them)").arg(dropped);
   if (const std::string& last = live_->decoder().lastFrameTime(); !last.empty())
     text += QStringLiteral(" · last frame %1").arg(QString::fromLatin1(last.c_str()));
   // The log is made with the session's first frame: named once it is there.
-  if (::access(currentLocalLog_.c_str(), F_OK) == 0) text += QStringLiteral(" · recording to ") + currentLog_;
+  if (liveRunBegun_ && ::access(currentLocalLog_.c_str(), F_OK) == 0)
+    text += QStringLiteral(" · recording to ") + currentLog_;
   if (const QString problem = keepingProblem(); !problem.isEmpty()) text += QStringLiteral(" · ") + problem;
   setStatus(text);
 }

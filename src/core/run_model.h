@@ -196,6 +196,7 @@ class RunModel : public QObject {
   std::uint64_t framesHeard() const { return live_ ? live_->decoder().framesHeard() : 0; }
   // Records the session received, those that made room included.
   std::uint64_t recordsReceived() const {
+    if (live_ && !liveRunBegun_) return 0;
     return static_cast<std::uint64_t>(recordCount()) + session_.store().recordsDropped();
   }
   // Milliseconds since the last frame of the session arrived; nullopt
@@ -227,6 +228,8 @@ class RunModel : public QObject {
   // Pane lines are waiting to be shown.
   void panesDue();
   void liveChanged(bool live);
+  // A live session's first bytes made it the run (empty, then growing).
+  void liveRunBegan();
   // The archive took in new frames (a log or a second of a live session).
   void archiveGrew();
   // Export Range over the mission: how far (0 to 100), and its end.
@@ -301,6 +304,11 @@ class RunModel : public QObject {
   // The live session.
   std::unique_ptr<LiveSession> live_;
   QString liveState_;  // "connected", or why not
+  // The live session became the run with its first bytes; until then the
+  // run shown before stays. Its log's path, the run's once it begins.
+  bool liveRunBegun_ = false;
+  std::string pendingLiveLog_;
+  void beginLiveRun();
   QTimer liveBatchTimer_;
   int recordsAtLastBatch_ = 0;
   QElapsedTimer lastFrame_;

@@ -126,11 +126,12 @@ void MainWindow::bindModel() {
     else liveTicker_->stop();
     layoutBottomRow();
     showLiveGlance();
-    if (live) {
-      // A live session is a run of its own, shown as an open is.
-      opened_ = true;
-      refreshAfterFile();
-    }
+  });
+  // A live session is a run of its own, shown as an open is, once its
+  // first bytes came.
+  connect(model_.get(), &RunModel::liveRunBegan, this, [this] {
+    opened_ = true;
+    refreshAfterFile();
   });
 }
 

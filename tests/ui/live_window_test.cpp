@@ -162,10 +162,11 @@ class LiveWindowTest : public QObject {
     window->openFiles({opened});
     QTRY_COMPARE(window->model().recordCount(), 3);
     connectWindow();
-    QCOMPARE(window->model().recordCount(), 0);
-    QCOMPARE(window->chart().pointCount(), 0);
+    // Shown until the session's first frame comes.
+    QCOMPARE(window->model().recordCount(), 3);
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
+    QCOMPARE(window->chart().pointCount(), 2);
     QCOMPARE(window->session().store().record(1).values[channel::kUptime], 100);
   }
 
@@ -309,6 +310,11 @@ class LiveWindowTest : public QObject {
     auto* indicator = window->findChild<QLabel*>(QStringLiteral("LiveIndicator"));
     QAction* reconnect = window->findChild<QAction*>(QStringLiteral("MenuFileReconnect"));
     QVERIFY(!reconnect->isEnabled());
+    // A run open before: it stays shown while nothing comes.
+    window->openFiles({testing::WriteLog(dir->filePath(QStringLiteral("before.kss")), Telemetry(1, 12))});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+    window->showRecord(4);
+    const QString report = window->model().decodeReport();
     const quint16 port = server.serverPort();
     server.close();
     window->setLiveTargetChooser([port, this](QWidget*, const LiveTarget&) {
@@ -320,6 +326,11 @@ class LiveWindowTest : public QObject {
     QVERIFY2(text("Text4").contains(QStringLiteral("cannot connect: ")), qPrintable(text("Text4")));
     // No frame, no log: none is named.
     QVERIFY2(!text("Text4").contains(QStringLiteral("recording to")), qPrintable(text("Text4")));
+    QVERIFY2(text("Text4").endsWith(QStringLiteral("0 frames, 0 records")), qPrintable(text("Text4")));
+    QCOMPARE(window->model().recordCount(), 12);
+    QCOMPARE(text("Text2"), QStringLiteral("#4 / 12"));
+    QCOMPARE(window->chart().pointCount(), 12);
+    QVERIFY(indicator->text().endsWith(QStringLiteral(" 0 records")));
     QVERIFY(reconnect->isEnabled());
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
     reconnect->trigger();
@@ -329,6 +340,22 @@ class LiveWindowTest : public QObject {
     QTRY_VERIFY(window->model().liveConnected());
     QTRY_VERIFY(indicator->text().startsWith(QStringLiteral("\u25CF connected")));
     QVERIFY(!reconnect->isEnabled());
+    QCOMPARE(window->model().recordCount(), 12);  // connected, and still nothing came
+    // The first frame: the session is the run now.
+    send(Telemetry(100, 2));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
+    QCOMPARE(window->chart().pointCount(), 2);
+    QTRY_VERIFY2(text("Text4").contains(QStringLiteral("recording to")), qPrintable(text("Text4")));
+    // Disconnected before anything came, a session leaves the report of
+    // the run before as it was.
+    window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
+    window->openFiles({dir->filePath(QStringLiteral("before.kss"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+    server.close();
+    window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
+    window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
+    QCOMPARE(window->model().recordCount(), 12);
+    QCOMPARE(window->model().decodeReport(), report);
   }
 
   void aZoomedChartFollowsTheNewestRecord() {
