@@ -129,7 +129,7 @@ list(GET rows 121 second)
 list(GET plain 1 plainFirst)
 if(NOT err MATCHES "computed azimuth, elevation and illumination for 120 records"
    OR NOT first MATCHES ";176\\.45;5\\.93;100\\.00;$" OR NOT plainFirst MATCHES ";0\\.00;0\\.00;0\\.00;$"
-   OR NOT second MATCHES ";140\\.00;-1\\.50;100\\.00;$")
+   OR NOT second MATCHES ";177\\.20;5\\.70;100\\.00;$")
   message(FATAL_ERROR "--computed-position: ${err}\n${first}\n${second}\n${plainFirst}")
 endif()
 # Without a place: nothing is written.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "core/orbit_state.h"
+#include "decoder/decoder_session.h"
 #include "orbit/elements.h"
 
 namespace tirvane {
@@ -52,6 +56,35 @@ TEST(OrbitState, ATrackOnceThePlaceAndTheSetsAreKnown) {
 
 // Past two weeks from their epoch the elements give no values and no
 // passes, and say so, for when they are.
+// The sample log and the sample's element set agree as a station whose
+// rotator is set right sees it: the logged pointing within a degree and a
+// half of the computed one at every record, the azimuth and elevation
+// differences each well below a degree on average.
+TEST(OrbitState, TheSampleLogAgreesWithTheSampleElements) {
+  std::ifstream file(TIRVANE_SOURCE_DIR "/examples/tirvane-2.tle");
+  std::stringstream text;
+  text << file.rdbuf();
+  OrbitState orbit;
+  orbit.addSets(ReadElementSets(text.str()).sets);
+  ASSERT_EQ(orbit.setLocationText(QStringLiteral("52.52,13.41,34")), "");
+  DecoderSession session;
+  session.decodeLogFile(TIRVANE_SOURCE_DIR "/examples/sample-pass.kss");
+  ASSERT_EQ(session.store().recordCount(), 120);
+  for (const ChannelIndex channel : {channel::kAzimuth, channel::kElevation}) {
+    const std::vector<double> differences = orbit.loggedMinusComputed(session.store(), channel);
+    double sum = 0;
+    int compared = 0;
+    for (const double d : differences)
+      if (!std::isnan(d)) {
+        EXPECT_LT(std::abs(d), 1.5) << "channel " << channel;
+        sum += d;
+        ++compared;
+      }
+    EXPECT_GT(compared, 60);
+    EXPECT_LT(std::abs(sum / compared), 1.0) << "channel " << channel;
+  }
+}
+
 TEST(OrbitState, ElementsTooFarFromTheirEpochComputeNothing) {
   OrbitState orbit;
   orbit.addSets(Sets(kTirvane));

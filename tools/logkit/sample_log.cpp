@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <numbers>
 #include <random>
+#include <optional>
 #include <string>
+
+#include "logkit/sample_elements.h"
+#include "orbit/elements.h"
+#include "orbit/observer.h"
+#include "orbit/track.h"
 
 namespace tirvane::logkit {
 namespace {
@@ -14,6 +20,36 @@ constexpr std::int64_t kFirstPassStart = 1416219825;  // 2014-11-17 10:23:45 UTC
 constexpr int kPassSeconds = 600;
 constexpr int kFrameSpacingSeconds = 4;
 constexpr int kSecondsBetweenPasses = 97 * 60;
+// The station (Berlin) the sample's passes are heard at.
+constexpr Location kStation{52.52, 13.41, 34};
+// The sample's day: there the element set is young and the passes are real.
+constexpr std::int64_t kSampleDaySeconds = 86400;
+
+// The sample's element set seen from the station.
+const Track& SampleTrack() {
+  static const Track track(ReadElementSets(kSampleElements).sets, kStation);
+  return track;
+}
+
+// The station's logged pointing and illumination at a time: on the sample's
+// day where the element set puts the satellite, with the few tenths of a
+// degree of a rotator set right; later (long missions, whose passes are
+// made up) along a made-up pass.
+struct Pointing {
+  double azimuth, elevation;
+  int illumination;
+};
+Pointing PointingAt(std::int64_t t, double progress) {
+  Sighting sighting;
+  if (t - kFirstPassStart < kSampleDaySeconds &&
+      SampleTrack().at(static_cast<double>(t) * 1000, sighting) == Sgp4Fault::None) {
+    const double wobble = 0.2 * std::sin(static_cast<double>(t) / 37.0);
+    return {std::fmod(sighting.look.azimuthDeg + 0.6 + wobble + 360, 360), sighting.look.elevationDeg - 0.4 + wobble,
+            sighting.sunlit ? 100 : 0};
+  }
+  return {std::fmod(140 + 110 * progress, 360), 62 * std::sin(std::numbers::pi * progress) - 1.5,
+          progress < 0.7 ? 100 : 0};
+}
 
 std::string UtcText(std::int64_t unixSeconds, int milliseconds, bool withMilliseconds) {
   using namespace std::chrono;
@@ -71,9 +107,7 @@ class PassSimulator {
   // satellite's position, with milliseconds alone, or with seconds and the
   // position.
   std::string timeText(std::int64_t t, double progress, int style) {
-    const double azimuth = std::fmod(140 + 110 * progress, 360);
-    const double elevation = 62 * std::sin(std::numbers::pi * progress) - 1.5;
-    const int illumination = progress < 0.7 ? 100 : 0;
+    const auto [azimuth, elevation, illumination] = PointingAt(t, progress);
     char station[64];
     std::snprintf(station, sizeof station, ";%.1f;%.1f;%d.0;13.41\xB0" "E;52.52\xB0N", azimuth,
                   elevation, illumination);
@@ -86,7 +120,11 @@ class PassSimulator {
 
   void runPass(int pass) {
     const std::int64_t start = kFirstPassStart + std::int64_t{pass} * kSecondsBetweenPasses;
-    const int style = pass % 3;
+    // On the sample's day every pass logs where the satellite is (the first
+    // two with the same times as ever), so that its element set can be
+    // compared with the log throughout.
+    const bool sampleDay = start - kFirstPassStart < kSampleDaySeconds;
+    const int style = sampleDay && pass % 3 == 1 ? 0 : pass % 3;
     for (int s = 0; s < kPassSeconds && !done(); s += kFrameSpacingSeconds) {
       std::int64_t t = start + s;
       if (options_.clockWrapSeconds) t = kFirstPassStart + (t - kFirstPassStart) % options_.clockWrapSeconds;
