@@ -251,6 +251,25 @@ class WindowFitTest : public QObject {
     QCOMPARE(find<QLineEdit>("Text4")->focusPolicy(), Qt::ClickFocus);  // can be selected
   }
 
+  // On a small screen a long status gives way: cut with an ellipsis, the
+  // whole text still the line's (to copy) and in its tooltip.
+  void aLongStatusGivesWayOnASmallScreen() {
+    window->resize(1024, 600 - 60);
+    QTRY_COMPARE(window->size(), QSize(1024, 600 - 60));
+    const QString missing = dir.filePath(QStringLiteral("a folder with a long name/of the passes heard in the night by the station/of a club far away/in December/%1.kss"));
+    auto* status = qobject_cast<ElidedLine*>(find<QLineEdit>("Text4"));
+    QVERIFY(status);
+    window->model().setStatus(missing.arg(1) + QStringLiteral(" could not be read: No such file or directory"),
+                              QStringLiteral("the detail"));
+    QVERIFY(status->cut());
+    QCOMPARE(status->text(), missing.arg(1) + QStringLiteral(" could not be read: No such file or directory"));
+    QCOMPARE(status->toolTip(), status->text() + QStringLiteral("\nthe detail"));
+    // Whole where it fits: the tooltip is the detail alone.
+    window->model().setStatus(QStringLiteral("2 records"), QStringLiteral("the detail"));
+    QVERIFY(!status->cut());
+    QCOMPARE(status->toolTip(), QStringLiteral("the detail"));
+  }
+
   void pathsAreShownWhole() {
     testing::WriteLog(dir.filePath("PASS 1.kss"), Records(1));
     const QString here = QDir::currentPath();
