@@ -34,28 +34,6 @@ std::optional<double> ParseDecimal(std::string_view text) {
   return value;
 }
 
-// A channel by its number (0 to 36) or its name as the panel shows it, in
-// any case ("IMU Temp", "imu temp"); blanks around either are allowed.
-std::optional<long long> ChannelNamed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (const auto number = ParseInteger(text)) {
-    if (*number >= 0 && *number < kChannelCount) return number;
-    return std::nullopt;
-  }
-  const auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  };
-  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
-    std::string_view name = ChannelTable[static_cast<std::size_t>(c)].name;
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    if (!text.empty() && lower(name) == lower(text)) return c;
-  }
-  return std::nullopt;
-}
-
 // Whether a file name ends in this ending (".png"), in any case.
 bool EndsWith(std::string_view path, std::string_view ending) {
   if (path.size() < ending.size()) return false;
@@ -214,7 +192,7 @@ std::string TakeChannels(std::string_view option, const std::string& value, std:
   for (std::size_t start = 0; start <= value.size();) {
     auto comma = value.find(',', start);
     if (comma == std::string::npos) comma = value.size();
-    const auto channel = ChannelNamed(std::string_view(value).substr(start, comma - start));
+    const std::optional<ChannelIndex> channel = ChannelNamed(std::string_view(value).substr(start, comma - start));
     if (!channel)
       return std::string(option) + " takes channel numbers 0 to 36 or names (see --help), not \"" + value + "\"";
     // Each channel once: at most all 37.

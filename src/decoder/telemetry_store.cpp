@@ -1,6 +1,8 @@
 #include "decoder/telemetry_store.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cassert>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +10,30 @@
 #include <sys/mman.h>
 
 namespace tirvane {
+
+std::string_view ChannelName(ChannelIndex channel) {
+  std::string_view name = ChannelTable[static_cast<std::size_t>(channel)].name;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+std::optional<ChannelIndex> ChannelNamed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  int number = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (ec == std::errc{} && end == text.data() + text.size())
+    return number >= 0 && number < kChannelCount ? std::optional<ChannelIndex>(number) : std::nullopt;
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  for (ChannelIndex c = 0; c < kChannelCount; ++c)
+    if (same(ChannelName(c), text)) return c;
+  return std::nullopt;
+}
 
 using F = ChannelFormat;
 using S = ChannelSource;

@@ -74,13 +74,22 @@ struct TelemetryRecord {
 
 // Whether a record holds a value of a channel: not for an IMU temperature
 // outside its window, nor for the station's view where its log gave none.
-inline bool HasValue(const TelemetryRecord& record, ChannelIndex channel) {
-  const double v = record.values[static_cast<std::size_t>(channel)];
+inline bool HasValue(const std::array<double, kChannelCount>& values, std::uint8_t stationGiven,
+                     ChannelIndex channel) {
+  const double v = values[static_cast<std::size_t>(channel)];
   if (v != v) return false;  // NaN
-  if (channel >= channel::kAzimuth)
-    return (record.stationGiven >> (channel - channel::kAzimuth) & 1u) != 0;
+  if (channel >= channel::kAzimuth) return (stationGiven >> (channel - channel::kAzimuth) & 1u) != 0;
   return true;
 }
+inline bool HasValue(const TelemetryRecord& record, ChannelIndex channel) {
+  return HasValue(record.values, record.stationGiven, channel);
+}
+
+// A channel by its number (0 to 36) or its name as the panel shows it, in
+// any case ("IMU Temp", "imu temp"); blanks around either are allowed.
+std::optional<ChannelIndex> ChannelNamed(std::string_view text);
+// Its name as the panel shows it, without the padding ("IMU Temp").
+std::string_view ChannelName(ChannelIndex channel);
 
 // Fixed-capacity store of telemetry records at positions 1 to kCapacity.
 // A new decode run only resets the count; a position is emptied when it is

@@ -1,0 +1,113 @@
+#include "limits/limits.h"
+
+#include <cmath>
+
+#include "decoder/value_text.h"
+
+namespace tirvane {
+
+std::string_view LevelName(LimitLevel level) {
+  switch (level) {
+    case LimitLevel::Warning: return "warning";
+    case LimitLevel::Critical: return "critical";
+    case LimitLevel::InLimits: break;
+  }
+  return "in limits";
+}
+
+Verdict JudgeValue(const ChannelLimit& l, double v) {
+  if (l.criticalLow && v < *l.criticalLow) return {LimitLevel::Critical, "critical_low", *l.criticalLow};
+  if (l.criticalHigh && v > *l.criticalHigh) return {LimitLevel::Critical, "critical_high", *l.criticalHigh};
+  if (l.warningLow && v < *l.warningLow) return {LimitLevel::Warning, "warning_low", *l.warningLow};
+  if (l.warningHigh && v > *l.warningHigh) return {LimitLevel::Warning, "warning_high", *l.warningHigh};
+  return {};
+}
+
+Limits::Limits(std::vector<ChannelLimit> limits) : limits_(std::move(limits)) {
+  for (std::size_t i = 0; i < limits_.size(); ++i) {
+    auto& of = byChannel_[static_cast<std::size_t>(limits_[i].channel)];
+    // The one without a mode first.
+    if (limits_[i].mode) of.push_back(i);
+    else of.insert(of.begin(), i);
+  }
+}
+
+const ChannelLimit* Limits::inForce(ChannelIndex channel, double mode) const {
+  const ChannelLimit* anyMode = nullptr;
+  for (const std::size_t i : byChannel_[static_cast<std::size_t>(channel)]) {
+    const ChannelLimit& l = limits_[i];
+    if (!l.mode) anyMode = &l;
+    else if (*l.mode == mode) return &l;
+  }
+  return anyMode;
+}
+
+std::vector<const ChannelLimit*> Limits::ofChannel(ChannelIndex channel) const {
+  std::vector<const ChannelLimit*> of;
+  for (const std::size_t i : byChannel_[static_cast<std::size_t>(channel)]) of.push_back(&limits_[i]);
+  return of;
+}
+
+bool Limits::withinAll(ChannelIndex channel, double low, double high) const {
+  for (const std::size_t i : byChannel_[static_cast<std::size_t>(channel)])
+    if (JudgeValue(limits_[i], low).level != LimitLevel::InLimits ||
+        JudgeValue(limits_[i], high).level != LimitLevel::InLimits)
+      return false;
+  return true;
+}
+
+void AlarmWatch::judge(const JudgedValues& record, std::string_view time, std::optional<std::int64_t> timeMs,
+                       std::string_view stations, const AlarmSink& raise) {
+  const double mode = record.values[channel::kMode];
+  for (const ChannelLimit& l : limits_.all()) {
+    const ChannelIndex c = l.channel;
+    // Each channel once, by the limits in force for the record's mode.
+    if (limits_.inForce(c, mode) != &l) continue;
+    if (!HasValue(record.values, record.stationGiven, c)) continue;
+    const double value = record.values[static_cast<std::size_t>(c)];
+    const Verdict verdict = JudgeValue(l, value);
+    State& state = states_[static_cast<std::size_t>(c)];
+    if (verdict.level == LimitLevel::InLimits) {
+      state = {};
+      continue;
+    }
+    ++state.run;
+    if (state.run < l.after || verdict.level <= state.raised) continue;
+    state.raised = verdict.level;
+    worst_ = std::max(worst_, verdict.level);
+    ++raised_;
+    raise(Alarm{std::string(time), timeMs, c, value, verdict.level, verdict.bound, verdict.limit, std::string(stations)});
+  }
+}
+
+namespace {
+
+// A field of the line: nothing in it ends the line or the field.
+void AppendPlain(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u < 0x20 || u == 0x7F || c == ';' ? ' ' : c;
+  }
+}
+
+}  // namespace
+
+std::string AlarmLine(const Alarm& alarm, char decimalMark) {
+  std::string line;
+  AppendPlain(alarm.time, line);
+  line += ';';
+  line += ChannelName(alarm.channel);
+  line += ';';
+  AppendFixed(alarm.value, 2, decimalMark, line);
+  line += ';';
+  line += LevelName(alarm.level);
+  line += ';';
+  line += alarm.bound;
+  line += ' ';
+  AppendFixed(alarm.limit, 2, decimalMark, line);
+  line += ';';
+  AppendPlain(alarm.stations, line);
+  return line;
+}
+
+}  // namespace tirvane
