@@ -32,14 +32,6 @@
 namespace tirvane {
 namespace {
 
-std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, ArchiveUse use, std::ostream& err) {
-  try {
-    return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath, use);
-  } catch (const ArchiveError& error) {
-    Say(err, error.what());
-    return nullptr;
-  }
-}
 
 // "sample.kss: 45.2 of 100.0 MB, 120000 records, 8.1 MB/s, 7 s left",
 // told at most five times a second over the line before.
@@ -83,6 +75,30 @@ class ImportProgressLine {
 std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
 
 }  // namespace
+
+std::unique_ptr<Archive> OpenArchive(const CommandLine& cl, ArchiveUse use, std::ostream& err) {
+  try {
+    return tirvane::OpenArchive(cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath, use);
+  } catch (const ArchiveError& error) {
+    Say(err, error.what());
+    return nullptr;
+  }
+}
+
+bool StationIsKept(Archive& archive, const std::string& station, std::ostream& err) {
+  // A name not kept (a typo) is said, with those that are.
+  try {
+    const std::vector<std::string> known = archive.stations();
+    if (std::find(known.begin(), known.end(), station) != known.end()) return true;
+    std::string list;
+    for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
+    Say(err, "no station \"", station, "\" in ", archive.path(), "; it holds ",
+        known.empty() ? std::string("none yet") : list);
+  } catch (const ArchiveError& error) {
+    Say(err, error.what());
+  }
+  return false;
+}
 
 std::string StationOf(const CommandLine& cl) { return ResolveStation(cl, ReadConfiguration()).name; }
 
@@ -185,22 +201,7 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   }
   query.station = cl.station;
   query.channels = cl.channels;
-  if (cl.station) {
-    // A name not kept (a typo) is said, with those that are.
-    try {
-      const std::vector<std::string> known = archive->stations();
-      if (std::find(known.begin(), known.end(), *cl.station) == known.end()) {
-        std::string list;
-        for (const std::string& name : known) list += (list.empty() ? "" : ", ") + name;
-        Say(err, "no station \"", *cl.station, "\" in ", archive->path(), "; it holds ",
-            known.empty() ? std::string("none yet") : list);
-        return kExitFailure;
-      }
-    } catch (const ArchiveError& error) {
-      Say(err, error.what());
-      return kExitFailure;
-    }
-  }
+  if (cl.station && !StationIsKept(*archive, *cl.station, err)) return kExitFailure;
 
   // A file through the atomic writer: never half a file, never over the
   // archive.

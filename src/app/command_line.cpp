@@ -147,6 +147,7 @@ const Command kCommands[] = {
     {Mode::Passes, "--passes", Files::None, "--passes reads no FILE (elements come with --tle)"},
     {Mode::ServeSids, "--serve-sids", Files::None, "--serve-sids reads no FILE"},
     {Mode::Sync, "--sync", Files::Two, "--sync needs two archives: FROM and TO"},
+    {Mode::CheckLimits, "--check-limits", Files::Any, ""},
     {Mode::Window, "the window", Files::Any, ""},
 };
 
@@ -289,7 +290,7 @@ const Option kOptions[] = {
     {"--time-axis", false, kNoCommand, With(Mode::Chart),
      "  --time-axis      records at their reception time (UTC)\n",
      [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
-    {"--range", true, kNoCommand, With(Mode::Chart, Mode::Query),
+    {"--range", true, kNoCommand, With(Mode::Chart, Mode::Query, Mode::CheckLimits),
      "  --range FROM,TO  the part charted, as YYYY-MM-DD HH:MM:SS (UTC)\n",
      [](Parsing& p, const std::string& v) {
        const auto comma = v.find(',');
@@ -307,7 +308,7 @@ const Option kOptions[] = {
      "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
      "                   archive, one log at a time, each whole or not at all\n",
      TakeNothing},
-    {"--station", true, kNoCommand, With(Mode::Live, Mode::Import, Mode::Query, Mode::Window),
+    {"--station", true, kNoCommand, With(Mode::Live, Mode::Import, Mode::Query, Mode::CheckLimits, Mode::Window),
      "  --station NAME   the station that heard them (default: STATION= in\n"
      "                   conf.ini, else this computer's name); with --query:\n"
      "                   the records it heard\n",
@@ -318,7 +319,7 @@ const Option kOptions[] = {
        p.cl.station = v;
        return std::string();
      }},
-    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
+    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::CheckLimits, Mode::Window),
      "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
      "                   archive.sqlite), or a team's PostgreSQL database:\n"
      "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
@@ -337,6 +338,20 @@ const Option kOptions[] = {
      "                   time, stations, then the CHANNELS (as for --channels)\n",
      [](Parsing& p, const std::string& v) {
        return TakeChannels("--query", v, p.cl.channels);
+     }},
+    {"--check-limits", false, Mode::CheckLimits, 0,
+     "  --check-limits   the alarms of the FILEs' records (or, without FILE, the\n"
+     "                   archive's) under the limits: a line each,\n"
+     "                   time;channel;value;level;limit;stations; exit status 0\n"
+     "                   none, 4 warnings only, 5 a critical one\n",
+     TakeNothing},
+    {"--limits", true, kNoCommand, With(Mode::CheckLimits, Mode::Live),
+     "  --limits FILE    the channels' limits (default: LIMITS= in conf.ini);\n"
+     "                   with --live: an alarm a line on standard output as it\n"
+     "                   happens\n",
+     [](Parsing& p, const std::string& v) {
+       p.cl.limitsPath = v;
+       return NeedsFileName("--limits", v);
      }},
     {"--out", true, kNoCommand, With(Mode::Query),
      "  --out FILE       with --query: write FILE instead of standard output\n",
@@ -531,6 +546,12 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
       if (cl.channels.empty()) cl.channels = {31};
       break;
+    case Mode::CheckLimits:
+      // Logs are judged whole; the archive by time and station.
+      if (!cl.files.empty() && (!cl.archivePath.empty() || cl.station || cl.range))
+        return UsageError("--check-limits reads the logs or, without FILE, the archive: --archive, --station and "
+                          "--range go with the archive");
+      break;
     default:
       break;
   }
@@ -544,7 +565,7 @@ std::string UsageText() {
       "       tirvane-decoder --export LIST [--record N] [--verbose] [--computed-position] FILE...\n"
       "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
       "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
-      "                       [--sids URL [--location PLACE] [--norad N]]\n"
+      "                       [--sids URL [--location PLACE] [--norad N]] [--limits FILE]\n"
       "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
       "                       [--range FROM,TO] FILE...\n"
       "       tirvane-decoder --chart OUT --archive PATH [--channels LIST] [--range FROM,TO]\n"
@@ -557,6 +578,9 @@ std::string UsageText() {
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
       "       tirvane-decoder --sync FROM TO\n"
+      "       tirvane-decoder --check-limits [--limits FILE] FILE...\n"
+      "       tirvane-decoder --check-limits [--limits FILE] [--range FROM,TO] [--station NAME]\n"
+      "                       [--archive PATH]\n"
       "Decodes Tirvane-2 KISS logs. Without options it opens the window, with\n"
       "the FILEs opened as in File > Open, keeping what it opens and receives in\n"
       "the mission archive (File > Keep in Archive).\n"

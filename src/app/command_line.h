@@ -26,7 +26,8 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
   enum class Mode {
-    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Sync, Help, Version,
+    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Sync, CheckLimits,
+    Help, Version,
     UsageError
   };
   Mode mode = Mode::Window;
@@ -57,6 +58,7 @@ struct CommandLine {
   bool computedPosition = false;       // --computed-position (--export)
   std::optional<HostPort> serveSids;   // --serve-sids [HOST:]PORT (no host: every address)
   std::vector<std::string> sidsUrls;   // --sids URL, each (--live, the window)
+  std::string limitsPath;              // --limits FILE (empty: LIMITS= in conf.ini)
   std::vector<std::string> files;
   std::string error;  // for UsageError
 };

@@ -44,6 +44,8 @@ void ApplyConfigurationLine(std::string_view line, Configuration& config) {
     config.location.assign(value);
   } else if (key == "NORAD") {
     config.norad.assign(value);
+  } else if (key == "LIMITS") {
+    config.limitsPath.assign(value);
   } else if (key == "SIDS") {
     if (!value.empty()) config.sidsUrls.emplace_back(value);
   }

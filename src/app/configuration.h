@@ -9,6 +9,7 @@
 //   LOCATION = 52.52,13.41,34
 //   NORAD = 99002
 //   SIDS = https://db.satnogs.org/api/telemetry/
+//   LIMITS = /home/me/tirvane-limits.ini
 //
 // LOCATION and NORAD are kept as written and read where they are used, so
 // that a fault in them is told there. Each SIDS line adds a server the
@@ -34,6 +35,7 @@ struct Configuration {
   std::string location;  // LAT,LON[,ALT_M] or a Maidenhead locator; empty: not given
   std::string norad;     // the satellite's catalog number; empty: not given
   std::vector<std::string> sidsUrls;  // SiDS servers, in the order given
+  std::string limitsPath;  // the channels' limits (a limits file); empty: not given
 };
 
 // Applies one line (without its line end) to `config`.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <QSocketNotifier>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include "app/archive_commands.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "app/limits_command.h"
 #include "app/output_queue.h"
 #include "app/sids_station.h"
 #include "archive/archive.h"
@@ -39,10 +42,14 @@ extern "C" void OnSignal(int signal) {
   (void)!::write(gSignalPipe[1], &byte, 1);
 }
 
-// Prints every record and pane line as it comes; keeps nothing.
+// Prints every record and pane line as it comes, and with limits every
+// alarm a record raises; keeps nothing.
 class RecorderLines final : public PaneSink {
  public:
-  RecorderLines(OutputQueue& out, char decimalMark) : out_(out), decimalMark_(decimalMark) {}
+  RecorderLines(OutputQueue& out, char decimalMark, const Limits* limits)
+      : out_(out), decimalMark_(decimalMark) {
+    if (limits) watch_.emplace(*limits);
+  }
 
   bool wantsLines(Pane pane) const override { return pane != Pane::TelemetryDump; }
   void appendLine(Pane pane, std::string_view line) override {
@@ -61,11 +68,16 @@ class RecorderLines final : public PaneSink {
     }
     line_ += '\n';
     out_.push(line_);
+    if (watch_)
+      watch_->judge({record.values, record.stationGiven}, record.timestamp, record.timeMs, {}, [this](const Alarm& alarm) {
+        out_.push("alarm;" + AlarmLine(alarm, decimalMark_) + '\n');
+      });
   }
 
  private:
   OutputQueue& out_;
   char decimalMark_;
+  std::optional<AlarmWatch> watch_;
   unsigned long long records_ = 0;
   std::string line_;
 };
@@ -112,7 +124,18 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
     Messages& operator<<(long long n) { return *this << std::string_view(std::to_string(n)); }
   } err{errors, {}};
 
-  RecorderLines lines(out, decimalMark);
+  // With --limits each record is judged as it comes.
+  std::optional<Limits> limits;
+  if (!cl.limitsPath.empty()) {
+    std::ostringstream why;
+    limits = LoadLimits(cl, why);
+    if (!limits) {
+      errors.push(why.str());
+      errors.drain(kDrainMs);
+      return 1;
+    }
+  }
+  RecorderLines lines(out, decimalMark, limits ? &*limits : nullptr);
   DecoderSession session(&lines);
   session.beginRun();
   session.startStream();

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/diagnostic.h"
 #include "app/headless_export.h"
+#include "app/limits_command.h"
 #include "app/modules.h"
 #include "app/orbit_commands.h"
 #include "export/atomic_file.h"
@@ -71,6 +72,10 @@ const Command kCommands[] = {
      }},
     {Mode::Passes, kDecimalMark,
      [](const CommandLine& cl, char mark, int, char**) { return tirvane::RunPasses(cl, mark, std::cout, std::cerr); }},
+    {Mode::CheckLimits, kDecimalMark,
+     [](const CommandLine& cl, char mark, int, char**) {
+       return tirvane::RunCheckLimits(cl, mark, std::cout, std::cerr);
+     }},
     {Mode::Live, kNothing, nullptr, &tirvane::kLiveCommand},
     {Mode::ServeSids, kNothing, nullptr, &tirvane::kSidsCommand},
     {Mode::Chart, kNothing, nullptr, &tirvane::kChartCommand},

@@ -194,9 +194,7 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
         return outcome;
       }
       const DecodeReport report = session.fileReport();
-      if (report.bytesOutsideFrames > 0 && report.telemetry + report.beacons + report.experiments + report.images +
-                                                   report.timeFrames + report.otherFrames + report.cutOffAtEnd ==
-                                               0) {
+      if (report.noKissLog()) {
         outcome.ok = false;
         outcome.error = path + ": not a KISS log (no frame in its " + std::to_string(size) +
                         " bytes); nothing of it was kept";

@@ -27,6 +27,11 @@ struct DecodeReport {
 
   DecodeReport& operator+=(const DecodeReport& other);
   bool operator==(const DecodeReport&) const = default;
+  // Bytes, and not one frame among them: no KISS log at all.
+  bool noKissLog() const {
+    return bytesOutsideFrames > 0 &&
+           telemetry + beacons + experiments + images + timeFrames + otherFrames + cutOffAtEnd == 0;
+  }
 };
 
 // One line: "pass.kss: 250 records, 12 beacons, 3 experiment results,

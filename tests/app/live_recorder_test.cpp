@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
@@ -116,6 +117,37 @@ class LiveRecorderTest : public QObject {
     QCOMPARE(QString::fromStdString(reopened.record(1).timestamp),
              QStringLiteral("2026-12-13 00:18:34.058 UTC"));
     QCOMPARE(reopened.panes.of(Pane::Beacons).at(0), std::string("00:18:34.558 UTC: M live"));
+  }
+
+  // With --limits an alarm is a line among the records', as it happens;
+  // a limits file with a fault ends the recorder before it connects.
+  void alarmsAsTheyHappen() {
+    const QString limits = dir.filePath(QStringLiteral("limits.ini"));
+    testing::WriteBytes(limits, "[Nice Batt Voltage]\nwarning_low = 7.6\ncritical_low = 7.3\nafter = 2\n");
+    auto program = record({QStringLiteral("--limits"), limits, QStringLiteral("--once")});
+    QTcpSocket* peer = accept();
+    QVERIFY(peer);
+    LogBuilder sent;
+    for (const std::uint16_t millivolts : {8000, 7500, 7400, 7200, 8100})
+      sent.binaryTime(kTodayMs).frame(testing::TelemetryFrame({.niceBattery = millivolts}));
+    Send(peer, sent);
+    peer->disconnectFromHost();
+    QVERIFY(program->waitForFinished(10000));
+    QCOMPARE(program->exitCode(), 0);
+    QStringList alarms = Lines(program->readAllStandardOutput()).filter(QRegularExpression(QStringLiteral("^alarm;")));
+    QCOMPARE(alarms, (QStringList{
+                         QStringLiteral("alarm;2026-12-13 00:18:34.058 UTC;Nice Batt Voltage;7.40;warning;warning_low 7.60;"),
+                         QStringLiteral("alarm;2026-12-13 00:18:34.058 UTC;Nice Batt Voltage;7.20;critical;critical_low 7.30;")}));
+
+    testing::WriteBytes(limits, "[Nice Batt Voltage]\nwarning_low = seven\n");
+    auto refused = record({QStringLiteral("--limits"), limits});
+    QVERIFY(refused->waitForFinished(10000));
+    QCOMPARE(refused->exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(refused->readAllStandardError()),
+             QStringLiteral("tirvane-decoder: %1: line 2: warning_low takes a number with a decimal point, not "
+                            "\"seven\"; no limit of it is used\n")
+                 .arg(limits));
+    QVERIFY(!server.hasPendingConnections());
   }
 
   void keepsEveryFrameInTheArchiveWithinASecond() {

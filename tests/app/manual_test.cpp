@@ -75,7 +75,8 @@ TEST(Manual, ExitStatusesAreTheProgramsOwn) {
   for (auto it = std::sregex_iterator(statuses.begin(), statuses.end(), status);
        it != std::sregex_iterator(); ++it)
     listed.insert(std::stoi((*it)[1]));
-  EXPECT_EQ(listed, (std::set<int>{0, kExitFailure, kExitUsage, kExitStoreFull, kExitOutputGone}));
+  EXPECT_EQ(listed, (std::set<int>{0, kExitFailure, kExitUsage, kExitStoreFull, kExitWarnings, kExitCritical,
+                                    kExitOutputGone}));
 }
 
 TEST(Manual, NamesTheEnvironmentThatSetsTheDecimalMark) {

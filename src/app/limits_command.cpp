@@ -1,0 +1,135 @@
+#include "app/limits_command.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/archive_commands.h"
+#include "app/configuration.h"
+#include "app/diagnostic.h"
+#include "app/exit_status.h"
+#include "archive/archive_csv.h"
+#include "decoder/decoder_session.h"
+#include "decoder/log_folder.h"
+
+namespace tirvane {
+namespace {
+
+// A limits file is a few dozen lines; anything far larger is not one.
+constexpr std::size_t kLimitsMaxBytes = 1 << 20;
+
+// The records of a log as they are decoded, beyond the store too, each
+// judged in turn.
+class JudgingSink final : public FrameSink {
+ public:
+  JudgingSink(AlarmWatch& watch, const AlarmWatch::AlarmSink& raise) : watch_(watch), raise_(raise) {}
+  void frameHeard(FrameKind kind, FrameBytes, const FileState&, std::uint64_t, const TelemetryRecord* record) override {
+    if (kind != FrameKind::Telemetry || !record) return;
+    ++records;
+    watch_.judge({record->values, record->stationGiven}, record->timestamp, record->timeMs, {}, raise_);
+  }
+  std::uint64_t records = 0;
+
+ private:
+  AlarmWatch& watch_;
+  const AlarmWatch::AlarmSink& raise_;
+};
+
+int StatusOf(const AlarmWatch& watch, bool failed) {
+  // A critical alarm is certain whatever else could not be read; warnings
+  // alone are not all there is to say where a part went unread.
+  if (watch.worst() == LimitLevel::Critical) return kExitCritical;
+  if (failed) return kExitFailure;
+  return watch.worst() == LimitLevel::Warning ? kExitWarnings : 0;
+}
+
+}  // namespace
+
+std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
+  std::string path = cl.limitsPath;
+  if (path.empty()) path = ReadConfiguration().limitsPath;
+  if (path.empty()) {
+    Say(err, "no limits: give --limits FILE, or LIMITS = FILE in ", ConfigurationFileName());
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    Say(err, path, " could not be read: ", std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string text(kLimitsMaxBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  if (text.size() > kLimitsMaxBytes) {
+    Say(err, path, ": no limits file (over a megabyte)");
+    return std::nullopt;
+  }
+  LimitsRead read = ReadLimits(text);
+  if (!read.limits) {
+    Say(err, path, ": ", read.error, "; no limit of it is used");
+    return std::nullopt;
+  }
+  if (read.limits->empty()) {
+    Say(err, path, ": sets no limit");
+    return std::nullopt;
+  }
+  return std::move(read.limits);
+}
+
+int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
+  const std::optional<Limits> limits = LoadLimits(cl, err);
+  if (!limits) return kExitFailure;
+  AlarmWatch watch(*limits);
+  std::uint64_t warnings = 0, criticals = 0, records = 0;
+  const AlarmWatch::AlarmSink raise = [&](const Alarm& alarm) {
+    ++(alarm.level == LimitLevel::Critical ? criticals : warnings);
+    out << AlarmLine(alarm, decimalMark) << '\n';
+  };
+  bool failed = false;
+  if (!cl.files.empty()) {
+    // Each log on its own: a stretch does not run on from one log into the next.
+    for (const std::string& path : cl.files) {
+      DecoderSession session;
+      JudgingSink sink(watch, raise);
+      session.setFrameSink(&sink);
+      session.beginRunForSinkOnly();
+      watch.reset();
+      const FileOutcome outcome = session.decodeLogFile(path);
+      records += sink.records;
+      if (!outcome.ok()) {
+        Say(err, path, " could not be read: ", outcome.reason);
+        failed = true;
+      } else if (session.fileReport().noKissLog()) {
+        Say(err, path, ": not a KISS log (no frame in it)");
+        failed = true;
+      }
+    }
+  } else {
+    const auto archive = OpenArchive(cl, ArchiveUse::Read, err);
+    if (!archive) return kExitFailure;
+    if (cl.station && !StationIsKept(*archive, *cl.station, err)) return kExitFailure;
+    TelemetryQuery query;
+    if (cl.range) {
+      query.fromMs = static_cast<std::int64_t>(cl.range->first * 1000);
+      query.toMs = static_cast<std::int64_t>(cl.range->second * 1000);
+    }
+    query.station = cl.station;
+    try {
+      archive->queryTelemetry(query, [&](const ArchivedRecord& r) {
+        ++records;
+        watch.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise);
+      });
+    } catch (const ArchiveError& error) {
+      Say(err, error.what());
+      failed = true;
+    }
+  }
+  out.flush();
+  Say(err, warnings + criticals, warnings + criticals == 1 ? " alarm" : " alarms", " (", criticals, " critical, ",
+      warnings, warnings == 1 ? " warning" : " warnings", ") in ", records, records == 1 ? " record" : " records");
+  if (!out) return kExitFailure;
+  return StatusOf(watch, failed);
+}
+
+}  // namespace tirvane
