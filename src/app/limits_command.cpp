@@ -1,9 +1,5 @@
 #include "app/limits_command.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
@@ -15,9 +11,6 @@
 
 namespace tirvane {
 namespace {
-
-// A limits file is a few dozen lines; anything far larger is not one.
-constexpr std::size_t kLimitsMaxBytes = 1 << 20;
 
 // The records of a log as they are decoded, beyond the store too, each
 // judged in turn.
@@ -53,25 +46,9 @@ std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
     Say(err, "no limits: give --limits FILE, or LIMITS = FILE in ", ConfigurationFileName());
     return std::nullopt;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    Say(err, path, " could not be read: ", std::strerror(errno));
-    return std::nullopt;
-  }
-  std::string text(kLimitsMaxBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > kLimitsMaxBytes) {
-    Say(err, path, ": no limits file (over a megabyte)");
-    return std::nullopt;
-  }
-  LimitsRead read = ReadLimits(text);
+  LimitsRead read = ReadLimitsFile(path);
   if (!read.limits) {
-    Say(err, path, ": ", read.error, "; no limit of it is used");
-    return std::nullopt;
-  }
-  if (read.limits->empty()) {
-    Say(err, path, ": sets no limit");
+    Say(err, read.error);
     return std::nullopt;
   }
   return std::move(read.limits);

@@ -123,6 +123,12 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   if (sids.isEmpty())
     for (const std::string& url : config.sidsUrls) sids << QString::fromStdString(url);
   window.sids().setServers(sids);
+  // The channels' limits: the file File > Limits... loaded last, else
+  // LIMITS= in conf.ini.
+  if (const QString limits = tirvane::Settings().limitsFile(); !limits.isEmpty())
+    window.model().loadLimitsFile(tirvane::LocalPath(limits));
+  else if (!config.limitsPath.empty())
+    window.model().loadLimitsFile(config.limitsPath);
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();

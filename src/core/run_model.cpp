@@ -506,4 +506,20 @@ void RunModel::showLiveStatus() {
   setStatus(text);
 }
 
+// --- Limits ------------------------------------------------------------------
+
+bool RunModel::loadLimitsFile(const std::string& path) {
+  LimitsRead read = ReadLimitsFile(path);
+  if (!read.limits) {
+    setStatus(QString::fromLocal8Bit(read.error.c_str()));
+    return false;
+  }
+  limits_ = std::move(read.limits);
+  limitsFile_ = QFile::decodeName(path.c_str());
+  const auto count = limits_->all().size();
+  setStatus(QStringLiteral("%1 limit%2 from %3").arg(count).arg(count == 1 ? "" : "s").arg(limitsFile_));
+  emit limitsChanged();
+  return true;
+}
+
 }  // namespace tirvane

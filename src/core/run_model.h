@@ -28,6 +28,7 @@
 #include "core/charted_channels.h"
 #include "core/live_session.h"
 #include "core/orbit_state.h"
+#include "limits/limits.h"
 #include "decoder/decoder_session.h"
 #include "export/atomic_file.h"
 #include "core/sids_forwarder.h"
@@ -157,6 +158,14 @@ class RunModel : public QObject {
   // --- Where the satellite is ---------------------------------------------
   // The place, the satellite, its element sets, the track, the passes.
   const OrbitState& orbit() const { return orbit_; }
+
+  // The channels' limits (File > Limits..., LIMITS= in conf.ini); nullptr
+  // while none are loaded.
+  const Limits* limits() const { return limits_ ? &*limits_ : nullptr; }
+  const QString& limitsFile() const { return limitsFile_; }
+  // Reads a limits file: true when its limits are taken (limitsChanged);
+  // else the status line names the fault and the limits before stay.
+  bool loadLimitsFile(const std::string& path);
   // The station's place, as --location and LOCATION= take it; a text that
   // is no place is said in the status line and leaves none.
   bool setLocationText(const QString& text);
@@ -238,6 +247,7 @@ class RunModel : public QObject {
   // The place or the element sets changed: computed values, passes and the
   // chart of the pointing error follow.
   void orbitChanged();
+  void limitsChanged();
 
  private:
   void decodeSome();
@@ -317,6 +327,8 @@ class RunModel : public QObject {
   // Where the satellite is.
   const TelemetryStore& exportStore();
   OrbitState orbit_;
+  std::optional<Limits> limits_;
+  QString limitsFile_;
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export

@@ -19,6 +19,7 @@ const QString kSplitBelow = QStringLiteral("window/splitBelow");
 const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 const QString kKeepInArchive = QStringLiteral("archive/keep");
 const QString kStationLocation = QStringLiteral("orbit/location");
+const QString kLimitsFile = QStringLiteral("limits/file");
 const QString kExportComputed = QStringLiteral("export/computed");
 const QString kSidsServers = QStringLiteral("sids/servers");
 const QString kNorad = QStringLiteral("orbit/norad");
@@ -70,6 +71,8 @@ bool Settings::keepInArchive() const { return settings_.value(kKeepInArchive, tr
 void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on); }
 
 QString Settings::stationLocation() const { return settings_.value(kStationLocation).toString(); }
+QString Settings::limitsFile() const { return settings_.value(kLimitsFile).toString(); }
+void Settings::setLimitsFile(const QString& path) { settings_.setValue(kLimitsFile, path); }
 void Settings::setStationLocation(const QString& text) { settings_.setValue(kStationLocation, text); }
 std::optional<int> Settings::norad() const {
   bool ok = false;

@@ -51,6 +51,10 @@ class Settings {
   // when conf.ini's LOCATION= holds.
   QString stationLocation() const;
   void setStationLocation(const QString& text);
+  // The limits file File > Limits... loaded last; empty at first, when
+  // conf.ini's LIMITS= holds.
+  QString limitsFile() const;
+  void setLimitsFile(const QString& path);
   // The satellite's catalog number as File > SiDS Servers... took it; the
   // window takes it where neither --norad nor NORAD= gives one.
   std::optional<int> norad() const;

@@ -83,6 +83,10 @@ struct LimitsRead {
   std::string error;
 };
 LimitsRead ReadLimits(std::string_view text);
+// The same of a file; its error names the file first ("limits.ini: line 7:
+// ..."), also where it cannot be read, is too large to be one, or sets no
+// limit at all.
+LimitsRead ReadLimitsFile(const std::string& path);
 
 // An alarm: a record whose value crossed a bound of its channel, as often
 // in a row as the limits ask.

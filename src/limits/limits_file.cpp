@@ -1,6 +1,9 @@
 // The limits file read line by line: sections, keys, and the checks that
 // make a fault an error rather than a guess.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -172,6 +175,22 @@ LimitsRead ReadLimits(std::string_view text) {
   std::vector<ChannelLimit> limits;
   for (Section& s : sections) limits.push_back(s.limit);
   return {Limits(std::move(limits)), {}};
+}
+
+LimitsRead ReadLimitsFile(const std::string& path) {
+  // A limits file is a few dozen lines; anything far larger is not one.
+  constexpr std::size_t kMaxBytes = 1 << 20;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {std::nullopt, path + " could not be read: " + std::strerror(errno)};
+  std::string text(kMaxBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) return {std::nullopt, path + " could not be read: " + std::strerror(errno)};
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  if (text.size() > kMaxBytes) return {std::nullopt, path + ": no limits file (over a megabyte)"};
+  LimitsRead read = ReadLimits(text);
+  if (!read.limits) return {std::nullopt, path + ": " + read.error + "; no limit of it is used"};
+  if (read.limits->empty()) return {std::nullopt, path + ": sets no limit"};
+  return read;
 }
 
 }  // namespace tirvane

@@ -157,12 +157,56 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
     const auto number = [&](double v) {
       return ToQString(FormatFixed(v, 2, model_.decimalMark()));
     };
-    lines << QStringLiteral("%1: %2 records, min %3, mean %4, max %5")
-                 .arg(ToQString(ChartChannelCaption(series.channel)))
-                 .arg(s.count)
-                 .arg(number(s.minimum), number(s.mean), number(s.maximum));
+    QString line = QStringLiteral("%1: %2 records, min %3, mean %4, max %5")
+                       .arg(ToQString(ChartChannelCaption(series.channel)))
+                       .arg(s.count)
+                       .arg(number(s.minimum), number(s.mean), number(s.maximum));
+    // How many of them lie outside the limits in force for their mode.
+    if (const Limits* limits = model_.limits(); limits && !limits->ofChannel(series.channel).empty()) {
+      int outside = 0;
+      for (std::size_t i = 0; i < places_.keys.size() && i < series.values.size(); ++i) {
+        if (!range.contains(places_.keys[i]) || std::isnan(series.values[i])) continue;
+        const ChannelLimit* limit = limits->inForce(series.channel, i < modes_.size() ? modes_[i] : 0);
+        if (limit && JudgeValue(*limit, series.values[i]).level != LimitLevel::InLimits) ++outside;
+      }
+      line += QStringLiteral(", %1 outside its limits").arg(outside);
+    }
+    lines << line;
   }
   stats_->setText(lines.join(QLatin1Char('\n')));
+}
+
+void ChannelChart::drawLimits() {
+  for (QCPItemStraightLine* line : limitLines_) removeItem(line);
+  limitLines_.clear();
+  const Limits* limits = model_.limits();
+  if (!limits) return;
+  for (std::size_t n = 0; n < series_.size(); ++n) {
+    const Series& series = series_[n];
+    const QColor colour = n == 0 ? firstColour() : extraColour(static_cast<std::size_t>(model_.charted().colourSlot(series.channel)));
+    for (const ChannelLimit* limit : limits->ofChannel(series.channel)) {
+      // A mode's limits where the run has records in that mode.
+      if (limit->mode && std::find(modes_.begin(), modes_.end(), static_cast<double>(*limit->mode)) == modes_.end())
+        continue;
+      for (const auto& [bound, critical] : {std::pair{limit->warningLow, false}, std::pair{limit->warningHigh, false},
+                                            std::pair{limit->criticalLow, true}, std::pair{limit->criticalHigh, true}}) {
+        if (!bound) continue;
+        auto* line = new QCPItemStraightLine(this);
+        line->setClipAxisRect(axisRect());
+        for (QCPItemPosition* end : {line->point1, line->point2}) end->setAxes(xAxis, series.axis);
+        line->point1->setCoords(0, *bound);
+        line->point2->setCoords(1, *bound);
+        line->setPen(QPen(colour.darker(130), critical ? 1.5 : 1.0, critical ? Qt::SolidLine : Qt::DashLine));
+        limitLines_.push_back(line);
+      }
+    }
+  }
+}
+
+std::vector<std::pair<const QCPAxis*, double>> ChannelChart::limitLines() const {
+  std::vector<std::pair<const QCPAxis*, double>> lines;
+  for (const QCPItemStraightLine* line : limitLines_) lines.emplace_back(line->point1->valueAxis(), line->point1->value());
+  return lines;
 }
 
 void ChannelChart::showAllRecords() {
@@ -177,7 +221,7 @@ void ChannelChart::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
-  QCustomPlot::wheelEvent(event);
+  InteractiveChart::wheelEvent(event);
 }
 
 bool ChannelChart::showsBars() const { return bars_->visible(); }
@@ -282,6 +326,8 @@ void ChannelChart::refresh(bool keepZoom) {
   yAxis->setLabel(model_.recordCount() > 0 || model_.charted().chosen() ? ToQString(ChartChannelCaption(channel))
                                                                         : QString());
   drawExtraChannels();
+  modes_ = ChannelValues(store, channel::kMode);
+  drawLimits();
 
   // Every fill starts from the whole run of records, but for a zoom kept.
   adjusting_ = true;

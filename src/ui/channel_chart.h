@@ -63,6 +63,8 @@ class ChannelChart : public InteractiveChart {
   // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
   // max 20.9"); the small table below the plot.
   QString rangeStatistics() const { return stats_->text(); }
+  // The limit lines drawn: each bound's value axis and value.
+  std::vector<std::pair<const QCPAxis*, double>> limitLines() const;
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
   // Shows every record again (a double click, or Home over the chart).
@@ -120,6 +122,11 @@ class ChannelChart : public InteractiveChart {
   // axis and values, record for record.
   std::vector<std::pair<QCPAxis*, std::vector<double>>> pointingErrors_;
   std::vector<QCPGraph*> extraGraphs_;
+  // The charted channels' limits, a line a bound in the channel's colour
+  // (warning dashed, critical solid).
+  std::vector<QCPItemStraightLine*> limitLines_;
+  std::vector<double> modes_;  // each record's mode, for the limits in force
+  void drawLimits();
   bool adjusting_ = false;
   double barWidth_ = 1;  // a record's width, before the one-pixel floor
   std::optional<int> labelSpacing_;

@@ -111,6 +111,7 @@ void MainWindow::bindModel() {
     drawChart();
   });
   connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] { drawChart(); });
+  connect(model_.get(), &RunModel::limitsChanged, this, [this] { drawChart(true); });
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
     chart_->refresh();
@@ -172,6 +173,8 @@ void MainWindow::buildMenus() {
   });
   file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
+  file->addAction(QStringLiteral("Li&mits..."), this, &MainWindow::loadLimits)
+      ->setObjectName(QStringLiteral("MenuFileLimits"));
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
@@ -334,6 +337,22 @@ void MainWindow::exportRange() {
   }
   rangeProgress_->reset();
   rangeProgress_->setValue(0);
+}
+
+void MainWindow::loadLimits() {
+  if (!limitsFileChooser_) {
+    limitsFileChooser_ = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+      const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Load the channels' limits"), suggested,
+                                                        QStringLiteral("Limits (*.ini *.txt);;All files (*)"));
+      if (path.isEmpty()) return std::nullopt;
+      return path;
+    };
+  }
+  const QString suggested = model_->limitsFile().isEmpty() ? Settings().openFolder() : model_->limitsFile();
+  const std::optional<QString> path = limitsFileChooser_(this, suggested);
+  if (!path) return;
+  // Remembered for the next start once it is taken.
+  if (model_->loadLimitsFile(LocalPath(*path))) Settings().setLimitsFile(*path);
 }
 
 void MainWindow::resetForOpen() {

@@ -106,6 +106,11 @@ class MainWindow : public QMainWindow {
   void saveChartAs();
   // File > Export Range...: the charted channels over the range in view as CSV.
   void exportRange();
+  // File > Limits...: the channels' limits from a file, remembered.
+  void loadLimits();
+  void setLimitsFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
+    limitsFileChooser_ = std::move(chooser);
+  }
   // Asks where File > Export Range... writes; replaceable.
   void setRangeFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
     rangeFileChooser_ = std::move(chooser);
@@ -209,6 +214,7 @@ class MainWindow : public QMainWindow {
   FolderChooser folderChooser_;
   ChartFileChooser chartFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
+  std::function<std::optional<QString>(QWidget*, const QString&)> limitsFileChooser_;
   // How far Export Range over the mission got, with its Cancel button.
   QProgressDialog* rangeProgress_ = nullptr;
   LiveTargetChooser liveChooser_;

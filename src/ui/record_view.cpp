@@ -13,6 +13,7 @@ RecordView::RecordView(ValuePanel& panel, QScrollBar& scrollBar, QLineEdit& coun
   scrollBar_.setTracking(false);
   connect(&scrollBar_, &QScrollBar::valueChanged, &model_, &RunModel::showRecord);
   connect(&model_, &RunModel::shownRecordChanged, this, &RecordView::showModelRecord);
+  connect(&model_, &RunModel::limitsChanged, this, &RecordView::showModelRecord);
 }
 
 void RecordView::updateRange() {
@@ -30,8 +31,29 @@ void RecordView::showModelRecord() {
   showOnPanel(model_.shownRecord());
 }
 
+// Each value against the limits in force for the record's mode: the
+// level on the panel and, in the tooltip, the bound it crossed.
+void RecordView::markLimits(const TelemetryRecord* record) {
+  const Limits* limits = model_.limits();
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    const ChannelLimit* limit =
+        limits && record && HasValue(*record, c) ? limits->inForce(c, record->values[channel::kMode]) : nullptr;
+    const Verdict verdict = limit ? JudgeValue(*limit, record->values[static_cast<std::size_t>(c)]) : Verdict{};
+    QString tip;
+    if (verdict.level != LimitLevel::InLimits)
+      tip = QStringLiteral("%1: %2 %3 %4 (%5, line %6)")
+                .arg(ToQString(std::string(LevelName(verdict.level))),
+                     verdict.bound.ends_with("low") ? QStringLiteral("below") : QStringLiteral("above"),
+                     ToQString(std::string(verdict.bound)),
+                     ToQString(FormatFixed(verdict.limit, 2, model_.decimalMark())), model_.limitsFile())
+                .arg(limit->line);
+    panel_.markLimit(c, verdict.level, tip);
+  }
+}
+
 void RecordView::showOnPanel(int n) {
   if (n < 1 || n > model_.recordCount()) {
+    markLimits(nullptr);
     for (ChannelIndex k = channel::kAzimuth; k <= channel::kIllumination; ++k) panel_.markComputed(k, {});
     panel_.clearValues(0, kChannelCount - 1);
     panel_.setTimestamp({});
@@ -76,6 +98,7 @@ void RecordView::showOnPanel(int n) {
   for (int k = 0; k < 3; ++k)
     panel_.markComputed(channel::kAzimuth + k, tips[static_cast<std::size_t>(k)], view.has_value());
   panel_.setTimestamp(ToQString(record.timestamp));
+  markLimits(&record);
 }
 
 }  // namespace tirvane

@@ -27,6 +27,7 @@ class RecordView : public QObject {
  private:
   // Shows record n (1..RecordCount); with no record there, empty boxes.
   void showOnPanel(int n);
+  void markLimits(const TelemetryRecord* record);
 
   ValuePanel& panel_;
   QScrollBar& scrollBar_;

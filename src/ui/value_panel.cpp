@@ -202,20 +202,55 @@ void ValuePanel::setValueTexts(const std::array<QString, kChannelCount>& texts) 
 void ValuePanel::setTimestamp(const QString& text) { timestamp_->setText(text); }
 
 void ValuePanel::markSelected(ChannelIndex channel) {
+  selected_ = channel;
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    if (i == channel) continue;
-    setBoxColour(i, style::kWhite);
-    selectors_[static_cast<std::size_t>(i)]->setChecked(false);
+    selectors_[static_cast<std::size_t>(i)]->setChecked(i == channel);
+    restyle(i);
   }
-  setBoxColour(channel, style::kSelectedBox);
-  selectors_[static_cast<std::size_t>(channel)]->setChecked(true);
 }
 
 void ValuePanel::frameCharted(const std::vector<std::pair<ChannelIndex, QColor>>& charted) {
-  for (QLineEdit* box : values_) box->setStyleSheet(QString());
-  for (const auto& [channel, colour] : charted)
-    values_[static_cast<std::size_t>(channel)]->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(colour.name()));
+  chartFrames_.fill(QColor());
+  for (const auto& [channel, colour] : charted) chartFrames_[static_cast<std::size_t>(channel)] = colour;
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) restyle(i);
+}
+
+void ValuePanel::markLimit(ChannelIndex i, LimitLevel level, const QString& tip) {
+  const auto k = static_cast<std::size_t>(i);
+  if (levels_[k] == level && limitTips_[k] == tip) return;
+  levels_[k] = level;
+  limitTips_[k] = tip;
+  restyle(i);
+}
+
+void ValuePanel::restyle(ChannelIndex i) {
+  const auto k = static_cast<std::size_t>(i);
+  const LimitLevel level = levels_[k];
+  const QColor base = level == LimitLevel::Critical  ? style::kCriticalBox
+                      : level == LimitLevel::Warning ? style::kWarningBox
+                      : i == selected_               ? style::kSelectedBox
+                                                     : style::kWhite;
+  // The chart's colour frames a channel charted beside the selected one;
+  // else a value outside its limits is framed in its level's shade.
+  const QColor frame = chartFrames_[k].isValid()         ? chartFrames_[k]
+                       : level == LimitLevel::Critical ? style::kCriticalFrame
+                       : level == LimitLevel::Warning  ? style::kWarningFrame
+                                                       : QColor();
+  QLineEdit* box = values_[k];
+  // (A style sheet takes the box's colour from itself, not the palette.)
+  const QString sheet =
+      frame.isValid()
+          ? QStringLiteral("QLineEdit { border: 2px solid %1; background: %2; }").arg(frame.name(), base.name())
+          : QString();
+  if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
+  // After the sheet: taking a sheet away puts back the palette of before it.
+  setBoxColour(i, base);
+  QFont font = box->font();
+  font.setBold(level != LimitLevel::InLimits);
+  box->setFont(font);
+  QString tip = limitTips_[k];
+  if (!otherTips_[k].isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + otherTips_[k];
+  box->setToolTip(tip);
 }
 
 void ValuePanel::setBoxColour(ChannelIndex i, QColor colour) {
@@ -228,15 +263,16 @@ void ValuePanel::setBoxColour(ChannelIndex i, QColor colour) {
 void ValuePanel::markComputed(ChannelIndex i, const QString& tip, bool computed) {
   QLineEdit* box = values_[static_cast<std::size_t>(i)];
   computed = computed && !tip.isEmpty();
-  if (box->property("computed").toBool() == computed && box->toolTip() == tip) return;
+  if (box->property("computed").toBool() == computed && otherTips_[static_cast<std::size_t>(i)] == tip) return;
   box->setProperty("computed", computed);
-  box->setToolTip(tip);
+  otherTips_[static_cast<std::size_t>(i)] = tip;
   QFont font = box->font();
   font.setItalic(computed);
   box->setFont(font);
   QPalette palette = box->palette();
   palette.setColor(QPalette::Text, computed ? style::kComputedText : QColor(Qt::black));
   box->setPalette(palette);
+  restyle(i);
 }
 
 }  // namespace tirvane

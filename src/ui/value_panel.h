@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoder/telemetry_store.h"
+#include "limits/limits.h"
 
 namespace tirvane {
 
@@ -39,6 +40,11 @@ class ValuePanel : public QWidget {
   // An empty tip takes the mark away; `computed` false leaves the box
   // unmarked with the tip (why no value was computed).
   void markComputed(ChannelIndex i, const QString& tip, bool computed = true);
+  // A value outside its limits: the box yellow (warning) or red (critical),
+  // framed in a darker shade and its text bold, so that it does not rest
+  // on colour alone, the limit in its tooltip; InLimits takes it away.
+  void markLimit(ChannelIndex i, LimitLevel level, const QString& tip);
+  LimitLevel limitLevel(ChannelIndex i) const { return levels_[static_cast<std::size_t>(i)]; }
 
   QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
   QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }
@@ -55,12 +61,18 @@ class ValuePanel : public QWidget {
   void addRow(QWidget* group, ChannelIndex channel, int left, int top, int valueWidth,
               bool withUnit);
   void setBoxColour(ChannelIndex i, QColor colour);
+  // The box's colour, frame, font and tooltip from what it shows.
+  void restyle(ChannelIndex i);
 
   std::array<QRadioButton*, kChannelCount> selectors_{};
   std::array<QLabel*, kChannelCount> names_{};
   std::array<QLineEdit*, kChannelCount> values_{};
   std::array<QLabel*, kChannelCount> units_{};
   QLabel* timestamp_ = nullptr;
+  ChannelIndex selected_ = -1;
+  std::array<LimitLevel, kChannelCount> levels_{};
+  std::array<QString, kChannelCount> limitTips_, otherTips_;
+  std::array<QColor, kChannelCount> chartFrames_;  // invalid: not charted beside
 };
 
 }  // namespace tirvane

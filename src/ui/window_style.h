@@ -21,6 +21,12 @@ inline const QColor kSelectedBox(255, 255, 192);
 // Values computed from the orbit, not logged by the station.
 inline const QColor kComputedText(30, 90, 170);
 inline const QColor kWhite(255, 255, 255);
+// A value outside its warning or critical limits: the box's colour (black
+// text on either well above 4.5:1) and its frame.
+inline const QColor kWarningBox(255, 214, 90);
+inline const QColor kWarningFrame(140, 95, 0);
+inline const QColor kCriticalBox(255, 150, 150);
+inline const QColor kCriticalFrame(170, 0, 0);
 
 // Point sizes of the window's fonts: the panel and most text, the chart's
 // caption, the beacon pane.

@@ -23,6 +23,7 @@
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
 #include "ui/main_window.h"
+#include "ui/window_style.h"
 
 using namespace tirvane;
 using logkit::Ax25Frame;
@@ -102,6 +103,60 @@ class MainWindowTest : public QObject {
     window->show();
   }
   void cleanup() { window.reset(); }
+
+  // File > Limits...: a value outside its warning limits on a yellow box,
+  // outside its critical ones on a red box, each bold with the bound in
+  // its tooltip, by the limits in force for the record's mode; the chart
+  // draws them and counts the records outside.
+  void limitsOnThePanelAndTheChart() {
+    const QString limits = dir.filePath(QStringLiteral("limits.ini"));
+    testing::WriteBytes(limits,
+                        "[IMU Temp]\nwarning_high = 25.2\ncritical_high = 25.5\n"
+                        "[IMU Temp]\nmode = Nominal\nwarning_high = 10\n");
+    window->setLimitsFileChooser([&](QWidget*, const QString&) { return std::optional(limits); });
+    find<QAction>(QStringLiteral("MenuFileLimits"))->trigger();
+    QCOMPARE(text(QStringLiteral("Text4")), QStringLiteral("2 limits from ") + limits);
+    choose(QStringList{write("a.kss", TelemetryLog(6))});  // 25.00 to 25.70 C in mode Mission
+    QLineEdit* box = find<QLineEdit>(QStringLiteral("Text1(31)"));
+    const struct {
+      int record;
+      QColor colour;
+      const char* tip;
+    } shown[] = {{1, style::kSelectedBox, ""},
+                 {3, style::kWarningBox, "warning: above warning_high 25.20 ("},
+                 {6, style::kCriticalBox, "critical: above critical_high 25.50 ("},
+                 {2, style::kSelectedBox, ""}};
+    for (const auto& s : shown) {
+      window->showRecord(s.record);
+      QCOMPARE(boxColour(31), s.colour);
+      QCOMPARE(box->font().bold(), *s.tip != 0);
+      QVERIFY2(*s.tip ? box->toolTip().startsWith(QLatin1String(s.tip)) : box->toolTip().isEmpty(), qPrintable(box->toolTip()));
+    }
+    window->showRecord(6);
+    QVERIFY(box->toolTip().endsWith(QStringLiteral(" (") + limits + QStringLiteral(", line 1)")));
+    // Black text on either colour at 4.5:1 or more.
+    const auto luminance = [](QColor c) {
+      const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    for (const QColor c : {style::kWarningBox, style::kCriticalBox}) QVERIFY((luminance(c) + 0.05) / 0.05 >= 4.5);
+    // The chart: the bounds of the limits in force in the run's mode.
+    std::vector<double> lines;
+    for (const auto& [axis, value] : window->chart().limitLines()) {
+      QCOMPARE(axis, window->chart().yAxis);
+      lines.push_back(value);
+    }
+    QCOMPARE(lines, (std::vector<double>{25.2, 25.5}));
+    QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside its limits")),
+             qPrintable(window->chart().rangeStatistics()));
+    // A file with a fault: named, and the limits before stay.
+    testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = hot\n");
+    find<QAction>(QStringLiteral("MenuFileLimits"))->trigger();
+    QCOMPARE(text(QStringLiteral("Text4")),
+             limits + QStringLiteral(": line 2: warning_high takes a number with a decimal point, not \"hot\"; no "
+                                     "limit of it is used"));
+    QCOMPARE(boxColour(31), style::kCriticalBox);
+  }
 
   void startsEmptyWithChannelFiveOn() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
