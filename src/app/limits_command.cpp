@@ -5,7 +5,7 @@
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
-#include "archive/archive_csv.h"
+#include "archive/archive_limits.h"
 #include "decoder/decoder_session.h"
 #include "decoder/log_folder.h"
 
@@ -93,10 +93,7 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
     }
     query.station = cl.station;
     try {
-      archive->queryTelemetry(query, [&](const ArchivedRecord& r) {
-        ++records;
-        watch.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise);
-      });
+      records = CheckArchiveLimits(*archive, *limits, query, watch, raise).records;
     } catch (const ArchiveError& error) {
       Say(err, error.what());
       failed = true;

@@ -429,6 +429,16 @@ void RunModel::beginLiveRun() {
   failedLogs_.clear();
   recordsAtLastBatch_ = 0;
   droppedAtLastBatch_ = 0;
+  // Judged by the limits loaded when the session began: limits loaded
+  // later judge the sessions after it, never rewrite what was judged.
+  liveWatch_.reset();
+  liveLimits_.reset();
+  liveAlarms_ = liveCriticalAlarms_ = 0;
+  lastLiveAlarm_.clear();
+  if (limits_) {
+    liveLimits_ = std::make_unique<Limits>(*limits_);
+    liveWatch_ = std::make_unique<AlarmWatch>(*liveLimits_);
+  }
   emit runStarted();
   emit liveRunBegan();
 }
@@ -482,6 +492,19 @@ void RunModel::applyLiveBatch() {
     // as long as it is kept at all.
     const auto madeRoom = static_cast<int>(std::min<std::uint64_t>(
         dropped - droppedAtLastBatch_, TelemetryStore::kCapacity));
+    // The new records judged by the limits, in their order: an alarm tells
+    // in the live indicator and holds nothing up.
+    if (liveWatch_) {
+      const int fresh = count - std::max(0, recordsAtLastBatch_ - madeRoom);
+      for (int n = std::max(1, count - fresh + 1); n <= count; ++n) {
+        const TelemetryRecord& r = session_.store().record(n);
+        liveWatch_->judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {}, [this](const Alarm& alarm) {
+          ++liveAlarms_;
+          if (alarm.level == LimitLevel::Critical) ++liveCriticalAlarms_;
+          lastLiveAlarm_ = QString::fromLocal8Bit(AlarmLine(alarm, decimalMark_).c_str());
+        });
+      }
+    }
     recordsAtLastBatch_ = count;
     droppedAtLastBatch_ = dropped;
     emit recordsGrew();

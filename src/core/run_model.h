@@ -163,6 +163,11 @@ class RunModel : public QObject {
   // while none are loaded.
   const Limits* limits() const { return limits_ ? &*limits_ : nullptr; }
   const QString& limitsFile() const { return limitsFile_; }
+  // The live session's alarms so far (its records judged as they come),
+  // how many of them critical, and the last as a line.
+  std::uint64_t liveAlarms() const { return liveAlarms_; }
+  std::uint64_t liveCriticalAlarms() const { return liveCriticalAlarms_; }
+  const QString& lastLiveAlarm() const { return lastLiveAlarm_; }
   // Reads a limits file: true when its limits are taken (limitsChanged);
   // else the status line names the fault and the limits before stay.
   bool loadLimitsFile(const std::string& path);
@@ -329,6 +334,10 @@ class RunModel : public QObject {
   OrbitState orbit_;
   std::optional<Limits> limits_;
   QString limitsFile_;
+  std::unique_ptr<Limits> liveLimits_;  // as they stood when the session began
+  std::unique_ptr<AlarmWatch> liveWatch_;
+  std::uint64_t liveAlarms_ = 0, liveCriticalAlarms_ = 0;
+  QString lastLiveAlarm_;
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export

@@ -124,6 +124,9 @@ class AlarmWatch {
   std::uint64_t raised() const { return raised_; }
   // Forgets the stretches (records judged next are not next to those before).
   void reset() { states_ = {}; }
+  // A value of the channel within its limits came (and was not judged one
+  // by one): its stretch is over.
+  void endStretch(ChannelIndex channel) { states_[static_cast<std::size_t>(channel)] = {}; }
 
  private:
   struct State {

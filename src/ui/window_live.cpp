@@ -132,9 +132,17 @@ void MainWindow::showLiveGlance() {
   if (const auto ms = model_->msSinceLastFrame())
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
   text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
+  // Alarms of the limits: counted, the last one in the tooltip.
+  const std::uint64_t alarms = model_->liveAlarms(), critical = model_->liveCriticalAlarms();
+  if (alarms > 0)
+    text += QStringLiteral(" \u00B7 \u26A0 %1 alarm%2%3")
+                .arg(alarms)
+                .arg(alarms == 1 ? "" : "s")
+                .arg(critical > 0 ? QStringLiteral(" (%1 critical)").arg(critical) : QString());
   liveIndicator_->setText(text);
   // Each SiDS server: what it took, what waits for it, what it refused.
   QString tip = model_->status();
+  if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_->lastLiveAlarm();
   if (const SidsForwarder* forwarder = model_->sidsForwarder())
     for (const SidsForwarder::ServerStatus& server : forwarder->servers())
       tip += QStringLiteral("\nSiDS %1: %2 sent, %3 waiting, %4 refused%5")
@@ -145,7 +153,7 @@ void MainWindow::showLiveGlance() {
                  .arg(server.lastError.isEmpty() ? QString() : QStringLiteral("; last: ") + server.lastError);
   liveIndicator_->setToolTip(tip);
   QPalette palette = liveIndicator_->palette();
-  palette.setColor(QPalette::WindowText, connected ? style::kLiveGood : style::kLiveWarning);
+  palette.setColor(QPalette::WindowText, connected && alarms == 0 ? style::kLiveGood : style::kLiveWarning);
   liveIndicator_->setPalette(palette);
   liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
   // Its room follows its text.

@@ -170,6 +170,27 @@ class LiveWindowTest : public QObject {
     QCOMPARE(window->session().store().record(1).values[channel::kUptime], 100);
   }
 
+  // An alarm of the limits shows in the live indicator as it happens, the
+  // last one in its tooltip; the records go on coming.
+  void alarmsShowInTheIndicator() {
+    const QString limits = dir->filePath(QStringLiteral("limits.ini"));
+    testing::WriteBytes(limits, "[uptime]\nwarning_high = 101\ncritical_high = 104\n");
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    auto* indicator = window->findChild<QLabel*>(QStringLiteral("LiveIndicator"));
+    connectWindow();
+    send(Telemetry(100, 3));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#3 / 3"));
+    QTRY_VERIFY2(indicator->text().endsWith(QStringLiteral(" \u00B7 \u26A0 1 alarm")), qPrintable(indicator->text()));
+    send(Telemetry(103, 3));
+    QTRY_COMPARE(text("Text2"), QStringLiteral("#6 / 6"));
+    QTRY_VERIFY2(indicator->text().endsWith(QStringLiteral(" \u00B7 \u26A0 2 alarms (1 critical)")),
+                 qPrintable(indicator->text()));
+    QVERIFY2(indicator->toolTip().endsWith(QStringLiteral("Last alarm: 2026-12-13 00:20:19.058 UTC;uptime;105.00;critical;"
+                                                          "critical_high 104.00;")),
+             qPrintable(indicator->text() + QStringLiteral(" // ") + indicator->toolTip()));
+    QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveWarning);
+  }
+
   void theOldestRecordsMakeRoomForTheNewest() {
     constexpr int kSent = TelemetryStore::kCapacity + 5;
     connectWindow();

@@ -1,0 +1,137 @@
+#include "archive/archive_limits.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "archive/archive_csv.h"
+
+namespace tirvane {
+namespace {
+
+class Checker {
+ public:
+  Checker(ArchiveReading& archive, const Limits& limits, AlarmWatch& watch, const AlarmWatch::AlarmSink& raise)
+      : archive_(archive), limits_(limits), watch_(watch), raise_(raise) {
+    for (ChannelIndex c = 0; c < kChannelCount; ++c)
+      if (!limits.ofChannel(c).empty()) channels_.push_back(c);
+  }
+
+  // The records from `fromMs` to `toMs` (both included), by the spans of
+  // level `level` and finer; below the finest, record by record.
+  void check(std::int64_t fromMs, std::int64_t toMs, int level) {
+    if (fromMs > toMs) return;
+    if (level < 0) {
+      read(fromMs, toMs);
+      return;
+    }
+    const std::int64_t width = kLevelWidthsMs[static_cast<std::size_t>(level)];
+    std::vector<ArchiveSpan> spans;
+    TelemetryQuery query;
+    query.fromMs = fromMs;
+    query.toMs = toMs;
+    query.channels = channels_;
+    archive_.queryLevels(width, query, [&](const ArchiveSpan& span) { spans.push_back(span); });
+    // Spans of the finest level next to each other that cross a limit are
+    // read in one query: where limits are often crossed, many small ones
+    // cost more than the records.
+    std::optional<std::pair<std::int64_t, std::int64_t>> toRead;
+    const auto below = [&](std::int64_t from, std::int64_t to) {
+      if (from > to) return;
+      if (level == 0) {
+        if (toRead && toRead->second + 1 == from) toRead->second = to;
+        else {
+          flush(toRead);
+          toRead = std::pair(from, to);
+        }
+        return;
+      }
+      check(from, to, level - 1);
+    };
+    std::int64_t cursor = fromMs;
+    for (const ArchiveSpan& span : spans) {
+      // Before the span: the part of one that began before the range, or none.
+      below(cursor, span.startMs - 1);
+      const std::int64_t end = span.startMs + width - 1;
+      if (end > toMs) {
+        below(span.startMs, toMs);  // runs past the range: its part in it
+        cursor = toMs + 1;
+        break;
+      }
+      if (clean(span)) {
+        flush(toRead);
+        pass(span);
+      } else {
+        below(span.startMs, end);
+      }
+      cursor = end + 1;
+    }
+    below(cursor, toMs);
+    flush(toRead);
+  }
+
+  ArchiveCheck result;
+
+ private:
+  // Every value of every limited channel within all its limits, in any mode.
+  bool clean(const ArchiveSpan& span) const {
+    for (const ChannelIndex c : channels_) {
+      const auto i = static_cast<std::size_t>(c);
+      if (std::isnan(span.min[i])) continue;  // no value: never an alarm
+      if (!limits_.withinAll(c, span.min[i], span.max[i])) return false;
+    }
+    return true;
+  }
+  // A clean span ends every stretch of a channel it holds values of (its
+  // first value is within the limits), and raises nothing.
+  void pass(const ArchiveSpan& span) {
+    for (const ChannelIndex c : channels_)
+      if (!std::isnan(span.min[static_cast<std::size_t>(c)])) watch_.endStretch(c);
+    result.records += span.records;
+  }
+  void flush(std::optional<std::pair<std::int64_t, std::int64_t>>& range) {
+    if (range) read(range->first, range->second);
+    range.reset();
+  }
+  void read(std::int64_t fromMs, std::int64_t toMs) {
+    TelemetryQuery query;
+    query.fromMs = fromMs;
+    query.toMs = toMs;
+    archive_.queryTelemetry(query, [&](const ArchivedRecord& r) {
+      ++result.records;
+      ++result.recordsRead;
+      watch_.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise_);
+    });
+  }
+
+  ArchiveReading& archive_;
+  const Limits& limits_;
+  AlarmWatch& watch_;
+  const AlarmWatch::AlarmSink& raise_;
+  std::vector<int> channels_;
+};
+
+}  // namespace
+
+ArchiveCheck CheckArchiveLimits(ArchiveReading& archive, const Limits& limits, const TelemetryQuery& query,
+                                AlarmWatch& watch, const AlarmWatch::AlarmSink& raise) {
+  Checker checker(archive, limits, watch, raise);
+  if (query.station) {
+    archive.queryTelemetry(query, [&](const ArchivedRecord& r) {
+      ++checker.result.records;
+      ++checker.result.recordsRead;
+      watch.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise);
+    });
+    return checker.result;
+  }
+  const auto times = archive.telemetryTimes();
+  if (!times) return {};
+  const std::int64_t from = std::max(query.fromMs.value_or(times->first), times->first);
+  const std::int64_t to = std::min(query.toMs.value_or(times->second), times->second);
+  checker.check(from, to, static_cast<int>(kLevelWidthsMs.size()) - 1);
+  return checker.result;
+}
+
+}  // namespace tirvane
