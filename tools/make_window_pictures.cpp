@@ -6,7 +6,8 @@
 // whole mission; with element sets, orbit.png: a pass of binary times
 // (computed values) before LOG's (logged ones), the logged minus computed
 // pointing charted, and passes.png, the Passes window, both as on the
-// morning of the sample log's day.
+// morning of the sample log's day; limits.png, the sample under limits it
+// crosses.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,32 @@ bool MissionPicture(const char* archive, const QString& out) {
   window.missionChart().waitForDrawing();
   QApplication::processEvents();
   return window.clientAreaImage().save(out, "PNG");
+}
+
+// limits.png: the sample with the team's limits of the battery and the IMU
+// crossed in the shade of the first pass, both charted, the record of the
+// lowest battery shown.
+bool LimitsPicture(const char* log, const QDir& out) {
+  const QString limits = out.filePath(QStringLiteral("limits-picture.ini"));
+  {
+    QFile file(limits);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("[Nice Batt Voltage]\nwarning_low = 7.95\ncritical_low = 7.85\nafter = 2\n\n"
+               "[IMU Temp]\nwarning_high = 20.3\ncritical_high = 25\n");
+  }
+  tirvane::MainWindow window('.');
+  window.resize(1366, 768 - 30 - 30);
+  window.show();
+  const bool loaded = window.model().loadLimitsFile(limits.toStdString());
+  QFile::remove(limits);
+  if (!loaded) return false;
+  window.openLocalFiles({log});
+  window.model().finishDecoding();
+  window.model().toggleChartedChannel(9);
+  window.showRecord(61);
+  QApplication::processEvents();
+  window.chart().replot();
+  return window.clientAreaImage().save(out.filePath(QStringLiteral("limits.png")), "PNG");
 }
 
 // 2014-11-17 07:00 UTC, the morning of the sample log's passes.
@@ -115,6 +142,7 @@ int main(int argc, char* argv[]) {
       Picture(argv[1], out.filePath(QStringLiteral("window.png")), {1366, 768 - 30 - 30}) &&
       Picture(argv[1], out.filePath(QStringLiteral("window-maximized.png")), {1920, 1080 - 30 - 30},
               {8, 10}) &&
+      LimitsPicture(argv[1], out) &&
       (argc < 4 || MissionPicture(argv[3], out.filePath(QStringLiteral("mission.png")))) &&
       (!elements || OrbitPictures(argv[1], elements, out));
   return ok ? 0 : 1;

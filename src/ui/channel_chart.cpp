@@ -169,7 +169,7 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
         const ChannelLimit* limit = limits->inForce(series.channel, i < modes_.size() ? modes_[i] : 0);
         if (limit && JudgeValue(*limit, series.values[i]).level != LimitLevel::InLimits) ++outside;
       }
-      line += QStringLiteral(", %1 outside its limits").arg(outside);
+      line += QStringLiteral(", %1 outside limits").arg(outside);
     }
     lines << line;
   }

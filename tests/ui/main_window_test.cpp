@@ -147,7 +147,7 @@ class MainWindowTest : public QObject {
       lines.push_back(value);
     }
     QCOMPARE(lines, (std::vector<double>{25.2, 25.5}));
-    QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside its limits")),
+    QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside limits")),
              qPrintable(window->chart().rangeStatistics()));
     // A file with a fault: named, and the limits before stay.
     testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = hot\n");
