@@ -65,6 +65,9 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent)
   passMark_->setPen(QPen(QColor(200, 120, 0), 1));
   passMark_->setBrush(QColor(255, 228, 170));
   passMark_->setVisible(false);
+  markAxis_ = axisRect()->addAxis(QCPAxis::atRight);
+  markAxis_->setVisible(false);
+  markAxis_->setRange(0, 1);
 }
 
 bool MissionChart::showMission() {
@@ -211,6 +214,7 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
   }
   showLegend(channels_.size() > 1);
   fitValueAxes();
+  drawLimitMarks();
   replot(QCustomPlot::rpQueuedReplot);
   // The read-out under a pointer that did not move tells the new drawing.
   refreshCursor();
@@ -307,6 +311,54 @@ void MissionChart::drawRecords(std::size_t, ChannelIndex channel, QCPAxis* axis,
   if (drawing_.records.size() * 4 < static_cast<std::size_t>(std::max(axisRect()->width(), 1)))
     line->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, 4));
   line->setName(ToQString(ChartChannelCaption(channel)));
+}
+
+void MissionChart::drawLimitMarks() {
+  marks_.clear();
+  const Limits* limits = model_.limits();
+  if (!limits) return;
+  if (showsBands()) {
+    for (const ArchiveSpan& span : drawing_.spans) {
+      LimitLevel level = LimitLevel::InLimits;
+      for (const ChannelIndex c : channels_) {
+        const auto i = static_cast<std::size_t>(c);
+        if (std::isnan(span.min[i])) continue;
+        for (const ChannelLimit* limit : limits->ofChannel(c))
+          level = std::max({level, JudgeValue(*limit, span.min[i]).level, JudgeValue(*limit, span.max[i]).level});
+      }
+      if (level != LimitLevel::InLimits) marks_.emplace_back(span.startMs + span.widthMs / 2, level);
+    }
+  } else {
+    for (const ArchivedRecord& r : drawing_.records) {
+      LimitLevel level = LimitLevel::InLimits;
+      for (const ChannelIndex c : channels_)
+        if (const ChannelLimit* limit = limits->inForce(c, r.values[channel::kMode]);
+            limit && !std::isnan(r.values[static_cast<std::size_t>(c)]))
+          level = std::max(level, JudgeValue(*limit, r.values[static_cast<std::size_t>(c)]).level);
+      if (level != LimitLevel::InLimits) marks_.emplace_back(r.timeMs, level);
+    }
+  }
+  // A strip of ticks along the top, a few pixels wide whatever the zoom,
+  // in the panel's colours of the levels.
+  for (const LimitLevel level : {LimitLevel::Warning, LimitLevel::Critical}) {
+    QVector<double> keys, values;
+    for (const auto& [ms, at] : marks_)
+      if (at == level) {
+        keys << Seconds(ms);
+        values << 0.03;
+      }
+    if (keys.isEmpty()) continue;
+    auto* ticks = new QCPBars(xAxis, markAxis_);
+    ticks->setWidthType(QCPBars::wtAbsolute);
+    ticks->setWidth(3);
+    ticks->setBaseValue(0.97);
+    const QColor colour = level == LimitLevel::Critical ? style::kCriticalFrame : style::kWarningFrame;
+    ticks->setPen(QPen(colour));
+    ticks->setBrush(colour);
+    ticks->setAntialiased(false);
+    ticks->setData(keys, values, true);
+    ticks->removeFromLegend();
+  }
 }
 
 void MissionChart::fitValueAxes() {

@@ -14,6 +14,7 @@
 #include "archive/archive.h"
 #include "core/mission_reader.h"
 #include "decoder/telemetry_store.h"
+#include "limits/limits.h"
 #include "ui/interactive_chart.h"
 
 namespace tirvane {
@@ -53,6 +54,11 @@ class MissionChart : public InteractiveChart {
   // records, each channel's minimum and maximum; or the record's time, the
   // stations that heard it and its values. Empty where nothing is drawn.
   QString cursorTextAt(double seconds) const;
+  // Where the drawing marks a limit crossed, along the plot's top: the
+  // spans whose least or greatest value of a charted channel crosses a
+  // limit of any mode (drawn from the levels, not the records), or the
+  // records outside the limits in force; their times (ms) and levels.
+  std::vector<std::pair<std::int64_t, LimitLevel>> limitMarks() const { return marks_; }
   // The record nearest a place on the chart within a few pixels, while
   // records are drawn; nullopt elsewhere.
   std::optional<std::int64_t> recordNear(const QPointF& position) const;
@@ -68,6 +74,7 @@ class MissionChart : public InteractiveChart {
   void drawBands(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
   void drawRecords(std::size_t n, ChannelIndex channel, QCPAxis* axis, const QColor& colour);
   void fitValueAxes();
+  void drawLimitMarks();
   void followRange(const QCPRange& range);
   std::optional<CursorPlace> cursorAt(const QPointF& pointer) const override;
   void showWhole() override { showWholeMission(); }
@@ -88,6 +95,8 @@ class MissionChart : public InteractiveChart {
   bool viewed_ = false;  // the mission was in view before
   QCPItemRect* passMark_;
   std::optional<std::pair<std::int64_t, std::int64_t>> marked_;
+  QCPAxis* markAxis_;  // hidden, 0 to 1: the marks' strip at the top
+  std::vector<std::pair<std::int64_t, LimitLevel>> marks_;
 };
 
 }  // namespace tirvane

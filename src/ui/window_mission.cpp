@@ -32,6 +32,9 @@ void MainWindow::buildMission() {
   connect(model_.get(), &RunModel::channelSelected, this, [this] {
     if (missionShown()) mission_->refresh();
   });
+  connect(model_.get(), &RunModel::limitsChanged, this, [this] {
+    if (missionShown()) mission_->refresh();
+  });
 }
 
 void MainWindow::setArchive(const std::string& path, const std::string& station) {

@@ -273,6 +273,7 @@ class MissionWindowTest : public QObject {
     QVERIFY(ImportLog(*OpenArchive(archive), nightLog, "DK0ABC").ok);
     showMission();
     MissionChart& chart = window->missionChart();
+    chart.replot();  // laid out for the drawing: pixels and times as the chart maps them
     const QCPRange whole = chart.xAxis->range();
     const double midnight = static_cast<double>(midnightMs) / 1000;
     const QString overMidnight = chart.cursorTextAt(midnight - 60);  // a span that ends on the next day
@@ -294,6 +295,7 @@ class MissionWindowTest : public QObject {
              qPrintable(QStringLiteral("%1..%2").arg(chart.xAxis->range().lower - from).arg(chart.xAxis->range().upper - to)));
     QTRY_VERIFY(!drawn.isEmpty());
     waitForDrawing();
+    chart.replot();
     // A second box down to minutes: the records themselves.
     const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
     const QCPRange pass = chart.xAxis->range();
@@ -309,6 +311,7 @@ class MissionWindowTest : public QObject {
     QCOMPARE(chart.xAxis->range(), whole);
     QVERIFY(!chart.canGoBack());
     waitForDrawing();
+    chart.replot();
     // The read-out under the pointer, then a wheel step with the pointer
     // still: it tells what is under it now.
     const QPoint still(static_cast<int>(chart.xAxis->coordToPixel(spike)), y);
@@ -320,6 +323,30 @@ class MissionWindowTest : public QObject {
     QVERIFY(chart.xAxis->range().size() < whole.size());
     waitForDrawing();
     QTRY_COMPARE(chart.cursorShownText(), chart.cursorTextAt(chart.xAxis->pixelToCoord(still.x())));
+  }
+
+  // Limits crossed a whole mission away are marked along the top, from the
+  // levels, and the records themselves once they are drawn.
+  void limitsCrossedAreMarkedAtEveryZoom() {
+    const QString limits = dir->path() + QStringLiteral("/limits.ini");
+    testing::WriteBytes(limits, "[heap free]\nwarning_high = 50000\ncritical_high = 59000\n");
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    showMission();
+    MissionChart& chart = window->missionChart();
+    QVERIFY(chart.showsBands());
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    const auto marks = chart.limitMarks();
+    QCOMPARE(marks.size(), 1u);
+    QCOMPARE(marks.front().second, LimitLevel::Critical);
+    QVERIFY(std::abs(marks.front().first - at) <= chart.drawing().spanWidthMs);
+    zoomTo(at - 60'000, at + 60'000);
+    QVERIFY(!chart.showsBands());
+    QCOMPARE(chart.limitMarks(), (std::vector<std::pair<std::int64_t, LimitLevel>>{{at, LimitLevel::Critical}}));
+    // Limits the mission keeps: no mark.
+    testing::WriteBytes(limits, "[heap free]\nwarning_high = 70000\n");
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    waitForDrawing();
+    QTRY_VERIFY(chart.limitMarks().empty());
   }
 
   void aClickOnARecordOpensItsPass() {
