@@ -19,6 +19,7 @@
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "app/limits_command.h"
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_import.h"
@@ -202,6 +203,12 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   query.station = cl.station;
   query.channels = cl.channels;
   if (cl.station && !StationIsKept(*archive, *cl.station, err)) return kExitFailure;
+  // With --limits each value's level in a column after it.
+  std::optional<Limits> limits;
+  if (!cl.limitsPath.empty()) {
+    limits = LoadLimits(cl, err);
+    if (!limits) return kExitFailure;
+  }
 
   // A file through the atomic writer: never half a file, never over the
   // archive.
@@ -210,10 +217,13 @@ int RunQuery(const CommandLine& cl, char decimalMark, std::ostream& out, std::os
   std::optional<AtomicFileWriter> file;
   if (!cl.outPath.empty()) file.emplace(cl.outPath, &inputs);
   try {
-    WriteArchiveCsv(*archive, query, decimalMark, [&](std::string_view piece) {
-      if (file) file->write(piece);
-      else out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
+    WriteArchiveCsv(
+        *archive, query, decimalMark,
+        [&](std::string_view piece) {
+          if (file) file->write(piece);
+          else out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        },
+        {}, limits ? &*limits : nullptr);
   } catch (const ArchiveError& error) {
     Say(err, error.what());
     return kExitFailure;

@@ -345,10 +345,10 @@ const Option kOptions[] = {
      "                   time;channel;value;level;limit;stations; exit status 0\n"
      "                   none, 4 warnings only, 5 a critical one\n",
      TakeNothing},
-    {"--limits", true, kNoCommand, With(Mode::CheckLimits, Mode::Live),
+    {"--limits", true, kNoCommand, With(Mode::CheckLimits, Mode::Live, Mode::Query),
      "  --limits FILE    the channels' limits (default: LIMITS= in conf.ini);\n"
      "                   with --live: an alarm a line on standard output as it\n"
-     "                   happens\n",
+     "                   happens; with --query: each value's level after it\n",
      [](Parsing& p, const std::string& v) {
        p.cl.limitsPath = v;
        return NeedsFileName("--limits", v);
@@ -572,7 +572,7 @@ std::string UsageText() {
       "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
       "       tirvane-decoder --archive-info [--archive PATH]\n"
       "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"
-      "                       [--archive PATH] [--out FILE]\n"
+      "                       [--archive PATH] [--out FILE] [--limits FILE]\n"
       "       tirvane-decoder --position TIME [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"

@@ -13,13 +13,15 @@ struct Cancelled {};
 }  // namespace
 
 ArchiveRangeExport::ArchiveRangeExport(std::string archivePath, std::string outPath, TelemetryQuery query,
-                                       char decimalMark, InputFiles inputs, QObject* parent)
+                                       char decimalMark, InputFiles inputs, std::optional<Limits> limits,
+                                       QObject* parent)
     : QObject(parent),
       archivePath_(std::move(archivePath)),
       outPath_(std::move(outPath)),
       query_(std::move(query)),
       decimalMark_(decimalMark),
-      inputs_(std::move(inputs)) {}
+      inputs_(std::move(inputs)),
+      limits_(std::move(limits)) {}
 
 ArchiveRangeExport::~ArchiveRangeExport() {
   cancel();
@@ -45,7 +47,9 @@ void ArchiveRangeExport::run() {
       const int percent = static_cast<int>(std::clamp<std::int64_t>((record.timeMs - from) * 100 / (to - from), 0, 100));
       if (percent != told) emit progress(told = percent);
     };
-    WriteArchiveCsv(*archive, query_, decimalMark_, [&](std::string_view piece) { writer.write(piece); }, each);
+    WriteArchiveCsv(
+        *archive, query_, decimalMark_, [&](std::string_view piece) { writer.write(piece); }, each,
+        limits_ ? &*limits_ : nullptr);
     if (cancelled_) throw Cancelled{};
     const WriteOutcome outcome = writer.commit();
     message = QFile::decodeName(outcome.message().c_str());

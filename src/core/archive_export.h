@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "archive/archive.h"
 #include "export/atomic_file.h"
+#include "limits/limits.h"
 
 namespace tirvane {
 
@@ -20,8 +22,9 @@ class ArchiveRangeExport : public QObject {
 
  public:
   // `inputs`: files the export must never replace (the archive among them).
+  // With `limits`, each value's level in a column after it.
   ArchiveRangeExport(std::string archivePath, std::string outPath, TelemetryQuery query, char decimalMark,
-                     InputFiles inputs, QObject* parent = nullptr);
+                     InputFiles inputs, std::optional<Limits> limits, QObject* parent = nullptr);
   ~ArchiveRangeExport() override;  // cancels, and waits for the thread
 
   void start();
@@ -40,6 +43,7 @@ class ArchiveRangeExport : public QObject {
   TelemetryQuery query_;
   char decimalMark_;
   InputFiles inputs_;
+  std::optional<Limits> limits_;
   std::atomic<bool> cancelled_{false};
   std::thread thread_;
 };

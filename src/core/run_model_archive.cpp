@@ -220,7 +220,9 @@ bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, 
   for (const ChannelIndex c : charted_.all()) query.channels.push_back(c);
   InputFiles inputs = inputFiles_;
   inputs.add(archivePath_);
-  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs), this);
+  // With limits loaded, each value's level beside it.
+  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs), limits_,
+                                        this);
   connect(rangeExport_, &ArchiveRangeExport::progress, this, &RunModel::archiveRangeProgress);
   connect(rangeExport_, &ArchiveRangeExport::finished, this, [this](const QString& message, bool written) {
     // Its thread ends as it tells: gone at the next turn of the loop.

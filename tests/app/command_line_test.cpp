@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--check-limits reads the logs or, without FILE, the archive: --archive, --station and --range go "
                   "with the archive"},
         UsageCase{"LimitsWithoutACommandThatJudges", {"--export", "csv", "--limits", "l.ini", "a.kss"},
-                  Mode::UsageError, "--limits goes with --live and --check-limits, not with --export"},
+                  Mode::UsageError, "--limits goes with --live, --query and --check-limits, not with --export"},
         UsageCase{"ChartRangeLeadingBlank",
                   {"--chart", "c.svg", "--range", " 2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
                   Mode::UsageError,

@@ -71,3 +71,11 @@ run(1 ${PROGRAM} --check-limits --limits ${WORK}/battery.ini --archive ${WORK}/a
 if(NOT err MATCHES "no station \"NOBODY\" in .*; it holds DK0ABC")
   message(FATAL_ERROR "unknown station:\n${err}")
 endif()
+
+# --query with --limits: each value's level in a column after it.
+run(0 ${PROGRAM} --query "Nice Batt Voltage" --limits ${WORK}/battery.ini --archive ${WORK}/archive.sqlite
+      --range "2014-11-17 10:30:49,2014-11-17 10:30:54")
+if(NOT out MATCHES "^time;stations;Nice Batt Voltage;Nice Batt Voltage level;\r?\n"
+   OR NOT out MATCHES "\n2014-11-17 10:30:53.916 UTC;DK0ABC;7.82;critical;\r?\n")
+  message(FATAL_ERROR "--query with levels:\n${out}${err}")
+endif()
