@@ -159,6 +159,8 @@ int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     out << outcome.sourcesCopied << " sources copied (" << outcome.receptions << " receptions), "
         << outcome.sourcesThere << " there already";
     if (outcome.elementSets) out << ", " << outcome.elementSets << " element sets new";
+    if (outcome.limitVersions)
+      out << ", " << outcome.limitVersions << (outcome.limitVersions == 1 ? " version" : " versions") << " of the limits new";
     if (!outcome.failures.empty()) out << ", " << outcome.failures.size() << " could not be copied";
     out << "\n";
     for (const std::string& failure : outcome.failures) Say(err, failure);

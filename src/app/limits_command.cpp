@@ -1,10 +1,13 @@
 #include "app/limits_command.h"
 
+#include <algorithm>
+
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "archive/archive_csv.h"
 #include "archive/archive_limits.h"
 #include "decoder/decoder_session.h"
 #include "decoder/log_folder.h"
@@ -29,12 +32,38 @@ class JudgingSink final : public FrameSink {
   const AlarmWatch::AlarmSink& raise_;
 };
 
-int StatusOf(const AlarmWatch& watch, bool failed) {
+int StatusOf(LimitLevel worst, bool failed) {
   // A critical alarm is certain whatever else could not be read; warnings
   // alone are not all there is to say where a part went unread.
-  if (watch.worst() == LimitLevel::Critical) return kExitCritical;
+  if (worst == LimitLevel::Critical) return kExitCritical;
   if (failed) return kExitFailure;
-  return watch.worst() == LimitLevel::Warning ? kExitWarnings : 0;
+  return worst == LimitLevel::Warning ? kExitWarnings : 0;
+}
+
+// The archive's records judged by the versions of the limits it keeps,
+// each record by the version loaded last before its time (a record before
+// the first version by none); the stretches start again with each version.
+std::uint64_t CheckByKeptVersions(Archive& archive, const std::vector<ArchivedLimits>& versions,
+                                  const TelemetryQuery& query, const AlarmWatch::AlarmSink& raise, LimitLevel& worst,
+                                  std::ostream& err) {
+  std::uint64_t records = 0;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    TelemetryQuery part = query;
+    part.fromMs = std::max(query.fromMs.value_or(versions[i].loadedMs), versions[i].loadedMs);
+    if (i + 1 < versions.size()) part.toMs = std::min(query.toMs.value_or(versions[i + 1].loadedMs - 1),
+                                                      versions[i + 1].loadedMs - 1);
+    if (part.toMs && *part.toMs < *part.fromMs) continue;
+    const LimitsRead read = ReadLimits(versions[i].text);
+    if (!read.limits) {
+      Say(err, "the limits kept in ", archive.path(), " as loaded at ", ArchiveTimeText(versions[i].loadedMs), ": ",
+          read.error, "; the records until the next version are not judged");
+      continue;
+    }
+    AlarmWatch watch(*read.limits);
+    records += CheckArchiveLimits(archive, *read.limits, part, watch, raise).records;
+    worst = std::max(worst, watch.worst());
+  }
+  return records;
 }
 
 }  // namespace
@@ -55,16 +84,23 @@ std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
 }
 
 int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
-  const std::optional<Limits> limits = LoadLimits(cl, err);
-  if (!limits) return kExitFailure;
-  AlarmWatch watch(*limits);
+  // Limits named (--limits, LIMITS=), or for the archive the versions it keeps.
+  const bool named = !cl.limitsPath.empty() || !ReadConfiguration().limitsPath.empty();
+  std::optional<Limits> limits;
+  if (named || !cl.files.empty()) {
+    limits = LoadLimits(cl, err);
+    if (!limits) return kExitFailure;
+  }
   std::uint64_t warnings = 0, criticals = 0, records = 0;
+  LimitLevel worst = LimitLevel::InLimits;
   const AlarmWatch::AlarmSink raise = [&](const Alarm& alarm) {
     ++(alarm.level == LimitLevel::Critical ? criticals : warnings);
+    worst = std::max(worst, alarm.level);
     out << AlarmLine(alarm, decimalMark) << '\n';
   };
   bool failed = false;
   if (!cl.files.empty()) {
+    AlarmWatch watch(*limits);
     // Each log on its own: a stretch does not run on from one log into the next.
     for (const std::string& path : cl.files) {
       DecoderSession session;
@@ -93,7 +129,18 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
     }
     query.station = cl.station;
     try {
-      records = CheckArchiveLimits(*archive, *limits, query, watch, raise).records;
+      if (limits) {
+        AlarmWatch watch(*limits);
+        records = CheckArchiveLimits(*archive, *limits, query, watch, raise).records;
+      } else {
+        const std::vector<ArchivedLimits> versions = archive->limitVersions();
+        if (versions.empty()) {
+          Say(err, "no limits: give --limits FILE, or LIMITS = FILE in ", ConfigurationFileName(),
+              ", or load them in the window (File > Limits...) to keep them in ", archive->path());
+          return kExitFailure;
+        }
+        records = CheckByKeptVersions(*archive, versions, query, raise, worst, err);
+      }
     } catch (const ArchiveError& error) {
       Say(err, error.what());
       failed = true;
@@ -103,7 +150,7 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
   Say(err, warnings + criticals, warnings + criticals == 1 ? " alarm" : " alarms", " (", criticals, " critical, ",
       warnings, warnings == 1 ? " warning" : " warnings", ") in ", records, records == 1 ? " record" : " records");
   if (!out) return kExitFailure;
-  return StatusOf(watch, failed);
+  return StatusOf(worst, failed);
 }
 
 }  // namespace tirvane

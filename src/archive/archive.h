@@ -129,6 +129,15 @@ struct ArchivedElementSet {
   bool operator==(const ArchivedElementSet&) const = default;
 };
 
+// A version of the channels' limits as a team loaded it: the limits file's
+// text and when it was loaded. The version loaded last before a record's
+// time is the one in force for it.
+struct ArchivedLimits {
+  std::int64_t loadedMs = 0;
+  std::string text;
+  bool operator==(const ArchivedLimits&) const = default;
+};
+
 // Keeping sources. A source is kept whole or not at all: SourceTransaction
 // (below) begins one and abandons it unless it is committed.
 class ArchiveWriting {
@@ -154,6 +163,9 @@ class ArchiveWriting {
   // Keeps element sets, each once (by its lines); gives how many were new.
   // Not while a source is being kept.
   virtual std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) = 0;
+  // Keeps versions of the limits, each once (by its time and text); gives
+  // how many were new. Not while a source is being kept.
+  virtual std::size_t keepLimits(const std::vector<ArchivedLimits>& versions) = 0;
 };
 
 // What the archive holds.
@@ -176,6 +188,8 @@ class ArchiveReading {
                            const std::function<void(const ArchiveSpan&)>& each) = 0;
   // Every element set kept, by satellite, then by epoch.
   virtual std::vector<ArchivedElementSet> elementSets() = 0;
+  // Every version of the limits kept, by the time it was loaded.
+  virtual std::vector<ArchivedLimits> limitVersions() = 0;
 };
 
 // Copying between archives: what a copy reads of its origin, and finds of

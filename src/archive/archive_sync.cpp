@@ -67,6 +67,7 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
     if (copied) copied(source.station + " " + source.name + ": " + CountsText(counts));
   }
   outcome.elementSets = to.keepElementSets(from.elementSets());
+  outcome.limitVersions = to.keepLimits(from.limitVersions());
   return outcome;
 }
 

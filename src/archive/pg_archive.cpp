@@ -49,7 +49,7 @@ namespace tirvane {
 namespace pg {
 namespace {
 
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 constexpr const char* kApplication = "tirvane-decoder";
 // The advisory lock under which a database is made an archive.
 constexpr std::int64_t kSchemaLock = 0x54495232;
@@ -94,6 +94,8 @@ CREATE INDEX receptions_by_frame ON frame_receptions(frame_id);
 CREATE TABLE element_sets(catalog_number integer NOT NULL, epoch_ms bigint NOT NULL, name text NOT NULL,
   line1 text NOT NULL, line2 text NOT NULL, UNIQUE(line1, line2));
 CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
+CREATE TABLE limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);
+CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);
 -- The list of stations with one more, sorted as the program sorts (bytes).
 CREATE FUNCTION tirvane_with_station(list text, name text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
   SELECT string_agg(n, ',' ORDER BY n COLLATE "C")
@@ -223,6 +225,10 @@ void PgArchive::upgrade(std::int64_t from) {
              "INSERT INTO frame_claims SELECT DISTINCT h, content_key FROM frames, " + ClaimedHours("time_ms") +
              " AS h WHERE time_ms IS NOT NULL;");
   }
+  // Version 7: the versions of the channels' limits a team loaded.
+  if (from <= 6)
+    db_.exec("CREATE TABLE limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);\n"
+             "CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);");
 }
 
 template <typename F>
@@ -368,6 +374,26 @@ std::vector<ArchivedElementSet> PgArchive::elementSets() {
     sets.push_back({static_cast<int>(r.integer(i, 0)), r.integer(i, 1), std::string(r.text(i, 2)),
                     std::string(r.text(i, 3)), std::string(r.text(i, 4))});
   return sets;
+}
+
+std::size_t PgArchive::keepLimits(const std::vector<ArchivedLimits>& versions) {
+  if (inSource_) throw ArchiveError(path() + ": limits are kept between sources");
+  return inTransaction([&] {
+    std::size_t added = 0;
+    for (const ArchivedLimits& version : versions)
+      added += db_.exec("INSERT INTO limit_versions(loaded_ms, text) SELECT $1::bigint, $2::text WHERE NOT EXISTS "
+                        "(SELECT 1 FROM limit_versions WHERE loaded_ms = $1::bigint AND text = $2::text)",
+                        {std::to_string(version.loadedMs), version.text})
+                     .affected();
+    return added;
+  });
+}
+
+std::vector<ArchivedLimits> PgArchive::limitVersions() {
+  std::vector<ArchivedLimits> versions;
+  const Result r = db_.exec("SELECT loaded_ms, text FROM limit_versions ORDER BY loaded_ms, ctid");
+  for (int i = 0; i < r.rows(); ++i) versions.push_back({r.integer(i, 0), std::string(r.text(i, 1))});
+  return versions;
 }
 
 std::vector<KeptSource> PgArchive::keptSources() {

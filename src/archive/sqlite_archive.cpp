@@ -54,7 +54,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -63,6 +63,12 @@ constexpr const char* kElementSets = R"sql(
 CREATE TABLE element_sets(catalog_number INTEGER NOT NULL, epoch_ms INTEGER NOT NULL, name TEXT NOT NULL,
   line1 TEXT NOT NULL, line2 TEXT NOT NULL, UNIQUE(line1, line2));
 CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
+)sql";
+
+// Version 7 keeps the versions of the channels' limits a team loaded.
+constexpr const char* kLimitVersions = R"sql(
+CREATE TABLE limit_versions(loaded_ms INTEGER NOT NULL, text TEXT NOT NULL);
+CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);
 )sql";
 
 // Version 4 copies between archives: each archive its identity, each
@@ -320,6 +326,7 @@ void SqliteArchive::open() {
         exec(kFrameKeys);
         if (now >= 1) keyEveryFrame();
       }
+      if (now <= 6) exec(kLimitVersions);
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -681,6 +688,36 @@ std::vector<ArchivedElementSet> SqliteArchive::elementSets() {
     sets.push_back({static_cast<int>(select.integer(0)), select.integer(1), select.text(2), select.text(3),
                     select.text(4)});
   return sets;
+}
+
+std::size_t SqliteArchive::keepLimits(const std::vector<ArchivedLimits>& versions) {
+  if (inSource_) throw ArchiveError(path_ + ": limits are kept between sources");
+  exec("BEGIN IMMEDIATE");
+  std::size_t added = 0;
+  try {
+    Statement insert(db_,
+                     "INSERT INTO limit_versions(loaded_ms, text) SELECT ?1, ?2 WHERE NOT EXISTS "
+                     "(SELECT 1 FROM limit_versions WHERE loaded_ms = ?1 AND text = ?2)",
+                     path_);
+    for (const ArchivedLimits& version : versions) {
+      insert.bind(1, version.loadedMs).bind(2, version.text);
+      insert.step();
+      added += static_cast<std::size_t>(sqlite3_changes(db_));
+      insert.reset();
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return added;
+}
+
+std::vector<ArchivedLimits> SqliteArchive::limitVersions() {
+  std::vector<ArchivedLimits> versions;
+  Statement select(db_, "SELECT loaded_ms, text FROM limit_versions ORDER BY loaded_ms, rowid", path_);
+  while (select.step()) versions.push_back({select.integer(0), select.text(1)});
+  return versions;
 }
 
 }  // namespace sqlite_store

@@ -221,6 +221,8 @@ class SqliteArchive final : public Archive {
                    const std::function<void(const ArchiveSpan&)>& each) override;
   std::size_t keepElementSets(const std::vector<ArchivedElementSet>& sets) override;
   std::vector<ArchivedElementSet> elementSets() override;
+  std::size_t keepLimits(const std::vector<ArchivedLimits>& versions) override;
+  std::vector<ArchivedLimits> limitVersions() override;
   const std::string& identity() override { return identity_; }
   std::vector<KeptSource> keptSources() override;
   void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) override;

@@ -86,6 +86,12 @@ void ArchiveWriter::keepElementSets(std::vector<ElementSet> sets) {
   push(std::move(job));
 }
 
+void ArchiveWriter::keepLimits(ArchivedLimits version) {
+  Job job{Job::Kind::Limits};
+  job.limits = std::move(version);
+  push(std::move(job));
+}
+
 void ArchiveWriter::frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,
                                const TelemetryRecord* record) {
   // A log's frames are placed by where they end in it; a live session's
@@ -226,6 +232,22 @@ void ArchiveWriter::run() {
           emit grew();
         }
         break;
+      case Job::Kind::Limits: {
+        if (!open()) {
+          emit limitsKept(Text(openError));
+          break;
+        }
+        std::string failed;
+        patientlyTry(
+            [&] {
+              // The same limits loaded again (at every start) are no new version.
+              const std::vector<ArchivedLimits> kept = archive->limitVersions();
+              if (kept.empty() || kept.back().text != job.limits.text) archive->keepLimits({job.limits});
+            },
+            failed);
+        emit limitsKept(Text(failed));
+        break;
+      }
       case Job::Kind::Elements: {
         if (!open()) {
           emit elementSetsKept(Text(openError));

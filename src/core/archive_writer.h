@@ -47,6 +47,8 @@ class ArchiveWriter : public QObject, private FrameSink {
   void endLive();
   FrameSink* sink() { return this; }
   void keepElementSets(std::vector<ElementSet> sets);
+  // Keeps a version of the limits, unless it is the one kept last.
+  void keepLimits(ArchivedLimits version);
 
   // Work handed over is not yet answered (as the window's thread sees it:
   // every answer before idle() has come).
@@ -66,6 +68,7 @@ class ArchiveWriter : public QObject, private FrameSink {
   // log has them).
   void liveKept(const QString& error, quint64 notKept);
   void elementSetsKept(const QString& error);
+  void limitsKept(const QString& error);
   // The archive took in new frames.
   void grew();
   // All that was handed over has been answered.
@@ -76,7 +79,7 @@ class ArchiveWriter : public QObject, private FrameSink {
 
  private:
   struct Job {
-    enum class Kind { BeginLog, Frame, EndLog, BeginLive, EndLive, Elements };
+    enum class Kind { BeginLog, Frame, EndLog, BeginLive, EndLive, Elements, Limits };
     explicit Job(Kind k) : kind(k) {}
     Kind kind;
     std::uint64_t log = 0;
@@ -84,6 +87,7 @@ class ArchiveWriter : public QObject, private FrameSink {
     bool whole = false;
     HeardFrame frame;
     std::vector<ElementSet> sets;
+    ArchivedLimits limits;
   };
 
   void frameHeard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t end,

@@ -539,6 +539,8 @@ bool RunModel::loadLimitsFile(const std::string& path) {
   }
   limits_ = std::move(read.limits);
   limitsFile_ = QFile::decodeName(path.c_str());
+  // Kept in the archive as a version of the team's limits, from now on.
+  if (ArchiveWriter* w = writer()) w->keepLimits({QDateTime::currentMSecsSinceEpoch(), read.text});
   const auto count = limits_->all().size();
   setStatus(QStringLiteral("%1 limit%2 from %3").arg(count).arg(count == 1 ? "" : "s").arg(limitsFile_));
   emit limitsChanged();

@@ -81,6 +81,7 @@ class Limits {
 struct LimitsRead {
   std::optional<Limits> limits;
   std::string error;
+  std::string text;  // of a file: as read
 };
 LimitsRead ReadLimits(std::string_view text);
 // The same of a file; its error names the file first ("limits.ini: line 7:

@@ -108,7 +108,7 @@ LimitsRead ReadLimits(std::string_view text) {
   std::vector<Section> sections;
   int lineNumber = 0;
   const auto fault = [&](const std::string& what) {
-    return LimitsRead{std::nullopt, "line " + std::to_string(lineNumber) + ": " + what};
+    return LimitsRead{std::nullopt, "line " + std::to_string(lineNumber) + ": " + what, {}};
   };
   const auto closeSection = [&]() -> std::string {
     if (sections.empty()) return {};
@@ -129,7 +129,7 @@ LimitsRead ReadLimits(std::string_view text) {
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']') return fault(Quoted(line) + " opens a section without closing it with ]");
-      if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why};
+      if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why, {}};
       const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
       const std::optional<ChannelIndex> channel = ChannelNamed(name);
       if (!channel)
@@ -171,25 +171,26 @@ LimitsRead ReadLimits(std::string_view text) {
                                        &s.limit.criticalHigh};
     *bounds[k] = *n;
   }
-  if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why};
+  if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why, {}};
   std::vector<ChannelLimit> limits;
   for (Section& s : sections) limits.push_back(s.limit);
-  return {Limits(std::move(limits)), {}};
+  return {Limits(std::move(limits)), {}, {}};
 }
 
 LimitsRead ReadLimitsFile(const std::string& path) {
   // A limits file is a few dozen lines; anything far larger is not one.
   constexpr std::size_t kMaxBytes = 1 << 20;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return {std::nullopt, path + " could not be read: " + std::strerror(errno)};
+  if (!file) return {std::nullopt, path + " could not be read: " + std::strerror(errno), {}};
   std::string text(kMaxBytes + 1, '\0');
   file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return {std::nullopt, path + " could not be read: " + std::strerror(errno)};
+  if (file.bad()) return {std::nullopt, path + " could not be read: " + std::strerror(errno), {}};
   text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > kMaxBytes) return {std::nullopt, path + ": no limits file (over a megabyte)"};
+  if (text.size() > kMaxBytes) return {std::nullopt, path + ": no limits file (over a megabyte)", {}};
   LimitsRead read = ReadLimits(text);
-  if (!read.limits) return {std::nullopt, path + ": " + read.error + "; no limit of it is used"};
-  if (read.limits->empty()) return {std::nullopt, path + ": sets no limit"};
+  if (!read.limits) return {std::nullopt, path + ": " + read.error + "; no limit of it is used", {}};
+  if (read.limits->empty()) return {std::nullopt, path + ": sets no limit", {}};
+  read.text = std::move(text);
   return read;
 }
 

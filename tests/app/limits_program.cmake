@@ -79,3 +79,25 @@ if(NOT out MATCHES "^time;stations;Nice Batt Voltage;Nice Batt Voltage level;\r?
    OR NOT out MATCHES "\n2014-11-17 10:30:53.916 UTC;DK0ABC;7.82;critical;\r?\n")
   message(FATAL_ERROR "--query with levels:\n${out}${err}")
 endif()
+
+# Without limits named, the versions the archive keeps (as the window keeps
+# them, put in here by sqlite3): each record by the version loaded last
+# before its time, none before the first.
+find_program(SQLITE3 sqlite3 REQUIRED)
+run(1 ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite)
+if(NOT err MATCHES "no limits: give --limits FILE, or LIMITS = FILE in conf.ini .*, or load them in the window \\(File > Limits...\\) to keep them in ")
+  message(FATAL_ERROR "no versions kept:\n${err}")
+endif()
+file(READ ${WORK}/battery.ini battery)
+file(READ ${WORK}/calm.ini calm)
+execute_process(COMMAND ${SQLITE3} ${WORK}/archive.sqlite
+  "INSERT INTO limit_versions VALUES(1416182400000, '${battery}'), (1416220200000, '${calm}')" RESULT_VARIABLE status)
+# The battery's limits in force until 10:30: the record of 10:30:53 is judged by the calm ones.
+run(0 ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite)
+execute_process(COMMAND ${SQLITE3} ${WORK}/archive.sqlite
+  "UPDATE limit_versions SET loaded_ms = 1416220260000 WHERE loaded_ms = 1416220200000" RESULT_VARIABLE status)
+# Until 10:31 now: the alarm.
+run(5 ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite)
+if(NOT out STREQUAL "2014-11-17 10:30:53.916 UTC;Nice Batt Voltage;7.82;critical;critical_low 7.85;DK0ABC\n")
+  message(FATAL_ERROR "kept versions:\n${out}${err}")
+endif()

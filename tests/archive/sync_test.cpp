@@ -71,12 +71,21 @@ TEST(Sync, BothWaysEachRunCopyingOnlyWhatIsNew) {
   ASSERT_TRUE(Import(*team, dir, Pass(kTodayMs, 0, 300, 0), "B").ok);
   ASSERT_TRUE(Import(*team, dir, Pass(kTodayMs + 5 * kHour, 5000, 100), "B").ok);
   ASSERT_TRUE(station->keepElementSets({{99002, 1000, "TIRVANE-2", "1 a", "2 a"}}) == 1);
+  // Two versions of the limits at the station, one at the team's: each
+  // once however often it is kept.
+  const ArchivedLimits older{1000, "[IMU Temp]\nwarning_high = 35\n"}, newer{5000, "[IMU Temp]\nwarning_high = 30\n"};
+  EXPECT_EQ(station->keepLimits({newer, older}), 2u);
+  EXPECT_EQ(station->keepLimits({older}), 0u);
+  EXPECT_EQ(station->limitVersions(), (std::vector<ArchivedLimits>{older, newer}));
+  EXPECT_EQ(team->keepLimits({{3000, "[heap free]\nwarning_low = 100\n"}}), 1u);
 
   SyncOutcome first = SyncArchives(*station, *team);
   EXPECT_EQ(first.sourcesCopied, 2u);
   EXPECT_EQ(first.receptions, 500u);
   EXPECT_EQ(first.elementSets, 1u);
+  EXPECT_EQ(first.limitVersions, 2u);
   SyncOutcome again = SyncArchives(*station, *team);
+  EXPECT_EQ(again.limitVersions, 0u);
   EXPECT_EQ(again.sourcesCopied, 0u);
   EXPECT_EQ(again.receptions, 0u);
   EXPECT_EQ(again.sourcesThere, 2u);
@@ -97,6 +106,8 @@ TEST(Sync, BothWaysEachRunCopyingOnlyWhatIsNew) {
   EXPECT_EQ(b.stations, a.stations);
   EXPECT_EQ(Records(*team), Records(*station));
   EXPECT_EQ(team->elementSets(), station->elementSets());
+  EXPECT_EQ(team->limitVersions().size(), 3u);
+  EXPECT_EQ(team->limitVersions(), station->limitVersions());
 
   // A live session that went on is copied from where the last copy ended.
   ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0, {}}));

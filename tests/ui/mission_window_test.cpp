@@ -347,6 +347,16 @@ class MissionWindowTest : public QObject {
     QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
     waitForDrawing();
     QTRY_VERIFY(chart.limitMarks().empty());
+    // Each version loaded is kept in the archive for the team, once: the
+    // same limits loaded again (at the next start) are no new version.
+    const auto versions = [&] { return OpenArchive(archive, ArchiveUse::Read)->limitVersions(); };
+    QTRY_COMPARE(versions().size(), 2u);
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    testing::WriteBytes(limits, "[heap free]\nwarning_high = 65000\n");
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    QTRY_COMPARE(versions().size(), 3u);
+    QCOMPARE(versions().back().text, std::string("[heap free]\nwarning_high = 65000\n"));
+    QCOMPARE(versions()[1].text, std::string("[heap free]\nwarning_high = 70000\n"));
   }
 
   void aClickOnARecordOpensItsPass() {
