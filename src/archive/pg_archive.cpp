@@ -227,8 +227,8 @@ void PgArchive::upgrade(std::int64_t from) {
   }
   // Version 7: the versions of the channels' limits a team loaded.
   if (from <= 6)
-    db_.exec("CREATE TABLE limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);\n"
-             "CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);");
+    db_.exec("CREATE TABLE IF NOT EXISTS limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);\n"
+             "CREATE INDEX IF NOT EXISTS limit_versions_by_time ON limit_versions(loaded_ms);");
 }
 
 template <typename F>

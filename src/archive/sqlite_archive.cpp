@@ -67,8 +67,8 @@ CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
 
 // Version 7 keeps the versions of the channels' limits a team loaded.
 constexpr const char* kLimitVersions = R"sql(
-CREATE TABLE limit_versions(loaded_ms INTEGER NOT NULL, text TEXT NOT NULL);
-CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);
+CREATE TABLE IF NOT EXISTS limit_versions(loaded_ms INTEGER NOT NULL, text TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS limit_versions_by_time ON limit_versions(loaded_ms);
 )sql";
 
 // Version 4 copies between archives: each archive its identity, each

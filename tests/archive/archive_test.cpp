@@ -603,7 +603,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 6u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 7u);
   // Both timed frames filed under their content, the beacon as telemetry's
   // neighbour.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frame_keys k JOIN frames f ON f.id = k.frame_id "
@@ -763,7 +763,7 @@ TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 6u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 7u);
   EXPECT_EQ(f.count("SELECT count(*) FROM about WHERE length(identity) = 32"), 1u);
   EXPECT_TRUE(f.archive->elementSets().empty());
   EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
@@ -798,7 +798,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 6)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 7)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
@@ -832,7 +832,7 @@ TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
   EXPECT_EQ(refused(other), other + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
   EXPECT_EQ(testing::RunSql(other, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
   EXPECT_EQ(refused(newer),
-            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 6)");
+            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 7)");
   const std::string withPassword = "postgresql://tirvane:secret@127.0.0.1:5432/mission";
   EXPECT_EQ(refused(withPassword), "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
   EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),
