@@ -34,6 +34,11 @@ RunModel::RunModel(char decimalMark, QObject* parent)
   liveBatchTimer_.setSingleShot(true);
   liveBatchTimer_.setInterval(kLiveBatchMs);
   connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
+  connect(this, &RunModel::fileDecoded, this, &RunModel::judgeRun);
+  connect(this, &RunModel::runStarted, this, [this] {
+    alarms_.clear();
+    emit alarmsChanged();
+  });
 }
 
 RunModel::~RunModel() {
@@ -434,6 +439,7 @@ void RunModel::beginLiveRun() {
   liveWatch_.reset();
   liveLimits_.reset();
   liveAlarms_ = liveCriticalAlarms_ = 0;
+  alarmsAtLastBatch_ = 0;
   lastLiveAlarm_.clear();
   if (limits_) {
     liveLimits_ = std::make_unique<Limits>(*limits_);
@@ -502,8 +508,13 @@ void RunModel::applyLiveBatch() {
           ++liveAlarms_;
           if (alarm.level == LimitLevel::Critical) ++liveCriticalAlarms_;
           lastLiveAlarm_ = QString::fromLocal8Bit(AlarmLine(alarm, decimalMark_).c_str());
+          alarms_.push_back({alarm, false});
         });
       }
+    }
+    if (liveWatch_ && alarms_.size() != alarmsAtLastBatch_) {
+      alarmsAtLastBatch_ = alarms_.size();
+      emit alarmsChanged();
     }
     recordsAtLastBatch_ = count;
     droppedAtLastBatch_ = dropped;
@@ -544,7 +555,33 @@ bool RunModel::loadLimitsFile(const std::string& path) {
   const auto count = limits_->all().size();
   setStatus(QStringLiteral("%1 limit%2 from %3").arg(count).arg(count == 1 ? "" : "s").arg(limitsFile_));
   emit limitsChanged();
+  judgeRun();
   return true;
+}
+
+// The run's records judged in their order; a live session's are judged as
+// they come, by the limits it began with.
+void RunModel::judgeRun() {
+  if (live_) return;
+  alarms_.clear();
+  if (limits_) {
+    AlarmWatch watch(*limits_);
+    const TelemetryStore& store = session_.store();
+    for (int n = 1; n <= store.recordCount(); ++n) {
+      const TelemetryRecord& r = store.record(n);
+      watch.judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {},
+                  [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
+    }
+  }
+  emit alarmsChanged();
+}
+
+void RunModel::acknowledgeAlarms(const std::vector<int>& rows) {
+  if (rows.empty())
+    for (RunAlarm& a : alarms_) a.acknowledged = true;
+  for (const int row : rows)
+    if (row >= 0 && static_cast<std::size_t>(row) < alarms_.size()) alarms_[static_cast<std::size_t>(row)].acknowledged = true;
+  emit alarmsChanged();
 }
 
 }  // namespace tirvane

@@ -163,6 +163,16 @@ class RunModel : public QObject {
   // while none are loaded.
   const Limits* limits() const { return limits_ ? &*limits_ : nullptr; }
   const QString& limitsFile() const { return limitsFile_; }
+  // The run's alarms: its records judged in order by the limits (a log's
+  // when it is opened or the limits change; a live session's as they come,
+  // by the limits loaded when it began), each until acknowledged.
+  struct RunAlarm {
+    Alarm alarm;
+    bool acknowledged = false;
+  };
+  const std::vector<RunAlarm>& alarms() const { return alarms_; }
+  // Acknowledges the alarms at these places of alarms() (all: none given).
+  void acknowledgeAlarms(const std::vector<int>& rows = {});
   // The live session's alarms so far (its records judged as they come),
   // how many of them critical, and the last as a line.
   std::uint64_t liveAlarms() const { return liveAlarms_; }
@@ -253,6 +263,7 @@ class RunModel : public QObject {
   // chart of the pointing error follow.
   void orbitChanged();
   void limitsChanged();
+  void alarmsChanged();
 
  private:
   void decodeSome();
@@ -337,6 +348,9 @@ class RunModel : public QObject {
   std::unique_ptr<Limits> liveLimits_;  // as they stood when the session began
   std::unique_ptr<AlarmWatch> liveWatch_;
   std::uint64_t liveAlarms_ = 0, liveCriticalAlarms_ = 0;
+  std::vector<RunAlarm> alarms_;
+  std::size_t alarmsAtLastBatch_ = 0;
+  void judgeRun();
   QString lastLiveAlarm_;
   bool pointingError_ = false;
   bool exportComputed_ = false;

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/alarms_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -173,8 +174,10 @@ void MainWindow::buildMenus() {
   });
   file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
-  file->addAction(QStringLiteral("Li&mits..."), this, &MainWindow::loadLimits)
+  file->addAction(QStringLiteral("Limi&ts..."), this, &MainWindow::loadLimits)
       ->setObjectName(QStringLiteral("MenuFileLimits"));
+  file->addAction(QStringLiteral("Alar&ms..."), this, &MainWindow::showAlarms)
+      ->setObjectName(QStringLiteral("MenuFileAlarms"));
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
@@ -337,6 +340,12 @@ void MainWindow::exportRange() {
   }
   rangeProgress_->reset();
   rangeProgress_->setValue(0);
+}
+
+void MainWindow::showAlarms() {
+  if (!alarmsWindow_) alarmsWindow_ = new AlarmsWindow(*model_, this);
+  alarmsWindow_->show();
+  alarmsWindow_->raise();
 }
 
 void MainWindow::loadLimits() {

@@ -108,6 +108,9 @@ class MainWindow : public QMainWindow {
   void exportRange();
   // File > Limits...: the channels' limits from a file, remembered.
   void loadLimits();
+  // File > Alarms...: the run's alarms, to acknowledge.
+  void showAlarms();
+  QDialog* alarmsWindow() const { return alarmsWindow_; }
   void setLimitsFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
     limitsFileChooser_ = std::move(chooser);
   }
@@ -256,7 +259,8 @@ class MainWindow : public QMainWindow {
   SidsController* sids_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
-  QDialog* reportWindow_ = nullptr;  // File > Decode Report..., made when first asked
+  QDialog* reportWindow_ = nullptr;
+  QDialog* alarmsWindow_ = nullptr;  // File > Alarms..., made when first asked  // File > Decode Report..., made when first asked
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTableWidget>
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
@@ -149,6 +150,25 @@ class MainWindowTest : public QObject {
     QCOMPARE(lines, (std::vector<double>{25.2, 25.5}));
     QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside limits")),
              qPrintable(window->chart().rangeStatistics()));
+    // File > Alarms...: the run's alarms, in the order they came, each
+    // until acknowledged; a double click shows its record.
+    find<QAction>(QStringLiteral("MenuFileAlarms"))->trigger();
+    auto* table = window->findChild<QTableWidget*>(QStringLiteral("AlarmsTable"));
+    QVERIFY(table && table->isVisible());
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("warning"));
+    QCOMPARE(table->item(0, 4)->text(), QStringLiteral("warning_high 25.20"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("25.56"));
+    QCOMPARE(table->item(1, 3)->text(), QStringLiteral("critical"));
+    table->selectRow(0);
+    window->findChild<QPushButton*>(QStringLiteral("AcknowledgeAlarms"))->click();
+    QCOMPARE(table->item(0, 6)->text(), QStringLiteral("yes"));
+    QVERIFY(window->model().alarms()[0].acknowledged && !window->model().alarms()[1].acknowledged);
+    window->findChild<QPushButton*>(QStringLiteral("AcknowledgeAllAlarms"))->click();
+    QCOMPARE(table->item(1, 6)->text(), QStringLiteral("yes"));
+    emit table->cellDoubleClicked(1, 0);
+    QCOMPARE(window->model().shownRecord(), 5);
+    window->showRecord(6);
     // A file with a fault: named, and the limits before stay.
     testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = hot\n");
     find<QAction>(QStringLiteral("MenuFileLimits"))->trigger();
