@@ -654,18 +654,17 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
   }
 }
 
-std::size_t SqliteArchive::keepElementSets(const std::vector<ArchivedElementSet>& sets) {
-  if (inSource_) throw ArchiveError(path_ + ": element sets are kept between sources");
+// Each item inserted by the statement, in a transaction of their own; how
+// many rows were new. Not while a source is being kept.
+template <typename Items, typename Bind>
+std::size_t SqliteArchive::insertEach(const char* what, const char* sql, const Items& items, Bind bind) {
+  if (inSource_) throw ArchiveError(path_ + ": " + what + " are kept between sources");
   exec("BEGIN IMMEDIATE");
   std::size_t added = 0;
   try {
-    Statement insert(db_,
-                     "INSERT OR IGNORE INTO element_sets(catalog_number, epoch_ms, name, line1, line2) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5)",
-                     path_);
-    for (const ArchivedElementSet& set : sets) {
-      insert.bind(1, std::int64_t{set.catalogNumber}).bind(2, set.epochMs);
-      insert.bind(3, set.name).bind(4, set.line1).bind(5, set.line2);
+    Statement insert(db_, sql, path_);
+    for (const auto& item : items) {
+      bind(insert, item);
       insert.step();
       added += static_cast<std::size_t>(sqlite3_changes(db_));
       insert.reset();
@@ -676,6 +675,16 @@ std::size_t SqliteArchive::keepElementSets(const std::vector<ArchivedElementSet>
     throw;
   }
   return added;
+}
+
+std::size_t SqliteArchive::keepElementSets(const std::vector<ArchivedElementSet>& sets) {
+  return insertEach("element sets",
+                    "INSERT OR IGNORE INTO element_sets(catalog_number, epoch_ms, name, line1, line2) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5)",
+                    sets, [](Statement& insert, const ArchivedElementSet& set) {
+                      insert.bind(1, std::int64_t{set.catalogNumber}).bind(2, set.epochMs);
+                      insert.bind(3, set.name).bind(4, set.line1).bind(5, set.line2);
+                    });
 }
 
 std::vector<ArchivedElementSet> SqliteArchive::elementSets() {
@@ -691,26 +700,12 @@ std::vector<ArchivedElementSet> SqliteArchive::elementSets() {
 }
 
 std::size_t SqliteArchive::keepLimits(const std::vector<ArchivedLimits>& versions) {
-  if (inSource_) throw ArchiveError(path_ + ": limits are kept between sources");
-  exec("BEGIN IMMEDIATE");
-  std::size_t added = 0;
-  try {
-    Statement insert(db_,
-                     "INSERT INTO limit_versions(loaded_ms, text) SELECT ?1, ?2 WHERE NOT EXISTS "
-                     "(SELECT 1 FROM limit_versions WHERE loaded_ms = ?1 AND text = ?2)",
-                     path_);
-    for (const ArchivedLimits& version : versions) {
-      insert.bind(1, version.loadedMs).bind(2, version.text);
-      insert.step();
-      added += static_cast<std::size_t>(sqlite3_changes(db_));
-      insert.reset();
-    }
-    exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
-  return added;
+  return insertEach("limits",
+                    "INSERT INTO limit_versions(loaded_ms, text) SELECT ?1, ?2 WHERE NOT EXISTS "
+                    "(SELECT 1 FROM limit_versions WHERE loaded_ms = ?1 AND text = ?2)",
+                    versions, [](Statement& insert, const ArchivedLimits& version) {
+                      insert.bind(1, version.loadedMs).bind(2, version.text);
+                    });
 }
 
 std::vector<ArchivedLimits> SqliteArchive::limitVersions() {

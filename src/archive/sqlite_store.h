@@ -295,6 +295,8 @@ class SqliteArchive final : public Archive {
   std::string stationName_;
   bool inSource_ = false;
   bool inTransaction_ = false;
+  template <typename Items, typename Bind>
+  std::size_t insertEach(const char* what, const char* sql, const Items& items, Bind bind);
   std::int64_t sourceId_ = 0;
   std::int64_t stationId_ = 0;
   ArchiveCounts counts_;

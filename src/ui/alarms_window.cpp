@@ -19,17 +19,10 @@ AlarmsWindow::AlarmsWindow(RunModel& model, QWidget* parent) : QDialog(parent), 
   heading_ = new QLabel(this);
   heading_->setWordWrap(true);
   layout->addWidget(heading_);
-  table_ = new QTableWidget(this);
-  table_->setObjectName(QStringLiteral("AlarmsTable"));
-  table_->setColumnCount(7);
-  table_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Channel"), QStringLiteral("Value"),
-                                     QStringLiteral("Level"), QStringLiteral("Limit"), QStringLiteral("Stations"),
-                                     QStringLiteral("Acknowledged")});
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_ = style::ListTable(this, QStringLiteral("AlarmsTable"),
+                            {QStringLiteral("Time"), QStringLiteral("Channel"), QStringLiteral("Value"),
+                             QStringLiteral("Level"), QStringLiteral("Limit"), QStringLiteral("Stations"),
+                             QStringLiteral("Acknowledged")});
   layout->addWidget(table_);
   auto* buttons = new QDialogButtonBox(this);
   acknowledge_ = buttons->addButton(QStringLiteral("&Acknowledge"), QDialogButtonBox::ActionRole);
@@ -57,7 +50,7 @@ AlarmsWindow::AlarmsWindow(RunModel& model, QWidget* parent) : QDialog(parent), 
   });
   connect(&model_, &RunModel::alarmsChanged, this, &AlarmsWindow::refresh);
   refresh();
-  resize(760, 420);
+  resize(840, 420);
 }
 
 void AlarmsWindow::refresh() {

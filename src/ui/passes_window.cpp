@@ -9,6 +9,7 @@
 #include "core/run_model.h"
 #include "decoder/value_text.h"
 #include "orbit/satellite.h"
+#include "ui/window_style.h"
 
 namespace tirvane {
 namespace {
@@ -33,17 +34,9 @@ PassesWindow::PassesWindow(const RunModel& model, QWidget* parent) : QDialog(par
   heading_ = new QLabel(this);
   heading_->setWordWrap(true);
   layout->addWidget(heading_);
-  table_ = new QTableWidget(this);
-  table_->setObjectName(QStringLiteral("PassesTable"));
-  table_->setColumnCount(6);
-  table_->setHorizontalHeaderLabels({QStringLiteral("AOS (UTC)"), QStringLiteral("LOS (UTC)"),
-                                     QStringLiteral("Highest (UTC)"), QStringLiteral("Elevation"),
-                                     QStringLiteral("Az AOS"), QStringLiteral("Az LOS")});
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table_ = style::ListTable(this, QStringLiteral("PassesTable"),
+                            {QStringLiteral("AOS (UTC)"), QStringLiteral("LOS (UTC)"), QStringLiteral("Highest (UTC)"),
+                             QStringLiteral("Elevation"), QStringLiteral("Az AOS"), QStringLiteral("Az LOS")});
   layout->addWidget(table_);
   resize(620, 420);
 }

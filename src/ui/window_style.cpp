@@ -1,6 +1,7 @@
 #include "ui/window_style.h"
 
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -74,6 +75,19 @@ QIcon NewsIcon() {
   painter.setBrush(kNews);
   painter.drawEllipse(QRectF(2, 2, 8, 8));
   return QIcon(dot);
+}
+
+QTableWidget* ListTable(QWidget* parent, const QString& objectName, const QStringList& columns) {
+  auto* table = new QTableWidget(parent);
+  table->setObjectName(objectName);
+  table->setColumnCount(static_cast<int>(columns.size()));
+  table->setHorizontalHeaderLabels(columns);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  return table;
 }
 
 }  // namespace tirvane::style

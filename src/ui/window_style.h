@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QStringList>
+#include <QTableWidget>
 #include <QStyle>
 
 namespace tirvane::style {
@@ -42,6 +44,10 @@ QFont BeaconFont();
 
 // A small dot in kNews, for a tab with news on it.
 QIcon NewsIcon();
+
+// A table that lists rows to read and select, not to edit: its columns
+// these, sized to their contents, rows as high as the font needs.
+QTableWidget* ListTable(QWidget* parent, const QString& objectName, const QStringList& columns);
 
 // The style for group boxes: their frame is a line around an interior of
 // the window's grey (the desktop style shades it a little darker, which the

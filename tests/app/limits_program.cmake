@@ -4,16 +4,9 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/config/tirvane-decoder)
 
-function(run expected_status)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${WORK}/config XDG_DATA_HOME=${WORK}/data
-                          LC_ALL=C ${ARGN}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "${ARGN}: exit status ${status}, not ${expected_status}: ${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+# Numbers with a decimal point, whatever the machine's locale.
+set(ENV{LC_ALL} C)
+include(${CMAKE_CURRENT_LIST_DIR}/program_run.cmake)
 
 # The sample's battery sinks to 7.82 V in the shade of the first pass.
 file(WRITE ${WORK}/battery.ini "# the battery\n[Nice Batt Voltage]\nwarning_low = 7.95\ncritical_low = 7.85\nafter = 2\n")

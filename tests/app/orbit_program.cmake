@@ -15,16 +15,7 @@ string(REPLACE "12340\n" "12341\n" other "${other}")
 file(WRITE ${WORK}/two.tle "${text}ANOTHER SAT\n")
 file(WRITE ${WORK}/both.tle "${text}${other}")
 
-function(run expected_status)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${WORK}/config XDG_DATA_HOME=${WORK}/data
-                          ${ARGN}
-                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "${ARGN}: exit status ${status}, not ${expected_status}: ${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/program_run.cmake)
 
 # The passes of the sample log's day over Berlin, above 10 degrees.
 run(0 env LC_ALL=C ${PROGRAM} --passes --from "2014-11-17 00:00:00" --days 1 --min-elevation 10
