@@ -5,7 +5,8 @@
 // archive, mission.png: the window on the laptop charting it over the
 // whole mission; with element sets, orbit.png: a pass of binary times
 // (computed values) before LOG's (logged ones), the logged minus computed
-// pointing charted, and passes.png, the Passes window, both as on the
+// pointing charted, sky.png, LOG's passes on the sky, and passes.png, the
+// Passes window, both as on the
 // morning of the sample log's day; limits.png, the sample under limits it
 // crosses.
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include "logkit/sample_log.h"
 #include "ui/main_window.h"
 #include "ui/passes_window.h"
+#include "ui/sky_plot.h"
 #include "ui/settings_dialogs.h"
 
 namespace {
@@ -104,6 +106,13 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
   QApplication::processEvents();
   window.chart().replot();
   if (!window.clientAreaImage().save(out.filePath(QStringLiteral("orbit.png")), "PNG")) return false;
+  // The sample's passes on the sky.
+  window.openLocalFiles({log});
+  window.model().finishDecoding();
+  window.orbit().showSkyOfRun();
+  QApplication::processEvents();
+  if (!window.orbit().skyWindow()->grab().save(out.filePath(QStringLiteral("sky.png")), "PNG")) return false;
+  window.orbit().skyWindow()->hide();
   window.orbit().showPasses();
   window.orbit().passesWindow()->resize(640, 380);
   QApplication::processEvents();

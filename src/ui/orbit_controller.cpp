@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/text_codec.h"
 #include "ui/passes_window.h"
+#include "ui/sky_plot.h"
 #include "ui/settings_dialogs.h"
 
 namespace tirvane {
@@ -60,6 +61,8 @@ void OrbitController::addExportItem(QMenu* exports) {
 }
 
 void OrbitController::addChartItem(QMenu* chart) {
+  chart->addAction(QStringLiteral("S&ky Plot..."), this, &OrbitController::showSkyOfRun)
+      ->setObjectName(QStringLiteral("MenuChartSkyPlot"));
   pointingErrorAction_ = chart->addAction(QStringLiteral("&Logged minus Computed"));
   pointingErrorAction_->setObjectName(QStringLiteral("MenuChartLoggedMinusComputed"));
   pointingErrorAction_->setCheckable(true);
@@ -116,11 +119,86 @@ void OrbitController::askStationLocation() {
 }
 
 void OrbitController::showPasses() {
-  if (!passesWindow_) passesWindow_ = new PassesWindow(model_, window_);
+  if (!passesWindow_) {
+    passesWindow_ = new PassesWindow(model_, window_);
+    connect(passesWindow_, &PassesWindow::passChosen, this, &OrbitController::showSkyOfPass);
+  }
   passesWindow_->refresh(clock_());
   passesWindow_->show();
   passesWindow_->raise();
   passesWindow_->activateWindow();
+}
+
+SkyWindow& OrbitController::sky() {
+  if (!skyWindow_) skyWindow_ = new SkyWindow(window_);
+  skyWindow_->show();
+  skyWindow_->raise();
+  return *skyWindow_;
+}
+
+namespace {
+
+QString SkyTime(double ms) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+void OrbitController::showSkyOfRun() {
+  const Track* track = model_.orbit().track();
+  const TelemetryStore& store = model_.session().store();
+  std::vector<SkyPoint> computed, logged;
+  std::optional<SkyPoint> marked;
+  QString why;
+  for (const int n : model_.recordsInView()) {
+    const TelemetryRecord& r = store.record(n);
+    if (!r.timeMs) continue;
+    const auto t = static_cast<double>(*r.timeMs);
+    // Computed where the elements are young enough to say where it was.
+    Sighting seen;
+    const QString old = track ? model_.orbit().tooOldAt(t) : QString();
+    if (!old.isEmpty()) why = old;
+    const bool known = track && old.isEmpty() && track->at(t, seen) == Sgp4Fault::None;
+    if (known) computed.push_back({t, seen.look.azimuthDeg, seen.look.elevationDeg});
+    const bool wasLogged = HasValue(r, channel::kAzimuth) && HasValue(r, channel::kElevation);
+    if (wasLogged) logged.push_back({t, r.values[channel::kAzimuth], r.values[channel::kElevation]});
+    if (n == model_.shownRecord()) {
+      if (wasLogged) marked = logged.back();
+      else if (known) marked = computed.back();
+    }
+  }
+  SkyWindow& window = sky();
+  window.plot().show(computed, logged, marked);
+  QString heading;
+  if (!computed.empty() || !logged.empty()) {
+    const double from = !computed.empty() ? computed.front().timeMs : logged.front().timeMs;
+    const double to = !computed.empty() ? computed.back().timeMs : logged.back().timeMs;
+    heading = QStringLiteral("The records in view, %1 to %2 UTC, seen from %3: the line computed, the dots logged")
+                  .arg(SkyTime(from), SkyTime(to), model_.orbit().locationText());
+  }
+  if (!track) heading += QStringLiteral("\nNothing computed: the station's place and element sets are needed.");
+  else if (!why.isEmpty()) heading += QStringLiteral("\nNothing computed where: ") + why;
+  if (computed.empty() && logged.empty()) heading = QStringLiteral("No record in view has a time to place it on the sky.") + heading;
+  window.setHeading(heading.trimmed());
+}
+
+void OrbitController::showSkyOfPass(const Pass& pass) {
+  const Track* track = model_.orbit().track();
+  if (!track) return;
+  std::vector<SkyPoint> computed;
+  // Every ten seconds from its rise, and at its set.
+  std::vector<double> times;
+  for (double t = pass.aosMs; t < pass.losMs; t += 10'000) times.push_back(t);
+  times.push_back(pass.losMs);
+  for (const double t : times) {
+    Sighting seen;
+    if (track->at(t, seen) == Sgp4Fault::None) computed.push_back({t, seen.look.azimuthDeg, seen.look.elevationDeg});
+  }
+  SkyWindow& window = sky();
+  window.plot().show(std::move(computed), {}, std::nullopt);
+  window.setHeading(QStringLiteral("The pass of %1 to %2 UTC over %3, up to %4\u00B0")
+                        .arg(SkyTime(pass.aosMs), SkyTime(pass.losMs), model_.orbit().locationText())
+                        .arg(pass.maxElevationDeg, 0, 'f', 1));
 }
 
 void OrbitController::orbitChanged() {

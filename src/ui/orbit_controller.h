@@ -18,6 +18,8 @@ class QWidget;
 namespace tirvane {
 
 class PassesWindow;
+class SkyWindow;
+struct Pass;
 class RunModel;
 
 class OrbitController : public QObject {
@@ -51,6 +53,12 @@ class OrbitController : public QObject {
   // The Passes window (made when first asked).
   void showPasses();
   PassesWindow* passesWindow() const { return passesWindow_; }
+  // Chart > Sky Plot...: the records in view on the sky, their computed
+  // track and the pointing the station logged, the shown record ringed.
+  void showSkyOfRun();
+  // A pass of the Passes window on the sky, before it comes.
+  void showSkyOfPass(const Pass& pass);
+  SkyWindow* skyWindow() const { return skyWindow_; }
   // The next pass as told; the label shows what fits of it.
   const QString& nextPassText() const { return nextPassFull_; }
 
@@ -70,6 +78,8 @@ class OrbitController : public QObject {
   QTimer* nextPassTicker_;
   QAction* pointingErrorAction_ = nullptr;
   PassesWindow* passesWindow_ = nullptr;
+  SkyWindow* skyWindow_ = nullptr;
+  SkyWindow& sky();
   std::function<double()> clock_;
   std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;

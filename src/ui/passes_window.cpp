@@ -38,11 +38,16 @@ PassesWindow::PassesWindow(const RunModel& model, QWidget* parent) : QDialog(par
                             {QStringLiteral("AOS (UTC)"), QStringLiteral("LOS (UTC)"), QStringLiteral("Highest (UTC)"),
                              QStringLiteral("Elevation"), QStringLiteral("Az AOS"), QStringLiteral("Az LOS")});
   layout->addWidget(table_);
+  connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    if (row >= 0 && static_cast<std::size_t>(row) < passes_.size()) emit passChosen(passes_[static_cast<std::size_t>(row)]);
+  });
+  table_->setToolTip(QStringLiteral("A double click shows the pass on the sky"));
   resize(620, 420);
 }
 
 void PassesWindow::refresh(double nowMs) {
   table_->setRowCount(0);
+  passes_.clear();
   const Track* track = model_.orbit().track();
   if (!track) {
     heading_->setText(model_.orbit().location() ? QStringLiteral("No element sets: File > Load Elements... loads them.")
@@ -70,6 +75,7 @@ void PassesWindow::refresh(double nowMs) {
                    .arg(UtcText(search.faultMs), QString::fromStdString(Sgp4FaultText(search.fault)));
   heading_->setText(heading);
   const char mark = model_.decimalMark();
+  passes_ = search.passes;
   for (const Pass& p : search.passes) {
     const int row = table_->rowCount();
     table_->insertRow(row);

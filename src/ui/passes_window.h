@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTableWidget>
+#include <vector>
+
+#include "orbit/track.h"
 
 namespace tirvane {
 
@@ -19,11 +22,17 @@ class PassesWindow : public QDialog {
   // Lists the passes from `nowMs` on.
   void refresh(double nowMs);
   QTableWidget* table() const { return table_; }
+  const std::vector<Pass>& passes() const { return passes_; }
+
+ signals:
+  // A double click on a pass's row: its track on the sky is wanted.
+  void passChosen(const Pass& pass);
 
  private:
   const RunModel& model_;
   QLabel* heading_ = nullptr;
   QTableWidget* table_ = nullptr;
+  std::vector<Pass> passes_;  // as listed
 };
 
 }  // namespace tirvane

@@ -22,6 +22,7 @@
 #include "decode_helpers.h"
 #include "qt_files.h"
 #include "ui/main_window.h"
+#include "ui/sky_plot.h"
 #include "ui/passes_window.h"
 #include "ui/settings_dialogs.h"
 
@@ -104,6 +105,57 @@ class OrbitWindowTest : public QObject {
     window->showRecord(1);
     QCOMPARE(box(34)->text(), QString());
     QVERIFY(!box(34)->property("computed").toBool());
+  }
+
+  // Chart > Sky Plot...: the records in view on the sky, the computed
+  // track as --position gives it at each record's time, the logged
+  // pointing beside it, the shown record ringed; a pass of the Passes
+  // window from its rise to its set.
+  void aPassOnTheSky() {
+    // North up, east right, the zenith in the middle.
+    const QRectF square(0, 0, 200, 200);
+    QCOMPARE(SkyPlot::place(square, 0, 0), QPointF(100, 0));
+    QCOMPARE(SkyPlot::place(square, 90, 0), QPointF(200, 100));
+    QCOMPARE(SkyPlot::place(square, 123, 90), QPointF(100, 100));
+    QVERIFY(std::abs(SkyPlot::place(square, 180, 30).y() - (100 + 100 * 2.0 / 3)) < 1e-9);
+
+    window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());
+    open(TwoRecords());
+    window->showRecord(2);
+    window->findChild<QAction*>(QStringLiteral("MenuChartSkyPlot"))->trigger();
+    SkyWindow* sky = window->orbit().skyWindow();
+    QVERIFY(sky && sky->isVisible());
+    const SkyPlot& plot = sky->plot();
+    const Track& track = *window->model().orbit().track();
+    QCOMPARE(plot.computed().size(), 2u);
+    for (const SkyPoint& p : plot.computed()) {
+      Sighting seen;
+      QCOMPARE(track.at(p.timeMs, seen), Sgp4Fault::None);
+      QCOMPARE(p.azimuthDeg, seen.look.azimuthDeg);
+      QCOMPARE(p.elevationDeg, seen.look.elevationDeg);
+    }
+    // As --position tells it for Berlin at the first record's time: 258.77, 60.00.
+    QVERIFY(std::abs(plot.computed()[0].azimuthDeg - 258.77) < 0.01 && std::abs(plot.computed()[0].elevationDeg - 60.00) < 0.01);
+    QCOMPARE(plot.logged().size(), 1u);
+    QCOMPARE(plot.logged()[0].azimuthDeg, 250.0);
+    QCOMPARE(plot.logged()[0].elevationDeg, 58.0);
+    QVERIFY(plot.marked() && plot.marked()->azimuthDeg == 250.0);
+    QVERIFY2(sky->heading().startsWith(QStringLiteral("The records in view, 2014-11-17 10:28:45 to 2014-11-17 10:28:46 UTC")),
+             qPrintable(sky->heading()));
+    QVERIFY(!sky->plot().grab().isNull());
+
+    window->orbit().setClock([] { return 1'416'207'600'000.0; });  // the morning of that day
+    window->orbit().showPasses();
+    PassesWindow* passes = window->orbit().passesWindow();
+    QVERIFY(!passes->passes().empty());
+    const Pass pass = passes->passes().front();
+    emit passes->table()->cellDoubleClicked(0, 0);
+    QVERIFY(plot.logged().empty() && !plot.marked());
+    QVERIFY(plot.computed().size() > 10);
+    QCOMPARE(plot.computed().front().timeMs, pass.aosMs);
+    QCOMPARE(plot.computed().back().timeMs, pass.losMs);
+    QVERIFY(std::abs(plot.computed().front().azimuthDeg - pass.aosAzimuthDeg) < 0.01);
+    QVERIFY(std::abs(plot.computed().front().elevationDeg) < 0.05);
   }
 
   void theChartShowsLoggedMinusComputed() {
