@@ -8,7 +8,7 @@
 // pointing charted, sky.png, LOG's passes on the sky, and passes.png, the
 // Passes window, both as on the
 // morning of the sample log's day; limits.png, the sample under limits it
-// crosses.
+// crosses; xy.png, its magnetometer X against Y.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +22,7 @@
 #include "ui/passes_window.h"
 #include "ui/sky_plot.h"
 #include "ui/settings_dialogs.h"
+#include "ui/xy_plot.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ bool LimitsPicture(const char* log, const QDir& out) {
   QApplication::processEvents();
   window.chart().replot();
   return window.clientAreaImage().save(out.filePath(QStringLiteral("limits.png")), "PNG");
+}
+
+// xy.png: the sample's magnetometer X against Y, the field's circle as the
+// satellite turns.
+bool XyPicture(const char* log, const QDir& out) {
+  tirvane::MainWindow window('.');
+  window.resize(1366, 768 - 30 - 30);
+  window.show();
+  window.openLocalFiles({log});
+  window.model().finishDecoding();
+  window.showRecord(3);
+  window.showXy();
+  window.xyWindow()->setChannels(25, 26);
+  QApplication::processEvents();
+  return window.xyWindow()->grab().save(out.filePath(QStringLiteral("xy.png")), "PNG");
 }
 
 // 2014-11-17 07:00 UTC, the morning of the sample log's passes.
@@ -151,7 +167,7 @@ int main(int argc, char* argv[]) {
       Picture(argv[1], out.filePath(QStringLiteral("window.png")), {1366, 768 - 30 - 30}) &&
       Picture(argv[1], out.filePath(QStringLiteral("window-maximized.png")), {1920, 1080 - 30 - 30},
               {8, 10}) &&
-      LimitsPicture(argv[1], out) &&
+      LimitsPicture(argv[1], out) && XyPicture(argv[1], out) &&
       (argc < 4 || MissionPicture(argv[3], out.filePath(QStringLiteral("mission.png")))) &&
       (!elements || OrbitPictures(argv[1], elements, out));
   return ok ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 #include "ui/alarms_window.h"
+#include "ui/xy_plot.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -215,6 +216,8 @@ void MainWindow::buildMenus() {
   QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
   saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  chart->addAction(QStringLiteral("&One Channel Against Another..."), this, &MainWindow::showXy)
+      ->setObjectName(QStringLiteral("MenuChartXy"));
   QAction* back = chart->addAction(QStringLiteral("&Back"), this, &MainWindow::goBack);
   back->setObjectName(QStringLiteral("MenuChartBack"));
   back->setShortcut(QKeySequence::Back);
@@ -340,6 +343,23 @@ void MainWindow::exportRange() {
   }
   rangeProgress_->reset();
   rangeProgress_->setValue(0);
+}
+
+// The selected channel up, against the first charted beside it (else the
+// one after it) across.
+void MainWindow::showXy() {
+  if (!xyWindow_) {
+    xyWindow_ = new XyWindow(*model_, this);
+    connect(chart_, &ChannelChart::rangeInViewChanged, xyWindow_, [this] {
+      if (xyWindow_->isVisible()) xyWindow_->refresh();
+    });
+  }
+  const ChannelIndex y = model_->charted().selected();
+  const auto& extras = model_->charted().extras();
+  const ChannelIndex x = !extras.empty() ? extras.front() : (y + 1) % kChannelCount;
+  xyWindow_->show();
+  xyWindow_->setChannels(x, y);
+  xyWindow_->raise();
 }
 
 void MainWindow::showAlarms() {

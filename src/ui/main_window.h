@@ -36,6 +36,7 @@
 namespace tirvane {
 
 class PassesWindow;
+class XyWindow;
 
 // Asks for the server and the folder of a live session; nullopt when the
 // user cancels. Replaceable, so tests need no dialog.
@@ -108,6 +109,9 @@ class MainWindow : public QMainWindow {
   void exportRange();
   // File > Limits...: the channels' limits from a file, remembered.
   void loadLimits();
+  // Chart > One Channel Against Another...
+  void showXy();
+  XyWindow* xyWindow() const { return xyWindow_; }
   // File > Alarms...: the run's alarms, to acknowledge.
   void showAlarms();
   QDialog* alarmsWindow() const { return alarmsWindow_; }
@@ -260,7 +264,8 @@ class MainWindow : public QMainWindow {
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   QDialog* reportWindow_ = nullptr;
-  QDialog* alarmsWindow_ = nullptr;  // File > Alarms..., made when first asked  // File > Decode Report..., made when first asked
+  QDialog* alarmsWindow_ = nullptr;
+  XyWindow* xyWindow_ = nullptr;  // Chart > One Channel Against Another..., made when first asked  // File > Alarms..., made when first asked  // File > Decode Report..., made when first asked
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
 };

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QtTest>
 #include <cmath>
+#include <numeric>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,7 @@
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
 #include "ui/main_window.h"
+#include "ui/xy_plot.h"
 #include "ui/window_style.h"
 
 using namespace tirvane;
@@ -176,6 +178,38 @@ class MainWindowTest : public QObject {
              limits + QStringLiteral(": line 2: warning_high takes a number with a decimal point, not \"hot\"; no "
                                      "limit of it is used"));
     QCOMPARE(boxColour(31), style::kCriticalBox);
+  }
+
+  // Chart > One Channel Against Another...: a point a record in view, at
+  // the records' own values; a zoom narrows them; a click shows a record.
+  void oneChannelAgainstAnother() {
+    choose(QStringList{write("xy.kss", TelemetryLog(20))});
+    find<QAction>(QStringLiteral("MenuChartXy"))->trigger();
+    XyWindow* xy = window->xyWindow();
+    QVERIFY(xy && xy->isVisible());
+    xy->setChannels(channel::kUptime, channel::kImuTemperature);
+    const TelemetryStore& store = window->session().store();
+    const auto same = [&](const std::vector<int>& records) {
+      std::vector<int> shown;
+      for (const XyWindow::Point& p : xy->points()) {
+        const TelemetryRecord& r = store.record(p.record);
+        if (p.x != r.values[channel::kUptime] || p.y != r.values[channel::kImuTemperature]) return false;
+        shown.push_back(p.record);
+      }
+      return shown == records;
+    };
+    std::vector<int> all(20);
+    std::iota(all.begin(), all.end(), 1);
+    QVERIFY(same(all));
+    window->chart().xAxis->setRange(1.5, 8.5);  // records 2 to 8 in view
+    QVERIFY(same({2, 3, 4, 5, 6, 7, 8}));
+    xy->plot().replot();
+    const XyWindow::Point& third = xy->points()[1];
+    const QPointF at(xy->plot().xAxis->coordToPixel(third.x), xy->plot().yAxis->coordToPixel(third.y));
+    QCOMPARE(xy->recordAt(at), 3);
+    QCOMPARE(xy->recordAt(at + QPointF(40, 40)), 0);
+    QTest::mouseClick(&xy->plot(), Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(window->model().shownRecord(), 3);
   }
 
   void startsEmptyWithChannelFiveOn() {
