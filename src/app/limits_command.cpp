@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "app/archive_commands.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
@@ -10,7 +9,6 @@
 #include "archive/archive_csv.h"
 #include "archive/archive_limits.h"
 #include "decoder/decoder_session.h"
-#include "decoder/log_folder.h"
 
 namespace tirvane {
 namespace {

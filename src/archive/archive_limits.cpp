@@ -72,6 +72,15 @@ class Checker {
     flush(toRead);
   }
 
+  // The query's records, one by one.
+  void read(const TelemetryQuery& query) {
+    archive_.queryTelemetry(query, [&](const ArchivedRecord& r) {
+      ++result.records;
+      ++result.recordsRead;
+      watch_.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise_);
+    });
+  }
+
   ArchiveCheck result;
 
  private:
@@ -99,11 +108,7 @@ class Checker {
     TelemetryQuery query;
     query.fromMs = fromMs;
     query.toMs = toMs;
-    archive_.queryTelemetry(query, [&](const ArchivedRecord& r) {
-      ++result.records;
-      ++result.recordsRead;
-      watch_.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise_);
-    });
+    read(query);
   }
 
   ArchiveReading& archive_;
@@ -119,11 +124,7 @@ ArchiveCheck CheckArchiveLimits(ArchiveReading& archive, const Limits& limits, c
                                 AlarmWatch& watch, const AlarmWatch::AlarmSink& raise) {
   Checker checker(archive, limits, watch, raise);
   if (query.station) {
-    archive.queryTelemetry(query, [&](const ArchivedRecord& r) {
-      ++checker.result.records;
-      ++checker.result.recordsRead;
-      watch.judge({r.values, r.stationGiven}, ArchiveTimeText(r.timeMs), r.timeMs, r.stations, raise);
-    });
+    checker.read(query);
     return checker.result;
   }
   const auto times = archive.telemetryTimes();

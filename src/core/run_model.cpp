@@ -1,5 +1,7 @@
 #include "core/run_model.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -438,9 +440,7 @@ void RunModel::beginLiveRun() {
   // later judge the sessions after it, never rewrite what was judged.
   liveWatch_.reset();
   liveLimits_.reset();
-  liveAlarms_ = liveCriticalAlarms_ = 0;
   alarmsAtLastBatch_ = 0;
-  lastLiveAlarm_.clear();
   if (limits_) {
     liveLimits_ = std::make_unique<Limits>(*limits_);
     liveWatch_ = std::make_unique<AlarmWatch>(*liveLimits_);
@@ -504,12 +504,8 @@ void RunModel::applyLiveBatch() {
       const int fresh = count - std::max(0, recordsAtLastBatch_ - madeRoom);
       for (int n = std::max(1, count - fresh + 1); n <= count; ++n) {
         const TelemetryRecord& r = session_.store().record(n);
-        liveWatch_->judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {}, [this](const Alarm& alarm) {
-          ++liveAlarms_;
-          if (alarm.level == LimitLevel::Critical) ++liveCriticalAlarms_;
-          lastLiveAlarm_ = QString::fromLocal8Bit(AlarmLine(alarm, decimalMark_).c_str());
-          alarms_.push_back({alarm, false});
-        });
+        liveWatch_->judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {},
+                          [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
       }
     }
     if (liveWatch_ && alarms_.size() != alarmsAtLastBatch_) {
@@ -574,6 +570,20 @@ void RunModel::judgeRun() {
     }
   }
   emit alarmsChanged();
+}
+
+// A live session's alarms are the run's once its first bytes made it the run.
+std::uint64_t RunModel::liveAlarms() const { return live_ && liveRunBegun_ ? alarms_.size() : 0; }
+
+std::uint64_t RunModel::liveCriticalAlarms() const {
+  if (!liveAlarms()) return 0;
+  return static_cast<std::uint64_t>(std::count_if(alarms_.begin(), alarms_.end(), [](const RunAlarm& a) {
+    return a.alarm.level == LimitLevel::Critical;
+  }));
+}
+
+QString RunModel::lastLiveAlarm() const {
+  return liveAlarms() ? QString::fromLocal8Bit(AlarmLine(alarms_.back().alarm, decimalMark_).c_str()) : QString();
 }
 
 void RunModel::acknowledgeAlarms(const std::vector<int>& rows) {

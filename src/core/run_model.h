@@ -175,9 +175,9 @@ class RunModel : public QObject {
   void acknowledgeAlarms(const std::vector<int>& rows = {});
   // The live session's alarms so far (its records judged as they come),
   // how many of them critical, and the last as a line.
-  std::uint64_t liveAlarms() const { return liveAlarms_; }
-  std::uint64_t liveCriticalAlarms() const { return liveCriticalAlarms_; }
-  const QString& lastLiveAlarm() const { return lastLiveAlarm_; }
+  std::uint64_t liveAlarms() const;
+  std::uint64_t liveCriticalAlarms() const;
+  QString lastLiveAlarm() const;
   // Reads a limits file: true when its limits are taken (limitsChanged);
   // else the status line names the fault and the limits before stay.
   bool loadLimitsFile(const std::string& path);
@@ -347,11 +347,9 @@ class RunModel : public QObject {
   QString limitsFile_;
   std::unique_ptr<Limits> liveLimits_;  // as they stood when the session began
   std::unique_ptr<AlarmWatch> liveWatch_;
-  std::uint64_t liveAlarms_ = 0, liveCriticalAlarms_ = 0;
   std::vector<RunAlarm> alarms_;
   std::size_t alarmsAtLastBatch_ = 0;
   void judgeRun();
-  QString lastLiveAlarm_;
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export

@@ -1,5 +1,6 @@
 #include "limits/limits.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "decoder/value_text.h"
@@ -48,12 +49,12 @@ std::vector<const ChannelLimit*> Limits::ofChannel(ChannelIndex channel) const {
   return of;
 }
 
-bool Limits::withinAll(ChannelIndex channel, double low, double high) const {
+LimitLevel Limits::worstOver(ChannelIndex channel, double low, double high) const {
+  LimitLevel worst = LimitLevel::InLimits;
+  // The bounds are intervals: the ends of the span say it all.
   for (const std::size_t i : byChannel_[static_cast<std::size_t>(channel)])
-    if (JudgeValue(limits_[i], low).level != LimitLevel::InLimits ||
-        JudgeValue(limits_[i], high).level != LimitLevel::InLimits)
-      return false;
-  return true;
+    worst = std::max({worst, JudgeValue(limits_[i], low).level, JudgeValue(limits_[i], high).level});
+  return worst;
 }
 
 void AlarmWatch::judge(const JudgedValues& record, std::string_view time, std::optional<std::int64_t> timeMs,

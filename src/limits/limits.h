@@ -66,9 +66,12 @@ class Limits {
   const ChannelLimit* inForce(ChannelIndex channel, double mode) const;
   // The channel's limits of any mode, the one without a mode first.
   std::vector<const ChannelLimit*> ofChannel(ChannelIndex channel) const;
-  // Whether every value from `low` to `high` lies within the warning
-  // bounds of all of a channel's limits, whatever the mode.
-  bool withinAll(ChannelIndex channel, double low, double high) const;
+  // The worst level a value from `low` to `high` can have under any of a
+  // channel's limits, whatever the mode; InLimits: all lie within them.
+  LimitLevel worstOver(ChannelIndex channel, double low, double high) const;
+  bool withinAll(ChannelIndex channel, double low, double high) const {
+    return worstOver(channel, low, high) == LimitLevel::InLimits;
+  }
 
  private:
   std::vector<ChannelLimit> limits_;

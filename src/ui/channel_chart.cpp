@@ -84,6 +84,11 @@ QVector<double> ChannelChart::toQVector(const std::vector<double>& v) {
   return QVector<double>(v.begin(), v.end());
 }
 
+QColor ChannelChart::colourOf(const ChartedChannels& charted, ChannelIndex channel) {
+  return channel == charted.selected() ? firstColour()
+                                       : extraColour(static_cast<std::size_t>(std::max(charted.colourSlot(channel), 0)));
+}
+
 QColor ChannelChart::extraColour(std::size_t n) {
   static const QColor colours[] = {QColor(200, 40, 40), QColor(40, 150, 60), QColor(150, 60, 170),
                                    QColor(0, 150, 170), QColor(120, 90, 30)};
@@ -183,7 +188,7 @@ void ChannelChart::drawLimits() {
   if (!limits) return;
   for (std::size_t n = 0; n < series_.size(); ++n) {
     const Series& series = series_[n];
-    const QColor colour = n == 0 ? firstColour() : extraColour(static_cast<std::size_t>(model_.charted().colourSlot(series.channel)));
+    const QColor colour = colourOf(model_.charted(), series.channel);
     for (const ChannelLimit* limit : limits->ofChannel(series.channel)) {
       // A mode's limits where the run has records in that mode.
       if (limit->mode && std::find(modes_.begin(), modes_.end(), static_cast<double>(*limit->mode)) == modes_.end())

@@ -19,6 +19,7 @@
 
 namespace tirvane {
 
+class ChartedChannels;
 class RunModel;
 
 class ChannelChart : public InteractiveChart {
@@ -38,6 +39,9 @@ class ChannelChart : public InteractiveChart {
   // The colour of a channel charted besides the first one, by its slot
   // (RunModel::colourSlot).
   static QColor extraColour(std::size_t n);
+  // A charted channel's colour: the first colour for the selected one,
+  // else the one of its slot.
+  static QColor colourOf(const ChartedChannels& charted, ChannelIndex channel);
   // The colour of the first charted channel.
   static QColor firstColour() { return QColor(40, 90, 170); }
 

@@ -322,9 +322,7 @@ void MissionChart::drawLimitMarks() {
       LimitLevel level = LimitLevel::InLimits;
       for (const ChannelIndex c : channels_) {
         const auto i = static_cast<std::size_t>(c);
-        if (std::isnan(span.min[i])) continue;
-        for (const ChannelLimit* limit : limits->ofChannel(c))
-          level = std::max({level, JudgeValue(*limit, span.min[i]).level, JudgeValue(*limit, span.max[i]).level});
+        if (!std::isnan(span.min[i])) level = std::max(level, limits->worstOver(c, span.min[i], span.max[i]));
       }
       if (level != LimitLevel::InLimits) marks_.emplace_back(span.startMs + span.widthMs / 2, level);
     }
