@@ -1,43 +1,147 @@
 #include "core/charted_channels.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tirvane {
 
+namespace {
+
+std::string_view UnitOf(ChannelIndex channel) { return ChannelTable[static_cast<std::size_t>(channel)].unit; }
+
+}  // namespace
+
 void ChartedChannels::select(ChannelIndex channel) {
+  take(channel);
+  for (const ChannelIndex c : plots_.front())
+    slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [c](const auto& s) { return s.first == c; }),
+                 slots_.end());
+  plots_.front().clear();
   selected_ = channel;
   selectorOn_ = channel;
   chosen_ = true;
-  extras_.clear();
-  colourSlots_.clear();
+}
+
+// Off every plot, its colour given up.
+void ChartedChannels::take(ChannelIndex channel) {
+  for (auto& plot : plots_) plot.erase(std::remove(plot.begin(), plot.end(), channel), plot.end());
+  slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [channel](const auto& s) { return s.first == channel; }),
+               slots_.end());
+}
+
+// Onto a plot, with the first colour none of the others has: each keeps
+// its own while channels come and go.
+void ChartedChannels::give(ChannelIndex channel, std::size_t p) {
+  int slot = 0;
+  while (std::any_of(slots_.begin(), slots_.end(), [slot](const auto& s) { return s.second == slot; })) ++slot;
+  slots_.emplace_back(channel, slot);
+  if (p == plots_.size()) addPlot();
+  plots_[p].push_back(channel);
 }
 
 bool ChartedChannels::toggle(ChannelIndex channel) {
   if (channel == selected_) return false;
-  const auto it = std::find(extras_.begin(), extras_.end(), channel);
-  if (it != extras_.end()) {
-    colourSlots_.erase(colourSlots_.begin() + (it - extras_.begin()));
-    extras_.erase(it);
-  } else {
-    // The first colour none of the others has: each keeps its own while
-    // channels come and go.
-    int slot = 0;
-    while (std::find(colourSlots_.begin(), colourSlots_.end(), slot) != colourSlots_.end()) ++slot;
-    extras_.push_back(channel);
-    colourSlots_.push_back(slot);
+  if (plotOf(channel) < plotCount()) {
+    take(channel);
+    return true;
   }
+  const auto units = [this](std::size_t p) {
+    std::vector<std::string_view> seen;
+    for (const ChannelIndex c : plot(p)) {
+      if (p == 0 && c == selected_ && !chosen_) continue;  // nothing selected yet
+      if (std::find(seen.begin(), seen.end(), UnitOf(c)) == seen.end()) seen.push_back(UnitOf(c));
+    }
+    return seen;
+  };
+  std::size_t target = plotCount();
+  for (std::size_t p = 0; p < plotCount() && target == plotCount(); ++p) {
+    const std::vector<std::string_view> seen = units(p);
+    if (std::find(seen.begin(), seen.end(), UnitOf(channel)) != seen.end()) target = p;
+  }
+  if (target == plotCount() && units(0).size() < 2) target = 0;
+  give(channel, target);
   return true;
 }
 
 int ChartedChannels::colourSlot(ChannelIndex channel) const {
-  const auto it = std::find(extras_.begin(), extras_.end(), channel);
-  return it == extras_.end() ? -1 : colourSlots_[static_cast<std::size_t>(it - extras_.begin())];
+  const auto it = std::find_if(slots_.begin(), slots_.end(), [channel](const auto& s) { return s.first == channel; });
+  return it == slots_.end() ? -1 : it->second;
 }
 
 std::vector<ChannelIndex> ChartedChannels::all() const {
   std::vector<ChannelIndex> channels{selected_};
-  channels.insert(channels.end(), extras_.begin(), extras_.end());
+  for (const auto& plot : plots_) channels.insert(channels.end(), plot.begin(), plot.end());
   return channels;
+}
+
+std::vector<ChannelIndex> ChartedChannels::plot(std::size_t p) const {
+  if (p >= plots_.size()) return {};
+  std::vector<ChannelIndex> channels;
+  if (p == 0) channels.push_back(selected_);
+  channels.insert(channels.end(), plots_[p].begin(), plots_[p].end());
+  return channels;
+}
+
+std::size_t ChartedChannels::plotOf(ChannelIndex channel) const {
+  if (channel == selected_ && chosen_) return 0;
+  for (std::size_t p = 0; p < plots_.size(); ++p)
+    if (std::find(plots_[p].begin(), plots_[p].end(), channel) != plots_[p].end()) return p;
+  return plotCount();
+}
+
+bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
+  if (p > plotCount()) return false;
+  if (channel == selected_) return p == 0;
+  const std::size_t was = plotOf(channel);
+  if (was == p) return true;
+  if (was == plotCount()) {
+    give(channel, p);
+    return true;
+  }
+  // The colour stays with the channel from plot to plot.
+  auto& from = plots_[was];
+  from.erase(std::remove(from.begin(), from.end(), channel), from.end());
+  if (p == plots_.size()) addPlot();
+  plots_[p].push_back(channel);
+  return true;
+}
+
+void ChartedChannels::addPlot() {
+  plots_.emplace_back();
+  sizes_.push_back(1);
+}
+
+bool ChartedChannels::removePlot(std::size_t p) {
+  if (p == 0 || p >= plots_.size()) return false;
+  for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
+  plots_.erase(plots_.begin() + static_cast<std::ptrdiff_t>(p));
+  sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(p));
+  return true;
+}
+
+void ChartedChannels::clearPlot(std::size_t p) {
+  if (p >= plots_.size()) return;
+  for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
+}
+
+void ChartedChannels::setSizes(std::vector<int> sizes) {
+  sizes.resize(plots_.size(), 1);
+  for (int& size : sizes) size = std::max(size, 1);
+  sizes_ = std::move(sizes);
+}
+
+void ChartedChannels::setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes) {
+  plots_.assign(1, {});
+  sizes_.assign(1, 1);
+  slots_.clear();
+  if (plots.empty() || plots.front().empty()) return;
+  select(plots.front().front());
+  for (std::size_t p = 0; p < plots.size(); ++p) {
+    if (p > 0) addPlot();
+    for (const ChannelIndex c : plots[p])
+      if (plotOf(c) == plotCount()) give(c, p);
+  }
+  setSizes(sizes);
 }
 
 }  // namespace tirvane

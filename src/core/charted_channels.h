@@ -1,7 +1,11 @@
-// The channels a chart shows: the one selected, then those added beside it,
-// each of them keeping its colour while others come and go.
+// The channels the chart shows, on one plot or several stacked plots that
+// share the time axis: the first plot holds the channel selected, then
+// those added beside it; each further plot the channels put on it. A
+// channel stands on one plot at most and keeps its colour while others
+// come and go.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "decoder/telemetry_store.h"
@@ -17,25 +21,59 @@ class ChartedChannels {
   ChannelIndex selectorOn() const { return selectorOn_; }
   // Whether a channel was selected yet (the chart group has a caption).
   bool chosen() const { return chosen_; }
-  // This channel alone.
+  // This channel alone on the first plot (a channel of another plot leaves
+  // it); the other plots keep theirs.
   void select(ChannelIndex channel);
-  // A channel besides the selected one, or no longer; false for the
-  // selected one (nothing changes).
+  // A channel charted, or no longer (Ctrl+click); false for the selected
+  // one (nothing changes). A channel added goes to the first plot that
+  // has its unit, else to the first plot while that has fewer than two
+  // units (its left and right axes), else to a new plot of its own.
   bool toggle(ChannelIndex channel);
-  // Those besides the selected one, in the order added.
-  const std::vector<ChannelIndex>& extras() const { return extras_; }
+  // Those besides the selected one on the first plot, in the order added.
+  const std::vector<ChannelIndex>& extras() const { return plots_.front(); }
   // The colour of a channel besides the selected one, as a slot 0, 1, ...
   // that it keeps while others come and go; -1 for others.
   int colourSlot(ChannelIndex channel) const;
-  // The selected channel, then those added.
+  // Every channel charted: the selected one, those beside it, then those
+  // of the further plots, plot by plot.
   std::vector<ChannelIndex> all() const;
 
+  // --- Plots ----------------------------------------------------------------
+  std::size_t plotCount() const { return plots_.size(); }
+  // A plot's channels in the order drawn (the first plot's: the selected
+  // one first); a further plot may be empty.
+  std::vector<ChannelIndex> plot(std::size_t p) const;
+  // The plot a channel stands on; plotCount() for none.
+  std::size_t plotOf(ChannelIndex channel) const;
+  // Puts a channel on a plot (plotCount(): a new one), taking it from the
+  // plot it stood on. False for the selected channel off the first plot
+  // and for a plot that is not there; nothing changes then.
+  bool put(ChannelIndex channel, std::size_t p);
+  // A new empty plot at the bottom.
+  void addPlot();
+  // A further plot and its channels go (the first stays: false).
+  bool removePlot(std::size_t p);
+  // A plot's channels go: the first plot keeps the selected one.
+  void clearPlot(std::size_t p);
+  // Each plot's share of the chart's height (1 each at first).
+  const std::vector<int>& sizes() const { return sizes_; }
+  void setSizes(std::vector<int> sizes);
+  // Plots as a layout gives them (the selected channel first of the
+  // first); what the layout names twice is taken once.
+  void setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes);
+
  private:
+  void take(ChannelIndex channel);
+  void give(ChannelIndex channel, std::size_t p);
+
   ChannelIndex selected_ = 0;
   ChannelIndex selectorOn_ = 5;
   bool chosen_ = false;
-  std::vector<ChannelIndex> extras_;
-  std::vector<int> colourSlots_;  // of extras_, index for index
+  // Each plot's channels but the selected one, which leads the first.
+  std::vector<std::vector<ChannelIndex>> plots_{{}};
+  std::vector<int> sizes_{1};
+  // Every channel besides the selected one with its colour slot.
+  std::vector<std::pair<ChannelIndex, int>> slots_;
 };
 
 }  // namespace tirvane

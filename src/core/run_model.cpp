@@ -305,6 +305,52 @@ void RunModel::toggleChartedChannel(ChannelIndex channel) {
   if (charted_.toggle(channel)) emit chartedChannelsChanged();
 }
 
+bool RunModel::putChannel(ChannelIndex channel, std::size_t plot) {
+  if (!charted_.put(channel, plot)) return false;
+  emit chartedChannelsChanged();
+  return true;
+}
+
+void RunModel::addPlot() {
+  charted_.addPlot();
+  emit chartedChannelsChanged();
+}
+
+void RunModel::removePlot(std::size_t plot) {
+  if (charted_.removePlot(plot)) emit chartedChannelsChanged();
+}
+
+void RunModel::clearPlot(std::size_t plot) {
+  charted_.clearPlot(plot);
+  emit chartedChannelsChanged();
+}
+
+void RunModel::applyLayout(const ChartLayout& layout) {
+  std::vector<std::vector<ChannelIndex>> plots;
+  std::vector<int> sizes;
+  for (const ChartLayout::Plot& plot : layout.plots) {
+    plots.push_back(plot.channels);
+    sizes.push_back(plot.size);
+  }
+  charted_.setPlots(plots, sizes);
+  bars_ = layout.bars;
+  timeAxis_ = layout.timeAxis;
+  emit chartTypeChanged(bars_);
+  emit timeAxisChanged(timeAxis_);
+  emit channelSelected(charted_.selected());
+}
+
+ChartLayout RunModel::layout() const {
+  ChartLayout layout;
+  for (std::size_t p = 0; p < charted_.plotCount(); ++p)
+    layout.plots.push_back({charted_.plot(p), charted_.sizes()[p]});
+  // Nothing selected yet: the first plot holds what was added alone.
+  if (!charted_.chosen()) layout.plots.front().channels = charted_.extras();
+  layout.bars = bars_;
+  layout.timeAxis = timeAxis_;
+  return layout;
+}
+
 void RunModel::setRangeInView(double lower, double upper) {
   viewLower_ = lower;
   viewUpper_ = upper;

@@ -25,6 +25,7 @@
 #include "archive/archive_import.h"
 #include "core/archive_export.h"
 #include "core/archive_writer.h"
+#include "core/chart_layout.h"
 #include "core/charted_channels.h"
 #include "core/live_session.h"
 #include "core/orbit_state.h"
@@ -95,6 +96,18 @@ class RunModel : public QObject {
   void selectChannel(ChannelIndex channel);
   // Charts a channel besides the selected one, or no longer (Ctrl+click).
   void toggleChartedChannel(ChannelIndex channel);
+  // The stacked plots (ChartedChannels): a channel put on a plot (the
+  // plot count: a new one), a plot added, removed or cleared, their shares
+  // of the height; chartedChannelsChanged follows each but the last.
+  bool putChannel(ChannelIndex channel, std::size_t plot);
+  void addPlot();
+  void removePlot(std::size_t plot);
+  void clearPlot(std::size_t plot);
+  void setPlotSizes(std::vector<int> sizes) { charted_.setSizes(std::move(sizes)); }
+  // The plots, bars or line and the axis as a layout gives them, and the
+  // layout of what is charted now (its Mission switch is the window's).
+  void applyLayout(const ChartLayout& layout);
+  ChartLayout layout() const;
   bool bars() const { return bars_; }
   void setBars(bool bars);
   // Records along a time axis instead of one after the other.

@@ -1,32 +1,16 @@
 // The limits file read line by line: sections, keys, and the checks that
 // make a fault an error rather than a guess.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "decoder/value_text.h"
+#include "keyfile/key_file.h"
 #include "limits/limits.h"
 
 namespace tirvane {
 namespace {
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// A comment after a value: " ; ..." or " # ...".
-std::string_view WithoutComment(std::string_view value) {
-  for (std::size_t i = 1; i < value.size(); ++i)
-    if ((value[i] == ';' || value[i] == '#') && (value[i - 1] == ' ' || value[i - 1] == '\t'))
-      return Trimmed(value.substr(0, i));
-  return value;
-}
 
 std::optional<double> Number(std::string_view text) {
   double value = 0;
@@ -35,8 +19,6 @@ std::optional<double> Number(std::string_view text) {
     return std::nullopt;
   return value;
 }
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string ModeList() {
   std::string list;
@@ -104,7 +86,6 @@ std::string SectionFault(const Section& s) {
 }  // namespace
 
 LimitsRead ReadLimits(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
   std::vector<Section> sections;
   int lineNumber = 0;
   const auto fault = [&](const std::string& what) {
@@ -120,17 +101,14 @@ LimitsRead ReadLimits(std::string_view text) {
                " is given twice (first on line " + std::to_string(sections[i].limit.line) + ")";
     return {};
   };
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    ++lineNumber;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return fault(Quoted(line) + " opens a section without closing it with ]");
+  for (const KeyLine& line : ReadKeyLines(text)) {
+    lineNumber = line.number;
+    if (line.kind == KeyLine::Kind::Unclosed)
+      return fault(Quoted(line.text) + " opens a section without closing it with ]");
+    if (line.kind == KeyLine::Kind::Neither) return fault(Quoted(line.text) + " is neither a [section] nor key = value");
+    if (line.kind == KeyLine::Kind::Section) {
       if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why, {}};
-      const std::string_view name = Trimmed(line.substr(1, line.size() - 2));
+      const std::string_view name = line.name;
       const std::optional<ChannelIndex> channel = ChannelNamed(name);
       if (!channel)
         return fault("no channel " + Quoted(name) + " (a section names a channel as the panel does, or its number 0 to 36)");
@@ -141,10 +119,8 @@ LimitsRead ReadLimits(std::string_view text) {
       sections.push_back(std::move(section));
       continue;
     }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return fault(Quoted(line) + " is neither a [section] nor key = value");
-    const std::string_view key = Trimmed(line.substr(0, equals));
-    const std::string_view value = WithoutComment(Trimmed(line.substr(equals + 1)));
+    const std::string_view key = line.name;
+    const std::string_view value = line.value;
     if (sections.empty()) return fault(std::string(key) + " comes before any [channel]");
     Section& s = sections.back();
     const auto known = std::find(std::begin(kKeys), std::end(kKeys), key);
@@ -180,13 +156,11 @@ LimitsRead ReadLimits(std::string_view text) {
 LimitsRead ReadLimitsFile(const std::string& path) {
   // A limits file is a few dozen lines; anything far larger is not one.
   constexpr std::size_t kMaxBytes = 1 << 20;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {std::nullopt, path + " could not be read: " + std::strerror(errno), {}};
-  std::string text(kMaxBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return {std::nullopt, path + " could not be read: " + std::strerror(errno), {}};
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > kMaxBytes) return {std::nullopt, path + ": no limits file (over a megabyte)", {}};
+  std::string text, error;
+  if (!ReadSmallFile(path, kMaxBytes, text, error)) {
+    if (text.size() > kMaxBytes) return {std::nullopt, path + ": no limits file (over a megabyte)", {}};
+    return {std::nullopt, path + " could not be read: " + error, {}};
+  }
   LimitsRead read = ReadLimits(text);
   if (!read.limits) return {std::nullopt, path + ": " + read.error + "; no limit of it is used", {}};
   if (read.limits->empty()) return {std::nullopt, path + ": sets no limit", {}};

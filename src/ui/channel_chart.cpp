@@ -18,8 +18,8 @@
 
 namespace tirvane {
 
-ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
-    : InteractiveChart(parent), model_(model), ticker_(new QCPAxisTickerText) {
+ChannelChart::ChannelChart(const RunModel& model, QWidget* parent, std::size_t plot)
+    : InteractiveChart(parent), model_(model), plot_(plot), ticker_(new QCPAxisTickerText) {
   setObjectName(QStringLiteral("MSChart1"));
   setToolTip(QStringLiteral("graphical value"));
   setBackground(QBrush(style::kBackground));
@@ -47,6 +47,13 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent)
   note_->position->setCoords(0.01, 0.01);
   note_->setFont(style::BaseFont());
   note_->setVisible(false);
+  hint_ = new QCPItemText(this);
+  hint_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  hint_->position->setCoords(0.5, 0.5);
+  hint_->setFont(style::BaseFont());
+  hint_->setColor(QColor(90, 90, 90));
+  hint_->setText(QStringLiteral("Drag a channel's button here from the panel,\nor right-click for this plot's menu"));
+  hint_->setVisible(false);
   // The table of the range in view below the plot (the legend stands
   // above it).
   stats_ = new QCPTextElement(this, QString(), style::BaseFont());
@@ -97,6 +104,9 @@ QColor ChannelChart::extraColour(std::size_t n) {
 
 bool ChannelChart::timeAxis() const { return model_.timeAxis(); }
 
+// The first plot charts the selected channel (0 until one is chosen).
+std::vector<ChannelIndex> ChannelChart::channels() const { return model_.charted().plot(plot_); }
+
 double ChannelChart::keyOf(int record) const {
   if (record < 1 || record > pointCount()) return std::numeric_limits<double>::quiet_NaN();
   return places_.keys[static_cast<std::size_t>(record - 1)];
@@ -135,7 +145,7 @@ QString ChannelChart::cursorText(int record) const {
   const TelemetryRecord& r = model_.session().store().record(record);
   QString text = QStringLiteral("Record %1  %2").arg(record).arg(ToQString(r.timestamp));
   for (const Series& series : series_)
-    text += QLatin1Char('\n') + channelValueText(r, series.channel, true);
+    if (!empty()) text += QLatin1Char('\n') + channelValueText(r, series.channel, true);
   return text.trimmed();
 }
 
@@ -185,7 +195,7 @@ void ChannelChart::drawLimits() {
   for (QCPItemStraightLine* line : limitLines_) removeItem(line);
   limitLines_.clear();
   const Limits* limits = model_.limits();
-  if (!limits) return;
+  if (!limits || empty()) return;
   for (std::size_t n = 0; n < series_.size(); ++n) {
     const Series& series = series_[n];
     const QColor colour = colourOf(model_.charted(), series.channel);
@@ -258,11 +268,19 @@ void ChannelChart::refresh(bool keepZoom) {
   const TelemetryStore& store = model_.session().store();
   const bool timeAxis = model_.timeAxis();
   const bool bars = model_.bars();
-  const ChannelIndex channel = model_.charted().selected();
+  const std::vector<ChannelIndex> charted = channels();
+  const ChannelIndex channel = charted.empty() ? 0 : charted.front();
   const int count = store.recordCount();
   places_ = PlaceRecords(store, timeAxis);
   series_.clear();
-  series_.push_back({channel, ChannelValues(store, channel), yAxis});
+  series_.push_back({channel, charted.empty() ? std::vector<double>(static_cast<std::size_t>(count), std::nan(""))
+                                              : ChannelValues(store, channel),
+                     yAxis});
+  hint_->setVisible(charted.empty());
+  const QColor colour = colourOf(model_.charted(), channel);
+  bars_->setPen(QPen(colour, 1));
+  bars_->setBrush(colour);
+  line_->setPen(QPen(colour, 1));
   labels_.assign(static_cast<std::size_t>(count), QString());
   dates_.assign(static_cast<std::size_t>(count), QString());
   const QFontMetrics metrics(style::BaseFont());
@@ -328,8 +346,9 @@ void ChannelChart::refresh(bool keepZoom) {
   }
   // Before anything was opened or chosen nothing is charted: no axis names
   // a channel the panel's selector does not show.
-  yAxis->setLabel(model_.recordCount() > 0 || model_.charted().chosen() ? ToQString(ChartChannelCaption(channel))
-                                                                        : QString());
+  yAxis->setLabel(!charted.empty() && (plot_ > 0 || model_.recordCount() > 0 || model_.charted().chosen())
+                      ? ToQString(ChartChannelCaption(channel))
+                      : QString());
   drawExtraChannels();
   modes_ = ChannelValues(store, channel::kMode);
   drawLimits();
@@ -376,7 +395,7 @@ bool ChannelChart::event(QEvent* event) {
 }
 
 QString ChannelChart::pointToolTip(int record) const {
-  if (record < 1 || record > pointCount() || series_.empty()) return {};
+  if (record < 1 || record > pointCount() || series_.empty() || empty()) return {};
   return QStringLiteral("Record %1  %2\n%3")
       .arg(record)
       .arg(labelOf(record))

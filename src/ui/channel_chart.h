@@ -25,7 +25,9 @@ class RunModel;
 class ChannelChart : public InteractiveChart {
   Q_OBJECT
  public:
-  explicit ChannelChart(const RunModel& model, QWidget* parent = nullptr);
+  // The chart of one plot of the model's (the first: the selected channel
+  // and those beside it).
+  explicit ChannelChart(const RunModel& model, QWidget* parent = nullptr, std::size_t plot = 0);
   ~ChannelChart() override;
 
   // Draws the model's records: its selected channel, and the channels added
@@ -46,6 +48,12 @@ class ChannelChart : public InteractiveChart {
   static QColor firstColour() { return QColor(40, 90, 170); }
 
   bool timeAxis() const;
+  // Which of the model's plots this chart draws, and its channels as drawn
+  // (none: an empty plot, which says how to fill it).
+  std::size_t plot() const { return plot_; }
+  void setPlot(std::size_t plot) { plot_ = plot; }
+  std::vector<ChannelIndex> channels() const;
+  bool empty() const { return channels().empty(); }
   // Records left out of the time axis for want of a usable time.
   int recordsWithoutTime() const { return places_.withoutTime; }
   // Where a record stands on the x axis now; NaN when it is not charted.
@@ -109,6 +117,8 @@ class ChannelChart : public InteractiveChart {
   int nearestRecord(double pixel) const;
 
   const RunModel& model_;
+  std::size_t plot_;
+  QCPItemText* hint_;  // on an empty plot: how to put channels on it
   QCPBars* bars_;
   QCPGraph* line_;
   QCPItemStraightLine* marker_;

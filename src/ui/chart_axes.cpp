@@ -147,7 +147,9 @@ void ChannelChart::drawExtraChannels() {
   titles[yAxis] << ToQString(ChartChannelCaption(series_.front().channel));
   series_.front().axis = yAxis;
   const auto axisFor = [&](std::string_view unit) { return unitAxes_.axisFor(unit); };
-  for (const ChannelIndex c : model_.charted().extras()) {
+  const std::vector<ChannelIndex> charted = channels();
+  for (std::size_t n = 1; n < charted.size(); ++n) {
+    const ChannelIndex c = charted[n];
     QCPAxis* axis = axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     QCPGraph* graph = addGraph(xAxis, axis);
     const QColor colour = extraColour(model_.charted().colourSlot(c));
@@ -169,13 +171,14 @@ void ChannelChart::drawExtraChannels() {
   // The station's pointing or clock error: the logged azimuth and elevation
   // minus the computed ones, on an axis of their own.
   pointingErrors_.clear();
+  const bool pointingError = model_.chartsPointingError() && plot_ == 0;  // on the first plot
   // Drawn only where the run has a logged value to compare: else no empty
   // axis (the menu item says why).
   const std::vector<double> azimuthErrors =
-      model_.chartsPointingError() ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kAzimuth)
+      pointingError ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kAzimuth)
                                    : std::vector<double>();
   const std::vector<double> elevationErrors =
-      model_.chartsPointingError() ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kElevation)
+      pointingError ? model_.orbit().loggedMinusComputed(model_.session().store(), channel::kElevation)
                                    : std::vector<double>();
   const auto anyValue = [](const std::vector<double>& v) {
     return std::any_of(v.begin(), v.end(), [](double x) { return !std::isnan(x); });

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <utility>
 
 #include "ui/window_style.h"
@@ -30,7 +31,8 @@ void UnitAxes::clear() {
 }
 
 InteractiveChart::InteractiveChart(QWidget* parent)
-    : QCustomPlot(parent), unitAxes_(*axisRect()), cursor_(*this) {
+    : QCustomPlot(parent), unitAxes_(*axisRect()), cursor_(*this), views_(std::make_shared<std::vector<QCPRange>>()) {
+  setAcceptDrops(true);
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   axisRect()->setRangeDrag(Qt::Horizontal);
   axisRect()->setRangeZoom(Qt::Horizontal);
@@ -77,7 +79,7 @@ InteractiveChart::InteractiveChart(QWidget* parent)
   connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
     // A drag that moved the view: the view before it is Back's.
     if (xAxis->range() != pressedView_ && event->button() == Qt::LeftButton) {
-      views_.push_back(pressedView_);
+      views_->push_back(pressedView_);
       pressedView_ = xAxis->range();
     }
     if (std::exchange(doubleClicked_, false)) return;
@@ -117,10 +119,10 @@ void InteractiveChart::wheelEvent(QWheelEvent* event) {
 
 void InteractiveChart::rememberView() {
   const QCPRange view = xAxis->range();
-  if (!views_.empty() && views_.back() == view) return;
+  if (!views_->empty() && views_->back() == view) return;
   constexpr std::size_t kMostViews = 100;
-  if (views_.size() == kMostViews) views_.erase(views_.begin());
-  views_.push_back(view);
+  if (views_->size() == kMostViews) views_->erase(views_->begin());
+  views_->push_back(view);
 }
 
 void InteractiveChart::home() {
@@ -130,9 +132,9 @@ void InteractiveChart::home() {
 
 bool InteractiveChart::back() {
   // Views the chart could not take (beyond what it charts now) are passed over.
-  while (!views_.empty()) {
-    const QCPRange view = views_.back();
-    views_.pop_back();
+  while (!views_->empty()) {
+    const QCPRange view = views_->back();
+    views_->pop_back();
     if (view == xAxis->range()) continue;
     xAxis->setRange(view);
     lastWheelMs_ = 0;
@@ -164,14 +166,50 @@ void InteractiveChart::followMouse(QMouseEvent* event) {
   const bool over = event->buttons() == Qt::NoButton && axisRect()->rect().contains(at.toPoint());
   const std::optional<CursorPlace> place = over ? cursorAt(at) : std::nullopt;
   if (!place) {
+    if (cursor_.visible()) emit cursorLeft();
     hideCursor();
     setCursor(Qt::ArrowCursor);
     return;
   }
   pointer_ = at;
   cursor_.showAt(place->key, at.x(), place->text);
+  emit cursorMoved(place->key);
   setCursor(opensAt(at) ? Qt::PointingHandCursor : Qt::ArrowCursor);
   replot(QCustomPlot::rpQueuedReplot);
+}
+
+void InteractiveChart::showCursorAt(double key) {
+  const QPointF at(xAxis->coordToPixel(key), axisRect()->center().y());
+  const std::optional<CursorPlace> place = axisRect()->rect().contains(at.toPoint()) ? cursorAt(at) : std::nullopt;
+  if (!place) {
+    hideCursor();
+    return;
+  }
+  pointer_ = at;
+  cursor_.showAt(place->key, at.x(), place->text);
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void InteractiveChart::dragEnterEvent(QDragEnterEvent* event) {
+  // Logs dragged onto the window go on to it.
+  if (event->mimeData()->hasFormat(QString::fromLatin1(kChannelMimeType))) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void InteractiveChart::dropEvent(QDropEvent* event) {
+  bool ok = false;
+  const int channel = QString::fromLatin1(event->mimeData()->data(QString::fromLatin1(kChannelMimeType))).toInt(&ok);
+  if (!ok) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit channelDropped(channel);
+}
+
+void InteractiveChart::contextMenuEvent(QContextMenuEvent* event) {
+  emit menuWanted(event->globalPos());
+  event->accept();
 }
 
 void InteractiveChart::hideCursor() {
@@ -195,6 +233,7 @@ void InteractiveChart::keyPressEvent(QKeyEvent* event) {
 }
 
 void InteractiveChart::leaveEvent(QEvent* event) {
+  if (cursor_.visible()) emit cursorLeft();
   hideCursor();
   QCustomPlot::leaveEvent(event);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcustomplot.h>
 #include <string>
@@ -33,6 +34,9 @@ class UnitAxes {
   std::vector<QCPAxis*> extra_;
 };
 
+// A channel dragged from the value panel: its number as text.
+inline constexpr char kChannelMimeType[] = "application/x-tirvane-channel";
+
 class InteractiveChart : public QCustomPlot {
   Q_OBJECT
  public:
@@ -50,7 +54,13 @@ class InteractiveChart : public QCustomPlot {
   // Back (Backspace, the mouse's back button, Chart > Back): the view
   // before the last zoom, pan, Home or box; false where there is none.
   bool back();
-  bool canGoBack() const { return !views_.empty(); }
+  bool canGoBack() const { return !views_->empty(); }
+  // Back's views shared with another chart (the stacked plots: a zoom on
+  // any of them is undone from any).
+  void shareViewsWith(const InteractiveChart& other) { views_ = other.views_; }
+  // The cursor's line at a key the pointer is over on another plot, with
+  // this chart's text for it there.
+  void showCursorAt(double key);
   // The view as it is now, for Back to return to (before a jump the chart
   // does not make itself).
   void rememberView();
@@ -65,6 +75,13 @@ class InteractiveChart : public QCustomPlot {
  signals:
   // Back with no view before in this chart (the window may know one).
   void nothingToGoBackTo();
+  // The cursor follows the pointer to a key; it was hidden.
+  void cursorMoved(double key);
+  void cursorLeft();
+  // A channel was dragged from the panel and dropped here.
+  void channelDropped(int channel);
+  // The menu of this plot is asked for at a place on the screen.
+  void menuWanted(const QPoint& globalPos);
 
  protected:
   // The cursor for the pointer over the plot: the key its line stands at
@@ -83,6 +100,9 @@ class InteractiveChart : public QCustomPlot {
 
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // The legend shown above the plot, in rows of four, never over the data;
   // hidden, it takes no room.
   void showLegend(bool on);
@@ -108,7 +128,7 @@ class InteractiveChart : public QCustomPlot {
   ChartCursor cursor_;
   QPointF pressedAt_;
   QPointF pointer_;  // where the pointer last was over the plot
-  std::vector<QCPRange> views_;  // Back's views, the latest last
+  std::shared_ptr<std::vector<QCPRange>> views_;  // Back's views, the latest last
   QCPRange pressedView_;  // the view when a drag began
   qint64 lastWheelMs_ = 0;  // a run of wheel steps is one view for Back
   bool doubleClicked_ = false;  // the release that ends a double click is no click

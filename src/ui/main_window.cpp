@@ -57,12 +57,12 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   connect(panel_, &ValuePanel::channelToggled, model_.get(), &RunModel::toggleChartedChannel);
   connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
   connect(timeBox_, &QCheckBox::clicked, model_.get(), &RunModel::setTimeAxis);
-  connect(chart_, &ChannelChart::recordClicked, this, &MainWindow::showRecord);
+  connect(plots_, &PlotStack::recordClicked, this, &MainWindow::showRecord);
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
   panel_->selector(model_->charted().selectorOn())->setChecked(true);
-  chart_->refresh();
+  plots_->refresh();
   placeOnScreen();
   qApp->installEventFilter(this);
   if (Settings().chartTimeAxis()) model_->setTimeAxis(true);
@@ -87,7 +87,7 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
-  connect(model_.get(), &RunModel::shownRecordChanged, chart_, &ChannelChart::markShownRecord);
+  connect(model_.get(), &RunModel::shownRecordChanged, plots_, &PlotStack::markShownRecord);
   connect(chart_, &ChannelChart::rangeInViewChanged, model_.get(), &RunModel::setRangeInView);
   connect(model_.get(), &RunModel::panesDue, this, [this] {
     panes_->flush();
@@ -116,8 +116,8 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::limitsChanged, this, [this] { drawChart(true); });
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
-    chart_->refresh();
-    chart_->markShownRecord();
+    plots_->refresh();
+    plots_->markShownRecord();
     // Remembered between runs.
     Settings().setChartTimeAxis(on);
   });
@@ -426,7 +426,7 @@ void MainWindow::setBusy(bool busy) {
 }
 
 QImage MainWindow::clientAreaImage() {
-  chart_->hideCursor();  // the mouse's place is no part of a picture
+  for (InteractiveChart* chart : plots_->shownCharts()) chart->hideCursor();  // the mouse's place is no part of a picture
   // Layouts still pending (a resize just made) are applied first.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   return centralWidget()->grab().toImage();

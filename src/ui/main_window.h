@@ -28,6 +28,7 @@
 #include "ui/file_open.h"
 #include "ui/mission_chart.h"
 #include "ui/orbit_controller.h"
+#include "ui/plot_stack.h"
 #include "ui/record_view.h"
 #include "ui/sids_controller.h"
 #include "ui/text_panes.h"
@@ -160,7 +161,9 @@ class MainWindow : public QMainWindow {
   const DecoderSession& session() const { return model_->session(); }
   QString statusText() const { return status_->text(); }
   ChannelIndex selectedChannel() const { return model_->charted().selected(); }
+  // The first plot's chart; the stack holds them all.
   ChannelChart& chart() const { return *chart_; }
+  PlotStack& plots() const { return *plots_; }
   // The chart group's caption, whole: where the group is short of room the
   // caption shown is cut before the check boxes, and its tooltip says it.
   const QString& chartCaption() const { return chartCaption_; }
@@ -240,11 +243,12 @@ class MainWindow : public QMainWindow {
   QPlainTextEdit* dump_ = nullptr;
   QGroupBox* chartGroup_ = nullptr;
   QString chartCaption_;
-  ChannelChart* chart_ = nullptr;
+  PlotStack* plots_ = nullptr;
+  ChannelChart* chart_ = nullptr;  // the first plot's
   QCheckBox* barsBox_ = nullptr;
   QCheckBox* timeBox_ = nullptr;
   QCheckBox* missionBox_ = nullptr;
-  MissionChart* mission_ = nullptr;
+  MissionChart* mission_ = nullptr;  // the first plot's
   QPushButton* screenshotButton_ = nullptr;
   ElidedLine* status_ = nullptr;
   QLineEdit* counter_ = nullptr;

@@ -32,8 +32,8 @@ QString Minute(std::int64_t ms) {
 
 }  // namespace
 
-MissionChart::MissionChart(RunModel& model, QWidget* parent)
-    : InteractiveChart(parent), model_(model), ticker_(new QCPAxisTickerDateTime) {
+MissionChart::MissionChart(RunModel& model, QWidget* parent, std::size_t plot)
+    : InteractiveChart(parent), model_(model), plot_(plot), ticker_(new QCPAxisTickerDateTime) {
   setObjectName(QStringLiteral("MissionChart"));
   setBackground(QBrush(style::kBackground));
   setPlottingHint(QCP::phFastPolylines, true);
@@ -176,10 +176,14 @@ void MissionChart::redraw() {
   redrawSoon_.stop();
   if (!model_.archive()) return;
   std::vector<int> asked;
-  for (const ChannelIndex c : model_.charted().all()) asked.push_back(c);
+  for (const ChannelIndex c : model_.charted().plot(plot_)) asked.push_back(c);
   // The plot's width as laid out for the widget's size now.
   updateLayout();
   const int pixels = std::max(axisRect()->width(), 100);
+  if (asked.empty()) {  // an empty plot
+    takeDrawing({}, MissionDrawing{}, {});
+    return;
+  }
   asked_ = true;
   reader_.ask({model_.archivePath(), std::move(asked), fromMs(), toMs(), pixels});
 }
@@ -205,8 +209,7 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
     const ChannelIndex c = channels_[n];
     QCPAxis* axis = unitAxes_.axisFor(ChannelTable[static_cast<std::size_t>(c)].unit);
     axis->setVisible(true);
-    const QColor colour =
-        n == 0 ? ChannelChart::firstColour() : ChannelChart::extraColour(static_cast<std::size_t>(std::max(model_.charted().colourSlot(c), 0)));
+    const QColor colour = ChannelChart::colourOf(model_.charted(), c);
     const QString caption = ToQString(ChartChannelCaption(c));
     axis->setLabel(axis->label().isEmpty() ? caption : axis->label() + QStringLiteral(", ") + caption);
     if (showsBands()) drawBands(n, c, axis, colour);

@@ -24,7 +24,11 @@ class RunModel;
 class MissionChart : public InteractiveChart {
   Q_OBJECT
  public:
-  explicit MissionChart(RunModel& model, QWidget* parent = nullptr);
+  // The mission of one plot of the model's (the first: the selected channel
+  // and those beside it).
+  explicit MissionChart(RunModel& model, QWidget* parent = nullptr, std::size_t plot = 0);
+  std::size_t plot() const { return plot_; }
+  void setPlot(std::size_t plot) { plot_ = plot; }
   ~MissionChart() override;
 
   // Shows the whole mission (false, with a reason in the model's status,
@@ -84,6 +88,7 @@ class MissionChart : public InteractiveChart {
   void resizeEvent(QResizeEvent* event) override;
 
   RunModel& model_;
+  std::size_t plot_;
   std::int64_t missionFrom_ = 0, missionTo_ = 0;
   MissionDrawing drawing_;
   MissionReader reader_;

@@ -156,7 +156,8 @@ void MainWindow::buildClient() {
   chartGroup_->setObjectName(QStringLiteral("Frame1"));
   chartGroup_->setFont(style::BoldFont(style::kCaptionPoints));
   chartGroup_->setStyle(style::GroupStyle());
-  chart_ = new ChannelChart(*model_, chartGroup_);
+  plots_ = new PlotStack(*model_, chartGroup_);
+  chart_ = &plots_->chart(0);
   barsBox_ = new QCheckBox(QStringLiteral("B"), chartGroup_);
   barsBox_->setObjectName(QStringLiteral("Check1"));
   barsBox_->setFont(style::BaseFont());
@@ -249,10 +250,9 @@ void MainWindow::layoutContent() {
 
 void MainWindow::layoutChartGroup() {
   const QSize group = chartGroup_->size();
-  chart_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
+  plots_->setGeometry(8, 18, group.width() - 16, group.height() - 24);
   barsBox_->setGeometry(group.width() - 45, group.height() - 23, 37, 15);
   timeBox_->setGeometry(group.width() - 60, 2, 56, 15);
-  mission_->setGeometry(chart_->geometry());
   missionBox_->setGeometry(group.width() - 60 - 72, 2, 68, 15);
   fitChartCaption();
 }
@@ -336,11 +336,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Over a chart (the pointer on it, or the focus in it), Home shows all
     // it charts again, unzoomed, not the first record.
     if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home)
-      for (InteractiveChart* chart : {static_cast<InteractiveChart*>(chart_), static_cast<InteractiveChart*>(mission_)})
-        if (chart->isVisible() && (focus == chart || chart->underMouse())) {
-          chart->home();
-          return true;
-        }
+      if (InteractiveChart* chart = plots_->chartInUse()) {
+        chart->home();
+        return true;
+      }
     if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
       return true;
   }

@@ -175,16 +175,18 @@ void MainWindow::markNewBeacons() {
 }
 
 void MainWindow::drawChart(bool keepZoom) {
-  chart_->refresh(keepZoom);
+  plots_->refresh(keepZoom);
   std::vector<std::pair<ChannelIndex, QColor>> framed;
-  for (const ChannelIndex channel : model_->charted().extras())
-    framed.emplace_back(channel, ChannelChart::extraColour(model_->charted().colourSlot(channel)));
+  const ChartedChannels& charted = model_->charted();
+  for (const ChannelIndex channel : charted.all())
+    if (charted.colourSlot(channel) >= 0)
+      framed.emplace_back(channel, ChannelChart::extraColour(static_cast<std::size_t>(charted.colourSlot(channel))));
   if (missionShown())
     setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
   else if (model_->charted().chosen())
     setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
   panel_->frameCharted(framed);
-  chart_->markShownRecord();
+  plots_->markShownRecord();
 }
 
 }  // namespace tirvane

@@ -11,30 +11,20 @@
 namespace tirvane {
 
 void MainWindow::buildMission() {
-  mission_ = new MissionChart(*model_, chartGroup_);
-  mission_->hide();
+  mission_ = &plots_->mission(0);
   missionBox_ = new QCheckBox(QStringLiteral("Mission"), chartGroup_);
   missionBox_->setObjectName(QStringLiteral("MissionBox"));
   missionBox_->setFont(style::BaseFont());
   missionBox_->setToolTip(QStringLiteral("The charted channels over the whole mission, from the archive"));
   missionBox_->raise();
   connect(missionBox_, &QCheckBox::clicked, this, [this](bool on) { showMission(on); });
-  connect(mission_, &MissionChart::passRequested, this, &MainWindow::openPass);
-  connect(chart_, &InteractiveChart::nothingToGoBackTo, this, [this] {
+  connect(plots_, &PlotStack::passRequested, this, &MainWindow::openPass);
+  connect(plots_, &PlotStack::nothingToGoBackTo, this, [this] {
     if (passFromMission_ && !missionShown()) showMission(true);
   });
-  connect(model_.get(), &RunModel::archiveGrew, this, [this] {
-    if (missionShown()) mission_->refresh();
-  });
-  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] {
-    if (missionShown()) mission_->refresh();
-  });
-  connect(model_.get(), &RunModel::channelSelected, this, [this] {
-    if (missionShown()) mission_->refresh();
-  });
-  connect(model_.get(), &RunModel::limitsChanged, this, [this] {
-    if (missionShown()) mission_->refresh();
-  });
+  for (auto changed : {&RunModel::archiveGrew, &RunModel::chartedChannelsChanged, &RunModel::limitsChanged})
+    connect(model_.get(), changed, plots_, &PlotStack::refreshMission);
+  connect(model_.get(), &RunModel::channelSelected, plots_, &PlotStack::refreshMission);
 }
 
 void MainWindow::setArchive(const std::string& path, const std::string& station) {
@@ -42,15 +32,11 @@ void MainWindow::setArchive(const std::string& path, const std::string& station)
   model_->setStation(station);
 }
 
-bool MainWindow::missionShown() const { return mission_->isVisible() || missionBox_->isChecked(); }
+bool MainWindow::missionShown() const { return plots_->missionShown() || missionBox_->isChecked(); }
 
 bool MainWindow::showMission(bool on) {
-  // Shown before it is drawn: it draws for the pixels it has.
-  mission_->setVisible(on);
-  if (on && !mission_->showMission()) on = false;
+  on = plots_->showMission(on);
   missionBox_->setChecked(on);
-  mission_->setVisible(on);
-  chart_->setVisible(!on);
   barsBox_->setVisible(!on);
   timeBox_->setVisible(!on);
   if (on) {
@@ -81,8 +67,8 @@ void MainWindow::openPass(std::int64_t timeMs) {
 // Chart > Back: the shown chart's view before; from a pass opened from the
 // mission, with no view before in it, the mission as it was.
 void MainWindow::goBack() {
-  InteractiveChart* shown = missionShown() ? static_cast<InteractiveChart*>(mission_) : chart_;
-  shown->back();
+  // The plots share their views: any of them goes back for all.
+  plots_->shownCharts().front()->back();
 }
 
 }  // namespace tirvane

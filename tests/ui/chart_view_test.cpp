@@ -207,8 +207,16 @@ class ChartViewTest : public QObject {
         ChannelChart::extraColour(0).name()));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(20)"))->styleSheet().contains(
         ChannelChart::extraColour(1).name()));
-    // A third unit gets a value axis of its own, labelled, at its own scale.
+    // A third unit gets a plot of its own below, sharing the records.
     ctrlClick(10);  // Battery Current, mA
+    QCOMPARE(window->plots().plotCount(), std::size_t{2});
+    QCOMPARE(window->plots().chart(1).yAxis->label(), QStringLiteral("Battery Current (mA)"));
+    QCOMPARE(window->plots().chart(1).channels(), (std::vector<ChannelIndex>{10}));
+    QCOMPARE(chart().graphCount(), 3);
+    // Put on the first plot (dropped there), it gets a value axis of its
+    // own, labelled, at its own scale.
+    QVERIFY(window->model().putChannel(10, 0));
+    QVERIFY(window->plots().chart(1).empty());
     QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
     QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
     QCOMPARE(chart().graph(3)->valueAxis()->label(), QStringLiteral("Battery Current (mA)"));

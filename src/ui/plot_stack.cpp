@@ -1,0 +1,236 @@
+#include "ui/plot_stack.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <algorithm>
+#include <numeric>
+
+#include "core/chart_series.h"
+#include "core/run_model.h"
+#include "core/text_codec.h"
+
+namespace tirvane {
+
+PlotStack::PlotStack(RunModel& model, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      runSplitter_(new QSplitter(Qt::Vertical, this)),
+      missionSplitter_(new QSplitter(Qt::Vertical, this)) {
+  for (QSplitter* splitter : {runSplitter_, missionSplitter_}) {
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(5);
+    connect(splitter, &QSplitter::splitterMoved, this, &PlotStack::takeSizes);
+  }
+  runSplitter_->setObjectName(QStringLiteral("PlotSplitter"));
+  missionSplitter_->setObjectName(QStringLiteral("MissionPlotSplitter"));
+  missionSplitter_->hide();
+  addCell();
+}
+
+void PlotStack::addCell() {
+  const std::size_t plot = charts_.size();
+  auto* chart = new ChannelChart(model_, runSplitter_, plot);
+  auto* mission = new MissionChart(model_, missionSplitter_, plot);
+  if (plot > 0) {
+    chart->setObjectName(QStringLiteral("MSChart1_%1").arg(plot + 1));
+    mission->setObjectName(QStringLiteral("MissionChart_%1").arg(plot + 1));
+    chart->shareViewsWith(*charts_.front());
+    mission->shareViewsWith(*missions_.front());
+  }
+  chart->setMinimumHeight(60);
+  mission->setMinimumHeight(60);
+  charts_.push_back(chart);
+  missions_.push_back(mission);
+  connect(chart, &ChannelChart::rangeInViewChanged, this, [this, chart] { shareRange(*chart); });
+  connect(mission->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+          [this, mission] { shareRange(*mission); });
+  connect(chart, &ChannelChart::recordClicked, this, &PlotStack::recordClicked);
+  connect(mission, &MissionChart::passRequested, this, &PlotStack::passRequested);
+  for (InteractiveChart* c : {static_cast<InteractiveChart*>(chart), static_cast<InteractiveChart*>(mission)}) {
+    connect(c, &InteractiveChart::cursorMoved, this, [this, c](double key) { shareCursor(*c, key, true); });
+    connect(c, &InteractiveChart::cursorLeft, this, [this, c] { shareCursor(*c, 0, false); });
+    connect(c, &InteractiveChart::nothingToGoBackTo, this, &PlotStack::nothingToGoBackTo);
+    connect(c, &InteractiveChart::menuWanted, this, [this, chart](const QPoint& at) { showPlotMenu(chart->plot(), at); });
+    connect(c, &InteractiveChart::channelDropped, this, [this, chart](int channel) {
+      if (channel < 0 || channel >= kChannelCount) return;
+      const auto c = static_cast<ChannelIndex>(channel);
+      if (!model_.putChannel(c, chart->plot()))
+        model_.setStatus(ToQString(ChannelName(c)) +
+                         QStringLiteral(" is the selected channel: it stays on the first plot"));
+    });
+  }
+  if (missionShown_) mission->showMission();
+}
+
+template <class Chart>
+std::size_t PlotStack::indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const {
+  const auto it = std::find(charts.begin(), charts.end(), chart);
+  return static_cast<std::size_t>(it - charts.begin());
+}
+
+// One zoom for all: the others take the range the one moved shows.
+void PlotStack::shareRange(InteractiveChart& from) {
+  if (sharing_) return;
+  sharing_ = true;
+  const QCPRange range = from.xAxis->range();
+  const bool run = indexOf(charts_, &from) < charts_.size();
+  const auto pass = [&](InteractiveChart* other) {
+    if (other == &from || other->xAxis->range() == range) return;
+    other->xAxis->setRange(range);
+    other->replot(QCustomPlot::rpQueuedReplot);
+  };
+  if (run)
+    for (ChannelChart* other : charts_) pass(other);
+  else
+    for (MissionChart* other : missions_) pass(other);
+  sharing_ = false;
+}
+
+void PlotStack::shareCursor(InteractiveChart& from, double key, bool shown) {
+  const bool run = indexOf(charts_, &from) < charts_.size();
+  for (InteractiveChart* other : run ? std::vector<InteractiveChart*>(charts_.begin(), charts_.end())
+                                     : std::vector<InteractiveChart*>(missions_.begin(), missions_.end())) {
+    if (other == &from) continue;
+    if (shown) other->showCursorAt(key);
+    else other->hideCursor();
+  }
+}
+
+void PlotStack::refresh(bool keepZoom) {
+  const std::size_t wanted = std::max<std::size_t>(1, model_.charted().plotCount());
+  while (charts_.size() < wanted) addCell();
+  while (charts_.size() > wanted) {
+    delete charts_.back();
+    charts_.pop_back();
+    delete missions_.back();
+    missions_.pop_back();
+  }
+  giveSizes();
+  // Each drawn, then all at the first one's range.
+  sharing_ = true;
+  for (ChannelChart* chart : charts_) chart->refresh(keepZoom);
+  sharing_ = false;
+  shareRange(*charts_.front());
+  if (missionShown_) {
+    sharing_ = true;
+    for (MissionChart* mission : missions_) mission->refresh();
+    sharing_ = false;
+    shareRange(*missions_.front());
+  }
+}
+
+void PlotStack::markShownRecord() {
+  for (ChannelChart* chart : charts_) chart->markShownRecord();
+}
+
+bool PlotStack::showMission(bool on) {
+  if (on) {
+    // Shown before it is drawn: it draws for the pixels it has.
+    missionSplitter_->setSizes(runSplitter_->sizes());
+    missionSplitter_->show();
+    if (!missions_.front()->showMission()) on = false;
+  }
+  missionShown_ = on;
+  missionSplitter_->setVisible(on);
+  runSplitter_->setVisible(!on);
+  if (on) {
+    sharing_ = true;
+    for (std::size_t p = 1; p < missions_.size(); ++p) missions_[p]->showMission();
+    sharing_ = false;
+    shareRange(*missions_.front());
+  } else {
+    runSplitter_->setSizes(missionSplitter_->sizes());
+  }
+  return on;
+}
+
+void PlotStack::refreshMission() {
+  if (!missionShown_) return;
+  for (MissionChart* mission : missions_) mission->refresh();
+}
+
+std::vector<InteractiveChart*> PlotStack::shownCharts() const {
+  if (missionShown_) return {missions_.begin(), missions_.end()};
+  return {charts_.begin(), charts_.end()};
+}
+
+InteractiveChart* PlotStack::chartInUse() const {
+  const QWidget* focus = QApplication::focusWidget();
+  for (InteractiveChart* chart : shownCharts())
+    if (chart->isVisible() && (focus == chart || chart->underMouse())) return chart;
+  return nullptr;
+}
+
+// The splitter's heights as the plots' shares, in the smallest whole
+// numbers that keep their ratio to a hundredth.
+void PlotStack::takeSizes() {
+  const QList<int> heights = splitter().sizes();
+  const int total = std::accumulate(heights.begin(), heights.end(), 0);
+  if (total <= 0) return;
+  std::vector<int> shares;
+  for (const int h : heights) shares.push_back(std::max(1, (h * 100 + total / 2) / total));
+  int divisor = 0;
+  for (const int s : shares) divisor = std::gcd(divisor, s);
+  for (int& s : shares) s /= std::max(divisor, 1);
+  model_.setPlotSizes(shares);
+}
+
+void PlotStack::giveSizes() {
+  const std::vector<int>& shares = model_.charted().sizes();
+  QSplitter& shown = splitter();
+  const QList<int> heights = shown.sizes();
+  if (heights.size() != static_cast<int>(shares.size())) return;
+  const int total = std::max(std::accumulate(heights.begin(), heights.end(), 0), 1);
+  const int sum = std::max(std::accumulate(shares.begin(), shares.end(), 0), 1);
+  QList<int> wanted;
+  bool same = true;
+  for (std::size_t p = 0; p < shares.size(); ++p) {
+    wanted << total * shares[p] / sum;
+    same = same && std::abs(wanted.back() - heights[static_cast<int>(p)]) <= 2 + total / 100;
+  }
+  if (same) return;
+  runSplitter_->setSizes(wanted);
+  missionSplitter_->setSizes(wanted);
+}
+
+void PlotStack::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  runSplitter_->setGeometry(rect());
+  missionSplitter_->setGeometry(rect());
+}
+
+void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {
+  QMenu menu(this);
+  // The channels by the panel's groups; those on this plot checked.
+  const ChartedChannels& charted = model_.charted();
+  std::vector<std::pair<std::string_view, QMenu*>> groups;
+  for (int n = 0; n < kChannelCount; ++n) {
+    const auto c = static_cast<ChannelIndex>(n);
+    const std::string_view group = ChannelTable[static_cast<std::size_t>(n)].group;
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == group; });
+    if (it == groups.end()) {
+      groups.emplace_back(group, menu.addMenu(ToQString(group).trimmed()));
+      it = groups.end() - 1;
+    }
+    QAction* action = it->second->addAction(ToQString(ChartChannelCaption(c)));
+    action->setCheckable(true);
+    action->setChecked(charted.plotOf(c) == plot);
+    // The selected channel leads the first plot.
+    action->setEnabled(!(c == charted.selected() && charted.chosen()));
+    connect(action, &QAction::triggered, this, [this, c, plot](bool on) {
+      if (on) model_.putChannel(c, plot);
+      else model_.toggleChartedChannel(c);
+    });
+  }
+  menu.addSeparator();
+  connect(menu.addAction(QStringLiteral("&New Plot")), &QAction::triggered, this, [this] { model_.addPlot(); });
+  connect(menu.addAction(QStringLiteral("&Clear Plot")), &QAction::triggered, this,
+          [this, plot] { model_.clearPlot(plot); });
+  QAction* remove = menu.addAction(QStringLiteral("&Remove Plot"));
+  remove->setEnabled(plot > 0);
+  connect(remove, &QAction::triggered, this, [this, plot] { model_.removePlot(plot); });
+  if (menuShown_) menuShown_(menu);
+  else menu.exec(globalPos);
+}
+
+}  // namespace tirvane

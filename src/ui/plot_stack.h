@@ -1,0 +1,81 @@
+// The chart area: one plot, or several stacked one above the other in a
+// splitter, each a view of one of the model's plots. They share the time
+// (or record) axis: a zoom, pan or Back in any moves them all, the cursor
+// stands at the same record in each, and each marks the record shown. The
+// Mission switch shows every plot over the mission. A channel dropped on
+// a plot goes to it; each plot's menu adds, clears and removes.
+#pragma once
+
+#include <QSplitter>
+#include <QMenu>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "ui/channel_chart.h"
+#include "ui/mission_chart.h"
+
+namespace tirvane {
+
+class RunModel;
+
+class PlotStack : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PlotStack(RunModel& model, QWidget* parent = nullptr);
+
+  std::size_t plotCount() const { return charts_.size(); }
+  // The first plot's charts stay as long as the stack.
+  ChannelChart& chart(std::size_t plot) const { return *charts_.at(plot); }
+  MissionChart& mission(std::size_t plot) const { return *missions_.at(plot); }
+  // As many plots as the model has, their shares of the height, each
+  // drawn anew (keepZoom: a zoom the user made stays).
+  void refresh(bool keepZoom = false);
+  void markShownRecord();
+  // Every plot over the mission, or the run again; false when the first
+  // plot's mission cannot be shown (the model's status says why).
+  bool showMission(bool on);
+  bool missionShown() const { return missionShown_; }
+  // The mission drawn anew in every plot (the archive grew, the channels
+  // changed).
+  void refreshMission();
+  // The charts shown now, top to bottom, and their heights.
+  std::vector<InteractiveChart*> shownCharts() const;
+  // The chart under the pointer or with the focus, if any.
+  InteractiveChart* chartInUse() const;
+  QSplitter& splitter() const { return *(missionShown_ ? missionSplitter_ : runSplitter_); }
+  // A plot's menu (the right button): its channels, a new plot, clear,
+  // remove.
+  void showPlotMenu(std::size_t plot, const QPoint& globalPos);
+  // In place of the menu's own loop (tests): it is given the menu to act on.
+  void setMenuShown(std::function<void(QMenu&)> shown) { menuShown_ = std::move(shown); }
+
+ signals:
+  void recordClicked(int record);
+  void passRequested(std::int64_t timeMs);
+  // Back found no view before in the plots.
+  void nothingToGoBackTo();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void addCell();
+  void shareRange(InteractiveChart& from);
+  void shareCursor(InteractiveChart& from, double key, bool shown);
+  void takeSizes();
+  void giveSizes();
+  template <class Chart>
+  std::size_t indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const;
+
+  RunModel& model_;
+  QSplitter* runSplitter_;
+  QSplitter* missionSplitter_;
+  std::vector<ChannelChart*> charts_;
+  std::vector<MissionChart*> missions_;
+  bool missionShown_ = false;
+  std::function<void(QMenu&)> menuShown_;
+  bool sharing_ = false;  // a range or cursor is being passed on
+};
+
+}  // namespace tirvane
