@@ -5,14 +5,55 @@
 
 #include "app/diagnostic.h"
 #include "app/headless_export.h"
+#include "core/chart_layout.h"
 #include "core/chart_series.h"
 #include "core/run_model.h"
 #include "ui/chart_export.h"
-#include "ui/mission_chart.h"
+#include "ui/plot_stack.h"
 
 namespace tirvane {
 
 namespace {
+
+// The picture's size: 1200 by 600 for one plot, more height for more.
+QSize PictureSize(std::size_t plots) { return {1200, std::max(600, 280 * static_cast<int>(plots))}; }
+
+// The plots the command line asks for: --layout's (read is false with its
+// fault said when it is no layout), else those of --channels.
+struct Plots {
+  bool read = true;
+  std::optional<ChartLayout> layout;
+};
+Plots ReadPlots(const CommandLine& cl, std::ostream& err) {
+  if (cl.layoutPath.empty()) return {};
+  ChartLayoutRead read = ReadChartLayoutFile(cl.layoutPath);
+  if (!read.layout) {
+    Say(err, read.error);
+    Say(err, "nothing was written");
+    return {false, {}};
+  }
+  return {true, std::move(read.layout)};
+}
+
+// The layout's plots, or the channels as the window charts them: one
+// clicked, the others added with Ctrl (a third unit gets a plot of its own).
+void ChoosePlots(const CommandLine& cl, const Plots& plots, RunModel& model) {
+  if (plots.layout) {
+    model.applyLayout(*plots.layout);
+    if (cl.timeAxis) model.setTimeAxis(true);
+    return;
+  }
+  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
+  for (std::size_t n = 1; n < cl.channels.size(); ++n)
+    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
+  model.setBars(cl.channels.size() == 1);
+  model.setTimeAxis(cl.timeAxis);
+}
+
+std::vector<QCustomPlot*> Shown(const PlotStack& plots) {
+  const std::vector<InteractiveChart*> shown = plots.shownCharts();
+  return {shown.begin(), shown.end()};
+}
 
 // The archive over the mission (or the range), as the window's Mission
 // switch draws it.
@@ -23,25 +64,27 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
     Say(err, model.archiveError().toLocal8Bit().constData());
     return kExitFailure;
   }
-  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
-  for (std::size_t n = 1; n < cl.channels.size(); ++n)
-    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
-  MissionChart chart(model);
-  chart.resize(1200, 600);
-  chart.setViewport(chart.rect());
-  chart.replot();
-  if (!chart.showWholeMission()) {
+  const Plots chosen = ReadPlots(cl, err);
+  if (!chosen.read) return kExitFailure;
+  ChoosePlots(cl, chosen, model);
+  PlotStack plots(model);
+  plots.layOutFor(PictureSize(model.charted().plotCount()));
+  if (!plots.showMission(true)) {
     Say(err, model.status().toLocal8Bit().constData());
     Say(err, "nothing was written");
     return kExitFailure;
   }
   // The drawing is read aside: the picture waits for it.
-  chart.waitForDrawing();
+  const auto waitForAll = [&] {
+    for (std::size_t p = 0; p < plots.plotCount(); ++p) plots.mission(p).waitForDrawing();
+  };
+  waitForAll();
   if (cl.range) {
-    chart.xAxis->setRange(cl.range->first, cl.range->second);
-    chart.refresh();
-    chart.waitForDrawing();
-    if (chart.drawing().spans.empty() && chart.drawing().records.empty()) {
+    plots.mission(0).xAxis->setRange(cl.range->first, cl.range->second);
+    plots.refreshMission();
+    waitForAll();
+    const MissionDrawing& drawing = plots.mission(0).drawing();
+    if (drawing.spans.empty() && drawing.records.empty()) {
       Say(err, "no records between ", cl.rangeText.first, " and ", cl.rangeText.second);
       Say(err, "nothing was written");
       return kExitFailure;
@@ -49,7 +92,9 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   }
   InputFiles inputs;
   inputs.add(cl.archivePath);
-  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
+  if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
+  const WriteOutcome outcome =
+      SavePlots(Shown(plots), cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
   if (!outcome.ok) {
     Say(err, outcome.message());
     return kExitFailure;
@@ -64,6 +109,9 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   if (cl.files.empty()) return RunArchiveChart(cl, decimalMark, out, err);
   // The logs decoded as File > Open decodes them, the channels chosen as
   // the window chooses them; the chart draws what the model says.
+  // A layout that is no layout is said before any log is read.
+  const Plots chosen = ReadPlots(cl, err);
+  if (!chosen.read) return kExitFailure;
   RunModel model(decimalMark);
   model.openLogs(cl.files);
   model.finishDecoding();
@@ -72,11 +120,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     Say(err, "nothing was written");
     return kExitFailure;
   }
-  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
-  for (std::size_t n = 1; n < cl.channels.size(); ++n)
-    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
-  model.setBars(cl.channels.size() == 1);
-  model.setTimeAxis(cl.timeAxis);
+  ChoosePlots(cl, chosen, model);
 
   // The records received between FROM and TO; a range without any is an
   // error, not a picture of everything.
@@ -99,18 +143,18 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
 
   // Laid out at its size before it is filled: the labels along the axis
   // are chosen for the room they have, as in the window.
-  ChannelChart chart(model);
-  chart.resize(1200, 600);
-  chart.setViewport(chart.rect());
-  chart.replot();
-  chart.refresh();
+  PlotStack plots(model);
+  plots.layOutFor(PictureSize(model.charted().plotCount()));
+  plots.refresh();
   if (cl.range) {
-    if (cl.timeAxis) chart.xAxis->setRange(cl.range->first, cl.range->second);
-    else chart.xAxis->setRange(first - 0.5, last + 0.5);
+    if (model.timeAxis()) plots.chart(0).xAxis->setRange(cl.range->first, cl.range->second);
+    else plots.chart(0).xAxis->setRange(first - 0.5, last + 0.5);
   }
 
   const QString title = ChartTitle(model.charted().all(), QFile::decodeName(cl.files.back().c_str()));
-  const WriteOutcome outcome = SaveChart(chart, cl.chartPath, title, &model.inputFiles());
+  InputFiles inputs = model.inputFiles();
+  if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
+  const WriteOutcome outcome = SavePlots(Shown(plots), cl.chartPath, title, &inputs);
   if (!outcome.ok) {
     Say(err, outcome.message());
     return kExitFailure;

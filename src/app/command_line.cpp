@@ -287,6 +287,13 @@ const Option kOptions[] = {
      "  --channels LIST  channels charted, by number or name (see below), comma\n"
      "                   separated: 9,31 or \"IMU Temp, Raw Batt Voltage\" (default 31)\n",
      [](Parsing& p, const std::string& v) { return TakeChannels("--channels", v, p.cl.channels); }},
+    {"--layout", true, kNoCommand, With(Mode::Chart),
+     "  --layout FILE    the plots of a chart layout (File > Save Layout...),\n"
+     "                   stacked, in place of --channels\n",
+     [](Parsing& p, const std::string& v) {
+       p.cl.layoutPath = v;
+       return NeedsFileName("--layout", v);
+     }},
     {"--time-axis", false, kNoCommand, With(Mode::Chart),
      "  --time-axis      records at their reception time (UTC)\n",
      [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
@@ -544,7 +551,9 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
       if (cl.files.empty() && cl.archivePath.empty()) return UsageError("no log file given");
       if (!cl.files.empty() && !cl.archivePath.empty())
         return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
-      if (cl.channels.empty()) cl.channels = {31};
+      if (!cl.layoutPath.empty() && !cl.channels.empty())
+        return UsageError("--layout names the channels: --channels goes without it");
+      if (cl.channels.empty() && cl.layoutPath.empty()) cl.channels = {31};
       break;
     case Mode::CheckLimits:
       // Logs are judged whole; the archive by time and station.
@@ -566,9 +575,10 @@ std::string UsageText() {
       "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
       "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
       "                       [--sids URL [--location PLACE] [--norad N]] [--limits FILE]\n"
-      "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST] [--time-axis]\n"
-      "                       [--range FROM,TO] FILE...\n"
-      "       tirvane-decoder --chart OUT --archive PATH [--channels LIST] [--range FROM,TO]\n"
+      "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST|--layout FILE]\n"
+      "                       [--time-axis] [--range FROM,TO] FILE...\n"
+      "       tirvane-decoder --chart OUT --archive PATH [--channels LIST|--layout FILE]\n"
+      "                       [--range FROM,TO]\n"
       "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
       "       tirvane-decoder --archive-info [--archive PATH]\n"
       "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"

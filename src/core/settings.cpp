@@ -20,6 +20,7 @@ const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 const QString kKeepInArchive = QStringLiteral("archive/keep");
 const QString kStationLocation = QStringLiteral("orbit/location");
 const QString kLimitsFile = QStringLiteral("limits/file");
+const QString kChartLayout = QStringLiteral("chart/layout");
 const QString kExportComputed = QStringLiteral("export/computed");
 const QString kSidsServers = QStringLiteral("sids/servers");
 const QString kNorad = QStringLiteral("orbit/norad");
@@ -71,6 +72,8 @@ bool Settings::keepInArchive() const { return settings_.value(kKeepInArchive, tr
 void Settings::setKeepInArchive(bool on) { settings_.setValue(kKeepInArchive, on); }
 
 QString Settings::stationLocation() const { return settings_.value(kStationLocation).toString(); }
+QString Settings::chartLayout() const { return settings_.value(kChartLayout).toString(); }
+void Settings::setChartLayout(const QString& text) { settings_.setValue(kChartLayout, text); }
 QString Settings::limitsFile() const { return settings_.value(kLimitsFile).toString(); }
 void Settings::setLimitsFile(const QString& path) { settings_.setValue(kLimitsFile, path); }
 void Settings::setStationLocation(const QString& text) { settings_.setValue(kStationLocation, text); }

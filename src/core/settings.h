@@ -70,6 +70,11 @@ class Settings {
   bool exportComputed() const;
   void setExportComputed(bool on);
 
+  // The chart's layout (its plots and their channels) as a layout file
+  // says it; empty at first.
+  QString chartLayout() const;
+  void setChartLayout(const QString& text);
+
   // Records along the time axis; off at first.
   bool chartTimeAxis() const;
   void setChartTimeAxis(bool on);

@@ -47,23 +47,66 @@ QString ChartHeading(const QString& title, const QFont& font, int width) {
 }
 
 QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title) {
+  return PlotsBytes({&chart}, format, title);
+}
+
+QByteArray PlotsBytes(const std::vector<QCustomPlot*>& charts, ChartFormat format, const QString& title) {
   // The mouse's place is no part of a picture.
-  QMetaObject::invokeMethod(&chart, "hideCursor", Qt::DirectConnection);
-  const int width = std::max(chart.width(), 640), height = std::max(chart.height(), 360);
+  for (QCustomPlot* chart : charts) QMetaObject::invokeMethod(chart, "hideCursor", Qt::DirectConnection);
+  QCustomPlot& top = *charts.front();
+  const int width = std::max(top.width(), 640);
+  // One plot as it is, at least 360 high; stacked plots each as high as
+  // it stands.
+  std::vector<int> heights;
+  for (QCustomPlot* chart : charts) heights.push_back(charts.size() == 1 ? std::max(chart->height(), 360)
+                                                                         : std::max(chart->height(), 120));
+  int height = 0;
+  for (const int h : heights) height += h;
   // The legend's rows as the picture's width holds them.
-  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, width));
-  // The title stands above the chart only in the file, whole.
-  chart.plotLayout()->insertRow(0);
+  for (QCustomPlot* chart : charts)
+    QMetaObject::invokeMethod(chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, width));
+  // The title stands above the top plot only in the file, whole.
+  top.plotLayout()->insertRow(0);
   const QFont font = style::BoldFont(style::kCaptionPoints);
-  auto* heading = new QCPTextElement(&chart, ChartHeading(title, font, width - 16), font);
-  chart.plotLayout()->addElement(0, 0, heading);
+  auto* heading = new QCPTextElement(&top, ChartHeading(title, font, width - 16), font);
+  top.plotLayout()->addElement(0, 0, heading);
+  if (charts.size() > 1) {
+    // The title's room comes on top of the first plot's own.
+    const int extra = static_cast<QCPLayoutElement*>(heading)->minimumOuterSizeHint().height();
+    heights.front() += extra;
+    height += extra;
+  }
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  // Each plot below the one before, in vectors for SVG and PDF.
+  const auto paint = [&](QCPPainter& painter) {
+    int y = 0;
+    for (std::size_t n = 0; n < charts.size(); ++n) {
+      painter.save();
+      painter.translate(0, y);
+      charts[n]->toPainter(&painter, width, heights[n]);
+      painter.restore();
+      y += heights[n];
+    }
+  };
   switch (format) {
     case ChartFormat::Png:
-      chart.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
+      if (charts.size() == 1) {
+        top.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
+      } else {
+        QPixmap picture(width * 2, height * 2);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        int y = 0;
+        for (std::size_t n = 0; n < charts.size(); ++n) {
+          painter.drawPixmap(0, y * 2, charts[n]->toPixmap(width, heights[n], 2.0));
+          y += heights[n];
+        }
+        painter.end();
+        picture.save(&buffer, "PNG");
+      }
       break;
     case ChartFormat::Svg: {
       QSvgGenerator svg;
@@ -72,7 +115,7 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
       svg.setViewBox(QRect(0, 0, width, height));
       svg.setTitle(title);
       QCPPainter painter(&svg);
-      chart.toPainter(&painter, width, height);
+      paint(painter);
       break;
     }
     case ChartFormat::Pdf: {
@@ -83,22 +126,29 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
       pdf.setResolution(72);
       QCPPainter painter(&pdf);
-      chart.toPainter(&painter, width, height);
+      paint(painter);
       break;
     }
   }
-  chart.plotLayout()->remove(heading);
-  chart.plotLayout()->simplify();
-  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
-  chart.replot();
+  top.plotLayout()->remove(heading);
+  top.plotLayout()->simplify();
+  for (QCustomPlot* chart : charts) {
+    QMetaObject::invokeMethod(chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
+    chart->replot();
+  }
   return bytes;
 }
 
 WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs) {
+  return SavePlots({&chart}, path, title, inputs);
+}
+
+WriteOutcome SavePlots(const std::vector<QCustomPlot*>& charts, const std::string& path, const QString& title,
+                       const InputFiles* inputs) {
   const auto format = ChartFormatFor(path);
   if (!format) return {false, path, "the name must end in .png, .svg or .pdf"};
-  const QByteArray bytes = ChartBytes(chart, *format, title);
+  const QByteArray bytes = PlotsBytes(charts, *format, title);
   return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         inputs);
 }

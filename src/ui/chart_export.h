@@ -36,4 +36,10 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
 WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs);
 
+// Stacked plots as one picture, top to bottom, each as high as it stands,
+// the title above the first.
+QByteArray PlotsBytes(const std::vector<QCustomPlot*>& charts, ChartFormat format, const QString& title);
+WriteOutcome SavePlots(const std::vector<QCustomPlot*>& charts, const std::string& path, const QString& title,
+                       const InputFiles* inputs);
+
 }  // namespace tirvane

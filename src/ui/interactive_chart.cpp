@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <utility>
 
+#include "ui/value_panel.h"
 #include "ui/window_style.h"
 
 namespace tirvane {

@@ -34,9 +34,6 @@ class UnitAxes {
   std::vector<QCPAxis*> extra_;
 };
 
-// A channel dragged from the value panel: its number as text.
-inline constexpr char kChannelMimeType[] = "application/x-tirvane-channel";
-
 class InteractiveChart : public QCustomPlot {
   Q_OBJECT
  public:

@@ -177,6 +177,10 @@ void MainWindow::buildMenus() {
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
   file->addAction(QStringLiteral("Limi&ts..."), this, &MainWindow::loadLimits)
       ->setObjectName(QStringLiteral("MenuFileLimits"));
+  file->addAction(QStringLiteral("Sa&ve Layout..."), this, &MainWindow::saveLayout)
+      ->setObjectName(QStringLiteral("MenuFileSaveLayout"));
+  file->addAction(QStringLiteral("Load Layo&ut..."), this, &MainWindow::loadLayout)
+      ->setObjectName(QStringLiteral("MenuFileLoadLayout"));
   file->addAction(QStringLiteral("Alar&ms..."), this, &MainWindow::showAlarms)
       ->setObjectName(QStringLiteral("MenuFileAlarms"));
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
@@ -218,6 +222,8 @@ void MainWindow::buildMenus() {
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   chart->addAction(QStringLiteral("&One Channel Against Another..."), this, &MainWindow::showXy)
       ->setObjectName(QStringLiteral("MenuChartXy"));
+  chart->addAction(QStringLiteral("New &Plot"), model_.get(), &RunModel::addPlot)
+      ->setObjectName(QStringLiteral("MenuChartNewPlot"));
   QAction* back = chart->addAction(QStringLiteral("&Back"), this, &MainWindow::goBack);
   back->setObjectName(QStringLiteral("MenuChartBack"));
   back->setShortcut(QKeySequence::Back);
@@ -286,16 +292,19 @@ void MainWindow::saveChartAs() {
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
   const std::optional<QString> path = chartFileChooser_(this, suggested);
   if (!path) return;
+  // Every plot, top to bottom, in one picture.
+  const std::vector<InteractiveChart*> shown = plots_->shownCharts();
+  const std::vector<QCustomPlot*> charts(shown.begin(), shown.end());
   if (missionShown()) {
     InputFiles inputs = model_->inputFiles();
     inputs.add(model_->archivePath());
     const WriteOutcome outcome =
-        SaveChart(*mission_, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
+        SavePlots(charts, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
     model_->setStatus(QFile::decodeName(outcome.message().c_str()));
     return;
   }
   const QString title = ChartTitle(model_->charted().all(), model_->currentLog());
-  const WriteOutcome outcome = SaveChart(*chart_, LocalPath(*path), title, &model_->inputFiles());
+  const WriteOutcome outcome = SavePlots(charts, LocalPath(*path), title, &model_->inputFiles());
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 

@@ -113,6 +113,19 @@ class MainWindow : public QMainWindow {
   // Chart > One Channel Against Another...
   void showXy();
   XyWindow* xyWindow() const { return xyWindow_; }
+  // The chart's layout: its plots, their channels and shares, bars or
+  // line, the axis, the Mission switch.
+  ChartLayout chartLayout() const;
+  // Takes a layout: its plots, and the Mission where the archive has one.
+  void applyLayout(const ChartLayout& layout);
+  // File > Save Layout... and Load Layout...: the layout as a text file;
+  // a file that is no layout is named in the status line and changes
+  // nothing. The chooser asks where (saving: true).
+  void saveLayout();
+  void loadLayout();
+  void setLayoutFileChooser(std::function<std::optional<QString>(QWidget*, const QString&, bool save)> chooser) {
+    layoutFileChooser_ = std::move(chooser);
+  }
   // File > Alarms...: the run's alarms, to acknowledge.
   void showAlarms();
   QDialog* alarmsWindow() const { return alarmsWindow_; }
@@ -225,6 +238,7 @@ class MainWindow : public QMainWindow {
   ChartFileChooser chartFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
   std::function<std::optional<QString>(QWidget*, const QString&)> limitsFileChooser_;
+  std::function<std::optional<QString>(QWidget*, const QString&, bool)> layoutFileChooser_;
   // How far Export Range over the mission got, with its Cancel button.
   QProgressDialog* rangeProgress_ = nullptr;
   LiveTargetChooser liveChooser_;

@@ -149,6 +149,21 @@ void PlotStack::refreshMission() {
   for (MissionChart* mission : missions_) mission->refresh();
 }
 
+void PlotStack::layOutFor(QSize size) {
+  refresh();
+  resize(size);
+  const std::vector<int>& shares = model_.charted().sizes();
+  const int sum = std::max(std::accumulate(shares.begin(), shares.end(), 0), 1);
+  for (std::size_t p = 0; p < charts_.size(); ++p) {
+    const int height = size.height() * shares[p] / sum;
+    for (QCustomPlot* chart : {static_cast<QCustomPlot*>(charts_[p]), static_cast<QCustomPlot*>(missions_[p])}) {
+      chart->resize(size.width(), height);
+      chart->setViewport(QRect(0, 0, size.width(), height));
+      chart->replot();
+    }
+  }
+}
+
 std::vector<InteractiveChart*> PlotStack::shownCharts() const {
   if (missionShown_) return {missions_.begin(), missions_.end()};
   return {charts_.begin(), charts_.end()};

@@ -39,7 +39,10 @@ class PlotStack : public QWidget {
   // The mission drawn anew in every plot (the archive grew, the channels
   // changed).
   void refreshMission();
-  // The charts shown now, top to bottom, and their heights.
+  // Without a window (--chart): each plot laid out at its share of this
+  // size, before it is drawn, as the splitter would lay it out.
+  void layOutFor(QSize size);
+  // The charts shown now, top to bottom.
   std::vector<InteractiveChart*> shownCharts() const;
   // The chart under the pointer or with the focus, if any.
   InteractiveChart* chartInUse() const;

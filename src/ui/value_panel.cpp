@@ -1,6 +1,8 @@
 #include "ui/value_panel.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 
@@ -135,6 +137,34 @@ ValuePanel::ValuePanel(QWidget* parent) : QWidget(parent) {
   initChannelLabels();
 }
 
+QMimeData* ChannelMimeData(ChannelIndex channel) {
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(kChannelMimeType), QByteArray::number(channel));
+  data->setText(ToQString(ChannelName(channel)));
+  return data;
+}
+
+// A selector or a name dragged far enough: the channel goes with the drag,
+// to the plot it is dropped on.
+bool ValuePanel::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  const QVariant channel = watched->property("channel");
+  if (!widget || !channel.isValid()) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress) pressedAt_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+  if (event->type() == QEvent::MouseMove) {
+    const auto* move = static_cast<QMouseEvent*>(event);
+    if ((move->buttons() & Qt::LeftButton) &&
+        (move->position().toPoint() - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      auto* drag = new QDrag(widget);
+      drag->setMimeData(ChannelMimeData(static_cast<ChannelIndex>(channel.toInt())));
+      drag->exec(Qt::CopyAction);
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setDown(false);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int valueWidth,
                         bool withUnit) {
   const auto at = static_cast<std::size_t>(i);
@@ -147,6 +177,8 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   const Metrics& m = Columns();
   selector->setGeometry(left + kSelectorLeft, top, 17, 17);
   selector->setFont(style::BaseFont());
+  selector->setProperty("channel", i);
+  selector->installEventFilter(this);
   connect(selector, &QRadioButton::clicked, this, [this, i] {
     if (QApplication::keyboardModifiers() & Qt::ControlModifier) emit channelToggled(i);
     else emit channelClicked(i);
@@ -157,6 +189,9 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   name->setGeometry(left + kNameLeft, top, m.name, 17);
   name->setFont(style::BaseFont());
   name->setPalette(black);
+  name->setProperty("channel", i);
+  name->installEventFilter(this);
+  name->setToolTip(QStringLiteral("Drag onto a plot to chart it there"));
 
   auto* value = new QLineEdit(group);
   value->setObjectName(Indexed("Text1", i));

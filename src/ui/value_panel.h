@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QWidget>
 #include <array>
@@ -15,6 +16,11 @@
 #include "limits/limits.h"
 
 namespace tirvane {
+
+// A channel dragged from the panel (its selector or name) onto a plot: its
+// number as text.
+inline constexpr char kChannelMimeType[] = "application/x-tirvane-channel";
+QMimeData* ChannelMimeData(ChannelIndex channel);
 
 class ValuePanel : public QWidget {
   Q_OBJECT
@@ -63,6 +69,8 @@ class ValuePanel : public QWidget {
   void setBoxColour(ChannelIndex i, QColor colour);
   // The box's colour, frame, font and tooltip from what it shows.
   void restyle(ChannelIndex i);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QPoint pressedAt_;
 
   std::array<QRadioButton*, kChannelCount> selectors_{};
   std::array<QLabel*, kChannelCount> names_{};

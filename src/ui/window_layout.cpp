@@ -18,7 +18,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolTip>
+#include <utility>
 #include <QHelpEvent>
 #include <QVBoxLayout>
 
@@ -374,10 +376,20 @@ void MainWindow::restorePlacement() {
   const QByteArray saved = Settings().windowGeometry();
   // Qt brings a saved place that lies off the screens of today back onto one.
   if (!saved.isEmpty()) restoreGeometry(saved);
+  // The plots as they were; a layout from a newer program that this one
+  // cannot read leaves the chart as it starts.
+  if (ChartLayoutRead read = ReadChartLayout(Settings().chartLayout().toStdString()); read.layout) {
+    // The mission once the window is shown: it draws for the pixels it has.
+    const bool mission = std::exchange(read.layout->mission, false);
+    applyLayout(*read.layout);
+    if (mission) QTimer::singleShot(0, this, [this] { showMission(true); });
+  }
 }
 
 void MainWindow::savePlacement() const {
   Settings().setWindowGeometry(saveGeometry());
+  // Nothing chosen, nothing to keep.
+  if (model_->charted().chosen()) Settings().setChartLayout(QString::fromStdString(ChartLayoutText(chartLayout())));
 }
 
 }  // namespace tirvane
