@@ -8,7 +8,8 @@
 // pointing charted, sky.png, LOG's passes on the sky, and passes.png, the
 // Passes window, both as on the
 // morning of the sample log's day; limits.png, the sample under limits it
-// crosses; xy.png, its magnetometer X against Y.
+// crosses; xy.png, its magnetometer X against Y; plots.png, three plots
+// sharing its time axis.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -95,6 +96,24 @@ bool XyPicture(const char* log, const QDir& out) {
   return window.xyWindow()->grab().save(out.filePath(QStringLiteral("xy.png")), "PNG");
 }
 
+// plots.png: three plots sharing the sample's time axis, the power, the
+// magnetometer and the temperatures, as a layout gives them.
+bool PlotsPicture(const char* log, const QDir& out) {
+  tirvane::MainWindow window('.');
+  window.resize(1366, 768 - 30 - 30);
+  window.show();
+  window.openLocalFiles({log});
+  window.model().finishDecoding();
+  tirvane::ChartLayout layout;
+  layout.plots = {{{9, 10}, 1}, {{25, 26, 27}, 1}, {{31, 20}, 1}};
+  layout.timeAxis = true;
+  window.applyLayout(layout);
+  window.showRecord(61);
+  QApplication::processEvents();
+  for (std::size_t p = 0; p < window.plots().plotCount(); ++p) window.plots().chart(p).replot();
+  return window.clientAreaImage().save(out.filePath(QStringLiteral("plots.png")), "PNG");
+}
+
 // 2014-11-17 07:00 UTC, the morning of the sample log's passes.
 constexpr double kMorning = 1'416'207'600'000.0;
 
@@ -167,7 +186,7 @@ int main(int argc, char* argv[]) {
       Picture(argv[1], out.filePath(QStringLiteral("window.png")), {1366, 768 - 30 - 30}) &&
       Picture(argv[1], out.filePath(QStringLiteral("window-maximized.png")), {1920, 1080 - 30 - 30},
               {8, 10}) &&
-      LimitsPicture(argv[1], out) && XyPicture(argv[1], out) &&
+      LimitsPicture(argv[1], out) && XyPicture(argv[1], out) && PlotsPicture(argv[1], out) &&
       (argc < 4 || MissionPicture(argv[3], out.filePath(QStringLiteral("mission.png")))) &&
       (!elements || OrbitPictures(argv[1], elements, out));
   return ok ? 0 : 1;

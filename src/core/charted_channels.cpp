@@ -93,11 +93,11 @@ bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
   if (p > plotCount()) return false;
   if (channel == selected_) return p == 0;
   const std::size_t was = plotOf(channel);
-  if (was == p) return true;
-  if (was == plotCount()) {
+  if (was == plotCount()) {  // not charted yet
     give(channel, p);
     return true;
   }
+  if (was == p) return true;
   // The colour stays with the channel from plot to plot.
   auto& from = plots_[was];
   from.erase(std::remove(from.begin(), from.end(), channel), from.end());

@@ -76,7 +76,7 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent, std::size_t p
 
   // Room on the right for the bar/line check box over the chart's corner.
   axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
-  axisRect()->setMargins(QMargins(0, 0, 36, 0));
+  axisRect()->setMargins(QMargins(0, 0, kRightRoom, 0));
 
   // Wheel zooms and dragging pans the records (InteractiveChart); the
   // values follow the fill.
@@ -97,8 +97,11 @@ QColor ChannelChart::colourOf(const ChartedChannels& charted, ChannelIndex chann
 }
 
 QColor ChannelChart::extraColour(std::size_t n) {
-  static const QColor colours[] = {QColor(200, 40, 40), QColor(40, 150, 60), QColor(150, 60, 170),
-                                   QColor(0, 150, 170), QColor(120, 90, 30)};
+  // Eight apart from each other, from the first one's blue and from the
+  // shown record's orange: several plots chart many channels at once.
+  static const QColor colours[] = {QColor(200, 40, 40),  QColor(40, 150, 60),  QColor(150, 60, 170),
+                                   QColor(0, 150, 170),  QColor(120, 90, 30),  QColor(215, 95, 160),
+                                   QColor(100, 125, 20), QColor(90, 90, 90)};
   return colours[n % std::size(colours)];
 }
 

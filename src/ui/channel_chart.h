@@ -38,6 +38,8 @@ class ChannelChart : public InteractiveChart {
   // Marks the record the model shows with a line across the chart (none
   // when it is not charted).
   void markShownRecord();
+  // The room right of the plot without a right axis: the bar/line box.
+  static constexpr int kRightRoom = 36;
   // The colour of a channel charted besides the first one, by its slot
   // (RunModel::colourSlot).
   static QColor extraColour(std::size_t n);

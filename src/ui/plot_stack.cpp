@@ -24,6 +24,10 @@ PlotStack::PlotStack(RunModel& model, QWidget* parent)
   runSplitter_->setObjectName(QStringLiteral("PlotSplitter"));
   missionSplitter_->setObjectName(QStringLiteral("MissionPlotSplitter"));
   missionSplitter_->hide();
+  // After the splitter laid the plots out at their new heights.
+  alignSoon_.setSingleShot(true);
+  alignSoon_.setInterval(0);
+  connect(&alignSoon_, &QTimer::timeout, this, &PlotStack::alignPlots);
   addCell();
 }
 
@@ -44,6 +48,8 @@ void PlotStack::addCell() {
   connect(chart, &ChannelChart::rangeInViewChanged, this, [this, chart] { shareRange(*chart); });
   connect(mission->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           [this, mission] { shareRange(*mission); });
+  // A mission's drawing comes aside, its axes with it.
+  connect(mission, &MissionChart::rangeInViewChanged, &alignSoon_, qOverload<>(&QTimer::start));
   connect(chart, &ChannelChart::recordClicked, this, &PlotStack::recordClicked);
   connect(mission, &MissionChart::passRequested, this, &PlotStack::passRequested);
   for (InteractiveChart* c : {static_cast<InteractiveChart*>(chart), static_cast<InteractiveChart*>(mission)}) {
@@ -83,7 +89,32 @@ void PlotStack::shareRange(InteractiveChart& from) {
     for (ChannelChart* other : charts_) pass(other);
   else
     for (MissionChart* other : missions_) pass(other);
+  // The value axes' labels changed with the values in view.
+  alignPlots();
   sharing_ = false;
+}
+
+// Each plot's axes take the room their labels need; stacked, each takes
+// the most any of them needs, so that their data stand one above the other.
+void PlotStack::alignPlots() {
+  const std::vector<InteractiveChart*> charts = shownCharts();
+  if (charts.size() < 2 && charts.front()->axisRect()->minimumMargins().isNull()) return;
+  int left = 0, right = 0;
+  for (InteractiveChart* chart : charts) {
+    QCPAxisRect& rect = *chart->axisRect();
+    rect.setMinimumMargins(QMargins());
+    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, ChannelChart::kRightRoom, 0));
+    chart->layOutNow();
+    left = std::max(left, rect.margins().left());
+    right = std::max(right, rect.margins().right());
+  }
+  if (charts.size() < 2) return;
+  for (InteractiveChart* chart : charts) {
+    QCPAxisRect& rect = *chart->axisRect();
+    rect.setMinimumMargins(QMargins(left, 0, right, 0));
+    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, right, 0));
+    chart->replot(QCustomPlot::rpQueuedReplot);
+  }
 }
 
 void PlotStack::shareCursor(InteractiveChart& from, double key, bool shown) {
@@ -117,6 +148,7 @@ void PlotStack::refresh(bool keepZoom) {
     sharing_ = false;
     shareRange(*missions_.front());
   }
+  alignPlots();
 }
 
 void PlotStack::markShownRecord() {
@@ -212,6 +244,7 @@ void PlotStack::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   runSplitter_->setGeometry(rect());
   missionSplitter_->setGeometry(rect());
+  alignSoon_.start();
 }
 
 void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {

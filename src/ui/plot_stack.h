@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QSplitter>
+#include <QTimer>
 #include <QMenu>
 #include <QWidget>
 #include <functional>
@@ -42,6 +43,8 @@ class PlotStack : public QWidget {
   // Without a window (--chart): each plot laid out at its share of this
   // size, before it is drawn, as the splitter would lay it out.
   void layOutFor(QSize size);
+  // The left edge of every plot's data at the same pixel, and the right
+  // one: the same time stands at the same place in each.
   // The charts shown now, top to bottom.
   std::vector<InteractiveChart*> shownCharts() const;
   // The chart under the pointer or with the focus, if any.
@@ -67,6 +70,7 @@ class PlotStack : public QWidget {
   void shareRange(InteractiveChart& from);
   void shareCursor(InteractiveChart& from, double key, bool shown);
   void takeSizes();
+  void alignPlots();
   void giveSizes();
   template <class Chart>
   std::size_t indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const;
@@ -78,7 +82,8 @@ class PlotStack : public QWidget {
   std::vector<MissionChart*> missions_;
   bool missionShown_ = false;
   std::function<void(QMenu&)> menuShown_;
-  bool sharing_ = false;  // a range or cursor is being passed on
+  bool sharing_ = false;
+  QTimer alignSoon_;  // a range or cursor is being passed on
 };
 
 }  // namespace tirvane

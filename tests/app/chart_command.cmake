@@ -47,3 +47,50 @@ foreach(range "2030-01-01 00:00:00,2030-01-02 00:00:00" "1969-01-01 00:00:00,196
     endif()
   endforeach()
 endforeach()
+
+# --layout draws a layout's plots stacked, the same bytes each time; a
+# layout that is no layout is named with its line and writes nothing.
+file(WRITE ${WORK}/team.layout "[chart]\nstyle = line\naxis = time\n\n[plot]\nsize = 2\nchannel = Nice Batt Voltage\n"
+     "channel = Battery Current\n\n[plot]\nchannel = Magnetometer X\nchannel = Magnetometer Y\n\n[plot]\nchannel = 31\n")
+foreach(format png svg)
+  foreach(run 1 2)
+    execute_process(COMMAND ${PROGRAM} --chart ${WORK}/plots${run}.${format} --layout ${WORK}/team.layout ${SAMPLE}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out MATCHES "plots${run}.${format} has been written")
+      message(FATAL_ERROR "--layout ${format}: exit status ${status}: ${out} ${err}")
+    endif()
+  endforeach()
+  file(SHA256 ${WORK}/plots1.${format} first)
+  file(SHA256 ${WORK}/plots2.${format} second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "--layout ${format}: two runs made different bytes")
+  endif()
+endforeach()
+file(READ ${WORK}/plots1.svg svg)
+foreach(text "Nice Batt Voltage, Battery Current, Magnetometer X, Magnetometer Y, IMU Temp" "Magnetometer Y (nT)"
+             "IMU Temp (C)" "Battery Current (mA)")
+  string(FIND "${svg}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the plots' SVG lacks \"${text}\"")
+  endif()
+endforeach()
+# Three plots of 280 pixels each, twice over, and the title's line.
+file(READ ${WORK}/plots1.png header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 32 8 width)
+string(SUBSTRING "${header}" 40 8 height)
+math(EXPR height "0x${height}")
+if(NOT width STREQUAL "00000960" OR height LESS 1680 OR height GREATER 1800)
+  message(FATAL_ERROR "not 2400 wide and about 1700 high: ${width} ${height}")
+endif()
+file(WRITE ${WORK}/bad.layout "[plot]\nchannel = IMU Temp\nchannel = Batt Voltage\n")
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/bad.png --layout ${WORK}/bad.layout ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${err}" "bad.layout: line 3: no channel \"Batt Voltage\"" at)
+if(NOT status EQUAL 1 OR at EQUAL -1 OR NOT err MATCHES "nothing was written" OR EXISTS ${WORK}/bad.png)
+  message(FATAL_ERROR "bad layout: exit status ${status}: ${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/both.png --layout ${WORK}/team.layout --channels 9 ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 2 OR NOT err MATCHES "--layout names the channels: --channels goes without it")
+  message(FATAL_ERROR "--layout with --channels: exit status ${status}: ${err}")
+endif()

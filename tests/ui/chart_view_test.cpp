@@ -210,7 +210,7 @@ class ChartViewTest : public QObject {
     // A third unit gets a plot of its own below, sharing the records.
     ctrlClick(10);  // Battery Current, mA
     QCOMPARE(window->plots().plotCount(), std::size_t{2});
-    QCOMPARE(window->plots().chart(1).yAxis->label(), QStringLiteral("Battery Current (mA)"));
+    QCOMPARE(InteractiveChart::wholeLabel(*window->plots().chart(1).yAxis), QStringLiteral("Battery Current (mA)"));
     QCOMPARE(window->plots().chart(1).channels(), (std::vector<ChannelIndex>{10}));
     QCOMPARE(chart().graphCount(), 3);
     // Put on the first plot (dropped there), it gets a value axis of its

@@ -1,0 +1,304 @@
+// Several plots sharing time: a channel of a new unit gets a plot of its
+// own, a channel dropped on a plot goes to it, a plot's menu puts, clears
+// and removes; a zoom, Back, the cursor and the shown record move in every
+// plot; the layout is saved, loaded and kept between sessions, and Save As
+// draws every plot.
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/settings.h"
+#include "logkit/frame_builder.h"
+#include "qt_files.h"
+#include "ui/main_window.h"
+#include "ui/plot_stack.h"
+#include "ui/value_panel.h"
+
+using namespace tirvane;
+using logkit::Ax25Frame;
+using logkit::LogBuilder;
+
+namespace {
+
+constexpr ChannelIndex kNiceBattery = 9, kBatteryCurrent = 10, kMagX = 25, kMagY = 26, kImuTemp = 31;
+
+// n records a second apart, the values turning.
+LogBuilder Turning(int n) {
+  LogBuilder log;
+  for (int i = 0; i < n; ++i) {
+    char time[64];
+    std::snprintf(time, sizeof time, "2014-11-17 10:%02d:%02d UTC", i / 60, i % 60);
+    logkit::TelemetryWords words;
+    words.imuTemperature = static_cast<std::int16_t>(i % 40);
+    words.niceBattery = static_cast<std::uint16_t>(700 + i % 30);
+    words.batteryCurrent = static_cast<std::uint16_t>(100 + i % 17);
+    words.mag[0] = static_cast<std::int16_t>(i * 7 % 200 - 100);
+    words.mag[1] = static_cast<std::int16_t>(i * 3 % 200 - 100);
+    log.timestamp(time).frame(Ax25Frame{.info = logkit::TelemetryInfo(words)});
+  }
+  return log;
+}
+
+// A channel dragged from the panel and let go over a chart.
+void Drop(QWidget& chart, ChannelIndex channel) {
+  QMimeData* data = ChannelMimeData(channel);
+  const QPointF at(chart.width() / 2.0, chart.height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&chart, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&chart, &drop);
+  delete data;
+}
+
+}  // namespace
+
+class PlotStackTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir;
+  std::unique_ptr<MainWindow> window;
+
+  PlotStack& plots() { return window->plots(); }
+  RunModel& model() { return window->model(); }
+  // The plot's menu, its action named `text` triggered.
+  void fromMenu(std::size_t plot, const QString& text, bool expectEnabled = true) {
+    bool found = false;
+    plots().setMenuShown([&](QMenu& menu) {
+      const std::function<void(QMenu&)> look = [&](QMenu& m) {
+        for (QAction* action : m.actions()) {
+          if (action->menu()) look(*action->menu());
+          else if (action->text() == text && !found) {
+            found = true;
+            QCOMPARE(action->isEnabled(), expectEnabled);
+            if (action->isEnabled()) action->trigger();
+          }
+        }
+      };
+      look(menu);
+    });
+    plots().showPlotMenu(plot, QPoint());
+    plots().setMenuShown({});
+    QVERIFY2(found, qPrintable(text));
+  }
+  void layOut() {
+    QApplication::processEvents();
+    for (std::size_t p = 0; p < plots().plotCount(); ++p) plots().chart(p).replot();
+  }
+
+ private slots:
+  void initTestCase() {
+    testing::FreshSettings();
+    window = std::make_unique<MainWindow>('.');
+    window->resizeToDesign();
+    window->show();
+    window->openFiles({testing::WriteLog(dir.filePath("turning.kss"), Turning(600))});
+    QTRY_VERIFY_WITH_TIMEOUT(!model().decoding(), 20000);
+  }
+  void cleanupTestCase() { window.reset(); }
+
+  void init() {
+    window->selectChannel(kNiceBattery);
+    while (plots().plotCount() > 1) model().removePlot(1);
+  }
+
+  void aNewUnitGetsAPlotAndChannelsAreDroppedOnPlots() {
+    model().toggleChartedChannel(kBatteryCurrent);  // mA: the right axis
+    model().toggleChartedChannel(kMagX);            // nT: a plot of its own
+    QCOMPARE(plots().plotCount(), std::size_t{2});
+    layOut();
+    ChannelChart& second = plots().chart(1);
+    QVERIFY(second.isVisible());
+    QVERIFY(second.height() >= 60);
+    QCOMPARE(second.channels(), (std::vector<ChannelIndex>{kMagX}));
+    QCOMPARE(InteractiveChart::wholeLabel(*second.yAxis), QStringLiteral("Magnetometer X (nT)"));
+    QCOMPARE(plots().chart(0).yAxis2->label(), QStringLiteral("Battery Current (mA)"));
+    // Dropped on the second plot: Magnetometer Y joins X there, in the
+    // colour it keeps, its value box framed in it.
+    Drop(second, kMagY);
+    QCOMPARE(second.channels(), (std::vector<ChannelIndex>{kMagX, kMagY}));
+    QCOMPARE(second.graphCount(), 2);
+    const QColor colour = ChannelChart::colourOf(model().charted(), kMagY);
+    QCOMPARE(second.graph(1)->pen().color(), colour);
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(26)"))->styleSheet().contains(colour.name()));
+    // Moved back to the first plot, it keeps its colour.
+    Drop(plots().chart(0), kMagY);
+    QCOMPARE(second.channels(), (std::vector<ChannelIndex>{kMagX}));
+    QCOMPARE(plots().chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kBatteryCurrent, kMagY}));
+    QCOMPARE(ChannelChart::colourOf(model().charted(), kMagY), colour);
+    // The selected channel leads the first plot.
+    Drop(second, kNiceBattery);
+    QCOMPARE(window->statusText(), QStringLiteral("Nice Batt Voltage is the selected channel: it stays on the first plot"));
+    QCOMPARE(plots().chart(0).channels().front(), kNiceBattery);
+    // Logs dragged over a chart go on to the window, which takes them.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(dir.filePath("turning.kss"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&second, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(second.channels(), (std::vector<ChannelIndex>{kMagX}));
+  }
+
+  void aPlotsMenuPutsClearsAndRemoves() {
+    fromMenu(0, QStringLiteral("&New Plot"));
+    QCOMPARE(plots().plotCount(), std::size_t{2});
+    QVERIFY(plots().chart(1).empty());
+    QCOMPARE(plots().chart(1).graphCount(), 1);  // the lead's, with nothing in it
+    QCOMPARE(plots().chart(1).yAxis->label(), QString());
+    fromMenu(1, QStringLiteral("IMU Temp (C)"));
+    fromMenu(1, QStringLiteral("Magnetometer X (nT)"));
+    QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kImuTemp, kMagX}));
+    fromMenu(1, QStringLiteral("IMU Temp (C)"));  // checked: off again
+    QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX}));
+    fromMenu(0, QStringLiteral("Nice Batt Voltage (V)"), false);  // the selected one
+    fromMenu(0, QStringLiteral("&Remove Plot"), false);
+    fromMenu(1, QStringLiteral("&Clear Plot"));
+    QVERIFY(plots().chart(1).empty());
+    fromMenu(1, QStringLiteral("Magnetometer X (nT)"));
+    fromMenu(1, QStringLiteral("&Remove Plot"));
+    QCOMPARE(plots().plotCount(), std::size_t{1});
+    QCOMPARE(model().charted().plotOf(kMagX), model().charted().plotCount());
+    QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(25)"))->styleSheet().isEmpty());
+  }
+
+  void zoomBackCursorAndShownRecordMoveInEveryPlot() {
+    ChartLayout layout;
+    layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
+    window->applyLayout(layout);
+    QCOMPARE(plots().plotCount(), std::size_t{3});
+    layOut();
+    ChannelChart& third = plots().chart(2);
+    // A wheel step over the third plot zooms all three.
+    const QPointF middle = third.axisRect()->center();
+    QWheelEvent wheel(middle, third.mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&third, &wheel);
+    const QCPRange zoomed = third.xAxis->range();
+    QVERIFY(zoomed.size() < 600);
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
+    QCOMPARE(model().recordsInView().size(), plots().chart(0).rangeStatistics().isEmpty()
+                                                 ? std::size_t{0}
+                                                 : model().recordsInView().size());
+    QVERIFY(model().recordsInView().size() < 600);
+    // A pan by dragging the first plot: the others follow.
+    const QPoint from = plots().chart(0).axisRect()->center();
+    QTest::mousePress(&plots().chart(0), Qt::LeftButton, {}, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(from + QPoint(-80, 0)), plots().chart(0).mapToGlobal(QPointF(from + QPoint(-80, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&plots().chart(0), &drag);
+    QTest::mouseRelease(&plots().chart(0), Qt::LeftButton, {}, from + QPoint(-80, 0));
+    const QCPRange panned = plots().chart(0).xAxis->range();
+    QVERIFY(panned != zoomed);
+    QCOMPARE(plots().chart(1).xAxis->range(), panned);
+    QCOMPARE(third.xAxis->range(), panned);
+    // Back over the second plot undoes the pan made on the first, in all.
+    QTest::keyClick(&plots().chart(1), Qt::Key_Backspace);
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
+    // The cursor over the second plot stands at the same record in each,
+    // with each plot's own values.
+    const QPointF over1 = plots().chart(1).axisRect()->center();
+    QMouseEvent move(QEvent::MouseMove, over1, plots().chart(1).mapToGlobal(over1), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&plots().chart(1), &move);
+    QVERIFY(plots().chart(1).cursorShown());
+    const QString over = plots().chart(1).cursorShownText();
+    const QString record = over.section(QLatin1Char(' '), 0, 1);
+    QVERIFY2(over.contains(QStringLiteral("Magnetometer Y")), qPrintable(over));
+    for (const std::size_t p : {std::size_t{0}, std::size_t{2}}) {
+      QVERIFY(plots().chart(p).cursorShown());
+      QVERIFY2(plots().chart(p).cursorShownText().startsWith(record + QLatin1Char(' ')),
+               qPrintable(plots().chart(p).cursorShownText()));
+    }
+    QVERIFY(plots().chart(0).cursorShownText().contains(QStringLiteral("IMU Temp")));
+    QVERIFY(!plots().chart(0).cursorShownText().contains(QStringLiteral("Magnetometer")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&plots().chart(1), &leave);
+    for (std::size_t p = 0; p < 3; ++p) QVERIFY(!plots().chart(p).cursorShown());
+    // The record shown is marked in every plot.
+    window->showRecord(321);
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).markedRecord(), 321);
+    // A splitter's move is the plots' shares.
+    QSplitter& splitter = plots().splitter();
+    const int total = splitter.sizes()[0] + splitter.sizes()[1] + splitter.sizes()[2];
+    splitter.setSizes({total / 2, total / 4, total - total / 2 - total / 4});
+    emit splitter.splitterMoved(0, 1);
+    QCOMPARE(model().charted().sizes(), (std::vector<int>{2, 1, 1}));
+  }
+
+  void layoutsAreSavedLoadedAndKept() {
+    ChartLayout layout;
+    layout.plots = {{{kImuTemp}, 2}, {{kMagX, kMagY}, 1}};
+    layout.bars = false;
+    layout.timeAxis = true;
+    window->applyLayout(layout);
+    QCOMPARE(window->chartLayout(), layout);
+    QVERIFY(plots().chart(0).timeAxis());
+    QString chosen = dir.filePath("team.layout");
+    window->setLayoutFileChooser([&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); });
+    window->saveLayout();
+    QCOMPARE(window->statusText(), chosen + QStringLiteral(" has been written"));
+    QFile saved(chosen);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().toStdString(), ChartLayoutText(layout));
+    // Never over a log of the run.
+    chosen = dir.filePath("turning.kss");
+    window->saveLayout();
+    QVERIFY2(window->statusText().contains(QStringLiteral("it is a log read in this run")), qPrintable(window->statusText()));
+    // Another layout, then the team's again.
+    window->selectChannel(kNiceBattery);
+    model().removePlot(1);
+    chosen = dir.filePath("team.layout");
+    window->loadLayout();
+    QCOMPARE(window->chartLayout(), layout);
+    QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX, kMagY}));
+    // One that is no layout changes nothing and says why.
+    chosen = dir.filePath("bad.layout");
+    QFile bad(chosen);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("[plot]\nchannel = IMU Temp\nsize = big\n");
+    bad.close();
+    window->loadLayout();
+    QCOMPARE(window->statusText(),
+             chosen + QStringLiteral(": line 3: size takes a whole number from 1 to 100, not \"big\"; the chart is as it was"));
+    QCOMPARE(window->chartLayout(), layout);
+    // Kept for the next session.
+    window->savePlacement();
+    MainWindow next('.');
+    next.resizeToDesign();
+    next.restorePlacement();
+    QCOMPARE(next.chartLayout(), layout);
+    QCOMPARE(next.plots().plotCount(), std::size_t{2});
+    model().setTimeAxis(false);
+    Settings().setChartLayout({});
+  }
+
+  void saveAsDrawsEveryPlot() {
+    ChartLayout layout;
+    layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
+    window->applyLayout(layout);
+    layOut();
+    const QString path = dir.filePath("three.png");
+    window->setChartFileChooser([&](QWidget*, const QString&) { return std::optional<QString>(path); });
+    window->saveChartAs();
+    QImage picture(path);
+    QVERIFY(!picture.isNull());
+    int heights = 0;
+    for (std::size_t p = 0; p < 3; ++p) heights += std::max(plots().chart(p).height(), 120);
+    QCOMPARE(picture.width(), 2 * std::max(plots().chart(0).width(), 640));
+    QVERIFY2(picture.height() > 2 * heights && picture.height() < 2 * heights + 120,
+             qPrintable(QStringLiteral("%1 for %2").arg(picture.height()).arg(heights)));
+    // The bottom plot's line, in its colour, is in the picture's bottom third.
+    const QColor colour = ChannelChart::colourOf(model().charted(), kBatteryCurrent);
+    bool found = false;
+    for (int y = picture.height() * 2 / 3; y < picture.height() && !found; ++y)
+      for (int x = 0; x < picture.width() && !found; ++x) found = picture.pixelColor(x, y) == colour;
+    QVERIFY(found);
+  }
+};
+
+QTEST_MAIN(PlotStackTest)
+#include "plot_stack_test.moc"
