@@ -41,8 +41,10 @@ void ChartedChannels::give(ChannelIndex channel, std::size_t p) {
 
 bool ChartedChannels::toggle(ChannelIndex channel) {
   if (channel == selected_) return false;
-  if (plotOf(channel) < plotCount()) {
+  if (const std::size_t p = plotOf(channel); p < plotCount()) {
     take(channel);
+    // A plot it had alone goes with it, as it came with it.
+    if (p > 0 && plots_[p].empty()) removePlot(p);
     return true;
   }
   const auto units = [this](std::size_t p) {

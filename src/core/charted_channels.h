@@ -27,7 +27,8 @@ class ChartedChannels {
   // A channel charted, or no longer (Ctrl+click); false for the selected
   // one (nothing changes). A channel added goes to the first plot that
   // has its unit, else to the first plot while that has fewer than two
-  // units (its left and right axes), else to a new plot of its own.
+  // units (its left and right axes), else to a new plot of its own. A
+  // further plot left empty by a channel taken off goes too.
   bool toggle(ChannelIndex channel);
   // Those besides the selected one on the first plot, in the order added.
   const std::vector<ChannelIndex>& extras() const { return plots_.front(); }

@@ -43,6 +43,9 @@ void PlotStack::addCell() {
   }
   chart->setMinimumHeight(60);
   mission->setMinimumHeight(60);
+  // Shown with their splitter, whichever of the two is shown.
+  chart->show();
+  mission->show();
   charts_.push_back(chart);
   missions_.push_back(mission);
   connect(chart, &ChannelChart::rangeInViewChanged, this, [this, chart] { shareRange(*chart); });

@@ -106,6 +106,10 @@ TEST(ChartedPlots, AChannelAddedGoesWhereItsUnitIs) {
   EXPECT_EQ(charted.colourSlot(kMagX), 0);
   EXPECT_EQ(charted.colourSlot(kImuTemp), 1);
   EXPECT_FALSE(charted.toggle(kNiceBattery));  // the selected one stays
+  // The plot a channel came with goes with the last of its channels.
+  EXPECT_TRUE(charted.toggle(kImuTemp));
+  EXPECT_TRUE(charted.toggle(kBattTemperature));
+  EXPECT_EQ(charted.plotCount(), 1u);
 }
 
 TEST(ChartedPlots, PutClearRemoveAndSelect) {

@@ -219,7 +219,7 @@ class ChartViewTest : public QObject {
     QVERIFY(window->plots().chart(1).empty());
     QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
     QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
-    QCOMPARE(chart().graph(3)->valueAxis()->label(), QStringLiteral("Battery Current (mA)"));
+    QCOMPARE(InteractiveChart::wholeLabel(*chart().graph(3)->valueAxis()), QStringLiteral("Battery Current (mA)"));
     const auto& store = window->session().store();
     double low = 1e300, high = -1e300;
     for (int r = 1; r <= store.recordCount(); ++r) {
@@ -265,7 +265,7 @@ class ChartViewTest : public QObject {
     QVERIFY(chart().plotLayout()->elementAt(2)->outerRect().top() >= plot.bottom());
     ctrlClick(9);  // off again: the others keep their colours
     QCOMPARE(window->model().charted().extras(), (std::vector<ChannelIndex>{20, 10}));
-    QVERIFY(!chart().yAxis2->visible() || chart().yAxis2->label() == QStringLiteral("Battery Current (mA)"));
+    QVERIFY(!chart().yAxis2->visible() || InteractiveChart::wholeLabel(*chart().yAxis2) == QStringLiteral("Battery Current (mA)"));
     QVERIFY(window->findChild<QLineEdit*>(QStringLiteral("Text1(9)"))->styleSheet().isEmpty());
     QCOMPARE(chart().graph(1)->pen().color(), ChannelChart::extraColour(1));
     QCOMPARE(chart().graph(2)->pen().color(), ChannelChart::extraColour(2));

@@ -258,6 +258,38 @@ class MissionWindowTest : public QObject {
     QCOMPARE(chart.xAxis->range(), whole);
   }
 
+  // Every plot shows the mission with the switch, each its own channels,
+  // all at the range any of them is zoomed to; a layout turns it on.
+  void everyPlotShowsTheMission() {
+    showMission();
+    QVERIFY(window->model().putChannel(0, 1));  // uptime, on a plot below
+    PlotStack& plots = window->plots();
+    QCOMPARE(plots.plotCount(), std::size_t{2});
+    MissionChart& below = plots.mission(1);
+    QVERIFY(below.isVisible());
+    QTRY_VERIFY(!below.reading() && !window->missionChart().reading());
+    QVERIFY(below.showsBands());
+    QCOMPARE(below.legend->visible(), false);
+    QVERIFY2(below.yAxis->label().startsWith(QStringLiteral("uptime")), qPrintable(below.yAxis->label()));
+    QVERIFY(!window->missionChart().yAxis->label().contains(QStringLiteral("uptime")));
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 120'000, at + 120'000);
+    QCOMPARE(below.xAxis->range(), window->missionChart().xAxis->range());
+    QTRY_VERIFY(!below.reading());
+    QVERIFY(!below.showsBands());
+    QCOMPARE(below.drawing().records.size(), 241u);
+    // Off: the run's plots, both.
+    QVERIFY(!window->showMission(false));
+    QVERIFY(plots.chart(1).isVisible() && !below.isVisible());
+    ChartLayout layout = window->chartLayout();
+    QVERIFY(!layout.mission);
+    layout.mission = true;
+    window->applyLayout(layout);
+    QVERIFY(window->missionShown());
+    QVERIFY(below.isVisible());
+    QCOMPARE(window->chartLayout(), layout);
+  }
+
   // A box drawn with Shift zooms to it, Back returns; the read-out follows
   // a wheel step under a pointer that stays, and names a span's end day
   // where it is another.

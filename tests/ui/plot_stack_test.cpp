@@ -116,7 +116,7 @@ class PlotStackTest : public QObject {
     QVERIFY(second.height() >= 60);
     QCOMPARE(second.channels(), (std::vector<ChannelIndex>{kMagX}));
     QCOMPARE(InteractiveChart::wholeLabel(*second.yAxis), QStringLiteral("Magnetometer X (nT)"));
-    QCOMPARE(plots().chart(0).yAxis2->label(), QStringLiteral("Battery Current (mA)"));
+    QCOMPARE(InteractiveChart::wholeLabel(*plots().chart(0).yAxis2), QStringLiteral("Battery Current (mA)"));
     // Dropped on the second plot: Magnetometer Y joins X there, in the
     // colour it keeps, its value box framed in it.
     Drop(second, kMagY);
