@@ -1,17 +1,21 @@
 // The mission chart over an archive, offscreen, as a user works it: the
 // whole mission of four channels drawn, then zoom steps in towards single
 // records, and pans at every zoom, each step read from the archive and
-// drawn. Prints the times (milliseconds) and the peak memory.
-//   mission_bench ARCHIVE
+// drawn; with --plots, four stacked plots of three channels each sharing
+// the steps, to set beside the one chart. Prints the times (milliseconds)
+// and the peak memory.
+//   mission_bench ARCHIVE [--plots]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <string_view>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
 
 #include "core/run_model.h"
 #include "ui/mission_chart.h"
+#include "ui/plot_stack.h"
 
 namespace {
 
@@ -23,20 +27,26 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mission_bench ARCHIVE\n");
+  const bool stacked = argc == 3 && std::string_view(argv[2]) == "--plots";
+  if (argc != 2 && !stacked) {
+    std::fprintf(stderr, "usage: mission_bench ARCHIVE [--plots]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tirvane::RunModel model('.');
   model.setArchivePath(argv[1]);
-  model.selectChannel(31);
-  for (const int c : {9, 10, 20}) model.toggleChartedChannel(c);
-  tirvane::MissionChart chart(model);
-  chart.resize(1600, 700);
-  chart.setViewport(chart.rect());
-  chart.replot();
+  if (stacked) {
+    tirvane::ChartLayout layout;
+    layout.plots = {{{31, 20, 21}, 1}, {{9, 8, 11}, 1}, {{10, 12, 13}, 1}, {{25, 26, 27}, 1}};
+    model.applyLayout(layout);
+  } else {
+    model.selectChannel(31);
+    for (const int c : {9, 10, 20}) model.toggleChartedChannel(c);
+  }
+  tirvane::PlotStack plots(model);
+  plots.layOutFor(QSize(1600, 700));
+  tirvane::MissionChart& chart = plots.mission(0);
 
   QElapsedTimer clock;
   clock.start();
@@ -46,8 +56,10 @@ int main(int argc, char* argv[]) {
   }
   // The chart reads on a thread of its own: a step ends when its drawing
   // has come and been drawn.
-  const auto drawn = [&] { chart.waitForDrawing(); };
-  if (!chart.showWholeMission()) {
+  const auto drawn = [&] {
+    for (std::size_t p = 0; p < plots.plotCount(); ++p) plots.mission(p).waitForDrawing();
+  };
+  if (!plots.showMission(true)) {
     std::fprintf(stderr, "%s\n", qPrintable(model.status()));
     return 1;
   }
@@ -58,8 +70,8 @@ int main(int argc, char* argv[]) {
   std::vector<double> zooms, pans;
   const auto step = [&](double lower, double upper, std::vector<double>& into) {
     clock.restart();
-    chart.xAxis->setRange(lower, upper);
-    chart.refresh();
+    chart.xAxis->setRange(lower, upper);  // and every plot with it
+    plots.refreshMission();
     drawn();
     into.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     if (qEnvironmentVariableIsSet("MISSION_BENCH_STEPS"))
@@ -81,7 +93,8 @@ int main(int argc, char* argv[]) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("  whole mission, 4 channels, 1600 px     %8.1f ms\n", whole);
+  std::printf("  whole mission, %s, 1600 px %8.1f ms\n", stacked ? "4 plots of 3 channels" : "one plot of 4 channels",
+              whole);
   std::printf("  zoom step: median %.1f ms, slowest %.1f ms (%zu steps: %d drawn as bands, %d as records)\n",
               Median(zooms), *std::max_element(zooms.begin(), zooms.end()), zooms.size(), bands, records);
   std::printf("  pan step:  median %.1f ms, slowest %.1f ms (%zu steps)\n", Median(pans),

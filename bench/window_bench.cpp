@@ -1,6 +1,7 @@
 // The window with a full store, offscreen: File > Open of a log with 10,000
 // telemetry frames and 10,000 other frames up to the finished refresh, and
-// one channel switch (caption, highlight and a chart of 10,000 bars).
+// one channel switch (caption, highlight and a chart of 10,000 bars); zoom
+// steps of one chart beside four stacked plots of three channels each.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 
 #include "logkit/frame_builder.h"
 #include "ui/main_window.h"
+#include "ui/plot_stack.h"
 
 namespace {
 
@@ -141,6 +143,33 @@ void ZoomSteps(benchmark::State& state, bool timeAxis, std::vector<tirvane::Chan
   window.model().setTimeAxis(false);
 }
 void BM_ZoomStepOneChannelRecordAxis(benchmark::State& state) { ZoomSteps(state, false, {}); }
+
+// The same steps over four stacked plots of three channels each, on the
+// time axis: the first plot's range goes to the others, each is drawn.
+void BM_ZoomStepFourPlotsThreeChannelsTimeAxis(benchmark::State& state) {
+  QTemporaryDir dir;
+  tirvane::MainWindow window('.');
+  OpenPasses(window, dir, true);
+  window.resize(1366, 708);
+  tirvane::ChartLayout layout;
+  layout.plots = {{{31, 20, 21}, 1}, {{9, 8, 11}, 1}, {{10, 12, 13}, 1}, {{25, 26, 27}, 1}};
+  layout.timeAxis = true;
+  window.applyLayout(layout);
+  QApplication::processEvents();
+  tirvane::PlotStack& plots = window.plots();
+  const QCPRange all = plots.chart(0).rangeInView();
+  int step = 0;
+  for (auto _ : state) {
+    const double width = all.size() / (2 + step % 8);
+    const double from = all.lower + (all.size() - width) * ((step * 37) % 100) / 100.0;
+    plots.chart(0).xAxis->setRange(from, from + width);
+    for (std::size_t p = 0; p < plots.plotCount(); ++p) plots.chart(p).replot();
+    ++step;
+  }
+  state.counters["plots"] = static_cast<double>(plots.plotCount());
+  window.model().setTimeAxis(false);
+}
+BENCHMARK(BM_ZoomStepFourPlotsThreeChannelsTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
 void BM_ZoomStepFourChannelsTimeAxis(benchmark::State& state) { ZoomSteps(state, true, {9, 20, 8}); }
 BENCHMARK(BM_ZoomStepOneChannelRecordAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZoomStepFourChannelsTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
