@@ -187,4 +187,27 @@ MissionDrawing DrawMission(ArchiveReading& archive, const std::vector<int>& chan
   return drawing;
 }
 
+MissionDrawing ReadPairs(ArchiveReading& archive, int x, int y, std::int64_t fromMs, std::int64_t toMs,
+                         std::uint64_t most) {
+  MissionDrawing pairs;
+  TelemetryQuery query;
+  query.fromMs = fromMs;
+  query.toMs = toMs;
+  query.channels = {x, y};
+  // Counted by the finest level's spans within the range (a span the
+  // range cuts counted whole: the thinning errs towards fewer points).
+  TelemetryQuery spans = query;
+  spans.channels = {x};
+  spans.fromMs = fromMs - kLevelWidthsMs.front() + 1;
+  archive.queryLevels(kLevelWidthsMs.front(), spans, [&](const ArchiveSpan& span) { pairs.inRange += span.records; });
+  most = std::max<std::uint64_t>(most, 1);
+  pairs.every = pairs.inRange > most ? (pairs.inRange + most - 1) / most : 1;
+  std::uint64_t n = 0;
+  archive.queryTelemetry(query, [&](const ArchivedRecord& record) {
+    if (n++ % pairs.every == 0) pairs.records.push_back(record);
+  });
+  if (pairs.every == 1) pairs.inRange = n;  // counted exactly
+  return pairs;
+}
+
 }  // namespace tirvane

@@ -229,9 +229,19 @@ struct MissionDrawing {
   std::int64_t spanWidthMs = 0;  // 0: records
   std::vector<ArchiveSpan> spans;
   std::vector<ArchivedRecord> records;
+  // Records read for one channel against another: of about `inRange`
+  // records in the range, every `every`-th (1: all).
+  std::uint64_t inRange = 0;
+  std::uint64_t every = 1;
 };
 MissionDrawing DrawMission(ArchiveReading& archive, const std::vector<int>& channels, std::int64_t fromMs,
                            std::int64_t toMs, int pixels);
+// The records between two times with the values of two channels (one
+// plotted against the other), in time order: all of them, or where the
+// range holds more than `most` (as its levels count them), every n-th,
+// n the least that keeps them within `most`.
+MissionDrawing ReadPairs(ArchiveReading& archive, int x, int y, std::int64_t fromMs, std::int64_t toMs,
+                         std::uint64_t most);
 
 // Keeping one source as one transaction, as SOCI's `transaction`: begun
 // when made, kept by commit(), forgotten when it goes without one (an error

@@ -50,7 +50,9 @@ void MissionReader::run() {
         archive = OpenArchive(ask.archivePath, ArchiveUse::Read);
         openPath = ask.archivePath;
       }
-      *drawing = DrawMission(*archive, ask.channels, ask.fromMs, ask.toMs, ask.pixels);
+      *drawing = ask.pairsAtMost > 0 && ask.channels.size() == 2
+                     ? ReadPairs(*archive, ask.channels[0], ask.channels[1], ask.fromMs, ask.toMs, ask.pairsAtMost)
+                     : DrawMission(*archive, ask.channels, ask.fromMs, ask.toMs, ask.pixels);
     } catch (const ArchiveError& e) {
       // Opened afresh at the next ask: the server may be back by then.
       archive.reset();

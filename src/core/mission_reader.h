@@ -28,6 +28,9 @@ class MissionReader : public QObject {
     std::vector<int> channels;
     std::int64_t fromMs = 0, toMs = 0;
     int pixels = 0;
+    // Of one channel against another (the two channels): the records'
+    // values, thinned to at most this many, in place of a drawing.
+    std::uint64_t pairsAtMost = 0;
   };
 
   explicit MissionReader(QObject* parent = nullptr);

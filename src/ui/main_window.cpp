@@ -356,13 +356,23 @@ void MainWindow::exportRange() {
 
 // The selected channel up, against the first charted beside it (else the
 // one after it) across.
+void MainWindow::followMissionInXy() {
+  if (!xyWindow_) return;
+  xyWindow_->setMission(missionShown() ? std::optional(std::pair{mission_->fromMs(), mission_->toMs()})
+                                       : std::nullopt);
+}
+
 void MainWindow::showXy() {
   if (!xyWindow_) {
     xyWindow_ = new XyWindow(*model_, this);
     connect(chart_, &ChannelChart::rangeInViewChanged, xyWindow_, [this] {
       if (xyWindow_->isVisible()) xyWindow_->refresh();
     });
+    // Over the mission: the archive's records in view, once drawn.
+    connect(mission_, &MissionChart::rangeInViewChanged, xyWindow_, [this] { followMissionInXy(); });
+    connect(xyWindow_, &XyWindow::passRequested, this, &MainWindow::openPass);
   }
+  followMissionInXy();
   const ChannelIndex y = model_->charted().selected();
   const auto& extras = model_->charted().extras();
   const ChannelIndex x = !extras.empty() ? extras.front() : (y + 1) % kChannelCount;

@@ -228,6 +228,8 @@ class MainWindow : public QMainWindow {
   void markNewBeacons();
   void buildMission();
   void openPass(std::int64_t timeMs);
+  // The XY window follows the mission in view, or the run.
+  void followMissionInXy();
   void goBack();
   bool passFromMission_ = false;  // the run is a pass opened from the mission
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at

@@ -37,6 +37,7 @@ bool MainWindow::missionShown() const { return plots_->missionShown() || mission
 bool MainWindow::showMission(bool on) {
   on = plots_->showMission(on);
   missionBox_->setChecked(on);
+  followMissionInXy();
   barsBox_->setVisible(!on);
   timeBox_->setVisible(!on);
   if (on) {

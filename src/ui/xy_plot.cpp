@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QDateTime>
+#include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 #include "core/chart_series.h"
@@ -60,10 +63,15 @@ XyWindow::XyWindow(RunModel& model, QWidget* parent) : QDialog(parent), model_(m
   connect(xBox_, &QComboBox::currentIndexChanged, this, &XyWindow::refresh);
   connect(yBox_, &QComboBox::currentIndexChanged, this, &XyWindow::refresh);
   connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
-    if (const int record = recordAt(event->position())) model_.showRecord(record);
+    const Point* point = pointAt(event->position());
+    if (!point) return;
+    if (point->record > 0) model_.showRecord(point->record);
+    else emit passRequested(point->timeMs);
   });
+  connect(&reader_, &MissionReader::drawn, this,
+          [this](const std::vector<int>&, const MissionDrawing& pairs, const QString& error) { takePairs(pairs, error); });
   connect(&model_, &RunModel::shownRecordChanged, this, [this] {
-    if (isVisible()) refresh();
+    if (isVisible() && !mission_) refresh();
   });
   resize(620, 560);
 }
@@ -75,21 +83,84 @@ void XyWindow::setChannels(ChannelIndex x, ChannelIndex y) {
   refresh();
 }
 
+void XyWindow::setMission(std::optional<std::pair<std::int64_t, std::int64_t>> range) {
+  if (range == mission_) return;
+  mission_ = range;
+  if (isVisible()) refresh();
+}
+
 void XyWindow::refresh() {
   const auto x = static_cast<ChannelIndex>(xBox_->currentIndex());
   const auto y = static_cast<ChannelIndex>(yBox_->currentIndex());
+  plot_->xAxis->setLabel(ToQString(ChartChannelCaption(x)));
+  plot_->yAxis->setLabel(ToQString(ChartChannelCaption(y)));
+  if (mission_) {
+    // Read aside; the points come with takePairs.
+    asked_ = true;
+    heading_->setText(QStringLiteral("Reading the archive\u2026"));
+    reader_.ask({model_.archivePath(), {x, y}, mission_->first, mission_->second, 0, kMostMissionPoints});
+    return;
+  }
   const TelemetryStore& store = model_.session().store();
   points_.clear();
   for (const int n : model_.recordsInView()) {
     const TelemetryRecord& r = store.record(n);
     if (HasValue(r, x) && HasValue(r, y)) points_.push_back({n, r.values[static_cast<std::size_t>(x)], r.values[static_cast<std::size_t>(y)]});
   }
-  plot_->clearGraphs();
-  plot_->xAxis->setLabel(ToQString(ChartChannelCaption(x)));
-  plot_->yAxis->setLabel(ToQString(ChartChannelCaption(y)));
   const int first = points_.empty() ? 1 : points_.front().record, last = points_.empty() ? 1 : points_.back().record;
+  draw(first, last, false);
+  heading_->setText(points_.empty()
+                        ? QStringLiteral("No record in view has both values.")
+                        : QStringLiteral("%1 records in view, %2 to %3, coloured by record")
+                              .arg(points_.size())
+                              .arg(first)
+                              .arg(last));
+}
+
+void XyWindow::takePairs(const MissionDrawing& pairs, const QString& error) {
+  asked_ = reader_.reading();
+  if (!mission_) return;  // the run's again meanwhile
+  const auto x = static_cast<std::size_t>(xBox_->currentIndex());
+  const auto y = static_cast<std::size_t>(yBox_->currentIndex());
+  points_.clear();
+  for (const ArchivedRecord& r : pairs.records)
+    if (!std::isnan(r.values[x]) && !std::isnan(r.values[y])) points_.push_back({0, r.values[x], r.values[y], r.timeMs});
+  const double first = points_.empty() ? 0 : static_cast<double>(points_.front().timeMs) / 1000;
+  const double last = points_.empty() ? 1 : static_cast<double>(points_.back().timeMs) / 1000;
+  draw(first, last, true);
+  const auto time = [](double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  };
+  if (!error.isEmpty()) heading_->setText(error);
+  else if (points_.empty()) heading_->setText(QStringLiteral("No record of the mission in view has both values."));
+  else if (pairs.every > 1)
+    heading_->setText(QStringLiteral("Every %1th of about %2 records of the mission in view (%3 shown), %4 to %5 UTC, "
+                                     "coloured by time")
+                          .arg(pairs.every)
+                          .arg(pairs.inRange)
+                          .arg(points_.size())
+                          .arg(time(first), time(last)));
+  else
+    heading_->setText(QStringLiteral("%1 records of the mission in view, %2 to %3 UTC, coloured by time")
+                          .arg(points_.size())
+                          .arg(time(first), time(last)));
+}
+
+// The points as graphs of a shade each, by their key (record or time)
+// between the first and the last.
+void XyWindow::draw(double first, double last, bool times) {
+  plot_->clearGraphs();
   scale_->setDataRange(QCPRange(first, std::max(last, first + 1)));
-  // A graph a shade of time, points only.
+  scale_->setLabel(times ? QStringLiteral("time (UTC)") : QStringLiteral("record"));
+  if (times) {
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setTimeZone(QTimeZone::utc());
+    ticker->setDateTimeFormat(last - first > 3 * 86400 ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd HH:mm"));
+    scale_->axis()->setTicker(ticker);
+  } else {
+    scale_->axis()->setTicker(QSharedPointer<QCPAxisTicker>::create());
+  }
   QCPColorGradient gradient = scale_->gradient();
   std::vector<QCPGraph*> shades;
   for (int k = 0; k < kShades; ++k) {
@@ -101,7 +172,8 @@ void XyWindow::refresh() {
     shades.push_back(graph);
   }
   for (const Point& p : points_) {
-    const int k = last > first ? std::min(kShades - 1, (p.record - first) * kShades / (last - first + 1)) : 0;
+    const double key = times ? static_cast<double>(p.timeMs) / 1000 : p.record;
+    const int k = last > first ? std::clamp(static_cast<int>((key - first) * kShades / (last - first + (times ? 0 : 1))), 0, kShades - 1) : 0;
     shades[static_cast<std::size_t>(k)]->addData(p.x, p.y);
   }
   plot_->rescaleAxes();
@@ -113,32 +185,31 @@ void XyWindow::refresh() {
   // The shown record ringed, where it is among the points.
   ring_->setVisible(false);
   for (const Point& p : points_)
-    if (p.record == model_.shownRecord()) {
+    if (!times && p.record == model_.shownRecord()) {
       const double dx = plot_->xAxis->range().size() * 0.015, dy = plot_->yAxis->range().size() * 0.015;
       ring_->topLeft->setCoords(p.x - dx, p.y + dy);
       ring_->bottomRight->setCoords(p.x + dx, p.y - dy);
       ring_->setVisible(true);
     }
-  heading_->setText(points_.empty()
-                        ? QStringLiteral("No record in view has both values.")
-                        : QStringLiteral("%1 records in view, %2 to %3, coloured by record")
-                              .arg(points_.size())
-                              .arg(first)
-                              .arg(last));
   plot_->replot();
 }
 
-int XyWindow::recordAt(const QPointF& pixel) const {
-  int best = 0;
+const XyWindow::Point* XyWindow::pointAt(const QPointF& pixel) const {
+  const Point* best = nullptr;
   double bestApart = kNearPixels;
   for (const Point& p : points_) {
     const double apart = std::hypot(plot_->xAxis->coordToPixel(p.x) - pixel.x(), plot_->yAxis->coordToPixel(p.y) - pixel.y());
     if (apart <= bestApart) {
       bestApart = apart;
-      best = p.record;
+      best = &p;
     }
   }
   return best;
+}
+
+int XyWindow::recordAt(const QPointF& pixel) const {
+  const Point* point = pointAt(pixel);
+  return point ? point->record : 0;
 }
 
 }  // namespace tirvane

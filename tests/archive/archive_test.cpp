@@ -708,6 +708,40 @@ INSTANTIATE_TEST_SUITE_P(
                       std::tuple(-5000LL, 15'000LL, 300)),                   // the two alone
                        ::testing::Values(Engine::Sqlite, Engine::Postgres)));
 
+// One channel against another over the three days (25,920 records): all
+// pairs where they are few enough, else every n-th, n the least that keeps
+// them within the most asked for, and the spikes' records among them
+// where the range is small enough to read whole.
+TEST_P(BandHidesNoSpike, PairsAreTheRecordsOrEveryNth) {
+  const auto [zoom, engine] = GetParam();
+  const auto [from, to, pixels] = zoom;
+  constexpr int kHeap = 4;
+  Archive& archive = *fixture(engine).archive;
+  const std::uint64_t most = static_cast<std::uint64_t>(pixels) * 3;
+  const MissionDrawing pairs = ReadPairs(archive, 0, kHeap, kUp + from, kUp + to, most);
+  std::vector<ArchivedRecord> all;
+  TelemetryQuery query;
+  query.fromMs = kUp + from;
+  query.toMs = kUp + to;
+  archive.queryTelemetry(query, [&](const ArchivedRecord& r) { all.push_back(r); });
+  EXPECT_LE(pairs.records.size(), most);
+  EXPECT_GE(pairs.inRange, all.size());
+  ASSERT_GE(pairs.every, 1u);
+  ASSERT_EQ(pairs.records.size(), (all.size() + pairs.every - 1) / pairs.every);
+  for (std::size_t i = 0; i < pairs.records.size(); ++i) {
+    const ArchivedRecord& want = all[i * pairs.every];
+    EXPECT_EQ(pairs.records[i].timeMs, want.timeMs);
+    EXPECT_EQ(pairs.records[i].values[0], want.values[0]);
+    EXPECT_EQ(pairs.records[i].values[kHeap], want.values[kHeap]);
+    EXPECT_TRUE(std::isnan(pairs.records[i].values[9]));  // not asked for
+  }
+  if (pairs.every == 1) {
+    EXPECT_EQ(pairs.inRange, all.size());
+    EXPECT_TRUE(std::any_of(pairs.records.begin(), pairs.records.end(),
+                            [](const ArchivedRecord& r) { return r.values[kHeap] == 60000; }));
+  }
+}
+
 TEST_P(BothEngines, ARecordHeardEarlierMovesToItsSpan) {
   // Heard at 00:02 by A, then at 23:58 the day before by B: the record's
   // spike leaves the span it was counted in for the earlier one.

@@ -22,6 +22,7 @@
 #include "decode_helpers.h"
 #include "qt_files.h"
 #include "ui/main_window.h"
+#include "ui/xy_plot.h"
 
 using namespace tirvane;
 using logkit::LogBuilder;
@@ -288,6 +289,34 @@ class MissionWindowTest : public QObject {
     QVERIFY(window->missionShown());
     QVERIFY(below.isVisible());
     QCOMPARE(window->chartLayout(), layout);
+  }
+
+  // One channel against another over the mission: the archive's records
+  // in view, their values as kept, following the zoom; a click on a point
+  // opens its pass.
+  void oneChannelAgainstAnotherOverTheMission() {
+    showMission();
+    window->showXy();
+    XyWindow& xy = *window->xyWindow();
+    xy.setChannels(0, kHeap);  // uptime across, heap free up
+    QTRY_VERIFY(!xy.reading());
+    QCOMPARE(xy.points().size(), std::size_t{4500});
+    QVERIFY2(xy.heading().startsWith(QStringLiteral("4500 records of the mission in view")), qPrintable(xy.heading()));
+    const auto spike = std::find_if(xy.points().begin(), xy.points().end(), [](const XyWindow::Point& p) { return p.y == 60000; });
+    QVERIFY(spike != xy.points().end());
+    QCOMPARE(spike->timeMs, static_cast<std::int64_t>(kTodayMs) + kSpike);
+    QCOMPARE(spike->x, static_cast<double>(kSpike / 1000));
+    const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
+    zoomTo(at - 120'000, at + 120'000);
+    QTRY_VERIFY(!xy.reading() && xy.points().size() == 241);
+    xy.plot().replot();
+    const QPointF pixel(xy.plot().xAxis->coordToPixel(spike->x), xy.plot().yAxis->coordToPixel(60000));
+    QTest::mouseClick(&xy.plot(), Qt::LeftButton, {}, pixel.toPoint());
+    QTRY_VERIFY(window->chart().isVisible());
+    QCOMPARE(window->model().recordCount(), 1500);
+    // The run again: its records, by number.
+    QTRY_VERIFY(!xy.reading());
+    QCOMPARE(xy.points().front().record, 1);
   }
 
   // A box drawn with Shift zooms to it, Back returns; the read-out follows
