@@ -172,11 +172,21 @@ void MissionChart::followRange(const QCPRange& range) {
   redrawSoon_.start();
 }
 
+void MissionChart::drawWhatReads(MissionChart& first) {
+  first_ = &first;
+  connect(&first, &MissionChart::drawingRead, this, &MissionChart::takeDrawing);
+}
+
 void MissionChart::redraw() {
   redrawSoon_.stop();
   if (!model_.archive()) return;
+  // The first plot reads for this one at the same range.
+  if (first_) {
+    if (!first_->asked_) first_->redraw();
+    return;
+  }
   std::vector<int> asked;
-  for (const ChannelIndex c : model_.charted().plot(plot_)) asked.push_back(c);
+  for (const ChannelIndex c : readsAll_ ? model_.charted().all() : model_.charted().plot(plot_)) asked.push_back(c);
   // The plot's width as laid out for the widget's size now.
   updateLayout();
   const int pixels = std::max(axisRect()->width(), 100);
@@ -191,12 +201,15 @@ void MissionChart::redraw() {
 // The drawing read aside: the chart shows it.
 void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDrawing& drawing,
                                const QString& error) {
-  asked_ = reader_.reading();
-  if (!error.isEmpty()) model_.setStatus(error);
+  if (!first_) asked_ = reader_.reading();
+  if (!error.isEmpty() && !first_) model_.setStatus(error);
   drawing_ = error.isEmpty() ? drawing : MissionDrawing{};
   clearPlottables();
   unitAxes_.clear();
-  channels_.assign(channels.begin(), channels.end());
+  // This plot's channels of those read (the first plot reads for all).
+  channels_.clear();
+  for (const ChannelIndex c : model_.charted().plot(plot_))
+    if (std::find(channels.begin(), channels.end(), c) != channels.end()) channels_.push_back(c);
   // Days over a long stretch, minutes over a pass, seconds closer.
   const double seconds = xAxis->range().size();
   ticker_->setDateTimeFormat(seconds > 3 * 86400 ? QStringLiteral("yyyy-MM-dd")
@@ -222,6 +235,7 @@ void MissionChart::takeDrawing(const std::vector<int>& channels, const MissionDr
   // The read-out under a pointer that did not move tells the new drawing.
   refreshCursor();
   emit rangeInViewChanged();
+  if (!first_) emit drawingRead(channels, drawing, error);
 }
 
 // As many dates as stand side by side with room between them in the plot's

@@ -29,6 +29,10 @@ class MissionChart : public InteractiveChart {
   explicit MissionChart(RunModel& model, QWidget* parent = nullptr, std::size_t plot = 0);
   std::size_t plot() const { return plot_; }
   void setPlot(std::size_t plot) { plot_ = plot; }
+  // Stacked plots read the archive once for all: the first plot's chart
+  // reads every plot's channels, the others draw their own of what it read.
+  void readForEveryPlot() { readsAll_ = true; }
+  void drawWhatReads(MissionChart& first);
   ~MissionChart() override;
 
   // Shows the whole mission (false, with a reason in the model's status,
@@ -45,7 +49,7 @@ class MissionChart : public InteractiveChart {
   // The drawing is read aside and shown when it comes (rangeInViewChanged).
   void refresh();
   // Whether a drawing asked for has not come yet.
-  bool reading() const { return reader_.reading() || asked_; }
+  bool reading() const { return reader_.reading() || asked_ || (first_ && first_->reading()); }
   // Until it has come and is shown (a picture made without a window).
   void waitForDrawing();
   // What was drawn last: spans of a level, or records.
@@ -71,6 +75,8 @@ class MissionChart : public InteractiveChart {
   // A record was clicked: its pass is wanted (milliseconds since 1970).
   void passRequested(std::int64_t timeMs);
   void rangeInViewChanged();
+  // What was read, for the plots that draw from it.
+  void drawingRead(const std::vector<int>& channels, const tirvane::MissionDrawing& drawing, const QString& error);
 
  private:
   void redraw();
@@ -89,6 +95,8 @@ class MissionChart : public InteractiveChart {
 
   RunModel& model_;
   std::size_t plot_;
+  bool readsAll_ = false;
+  MissionChart* first_ = nullptr;  // that reads for this one
   std::int64_t missionFrom_ = 0, missionTo_ = 0;
   MissionDrawing drawing_;
   MissionReader reader_;

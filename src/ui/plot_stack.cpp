@@ -40,6 +40,9 @@ void PlotStack::addCell() {
     mission->setObjectName(QStringLiteral("MissionChart_%1").arg(plot + 1));
     chart->shareViewsWith(*charts_.front());
     mission->shareViewsWith(*missions_.front());
+    mission->drawWhatReads(*missions_.front());
+  } else {
+    mission->readForEveryPlot();
   }
   chart->setMinimumHeight(60);
   mission->setMinimumHeight(60);
