@@ -191,7 +191,28 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
     }
     lines << line;
   }
-  stats_->setText(lines.join(QLatin1Char('\n')));
+  statistics_ = lines.join(QLatin1Char('\n'));
+  fitStatistics();
+}
+
+// A line a channel where the plot keeps room for its data, else all on
+// one line, cut at the chart's width.
+void ChannelChart::fitStatistics() {
+  const QFontMetrics metrics(stats_->font());
+  const int lines = static_cast<int>(statistics_.count(QLatin1Char('\n'))) + 1;
+  if (statistics_.isEmpty() || lines == 1 || height() >= 220 + lines * metrics.lineSpacing()) {
+    stats_->setText(statistics_);
+    return;
+  }
+  QString one = statistics_;
+  one.replace(QLatin1Char('\n'), QStringLiteral(";  "));
+  // The bottom plot leaves the corner to the bar/line box.
+  stats_->setText(metrics.elidedText(one, Qt::ElideRight, std::max(0, width() - 12 - (axisTitled_ ? kRightRoom + 8 : 0))));
+}
+
+void ChannelChart::resizeEvent(QResizeEvent* event) {
+  InteractiveChart::resizeEvent(event);
+  fitStatistics();
 }
 
 void ChannelChart::drawLimits() {
@@ -304,7 +325,7 @@ void ChannelChart::refresh(bool keepZoom) {
   xAxis->setTicker(timeAxis ? QSharedPointer<QCPAxisTicker>(timeTicker_)
                             : QSharedPointer<QCPAxisTicker>(ticker_));
   xAxis->setTickLabelRotation(0);
-  xAxis->setLabel(timeAxis ? QStringLiteral("time (UTC)") : QString());
+  xAxis->setLabel(timeAxis && axisTitled_ ? QStringLiteral("time (UTC)") : QString());
   xAxis->setLabelFont(style::BaseFont());
   note_->setText(QStringLiteral("%1 record%2 without time not shown")
                      .arg(withoutTime)

@@ -76,7 +76,12 @@ class ChannelChart : public InteractiveChart {
   // Count, minimum, mean and maximum of each charted channel over the range
   // in view, a line each ("IMU Temp (C): 120 records, min 11.4, mean 17.2,
   // max 20.9"); the small table below the plot.
-  QString rangeStatistics() const { return stats_->text(); }
+  // On a plot too short for a line a channel, the lines are shown as one,
+  // cut with "…" at the plot's width (this gives them whole).
+  QString rangeStatistics() const { return statistics_; }
+  // The time axis's title ("time (UTC)"): stacked plots give it on the
+  // bottom one only.
+  void setAxisTitled(bool titled) { axisTitled_ = titled; }
   // The limit lines drawn: each bound's value axis and value.
   std::vector<std::pair<const QCPAxis*, double>> limitLines() const;
   // What the cursor shows at a record: its time and every charted value.
@@ -116,6 +121,10 @@ class ChannelChart : public InteractiveChart {
   void labelRange(const QCPRange& range);
   void fitValueAxis(const QCPRange& range);
   void updateStatistics(const QCPRange& range);
+  void fitStatistics();
+  void resizeEvent(QResizeEvent* event) override;
+  QString statistics_;
+  bool axisTitled_ = true;
   int nearestRecord(double pixel) const;
 
   const RunModel& model_;

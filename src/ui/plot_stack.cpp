@@ -143,9 +143,13 @@ void PlotStack::refresh(bool keepZoom) {
     missions_.pop_back();
   }
   giveSizes();
-  // Each drawn, then all at the first one's range.
+  // Each drawn, then all at the first one's range; the bottom one titles
+  // the time axis they share.
   sharing_ = true;
-  for (ChannelChart* chart : charts_) chart->refresh(keepZoom);
+  for (ChannelChart* chart : charts_) {
+    chart->setAxisTitled(chart == charts_.back());
+    chart->refresh(keepZoom);
+  }
   sharing_ = false;
   shareRange(*charts_.front());
   if (missionShown_) {

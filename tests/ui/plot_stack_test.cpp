@@ -218,6 +218,18 @@ class PlotStackTest : public QObject {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&plots().chart(1), &leave);
     for (std::size_t p = 0; p < 3; ++p) QVERIFY(!plots().chart(p).cursorShown());
+    // A plot too short for a line a channel gives its statistics on one
+    // line, cut at its width; whole, they are a line each.
+    ChannelChart& second = plots().chart(1);
+    layOut();
+    const auto* shown = qobject_cast<QCPTextElement*>(second.plotLayout()->element(2, 0));
+    QVERIFY(shown);
+    QCOMPARE(second.rangeStatistics().count(QLatin1Char('\n')), 1);
+    QVERIFY2(second.height() < 250, qPrintable(QString::number(second.height())));
+    QVERIFY(!shown->text().contains(QLatin1Char('\n')));
+    QVERIFY2(shown->text().startsWith(second.rangeStatistics().section(QLatin1Char('\n'), 0, 0) + QStringLiteral(";  ")),
+             qPrintable(shown->text()));
+    QVERIFY(QFontMetrics(shown->font()).horizontalAdvance(shown->text()) <= second.width());
     // The record shown is marked in every plot.
     window->showRecord(321);
     for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).markedRecord(), 321);
@@ -237,6 +249,9 @@ class PlotStackTest : public QObject {
     window->applyLayout(layout);
     QCOMPARE(window->chartLayout(), layout);
     QVERIFY(plots().chart(0).timeAxis());
+    // The time axis they share is titled once, at the bottom.
+    QCOMPARE(plots().chart(0).xAxis->label(), QString());
+    QCOMPARE(plots().chart(1).xAxis->label(), QStringLiteral("time (UTC)"));
     QString chosen = dir.filePath("team.layout");
     window->setLayoutFileChooser([&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); });
     window->saveLayout();
