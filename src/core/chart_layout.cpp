@@ -36,9 +36,7 @@ ChartLayoutRead ReadChartLayout(std::string_view text) {
   std::vector<int> plotLines;
   for (const KeyLine& line : ReadKeyLines(text)) {
     lineNumber = line.number;
-    if (line.kind == KeyLine::Kind::Unclosed)
-      return fault(Quoted(line.text) + " opens a section without closing it with ]");
-    if (line.kind == KeyLine::Kind::Neither) return fault(Quoted(line.text) + " is neither a [section] nor key = value");
+    if (std::string why = LineFault(line); !why.empty()) return fault(why);
     if (line.kind == KeyLine::Kind::Section) {
       keysSeen.clear();
       if (line.name == "chart") {

@@ -52,6 +52,17 @@ std::vector<KeyLine> ReadKeyLines(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+std::string LineFault(const KeyLine& line) {
+  switch (line.kind) {
+    case KeyLine::Kind::Unclosed:
+      return Quoted(line.text) + " opens a section without closing it with ]";
+    case KeyLine::Kind::Neither:
+      return Quoted(line.text) + " is neither a [section] nor key = value";
+    default:
+      return {};
+  }
+}
+
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {

@@ -28,6 +28,10 @@ struct KeyLine {
 // out. The views point into `text`.
 std::vector<KeyLine> ReadKeyLines(std::string_view text);
 
+// What is wrong with a line that is neither a section nor a pair (without
+// its number); empty for one that is.
+std::string LineFault(const KeyLine& line);
+
 // "\"text\"": a text quoted in a message.
 std::string Quoted(std::string_view text);
 

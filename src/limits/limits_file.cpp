@@ -103,9 +103,7 @@ LimitsRead ReadLimits(std::string_view text) {
   };
   for (const KeyLine& line : ReadKeyLines(text)) {
     lineNumber = line.number;
-    if (line.kind == KeyLine::Kind::Unclosed)
-      return fault(Quoted(line.text) + " opens a section without closing it with ]");
-    if (line.kind == KeyLine::Kind::Neither) return fault(Quoted(line.text) + " is neither a [section] nor key = value");
+    if (std::string why = LineFault(line); !why.empty()) return fault(why);
     if (line.kind == KeyLine::Kind::Section) {
       if (std::string why = closeSection(); !why.empty()) return {std::nullopt, why, {}};
       const std::string_view name = line.name;
