@@ -112,7 +112,8 @@ void MainWindow::bindModel() {
     barsBox_->setChecked(bars);
     drawChart();
   });
-  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] { drawChart(); });
+  // A channel added, moved or taken off keeps the zoom the user made.
+  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] { drawChart(true); });
   connect(model_.get(), &RunModel::limitsChanged, this, [this] { drawChart(true); });
   connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);

@@ -180,6 +180,12 @@ class PlotStackTest : public QObject {
     const QCPRange zoomed = third.xAxis->range();
     QVERIFY(zoomed.size() < 600);
     for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
+    // A channel dropped on a plot keeps the zoom (the record shown in it).
+    window->showRecord(static_cast<int>(zoomed.center()));
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
+    Drop(third, kNiceBattery);
+    QCOMPARE(third.channels(), (std::vector<ChannelIndex>{kBatteryCurrent, kNiceBattery}));
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
     QCOMPARE(model().recordsInView().size(), plots().chart(0).rangeStatistics().isEmpty()
                                                  ? std::size_t{0}
                                                  : model().recordsInView().size());
