@@ -83,7 +83,7 @@ void MainWindow::bindModel() {
     panes_->resetDump();
     // Another run: no pass of the mission's any more (openPass marks its own).
     passFromMission_ = false;
-    mission_->markPass(std::nullopt);
+    plots_->markPass(std::nullopt);
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);

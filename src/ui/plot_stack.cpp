@@ -71,6 +71,7 @@ void PlotStack::addCell() {
                          QStringLiteral(" is the selected channel: it stays on the first plot"));
     });
   }
+  mission->markPass(marked_);
   if (missionShown_) mission->showMission();
 }
 
@@ -184,6 +185,11 @@ bool PlotStack::showMission(bool on) {
     runSplitter_->setSizes(missionSplitter_->sizes());
   }
   return on;
+}
+
+void PlotStack::markPass(std::optional<std::pair<std::int64_t, std::int64_t>> fromTo) {
+  marked_ = fromTo;
+  for (MissionChart* mission : missions_) mission->markPass(fromTo);
 }
 
 void PlotStack::refreshMission() {

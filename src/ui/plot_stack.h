@@ -37,6 +37,8 @@ class PlotStack : public QWidget {
   // plot's mission cannot be shown (the model's status says why).
   bool showMission(bool on);
   bool missionShown() const { return missionShown_; }
+  // A pass opened from the mission, marked on every plot's (nullopt: none).
+  void markPass(std::optional<std::pair<std::int64_t, std::int64_t>> fromTo);
   // The mission drawn anew in every plot (the archive grew, the channels
   // changed).
   void refreshMission();
@@ -81,6 +83,7 @@ class PlotStack : public QWidget {
   std::vector<ChannelChart*> charts_;
   std::vector<MissionChart*> missions_;
   bool missionShown_ = false;
+  std::optional<std::pair<std::int64_t, std::int64_t>> marked_;  // the pass opened from the mission
   std::function<void(QMenu&)> menuShown_;
   bool sharing_ = false;
   QTimer alignSoon_;  // a range or cursor is being passed on

@@ -60,7 +60,7 @@ void MainWindow::openPass(std::int64_t timeMs) {
   // (the Mission box, or Back from the pass).
   const TelemetryStore& store = model_->session().store();
   const std::optional<std::int64_t> first = store.record(1).timeMs, last = store.record(store.recordCount()).timeMs;
-  if (first && last) mission_->markPass(std::pair{*first, *last});
+  if (first && last) plots_->markPass(std::pair{*first, *last});
   passFromMission_ = true;
   showMission(false);
 }

@@ -279,8 +279,15 @@ class MissionWindowTest : public QObject {
     QTRY_VERIFY(!below.reading());
     QVERIFY(!below.showsBands());
     QCOMPARE(below.drawing().records.size(), 241u);
-    // Off: the run's plots, both.
-    QVERIFY(!window->showMission(false));
+    // A record clicked on the plot below opens its pass, marked on both.
+    below.replot();
+    const QPoint spot(static_cast<int>(below.xAxis->coordToPixel(static_cast<double>(at) / 1000)),
+                      below.axisRect()->center().y());
+    QTest::mouseClick(&below, Qt::LeftButton, {}, spot);
+    QTRY_VERIFY(window->chart().isVisible());
+    QCOMPARE(window->model().recordCount(), 1500);
+    QVERIFY(below.markedPass().has_value());
+    QCOMPARE(below.markedPass(), window->missionChart().markedPass());
     QVERIFY(plots.chart(1).isVisible() && !below.isVisible());
     ChartLayout layout = window->chartLayout();
     QVERIFY(!layout.mission);
