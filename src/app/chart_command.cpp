@@ -1,6 +1,8 @@
 #include "app/chart_command.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "app/diagnostic.h"
@@ -8,8 +10,10 @@
 #include "core/chart_layout.h"
 #include "core/chart_series.h"
 #include "core/run_model.h"
+#include "core/text_codec.h"
 #include "ui/chart_export.h"
 #include "ui/plot_stack.h"
+#include "ui/xy_plot.h"
 
 namespace tirvane {
 
@@ -50,6 +54,37 @@ void ChoosePlots(const CommandLine& cl, const Plots& plots, RunModel& model) {
   model.setTimeAxis(cl.timeAxis);
 }
 
+// --xy: one channel against another, as the window's XY plot draws it,
+// for the records in view of the model (or the mission between two
+// times); the title says what the points are.
+int SaveXy(const CommandLine& cl, RunModel& model, std::optional<std::pair<std::int64_t, std::int64_t>> mission,
+           const QString& source, const InputFiles& inputs, std::ostream& out, std::ostream& err) {
+  XyWindow xy(model);
+  xy.plot().resize(1000, 800);
+  xy.plot().setViewport(xy.plot().rect());
+  xy.setChannels(static_cast<ChannelIndex>(cl.xy[0]), static_cast<ChannelIndex>(cl.xy[1]));
+  if (mission) {
+    xy.setMission(mission);
+    xy.refresh();
+    while (xy.reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  if (xy.points().empty()) {
+    Say(err, xy.heading().toLocal8Bit().constData());
+    Say(err, "nothing was written");
+    return kExitFailure;
+  }
+  const QString title = ToQString(ChannelName(static_cast<ChannelIndex>(cl.xy[1]))) + QStringLiteral(" against ") +
+                        ToQString(ChannelName(static_cast<ChannelIndex>(cl.xy[0]))) + QStringLiteral(" \u2014 ") +
+                        source + QLatin1Char('\n') + xy.heading();
+  const WriteOutcome outcome = SaveChart(xy.plot(), cl.chartPath, title, &inputs);
+  if (!outcome.ok) {
+    Say(err, outcome.message());
+    return kExitFailure;
+  }
+  out << outcome.message() << '\n';
+  return 0;
+}
+
 std::vector<QCustomPlot*> Shown(const PlotStack& plots) {
   const std::vector<InteractiveChart*> shown = plots.shownCharts();
   return {shown.begin(), shown.end()};
@@ -63,6 +98,24 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   if (!model.archive()) {
     Say(err, model.archiveError().toLocal8Bit().constData());
     return kExitFailure;
+  }
+  if (!cl.xy.empty()) {
+    std::optional<std::pair<std::int64_t, std::int64_t>> times;
+    try {
+      times = model.archive()->telemetryTimes();
+    } catch (const ArchiveError& e) {
+      Say(err, e.what());
+      return kExitFailure;
+    }
+    if (cl.range)
+      times = std::pair{static_cast<std::int64_t>(cl.range->first * 1000), static_cast<std::int64_t>(cl.range->second * 1000)};
+    if (!times) {
+      Say(err, "the archive holds no telemetry records with a time yet: ", cl.archivePath);
+      return kExitFailure;
+    }
+    InputFiles inputs;
+    inputs.add(cl.archivePath);
+    return SaveXy(cl, model, times, QStringLiteral("the mission archive"), inputs, out, err);
   }
   const Plots chosen = ReadPlots(cl, err);
   if (!chosen.read) return kExitFailure;
@@ -141,6 +194,17 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     }
   }
 
+  if (!cl.xy.empty()) {
+    // The records received in the range, else every one.
+    if (cl.range) {
+      model.setTimeAxis(true);
+      model.setRangeInView(cl.range->first, cl.range->second);
+    }
+    const int status =
+        SaveXy(cl, model, std::nullopt, QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName(),
+               model.inputFiles(), out, err);
+    return status ? status : StoreFullStatus(model.session().framesNotStored(), err);
+  }
   // Laid out at its size before it is filled: the labels along the axis
   // are chosen for the room they have, as in the window.
   PlotStack plots(model);

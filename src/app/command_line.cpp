@@ -294,6 +294,14 @@ const Option kOptions[] = {
        p.cl.layoutPath = v;
        return NeedsFileName("--layout", v);
      }},
+    {"--xy", true, kNoCommand, With(Mode::Chart),
+     "  --xy X,Y         one channel against another (Chart > One Channel\n"
+     "                   Against Another...), X across, Y up, in place of\n"
+     "                   --channels\n",
+     [](Parsing& p, const std::string& v) {
+       if (std::string error = TakeChannels("--xy", v, p.cl.xy); !error.empty()) return error;
+       return p.cl.xy.size() == 2 ? std::string() : "--xy takes two channels, X,Y, not \"" + v + "\"";
+     }},
     {"--time-axis", false, kNoCommand, With(Mode::Chart),
      "  --time-axis      records at their reception time (UTC)\n",
      [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
@@ -553,6 +561,8 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError("--chart draws the logs or, with --archive and no FILE, the archive");
       if (!cl.layoutPath.empty() && !cl.channels.empty())
         return UsageError("--layout names the channels: --channels goes without it");
+      if (!cl.xy.empty() && (!cl.channels.empty() || !cl.layoutPath.empty()))
+        return UsageError("--xy names its two channels: --channels and --layout go without it");
       if (cl.channels.empty() && cl.layoutPath.empty()) cl.channels = {31};
       break;
     case Mode::CheckLimits:
@@ -575,9 +585,9 @@ std::string UsageText() {
       "       tirvane-decoder --snapshot OUT.png [--channel I] [--record N] FILE...\n"
       "       tirvane-decoder --live HOST:PORT [--log FILE] [--once] [--archive PATH] [--station NAME]\n"
       "                       [--sids URL [--location PLACE] [--norad N]] [--limits FILE]\n"
-      "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST|--layout FILE]\n"
+      "       tirvane-decoder --chart OUT.png|OUT.svg|OUT.pdf [--channels LIST|--layout FILE|--xy X,Y]\n"
       "                       [--time-axis] [--range FROM,TO] FILE...\n"
-      "       tirvane-decoder --chart OUT --archive PATH [--channels LIST|--layout FILE]\n"
+      "       tirvane-decoder --chart OUT --archive PATH [--channels LIST|--layout FILE|--xy X,Y]\n"
       "                       [--range FROM,TO]\n"
       "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
       "       tirvane-decoder --archive-info [--archive PATH]\n"

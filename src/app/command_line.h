@@ -43,6 +43,7 @@ struct CommandLine {
   std::string chartPath;             // --chart OUT.png|OUT.svg|OUT.pdf
   std::vector<int> channels;         // --channels LIST (default 31)
   std::string layoutPath;            // --layout FILE (the plots, in place of --channels)
+  std::vector<int> xy;               // --xy X,Y (one channel against another)
   bool timeAxis = false;             // --time-axis
   std::optional<std::pair<double, double>> range;  // --range FROM,TO in seconds since 1970
   std::pair<std::string, std::string> rangeText;    // FROM and TO as given

@@ -19,6 +19,13 @@ namespace {
 constexpr int kShades = 12;
 constexpr double kNearPixels = 6;
 
+// "2nd", "11th", "21st", "511th".
+QString Ordinal(std::uint64_t n) {
+  const std::uint64_t tens = n % 100, ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return QString::number(n) + QString::fromLatin1(suffix);
+}
+
 }  // namespace
 
 XyWindow::XyWindow(RunModel& model, QWidget* parent) : QDialog(parent), model_(model) {
@@ -135,9 +142,9 @@ void XyWindow::takePairs(const MissionDrawing& pairs, const QString& error) {
   if (!error.isEmpty()) heading_->setText(error);
   else if (points_.empty()) heading_->setText(QStringLiteral("No record of the mission in view has both values."));
   else if (pairs.every > 1)
-    heading_->setText(QStringLiteral("Every %1th of about %2 records of the mission in view (%3 shown), %4 to %5 UTC, "
+    heading_->setText(QStringLiteral("Every %1 of about %2 records of the mission in view (%3 shown), %4 to %5 UTC, "
                                      "coloured by time")
-                          .arg(pairs.every)
+                          .arg(Ordinal(pairs.every))
                           .arg(pairs.inRange)
                           .arg(points_.size())
                           .arg(time(first), time(last)));

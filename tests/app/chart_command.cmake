@@ -94,3 +94,24 @@ execute_process(COMMAND ${PROGRAM} --chart ${WORK}/both.png --layout ${WORK}/tea
 if(NOT status EQUAL 2 OR NOT err MATCHES "--layout names the channels: --channels goes without it")
   message(FATAL_ERROR "--layout with --channels: exit status ${status}: ${err}")
 endif()
+
+# --xy: one channel against another, the title saying which and how many.
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/xy.svg --xy "Magnetometer X, 26" ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "xy.svg has been written")
+  message(FATAL_ERROR "--xy: exit status ${status}: ${out} ${err}")
+endif()
+file(READ ${WORK}/xy.svg svg)
+foreach(text "Magnetometer Y against Magnetometer X" "120 records in view, 1 to 120" "Magnetometer X (nT)")
+  string(FIND "${svg}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the XY SVG lacks \"${text}\"")
+  endif()
+endforeach()
+foreach(wrong "--xy;25" "--xy;25,26;--channels;9" "--xy;25,26;--layout;${WORK}/team.layout")
+  execute_process(COMMAND ${PROGRAM} --chart ${WORK}/wrong.png ${wrong} ${SAMPLE}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR EXISTS ${WORK}/wrong.png OR NOT err MATCHES "--xy")
+    message(FATAL_ERROR "${wrong}: exit status ${status}: ${err}")
+  endif()
+endforeach()
