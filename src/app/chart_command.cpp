@@ -19,8 +19,13 @@ namespace tirvane {
 
 namespace {
 
-// The picture's size: 1200 by 600 for one plot, more height for more.
-QSize PictureSize(std::size_t plots) { return {1200, std::max(600, 280 * static_cast<int>(plots))}; }
+// The picture's size: 1200 by 600 for one row of plots, more height for
+// more rows.
+QSize PictureSize(const ChartedChannels& charted) {
+  int rows = 1;
+  for (std::size_t p = 1; p < charted.plotCount(); ++p) rows += charted.beside(p) ? 0 : 1;
+  return {1200, std::max(600, 280 * rows)};
+}
 
 // The plots the command line asks for: --layout's (read is false with its
 // fault said when it is no layout), else those of --channels.
@@ -85,11 +90,6 @@ int SaveXy(const CommandLine& cl, RunModel& model, std::optional<std::pair<std::
   return 0;
 }
 
-std::vector<QCustomPlot*> Shown(const PlotStack& plots) {
-  const std::vector<InteractiveChart*> shown = plots.shownCharts();
-  return {shown.begin(), shown.end()};
-}
-
 // The archive over the mission (or the range), as the window's Mission
 // switch draws it.
 int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
@@ -121,7 +121,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   if (!chosen.read) return kExitFailure;
   ChoosePlots(cl, chosen, model);
   PlotStack plots(model);
-  plots.layOutFor(PictureSize(model.charted().plotCount()));
+  plots.layOutFor(PictureSize(model.charted()));
   if (!plots.showMission(true)) {
     Say(err, model.status().toLocal8Bit().constData());
     Say(err, "nothing was written");
@@ -147,7 +147,7 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   inputs.add(cl.archivePath);
   if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
   const WriteOutcome outcome =
-      SavePlots(Shown(plots), cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
+      SavePlots(plots.placedCharts(), cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
   if (!outcome.ok) {
     Say(err, outcome.message());
     return kExitFailure;
@@ -208,7 +208,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   // Laid out at its size before it is filled: the labels along the axis
   // are chosen for the room they have, as in the window.
   PlotStack plots(model);
-  plots.layOutFor(PictureSize(model.charted().plotCount()));
+  plots.layOutFor(PictureSize(model.charted()));
   plots.refresh();
   if (cl.range) {
     if (model.timeAxis()) plots.chart(0).xAxis->setRange(cl.range->first, cl.range->second);
@@ -218,7 +218,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   const QString title = ChartTitle(model.charted().all(), QFile::decodeName(cl.files.back().c_str()));
   InputFiles inputs = model.inputFiles();
   if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
-  const WriteOutcome outcome = SavePlots(Shown(plots), cl.chartPath, title, &inputs);
+  const WriteOutcome outcome = SavePlots(plots.placedCharts(), cl.chartPath, title, &inputs);
   if (!outcome.ok) {
     Say(err, outcome.message());
     return kExitFailure;

@@ -56,19 +56,20 @@ ChartLayoutRead ReadChartLayout(std::string_view text) {
     if (in == In::Nothing) return fault(std::string(key) + " comes before any [chart] or [plot]");
     const std::string section = in == In::Chart ? "[chart]" : "[plot]";
     static constexpr std::string_view kChartKeys[] = {"style", "axis", "mission"};
-    static constexpr std::string_view kPlotKeys[] = {"channel", "size"};
+    static constexpr std::string_view kPlotKeys[] = {"channel", "size", "beside"};
     const bool known = in == In::Chart
                            ? std::find(std::begin(kChartKeys), std::end(kChartKeys), key) != std::end(kChartKeys)
                            : std::find(std::begin(kPlotKeys), std::end(kPlotKeys), key) != std::end(kPlotKeys);
     if (!known)
       return fault("no key " + Quoted(key) + " in " + section +
-                   (in == In::Chart ? " (style, axis, mission)" : " (channel, size)"));
+                   (in == In::Chart ? " (style, axis, mission)" : " (channel, size, beside)"));
     if (key != "channel") {
       if (std::find(keysSeen.begin(), keysSeen.end(), key) != keysSeen.end())
         return fault(section + " gives " + std::string(key) + " twice");
       keysSeen.push_back(key);
     }
-    if (key == "style" || key == "axis" || key == "mission") {
+    if (key == "beside" && layout.plots.size() == 1) return fault("the first [plot] has none before it to stand beside");
+    if (key == "style" || key == "axis" || key == "mission" || key == "beside") {
       const auto [yes, no] = key == "style"  ? std::pair{"bars", "line"}
                              : key == "axis" ? std::pair{"time", "records"}
                                              : std::pair{"on", "off"};
@@ -76,7 +77,10 @@ ChartLayoutRead ReadChartLayout(std::string_view text) {
       if (!on)
         return fault(std::string(key) + " takes " + (key == "axis" ? "records or time" : std::string(yes) + " or " + no) +
                      ", not " + Quoted(value));
-      (key == "style" ? layout.bars : key == "axis" ? layout.timeAxis : layout.mission) = *on;
+      (key == "style"   ? layout.bars
+       : key == "axis"  ? layout.timeAxis
+       : key == "beside" ? layout.plots.back().beside
+                         : layout.mission) = *on;
     } else if (key == "size") {
       int size = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
@@ -123,6 +127,7 @@ std::string ChartLayoutText(const ChartLayout& layout) {
   text += std::string("mission = ") + (layout.mission ? "on" : "off") + "\n";
   for (const ChartLayout::Plot& plot : layout.plots) {
     text += "\n[plot]\nsize = " + std::to_string(plot.size) + "\n";
+    if (plot.beside) text += "beside = on\n";
     for (const ChannelIndex c : plot.channels) {
       // By name where the name finds it again, else by number.
       const std::string_view name = ChannelName(c);

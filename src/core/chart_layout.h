@@ -11,6 +11,8 @@
 //   size = 2            ; its share of the height, 1 to 100
 //   channel = Nice Batt Voltage
 //   channel = 12        ; as the panel names a channel, or its number
+//   beside = on         ; beside the plot before rather than below it (a
+//                       ; row's share of the height is its first plot's)
 //
 // The window remembers its layout in this form between sessions, File >
 // Save Layout... and Load Layout... write and read it, and --chart
@@ -30,6 +32,7 @@ struct ChartLayout {
   struct Plot {
     std::vector<ChannelIndex> channels;
     int size = 1;
+    bool beside = false;  // beside the plot before, in its row
     bool operator==(const Plot&) const = default;
   };
   std::vector<Plot> plots;

@@ -111,6 +111,11 @@ bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
 void ChartedChannels::addPlot() {
   plots_.emplace_back();
   sizes_.push_back(1);
+  beside_.push_back(false);
+}
+
+void ChartedChannels::setBeside(std::size_t p, bool on) {
+  if (p > 0 && p < beside_.size()) beside_[p] = on;
 }
 
 bool ChartedChannels::removePlot(std::size_t p) {
@@ -118,6 +123,7 @@ bool ChartedChannels::removePlot(std::size_t p) {
   for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
   plots_.erase(plots_.begin() + static_cast<std::ptrdiff_t>(p));
   sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(p));
+  beside_.erase(beside_.begin() + static_cast<std::ptrdiff_t>(p));
   return true;
 }
 
@@ -132,9 +138,11 @@ void ChartedChannels::setSizes(std::vector<int> sizes) {
   sizes_ = std::move(sizes);
 }
 
-void ChartedChannels::setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes) {
+void ChartedChannels::setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes,
+                               const std::vector<bool>& beside) {
   plots_.assign(1, {});
   sizes_.assign(1, 1);
+  beside_.assign(1, false);
   slots_.clear();
   if (plots.empty() || plots.front().empty()) return;
   select(plots.front().front());
@@ -142,6 +150,7 @@ void ChartedChannels::setPlots(const std::vector<std::vector<ChannelIndex>>& plo
     if (p > 0) addPlot();
     for (const ChannelIndex c : plots[p])
       if (plotOf(c) == plotCount()) give(c, p);
+    setBeside(p, p < beside.size() && beside[p]);
   }
   setSizes(sizes);
 }

@@ -56,12 +56,18 @@ class ChartedChannels {
   bool removePlot(std::size_t p);
   // A plot's channels go: the first plot keeps the selected one.
   void clearPlot(std::size_t p);
-  // Each plot's share of the chart's height (1 each at first).
+  // Each plot's share of the chart's height (1 each at first); of plots
+  // side by side, the first one's is their row's.
   const std::vector<int>& sizes() const { return sizes_; }
   void setSizes(std::vector<int> sizes);
+  // Whether a plot stands beside the one before it, in its row, rather
+  // than below (never the first).
+  bool beside(std::size_t p) const { return p > 0 && p < beside_.size() && beside_[p]; }
+  void setBeside(std::size_t p, bool on);
   // Plots as a layout gives them (the selected channel first of the
   // first); what the layout names twice is taken once.
-  void setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes);
+  void setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes,
+                const std::vector<bool>& beside = {});
 
  private:
   void take(ChannelIndex channel);
@@ -73,6 +79,7 @@ class ChartedChannels {
   // Each plot's channels but the selected one, which leads the first.
   std::vector<std::vector<ChannelIndex>> plots_{{}};
   std::vector<int> sizes_{1};
+  std::vector<bool> beside_{false};
   // Every channel besides the selected one with its colour slot.
   std::vector<std::pair<ChannelIndex, int>> slots_;
 };

@@ -320,6 +320,11 @@ void RunModel::removePlot(std::size_t plot) {
   if (charted_.removePlot(plot)) emit chartedChannelsChanged();
 }
 
+void RunModel::setPlotBeside(std::size_t plot, bool on) {
+  charted_.setBeside(plot, on);
+  emit chartedChannelsChanged();
+}
+
 void RunModel::clearPlot(std::size_t plot) {
   charted_.clearPlot(plot);
   emit chartedChannelsChanged();
@@ -328,11 +333,13 @@ void RunModel::clearPlot(std::size_t plot) {
 void RunModel::applyLayout(const ChartLayout& layout) {
   std::vector<std::vector<ChannelIndex>> plots;
   std::vector<int> sizes;
+  std::vector<bool> beside;
   for (const ChartLayout::Plot& plot : layout.plots) {
     plots.push_back(plot.channels);
     sizes.push_back(plot.size);
+    beside.push_back(plot.beside);
   }
-  charted_.setPlots(plots, sizes);
+  charted_.setPlots(plots, sizes, beside);
   bars_ = layout.bars;
   timeAxis_ = layout.timeAxis;
   emit chartTypeChanged(bars_);
@@ -343,7 +350,7 @@ void RunModel::applyLayout(const ChartLayout& layout) {
 ChartLayout RunModel::layout() const {
   ChartLayout layout;
   for (std::size_t p = 0; p < charted_.plotCount(); ++p)
-    layout.plots.push_back({charted_.plot(p), charted_.sizes()[p]});
+    layout.plots.push_back({charted_.plot(p), charted_.sizes()[p], charted_.beside(p)});
   // Nothing selected yet: the first plot holds what was added alone.
   if (!charted_.chosen()) layout.plots.front().channels = charted_.extras();
   layout.bars = bars_;

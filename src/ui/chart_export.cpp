@@ -47,67 +47,101 @@ QString ChartHeading(const QString& title, const QFont& font, int width) {
 }
 
 QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title) {
-  return PlotsBytes({&chart}, format, title);
-}
-
-QByteArray PlotsBytes(const std::vector<QCustomPlot*>& charts, ChartFormat format, const QString& title) {
   // The mouse's place is no part of a picture.
-  for (QCustomPlot* chart : charts) QMetaObject::invokeMethod(chart, "hideCursor", Qt::DirectConnection);
-  QCustomPlot& top = *charts.front();
-  const int width = std::max(top.width(), 640);
-  // One plot as it is, at least 360 high; stacked plots each as high as
-  // it stands.
-  std::vector<int> heights;
-  for (QCustomPlot* chart : charts) heights.push_back(charts.size() == 1 ? std::max(chart->height(), 360)
-                                                                         : std::max(chart->height(), 120));
-  int height = 0;
-  for (const int h : heights) height += h;
+  QMetaObject::invokeMethod(&chart, "hideCursor", Qt::DirectConnection);
+  const int width = std::max(chart.width(), 640), height = std::max(chart.height(), 360);
   // The legend's rows as the picture's width holds them.
-  for (QCustomPlot* chart : charts)
-    QMetaObject::invokeMethod(chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, width));
-  // The title stands above the top plot only in the file, whole.
-  top.plotLayout()->insertRow(0);
+  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, width));
+  // The title stands above the chart only in the file, whole.
+  chart.plotLayout()->insertRow(0);
   const QFont font = style::BoldFont(style::kCaptionPoints);
-  auto* heading = new QCPTextElement(&top, ChartHeading(title, font, width - 16), font);
-  top.plotLayout()->addElement(0, 0, heading);
-  if (charts.size() > 1) {
-    // The title's room comes on top of the first plot's own.
-    const int extra = static_cast<QCPLayoutElement*>(heading)->minimumOuterSizeHint().height();
-    heights.front() += extra;
-    height += extra;
-  }
+  auto* heading = new QCPTextElement(&chart, ChartHeading(title, font, width - 16), font);
+  chart.plotLayout()->addElement(0, 0, heading);
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  // Each plot below the one before, in vectors for SVG and PDF.
-  const auto paint = [&](QCPPainter& painter) {
-    int y = 0;
-    for (std::size_t n = 0; n < charts.size(); ++n) {
-      painter.save();
-      painter.translate(0, y);
-      charts[n]->toPainter(&painter, width, heights[n]);
-      painter.restore();
-      y += heights[n];
-    }
-  };
   switch (format) {
     case ChartFormat::Png:
-      if (charts.size() == 1) {
-        top.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
-      } else {
-        QPixmap picture(width * 2, height * 2);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        int y = 0;
-        for (std::size_t n = 0; n < charts.size(); ++n) {
-          painter.drawPixmap(0, y * 2, charts[n]->toPixmap(width, heights[n], 2.0));
-          y += heights[n];
-        }
-        painter.end();
-        picture.save(&buffer, "PNG");
-      }
+      chart.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
       break;
+    case ChartFormat::Svg: {
+      QSvgGenerator svg;
+      svg.setOutputDevice(&buffer);
+      svg.setSize(QSize(width, height));
+      svg.setViewBox(QRect(0, 0, width, height));
+      svg.setTitle(title);
+      QCPPainter painter(&svg);
+      chart.toPainter(&painter, width, height);
+      break;
+    }
+    case ChartFormat::Pdf: {
+      QPdfWriter pdf(&buffer);
+      pdf.setTitle(title);
+      pdf.setCreator(QStringLiteral("tirvane-decoder"));
+      pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+      pdf.setResolution(72);
+      QCPPainter painter(&pdf);
+      chart.toPainter(&painter, width, height);
+      break;
+    }
+  }
+  chart.plotLayout()->remove(heading);
+  chart.plotLayout()->simplify();
+  QMetaObject::invokeMethod(&chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
+  chart.replot();
+  return bytes;
+}
+
+QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format, const QString& title) {
+  if (charts.size() == 1) return ChartBytes(*charts.front().chart, format, title);
+  // The plots where they stand, below the title's lines.
+  int width = 640, bottom = 0;
+  for (const PlacedChart& placed : charts) {
+    QMetaObject::invokeMethod(placed.chart, "hideCursor", Qt::DirectConnection);
+    // The legend's rows as the plot's width holds them.
+    QMetaObject::invokeMethod(placed.chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, placed.place.width()));
+    width = std::max(width, placed.place.right() + 1);
+    bottom = std::max(bottom, placed.place.bottom() + 1);
+  }
+  const QFont font = style::BoldFont(style::kCaptionPoints);
+  const QString heading = ChartHeading(title, font, width - 16);
+  const int headingHeight = static_cast<int>(heading.count(QLatin1Char('\n')) + 1) * QFontMetrics(font).lineSpacing() + 8;
+  const int height = headingHeight + bottom;
+  const auto paintHeading = [&](QPainter& painter) {
+    painter.fillRect(QRect(0, 0, width, height), style::kBackground);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(8, 4, width - 16, headingHeight - 4), Qt::AlignHCenter | Qt::AlignTop, heading);
+  };
+  const auto paint = [&](QCPPainter& painter) {
+    paintHeading(painter);
+    for (const PlacedChart& placed : charts) {
+      painter.save();
+      painter.translate(placed.place.x(), headingHeight + placed.place.y());
+      placed.chart->toPainter(&painter, placed.place.width(), placed.place.height());
+      painter.restore();
+    }
+  };
+
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  switch (format) {
+    case ChartFormat::Png: {
+      // Twice the resolution, each plot drawn so.
+      QPixmap picture(width * 2, height * 2);
+      QPainter painter(&picture);
+      painter.scale(2, 2);
+      paintHeading(painter);
+      for (const PlacedChart& placed : charts)
+        painter.drawPixmap(QRectF(placed.place.translated(0, headingHeight)),
+                           placed.chart->toPixmap(placed.place.width(), placed.place.height(), 2.0), QRectF());
+      painter.end();
+      picture.save(&buffer, "PNG");
+      break;
+    }
     case ChartFormat::Svg: {
       QSvgGenerator svg;
       svg.setOutputDevice(&buffer);
@@ -130,21 +164,19 @@ QByteArray PlotsBytes(const std::vector<QCustomPlot*>& charts, ChartFormat forma
       break;
     }
   }
-  top.plotLayout()->remove(heading);
-  top.plotLayout()->simplify();
-  for (QCustomPlot* chart : charts) {
-    QMetaObject::invokeMethod(chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
-    chart->replot();
+  for (const PlacedChart& placed : charts) {
+    QMetaObject::invokeMethod(placed.chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
+    placed.chart->replot();
   }
   return bytes;
 }
 
 WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs) {
-  return SavePlots({&chart}, path, title, inputs);
+  return SavePlots({{&chart, chart.rect()}}, path, title, inputs);
 }
 
-WriteOutcome SavePlots(const std::vector<QCustomPlot*>& charts, const std::string& path, const QString& title,
+WriteOutcome SavePlots(const std::vector<PlacedChart>& charts, const std::string& path, const QString& title,
                        const InputFiles* inputs) {
   const auto format = ChartFormatFor(path);
   if (!format) return {false, path, "the name must end in .png, .svg or .pdf"};

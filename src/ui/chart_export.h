@@ -36,10 +36,14 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
 WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs);
 
-// Stacked plots as one picture, top to bottom, each as high as it stands,
-// the title above the first.
-QByteArray PlotsBytes(const std::vector<QCustomPlot*>& charts, ChartFormat format, const QString& title);
-WriteOutcome SavePlots(const std::vector<QCustomPlot*>& charts, const std::string& path, const QString& title,
+// Several plots as one picture, each where it stands (pixels, from the
+// top left of the plots), the title above them all.
+struct PlacedChart {
+  QCustomPlot* chart;
+  QRect place;
+};
+QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format, const QString& title);
+WriteOutcome SavePlots(const std::vector<PlacedChart>& charts, const std::string& path, const QString& title,
                        const InputFiles* inputs);
 
 }  // namespace tirvane

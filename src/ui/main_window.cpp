@@ -293,9 +293,8 @@ void MainWindow::saveChartAs() {
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
   const std::optional<QString> path = chartFileChooser_(this, suggested);
   if (!path) return;
-  // Every plot, top to bottom, in one picture.
-  const std::vector<InteractiveChart*> shown = plots_->shownCharts();
-  const std::vector<QCustomPlot*> charts(shown.begin(), shown.end());
+  // Every plot where it stands, in one picture.
+  const std::vector<PlacedChart> charts = plots_->placedCharts();
   if (missionShown()) {
     InputFiles inputs = model_->inputFiles();
     inputs.add(model_->archivePath());

@@ -1,5 +1,6 @@
 // The chart area: one plot, or several stacked one above the other in a
-// splitter, each a view of one of the model's plots. They share the time
+// splitter (and side by side in a row), each a view of one of the model's
+// plots. They share the time
 // (or record) axis: a zoom, pan or Back in any moves them all, the cursor
 // stands at the same record in each, and each marks the record shown. The
 // Mission switch shows every plot over the mission. A channel dropped on
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ui/channel_chart.h"
+#include "ui/chart_export.h"
 #include "ui/mission_chart.h"
 
 namespace tirvane {
@@ -47,8 +49,10 @@ class PlotStack : public QWidget {
   void layOutFor(QSize size);
   // The left edge of every plot's data at the same pixel, and the right
   // one: the same time stands at the same place in each.
-  // The charts shown now, top to bottom.
+  // The charts shown now, in the order of the plots.
   std::vector<InteractiveChart*> shownCharts() const;
+  // The same where they stand in the stack, for one picture of them all.
+  std::vector<PlacedChart> placedCharts() const;
   // The chart under the pointer or with the focus, if any.
   InteractiveChart* chartInUse() const;
   QSplitter& splitter() const { return *(missionShown_ ? missionSplitter_ : runSplitter_); }
@@ -73,6 +77,9 @@ class PlotStack : public QWidget {
   void shareCursor(InteractiveChart& from, double key, bool shown);
   void takeSizes();
   void alignPlots();
+  void alignColumn(const std::vector<InteractiveChart*>& charts);
+  std::vector<std::vector<std::size_t>> rows() const;
+  void arrange();
   void giveSizes();
   template <class Chart>
   std::size_t indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const;
@@ -82,6 +89,7 @@ class PlotStack : public QWidget {
   QSplitter* missionSplitter_;
   std::vector<ChannelChart*> charts_;
   std::vector<MissionChart*> missions_;
+  std::vector<QSplitter*> runRows_, missionRows_;  // a row of plots side by side each
   bool missionShown_ = false;
   std::optional<std::pair<std::int64_t, std::int64_t>> marked_;  // the pass opened from the mission
   std::function<void(QMenu&)> menuShown_;

@@ -115,3 +115,19 @@ foreach(wrong "--xy;25" "--xy;25,26;--channels;9" "--xy;25,26;--layout;${WORK}/t
     message(FATAL_ERROR "${wrong}: exit status ${status}: ${err}")
   endif()
 endforeach()
+
+# Plots side by side without a window: two rows, the first of two plots.
+file(WRITE ${WORK}/rows.layout "[plot]\nchannel = Magnetometer X\n[plot]\nbeside = on\nchannel = Magnetometer Y\n"
+     "[plot]\nchannel = IMU Temp\n")
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/rows.png --layout ${WORK}/rows.layout ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "rows: exit status ${status}: ${out} ${err}")
+endif()
+file(READ ${WORK}/rows.png header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 32 8 width)
+string(SUBSTRING "${header}" 40 8 height)
+math(EXPR height "0x${height}")
+if(NOT width STREQUAL "00000960" OR height LESS 1200 OR height GREATER 1300)
+  message(FATAL_ERROR "two rows: not 2400 wide and about 1250 high: ${width} ${height}")
+endif()

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayout{"KeyBeforeSection", "# mine\nchannel = 9\n", "line 2: channel comes before any [chart] or [plot]"},
         BadLayout{"UnknownChartKey", "[chart]\ncolour = red\n",
                   "line 2: no key \"colour\" in [chart] (style, axis, mission)"},
-        BadLayout{"UnknownPlotKey", "[plot]\nchannels = 9, 10\n", "line 2: no key \"channels\" in [plot] (channel, size)"},
+        BadLayout{"UnknownPlotKey", "[plot]\nchannels = 9, 10\n", "line 2: no key \"channels\" in [plot] (channel, size, beside)"},
         BadLayout{"StyleTwice", "[chart]\nstyle = bars\nstyle = line\n", "line 3: [chart] gives style twice"},
         BadLayout{"SizeTwice", "[plot]\nsize = 1\nchannel = 9\nsize = 2\n", "line 4: [plot] gives size twice"},
         BadLayout{"BadStyle", "[chart]\nstyle = dots\n", "line 2: style takes bars or line, not \"dots\""},
@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "to 36)"},
         BadLayout{"ChannelTwice", "[plot]\nchannel = 9\n[plot]\nchannel = nice batt voltage\n",
                   "line 4: \"Nice Batt Voltage\" is on a plot already (line 2)"},
+        BadLayout{"BesideNone", "[plot]\nchannel = 9\nbeside = on\n",
+                  "line 3: the first [plot] has none before it to stand beside"},
+        BadLayout{"BadBeside", "[plot]\nchannel = 9\n[plot]\nbeside = right\n",
+                  "line 4: beside takes on or off, not \"right\""},
         BadLayout{"Unclosed", "[plot\n", "line 1: \"[plot\" opens a section without closing it with ]"},
         BadLayout{"Neither", "[plot]\nchannel 9\n", "line 2: \"channel 9\" is neither a [section] nor key = value"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -62,15 +66,16 @@ TEST(ChartLayout, ReadsNamesNumbersCommentsAndAnyCase) {
   const ChartLayoutRead read = ReadChartLayout(
       "\xEF\xBB\xBF# the power plots\r\n[chart]\r\nstyle = Line ; a comment\r\naxis = TIME\r\nmission = on\r\n"
       "[plot]\r\nsize = 3\r\nchannel = nice batt voltage\r\nchannel = 10 # current\r\n\r\n[plot]\r\n"
-      "; nothing on it yet\r\n[plot]\r\nchannel =   IMU Temp  \r\n");
+      "; nothing on it yet\r\n[plot]\r\nchannel =   IMU Temp  \r\nbeside = ON\r\n");
   ASSERT_TRUE(read.layout) << read.error;
-  const ChartLayout expected{{{{kNiceBattery, kBatteryCurrent}, 3}, {{}, 1}, {{kImuTemp}, 1}}, false, true, true};
+  const ChartLayout expected{{{{kNiceBattery, kBatteryCurrent}, 3}, {{}, 1}, {{kImuTemp}, 1, true}}, false, true, true};
   EXPECT_EQ(*read.layout, expected);
 }
 
 TEST(ChartLayout, WrittenAndReadBackIsTheSame) {
-  const ChartLayout layout{{{{kImuTemp, kBattTemperature}, 2}, {{kMagX, kMagY}, 1}, {{}, 5}, {{kIllumination}, 100}},
-                           true, false, true};
+  const ChartLayout layout{
+      {{{kImuTemp, kBattTemperature}, 2}, {{kMagX, kMagY}, 1, true}, {{}, 5}, {{kIllumination}, 100}}, true, false,
+      true};
   const std::string text = ChartLayoutText(layout);
   EXPECT_NE(text.find("channel = Magnetometer X\n"), std::string::npos) << text;
   const ChartLayoutRead read = ReadChartLayout(text);
@@ -153,6 +158,12 @@ TEST(ChartedPlots, TakeALayoutsPlotsAndShares) {
   EXPECT_EQ(charted.plot(1), (std::vector<ChannelIndex>{kMagX}));
   EXPECT_TRUE(charted.plot(2).empty());
   EXPECT_EQ(charted.sizes(), (std::vector<int>{3, 1, 1}));  // a share is 1 at least
+  charted.setBeside(0, true);  // the first stands beside none
+  charted.setBeside(2, true);
+  EXPECT_FALSE(charted.beside(0));
+  EXPECT_TRUE(charted.beside(2));
+  EXPECT_TRUE(charted.removePlot(1));
+  EXPECT_TRUE(charted.beside(1));  // the plot that was third
 }
 
 }  // namespace

@@ -297,6 +297,57 @@ class PlotStackTest : public QObject {
     Settings().setChartLayout({});
   }
 
+  // Plots side by side in a row share the time axis as those below do;
+  // the picture shows them where they stand.
+  void plotsSideBySide() {
+    ChartLayout layout;
+    layout.plots = {{{kImuTemp}, 2}, {{kMagX}, 1, true}, {{kBatteryCurrent}, 1}};
+    window->applyLayout(layout);
+    layOut();
+    ChannelChart &left = plots().chart(0), &right = plots().chart(1), &below = plots().chart(2);
+    QCOMPARE(left.parentWidget(), right.parentWidget());
+    QVERIFY(below.parentWidget() != left.parentWidget());
+    const QPoint leftAt = left.mapTo(&plots(), QPoint()), rightAt = right.mapTo(&plots(), QPoint()),
+                 belowAt = below.mapTo(&plots(), QPoint());
+    QCOMPARE(rightAt.y(), leftAt.y());
+    QVERIFY(rightAt.x() >= leftAt.x() + left.width());
+    QVERIFY(belowAt.y() >= leftAt.y() + left.height());
+    QVERIFY2(left.height() > below.height(), qPrintable(QStringLiteral("%1 %2").arg(left.height()).arg(below.height())));
+    // The bottom row titles nothing on the record axis; the zoom is shared.
+    right.xAxis->setRange(100, 200);
+    for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), QCPRange(100, 200));
+    QCOMPARE(window->chartLayout(), layout);
+    // The menu puts the bottom plot beside them, and takes it back.
+    fromMenu(2, QStringLiteral("&Beside the Plot Before"));
+    QVERIFY(model().charted().beside(2));
+    layOut();
+    QCOMPARE(below.parentWidget(), left.parentWidget());
+    fromMenu(1, QStringLiteral("&Beside the Plot Before"));
+    QVERIFY(!model().charted().beside(1));
+    QCOMPARE(right.parentWidget(), below.parentWidget());
+    QVERIFY(right.parentWidget() != left.parentWidget());
+    fromMenu(0, QStringLiteral("&Beside the Plot Before"), false);
+    // The picture: the two of the bottom row side by side, under the first.
+    const QString path = dir.filePath("rows.png");
+    window->setChartFileChooser([&](QWidget*, const QString&) { return std::optional<QString>(path); });
+    window->saveChartAs();
+    const QImage picture(path);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.width(), 2 * std::max(640, left.mapTo(&plots(), QPoint()).x() + left.width()));
+    const QColor magX = ChannelChart::colourOf(model().charted(), kMagX);
+    const QColor current = ChannelChart::colourOf(model().charted(), kBatteryCurrent);
+    const auto found = [&](QColor colour, int x0, int x1, int y0) {
+      for (int y = y0; y < picture.height(); ++y)
+        for (int x = x0; x < x1; ++x)
+          if (picture.pixelColor(x, y) == colour) return true;
+      return false;
+    };
+    const int middle = picture.width() / 2, lower = 2 * right.mapTo(&plots(), QPoint()).y();
+    QVERIFY(found(magX, 0, middle, lower));
+    QVERIFY(!found(magX, middle, picture.width(), lower));
+    QVERIFY(found(current, middle, picture.width(), lower));
+  }
+
   void saveAsDrawsEveryPlot() {
     ChartLayout layout;
     layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
@@ -308,7 +359,7 @@ class PlotStackTest : public QObject {
     QImage picture(path);
     QVERIFY(!picture.isNull());
     int heights = 0;
-    for (std::size_t p = 0; p < 3; ++p) heights += std::max(plots().chart(p).height(), 120);
+    for (std::size_t p = 0; p < 3; ++p) heights += plots().chart(p).height() + (p > 0 ? 5 : 0);  // and the handles
     QCOMPARE(picture.width(), 2 * std::max(plots().chart(0).width(), 640));
     QVERIFY2(picture.height() > 2 * heights && picture.height() < 2 * heights + 120,
              qPrintable(QStringLiteral("%1 for %2").arg(picture.height()).arg(heights)));
