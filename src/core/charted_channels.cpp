@@ -65,6 +65,12 @@ bool ChartedChannels::toggle(ChannelIndex channel) {
   return true;
 }
 
+bool ChartedChannels::takeOff(ChannelIndex channel) {
+  if (channel == selected_ || plotOf(channel) == plotCount()) return false;
+  take(channel);
+  return true;
+}
+
 int ChartedChannels::colourSlot(ChannelIndex channel) const {
   const auto it = std::find_if(slots_.begin(), slots_.end(), [channel](const auto& s) { return s.first == channel; });
   return it == slots_.end() ? -1 : it->second;

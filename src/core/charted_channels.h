@@ -30,6 +30,9 @@ class ChartedChannels {
   // units (its left and right axes), else to a new plot of its own. A
   // further plot left empty by a channel taken off goes too.
   bool toggle(ChannelIndex channel);
+  // A channel off the plot it stands on, which stays even when empty (a
+  // plot's menu); false for the selected one and one not charted.
+  bool takeOff(ChannelIndex channel);
   // Those besides the selected one on the first plot, in the order added.
   const std::vector<ChannelIndex>& extras() const { return plots_.front(); }
   // The colour of a channel besides the selected one, as a slot 0, 1, ...

@@ -325,6 +325,10 @@ void RunModel::setPlotBeside(std::size_t plot, bool on) {
   emit chartedChannelsChanged();
 }
 
+void RunModel::takeChannelOff(ChannelIndex channel) {
+  if (charted_.takeOff(channel)) emit chartedChannelsChanged();
+}
+
 void RunModel::clearPlot(std::size_t plot) {
   charted_.clearPlot(plot);
   emit chartedChannelsChanged();

@@ -103,6 +103,7 @@ class RunModel : public QObject {
   void addPlot();
   void removePlot(std::size_t plot);
   void clearPlot(std::size_t plot);
+  void takeChannelOff(ChannelIndex channel);
   void setPlotBeside(std::size_t plot, bool on);
   void setPlotSizes(std::vector<int> sizes) { charted_.setSizes(std::move(sizes)); }
   // The plots, bars or line and the axis as a layout gives them, and the

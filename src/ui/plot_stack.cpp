@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <algorithm>
-#include <numeric>
 
 #include "core/chart_series.h"
 #include "core/run_model.h"
@@ -30,42 +29,6 @@ PlotStack::PlotStack(RunModel& model, QWidget* parent)
   connect(&alignSoon_, &QTimer::timeout, this, &PlotStack::alignPlots);
   addCell();
   arrange();
-}
-
-// The plots row by row, each row's left to right: a plot beside the one
-// before stands in its row.
-std::vector<std::vector<std::size_t>> PlotStack::rows() const {
-  std::vector<std::vector<std::size_t>> rows;
-  for (std::size_t p = 0; p < charts_.size(); ++p) {
-    if (p == 0 || !model_.charted().beside(p)) rows.emplace_back();
-    rows.back().push_back(p);
-  }
-  return rows;
-}
-
-// Each row a splitter across in the splitter down, holding its plots.
-void PlotStack::arrange() {
-  const std::vector<std::vector<std::size_t>> rows = this->rows();
-  const auto place = [&](QSplitter& down, std::vector<QSplitter*>& splitters, const auto& charts) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (r == splitters.size()) {
-        auto* row = new QSplitter(Qt::Horizontal);
-        row->setObjectName(QStringLiteral("PlotRow"));
-        row->setChildrenCollapsible(false);
-        row->setHandleWidth(5);
-        splitters.push_back(row);
-      }
-      down.insertWidget(static_cast<int>(r), splitters[r]);
-      for (std::size_t i = 0; i < rows[r].size(); ++i) splitters[r]->insertWidget(static_cast<int>(i), charts[rows[r][i]]);
-    }
-    // Rows no longer wanted hold no plot now.
-    while (splitters.size() > rows.size()) {
-      delete splitters.back();
-      splitters.pop_back();
-    }
-  };
-  place(*runSplitter_, runRows_, charts_);
-  place(*missionSplitter_, missionRows_, missions_);
 }
 
 void PlotStack::addCell() {
@@ -136,47 +99,6 @@ void PlotStack::shareRange(InteractiveChart& from) {
   // The value axes' labels changed with the values in view.
   alignPlots();
   sharing_ = false;
-}
-
-// Each plot's axes take the room their labels need; stacked, each takes
-// the most any of them needs, so that their data stand one above the other.
-void PlotStack::alignPlots() {
-  const std::vector<InteractiveChart*> shown = shownCharts();
-  // Plots side by side: those of a column in rows of as many plots.
-  std::vector<std::vector<InteractiveChart*>> columns;
-  std::vector<std::pair<std::size_t, std::size_t>> keys;
-  for (const std::vector<std::size_t>& row : rows())
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      const std::pair key{row.size(), i};
-      auto it = std::find(keys.begin(), keys.end(), key);
-      if (it == keys.end()) {
-        keys.push_back(key);
-        columns.emplace_back();
-        it = keys.end() - 1;
-      }
-      columns[static_cast<std::size_t>(it - keys.begin())].push_back(shown[row[i]]);
-    }
-  for (const std::vector<InteractiveChart*>& column : columns) alignColumn(column);
-}
-
-void PlotStack::alignColumn(const std::vector<InteractiveChart*>& charts) {
-  if (charts.size() < 2 && charts.front()->axisRect()->minimumMargins().isNull()) return;
-  int left = 0, right = 0;
-  for (InteractiveChart* chart : charts) {
-    QCPAxisRect& rect = *chart->axisRect();
-    rect.setMinimumMargins(QMargins());
-    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, ChannelChart::kRightRoom, 0));
-    chart->layOutNow();
-    left = std::max(left, rect.margins().left());
-    right = std::max(right, rect.margins().right());
-  }
-  if (charts.size() < 2) return;
-  for (InteractiveChart* chart : charts) {
-    QCPAxisRect& rect = *chart->axisRect();
-    rect.setMinimumMargins(QMargins(left, 0, right, 0));
-    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, right, 0));
-    chart->replot(QCustomPlot::rpQueuedReplot);
-  }
 }
 
 void PlotStack::shareCursor(InteractiveChart& from, double key, bool shown) {
@@ -256,40 +178,6 @@ void PlotStack::refreshMission() {
   for (MissionChart* mission : missions_) mission->refresh();
 }
 
-void PlotStack::layOutFor(QSize size) {
-  refresh();
-  setGeometry(QRect(QPoint(), size));
-  runSplitter_->setGeometry(rect());
-  missionSplitter_->setGeometry(rect());
-  // The rows' heights by their shares, the plots of a row as wide each.
-  const std::vector<std::vector<std::size_t>> rows = this->rows();
-  const std::vector<int>& shares = model_.charted().sizes();
-  int sum = 0;
-  for (const auto& row : rows) sum += shares[row.front()];
-  int y = 0;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const int height = size.height() * shares[rows[r].front()] / std::max(sum, 1);
-    for (QSplitter* row : {runRows_[r], missionRows_[r]}) row->setGeometry(0, y, size.width(), height);
-    const int width = size.width() / static_cast<int>(rows[r].size());
-    for (std::size_t i = 0; i < rows[r].size(); ++i) {
-      const std::size_t p = rows[r][i];
-      for (QCustomPlot* chart : {static_cast<QCustomPlot*>(charts_[p]), static_cast<QCustomPlot*>(missions_[p])}) {
-        chart->setGeometry(static_cast<int>(i) * width, 0, width, height);
-        chart->setViewport(QRect(0, 0, width, height));
-        chart->replot();
-      }
-    }
-    y += height;
-  }
-}
-
-std::vector<PlacedChart> PlotStack::placedCharts() const {
-  std::vector<PlacedChart> placed;
-  for (InteractiveChart* chart : shownCharts())
-    placed.push_back({chart, QRect(chart->mapTo(this, QPoint()), chart->size())});
-  return placed;
-}
-
 std::vector<InteractiveChart*> PlotStack::shownCharts() const {
   if (missionShown_) return {missions_.begin(), missions_.end()};
   return {charts_.begin(), charts_.end()};
@@ -300,50 +188,6 @@ InteractiveChart* PlotStack::chartInUse() const {
   for (InteractiveChart* chart : shownCharts())
     if (chart->isVisible() && (focus == chart || chart->underMouse())) return chart;
   return nullptr;
-}
-
-// The splitter's heights as the plots' shares, in the smallest whole
-// numbers that keep their ratio to a hundredth.
-void PlotStack::takeSizes() {
-  const QList<int> heights = splitter().sizes();
-  const std::vector<std::vector<std::size_t>> rows = this->rows();
-  const int total = std::accumulate(heights.begin(), heights.end(), 0);
-  if (total <= 0 || heights.size() != static_cast<int>(rows.size())) return;
-  std::vector<int> rowShares;
-  for (const int h : heights) rowShares.push_back(std::max(1, (h * 100 + total / 2) / total));
-  int divisor = 0;
-  for (const int s : rowShares) divisor = std::gcd(divisor, s);
-  // A row's share is its first plot's.
-  std::vector<int> shares = model_.charted().sizes();
-  for (std::size_t r = 0; r < rows.size(); ++r) shares[rows[r].front()] = rowShares[r] / std::max(divisor, 1);
-  model_.setPlotSizes(shares);
-}
-
-void PlotStack::giveSizes() {
-  const std::vector<std::vector<std::size_t>> rows = this->rows();
-  std::vector<int> shares;
-  for (const auto& row : rows) shares.push_back(model_.charted().sizes()[row.front()]);
-  QSplitter& shown = splitter();
-  const QList<int> heights = shown.sizes();
-  if (heights.size() != static_cast<int>(shares.size())) return;
-  const int total = std::max(std::accumulate(heights.begin(), heights.end(), 0), 1);
-  const int sum = std::max(std::accumulate(shares.begin(), shares.end(), 0), 1);
-  QList<int> wanted;
-  bool same = true;
-  for (std::size_t r = 0; r < shares.size(); ++r) {
-    wanted << total * shares[r] / sum;
-    same = same && std::abs(wanted.back() - heights[static_cast<int>(r)]) <= 2 + total / 100;
-  }
-  if (same) return;
-  runSplitter_->setSizes(wanted);
-  missionSplitter_->setSizes(wanted);
-}
-
-void PlotStack::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  runSplitter_->setGeometry(rect());
-  missionSplitter_->setGeometry(rect());
-  alignSoon_.start();
 }
 
 void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {
@@ -365,8 +209,9 @@ void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {
     // The selected channel leads the first plot.
     action->setEnabled(!(c == charted.selected() && charted.chosen()));
     connect(action, &QAction::triggered, this, [this, c, plot](bool on) {
+      // Off, the plot stays, empty or not.
       if (on) model_.putChannel(c, plot);
-      else model_.toggleChartedChannel(c);
+      else model_.takeChannelOff(c);
     });
   }
   menu.addSeparator();

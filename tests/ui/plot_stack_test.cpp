@@ -154,6 +154,10 @@ class PlotStackTest : public QObject {
     QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kImuTemp, kMagX}));
     fromMenu(1, QStringLiteral("IMU Temp (C)"));  // checked: off again
     QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX}));
+    fromMenu(1, QStringLiteral("Magnetometer X (nT)"));  // the last: the plot stays
+    QCOMPARE(plots().plotCount(), std::size_t{2});
+    QVERIFY(plots().chart(1).empty());
+    fromMenu(1, QStringLiteral("Magnetometer X (nT)"));
     fromMenu(0, QStringLiteral("Nice Batt Voltage (V)"), false);  // the selected one
     fromMenu(0, QStringLiteral("&Remove Plot"), false);
     fromMenu(1, QStringLiteral("&Clear Plot"));
