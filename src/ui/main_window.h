@@ -283,9 +283,11 @@ class MainWindow : public QMainWindow {
   SidsController* sids_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
+  // Made when first asked: File > Decode Report..., File > Alarms...,
+  // Chart > One Channel Against Another...
   QDialog* reportWindow_ = nullptr;
   QDialog* alarmsWindow_ = nullptr;
-  XyWindow* xyWindow_ = nullptr;  // Chart > One Channel Against Another..., made when first asked  // File > Alarms..., made when first asked  // File > Decode Report..., made when first asked
+  XyWindow* xyWindow_ = nullptr;
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
 };

@@ -1,17 +1,20 @@
 // The chart area: one plot, or several stacked one above the other in a
 // splitter (and side by side in a row), each a view of one of the model's
-// plots. They share the time
-// (or record) axis: a zoom, pan or Back in any moves them all, the cursor
-// stands at the same record in each, and each marks the record shown. The
-// Mission switch shows every plot over the mission. A channel dropped on
-// a plot goes to it; each plot's menu adds, clears and removes.
+// plots. They share the time (or record) axis: a zoom, pan or Back in any
+// moves them all, the cursor stands at the same record in each, each marks
+// the record shown, and their data stand one above the other. The Mission
+// switch shows every plot over the mission. A channel dropped on a plot
+// goes to it; each plot's menu puts, clears, places and removes.
 #pragma once
 
+#include <QMenu>
 #include <QSplitter>
 #include <QTimer>
-#include <QMenu>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/channel_chart.h"
@@ -47,8 +50,6 @@ class PlotStack : public QWidget {
   // Without a window (--chart): each plot laid out at its share of this
   // size, before it is drawn, as the splitter would lay it out.
   void layOutFor(QSize size);
-  // The left edge of every plot's data at the same pixel, and the right
-  // one: the same time stands at the same place in each.
   // The charts shown now, in the order of the plots.
   std::vector<InteractiveChart*> shownCharts() const;
   // The same where they stand in the stack, for one picture of them all.
@@ -57,7 +58,7 @@ class PlotStack : public QWidget {
   InteractiveChart* chartInUse() const;
   QSplitter& splitter() const { return *(missionShown_ ? missionSplitter_ : runSplitter_); }
   // A plot's menu (the right button): its channels, a new plot, clear,
-  // remove.
+  // beside the plot before, remove.
   void showPlotMenu(std::size_t plot, const QPoint& globalPos);
   // In place of the menu's own loop (tests): it is given the menu to act on.
   void setMenuShown(std::function<void(QMenu&)> shown) { menuShown_ = std::move(shown); }
@@ -75,12 +76,16 @@ class PlotStack : public QWidget {
   void addCell();
   void shareRange(InteractiveChart& from);
   void shareCursor(InteractiveChart& from, double key, bool shown);
-  void takeSizes();
-  void alignPlots();
-  void alignColumn(const std::vector<InteractiveChart*>& charts);
+  // The plots row by row (plot numbers), each row a splitter across.
   std::vector<std::vector<std::size_t>> rows() const;
   void arrange();
+  // The splitter's heights as the plots' shares, and back.
+  void takeSizes();
   void giveSizes();
+  // The left edge of every plot's data at the same pixel, and the right
+  // one, column by column: the same time stands at the same place in each.
+  void alignPlots();
+  void alignColumn(const std::vector<InteractiveChart*>& charts);
   template <class Chart>
   std::size_t indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const;
 
@@ -93,8 +98,8 @@ class PlotStack : public QWidget {
   bool missionShown_ = false;
   std::optional<std::pair<std::int64_t, std::int64_t>> marked_;  // the pass opened from the mission
   std::function<void(QMenu&)> menuShown_;
-  bool sharing_ = false;
-  QTimer alignSoon_;  // a range or cursor is being passed on
+  bool sharing_ = false;  // a range is being passed on
+  QTimer alignSoon_;      // once the splitters laid the plots out
 };
 
 }  // namespace tirvane
