@@ -132,8 +132,8 @@ class InteractiveChart : public QCustomPlot {
   qint64 lastWheelMs_ = 0;  // a run of wheel steps is one view for Back
   bool doubleClicked_ = false;  // the release that ends a double click is no click
   QCPLayoutGrid* legendRow_;  // above the plot: the legend, while shown
-  bool laidOutAgain_ = false;
-  int legendWidth_ = 0;  // a picture's width the legend is fitted to, else 0  // the layout made again for the ticks' number
+  bool laidOutAgain_ = false;  // the layout made again for the ticks' number
+  int legendWidth_ = 0;        // a picture's width the legend is fitted to, else 0
 };
 
 }  // namespace tirvane
