@@ -179,9 +179,15 @@ void ValuePanel::addRow(QWidget* group, ChannelIndex i, int left, int top, int v
   selector->setFont(style::BaseFont());
   selector->setProperty("channel", i);
   selector->installEventFilter(this);
-  connect(selector, &QRadioButton::clicked, this, [this, i] {
-    if (QApplication::keyboardModifiers() & Qt::ControlModifier) emit channelToggled(i);
-    else emit channelClicked(i);
+  connect(selector, &QRadioButton::clicked, this, [this, i, selector] {
+    if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
+      // Charted beside: the selector stays as it was, only the selected
+      // channel's is on.
+      selector->setChecked(i == selected_);
+      emit channelToggled(i);
+    } else {
+      emit channelClicked(i);
+    }
   });
 
   auto* name = new QLabel(group);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -194,6 +195,9 @@ class ChartViewTest : public QObject {
     };
     ctrlClick(9);   // Nice Batt Voltage, V: a second axis
     ctrlClick(20);  // Batt Temperature, C: the first axis
+    // Only the selected channel's selector is on.
+    QVERIFY(!window->findChild<QRadioButton*>(QStringLiteral("Option1(9)"))->isChecked());
+    QVERIFY(window->findChild<QRadioButton*>(QStringLiteral("Option1(31)"))->isChecked());
     QCOMPARE(window->model().charted().extras(), (std::vector<ChannelIndex>{9, 20}));
     QCOMPARE(chart().graphCount(), 3);  // the line of the first channel, and two more
     QVERIFY(chart().legend->visible());
