@@ -12,7 +12,9 @@
 #include "core/run_model.h"
 #include "core/text_codec.h"
 #include "ui/chart_export.h"
+#include "app/orbit_commands.h"
 #include "ui/plot_stack.h"
+#include "ui/sky_plot.h"
 #include "ui/xy_plot.h"
 
 namespace tirvane {
@@ -156,6 +158,41 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   return 0;
 }
 
+// --sky: the records in view on the sky, as Chart > Sky Plot... shows
+// them, the track computed from the element sets seen from the station.
+int SaveSky(const CommandLine& cl, RunModel& model, std::ostream& out, std::ostream& err) {
+  std::string place;
+  const std::optional<Track> track = TrackOf(cl, err, &place);
+  if (!track) {
+    Say(err, "nothing was written");
+    return kExitFailure;
+  }
+  model.setLocationText(QString::fromStdString(place));
+  model.setElementSets(track->sets());
+  const SkyOfRun run = SkyOfRecordsInView(model);
+  if (run.computed.empty() && run.logged.empty()) {
+    Say(err, run.heading.toLocal8Bit().constData());
+    Say(err, "nothing was written");
+    return kExitFailure;
+  }
+  SkyPlot sky;
+  sky.resize(800, 800);
+  sky.show(run.computed, run.logged, std::nullopt);  // no record is shown
+  const QString title = QStringLiteral("On the sky \u2014 ") +
+                        QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName() + QLatin1Char('\n') +
+                        run.heading;
+  const WriteOutcome outcome = SavePicture(
+      cl.chartPath,
+      [&](ChartFormat format) { return PaintedBytes(sky.size(), format, title, [&](QCPPainter& p) { sky.render(&p); }); },
+      &model.inputFiles());
+  if (!outcome.ok) {
+    Say(err, outcome.message());
+    return kExitFailure;
+  }
+  out << outcome.message() << '\n';
+  return StoreFullStatus(model.session().framesNotStored(), err);
+}
+
 }  // namespace
 
 int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
@@ -194,12 +231,13 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
     }
   }
 
+  // The records received in the range, else every one.
+  if ((!cl.xy.empty() || cl.sky) && cl.range) {
+    model.setTimeAxis(true);
+    model.setRangeInView(cl.range->first, cl.range->second);
+  }
+  if (cl.sky) return SaveSky(cl, model, out, err);
   if (!cl.xy.empty()) {
-    // The records received in the range, else every one.
-    if (cl.range) {
-      model.setTimeAxis(true);
-      model.setRangeInView(cl.range->first, cl.range->second);
-    }
     const int status =
         SaveXy(cl, model, std::nullopt, QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName(),
                model.inputFiles(), out, err);

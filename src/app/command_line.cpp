@@ -302,6 +302,11 @@ const Option kOptions[] = {
        if (std::string error = TakeChannels("--xy", v, p.cl.xy); !error.empty()) return error;
        return p.cl.xy.size() == 2 ? std::string() : "--xy takes two channels, X,Y, not \"" + v + "\"";
      }},
+    {"--sky", false, kNoCommand, With(Mode::Chart),
+     "  --sky            the FILEs' records on the sky (Chart > Sky Plot...): the\n"
+     "                   track computed from --tle and --location, and the\n"
+     "                   azimuth and elevation logged\n",
+     [](Parsing& p, const std::string&) { p.cl.sky = true; return std::string(); }},
     {"--time-axis", false, kNoCommand, With(Mode::Chart),
      "  --time-axis      records at their reception time (UTC)\n",
      [](Parsing& p, const std::string&) { p.cl.timeAxis = true; return std::string(); }},
@@ -404,14 +409,14 @@ const Option kOptions[] = {
        p.cl.minElevation = *number;
        return std::string();
      }},
-    {"--tle", true, kNoCommand, With(Mode::Export, Mode::Position, Mode::Passes, Mode::Window),
+    {"--tle", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Position, Mode::Passes, Mode::Window),
      "  --tle FILE       the satellite's two- or three-line element sets\n"
      "                   (default: those kept in the archive)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.tlePath = v;
        return NeedsFileName("--tle", v);
      }},
-    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
+    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
      "  --norad N        the satellite's catalog number in FILE (default:\n"
      "                   NORAD= in conf.ini, else the only one, else the one\n"
      "                   named like TIRVANE)\n",
@@ -422,7 +427,7 @@ const Option kOptions[] = {
        p.cl.norad = static_cast<int>(*number);
        return std::string();
      }},
-    {"--location", true, kNoCommand, With(Mode::Export, Mode::Live, Mode::Position, Mode::Passes, Mode::Window),
+    {"--location", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::Window),
      "  --location PLACE the station: LAT,LON[,ALT_M] in degrees (north and east\n"
      "                   positive) and metres, or a Maidenhead locator\n"
      "                   (default: LOCATION= in conf.ini)\n",
@@ -563,6 +568,9 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
         return UsageError("--layout names the channels: --channels goes without it");
       if (!cl.xy.empty() && (!cl.channels.empty() || !cl.layoutPath.empty()))
         return UsageError("--xy names its two channels: --channels and --layout go without it");
+      if (cl.sky && (!cl.channels.empty() || !cl.layoutPath.empty() || !cl.xy.empty()))
+        return UsageError("--sky draws no channels: --channels, --layout and --xy go without it");
+      if (cl.sky && cl.files.empty()) return UsageError("--sky draws the records of the FILEs: no log file given");
       if (cl.channels.empty() && cl.layoutPath.empty()) cl.channels = {31};
       break;
     case Mode::CheckLimits:
@@ -589,6 +597,8 @@ std::string UsageText() {
       "                       [--time-axis] [--range FROM,TO] FILE...\n"
       "       tirvane-decoder --chart OUT --archive PATH [--channels LIST|--layout FILE|--xy X,Y]\n"
       "                       [--range FROM,TO]\n"
+      "       tirvane-decoder --chart OUT --sky [--tle FILE] [--norad N] [--location PLACE]\n"
+      "                       [--range FROM,TO] FILE...\n"
       "       tirvane-decoder --import [--station NAME] [--archive PATH] FILE|FOLDER...\n"
       "       tirvane-decoder --archive-info [--archive PATH]\n"
       "       tirvane-decoder --query CHANNELS [--range FROM,TO] [--station NAME]\n"

@@ -44,6 +44,7 @@ struct CommandLine {
   std::vector<int> channels;         // --channels LIST (default 31)
   std::string layoutPath;            // --layout FILE (the plots, in place of --channels)
   std::vector<int> xy;               // --xy X,Y (one channel against another)
+  bool sky = false;                  // --sky (the records on the sky)
   bool timeAxis = false;             // --time-axis
   std::optional<std::pair<double, double>> range;  // --range FROM,TO in seconds since 1970
   std::pair<std::string, std::string> rangeText;    // FROM and TO as given

@@ -92,7 +92,7 @@ void WarnIfStale(const Track& track, double unixMs, std::ostream& err) {
 
 }  // namespace
 
-std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
+std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::string* placeText) {
   const Configuration config = ReadConfiguration();
   const std::string confName = ConfigurationFileName();
 
@@ -121,6 +121,7 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err) {
     Say(err, pick.error);
     return std::nullopt;
   }
+  if (placeText) *placeText = station.placeText;
   return Track(std::move(pick.sets), *station.place);
 }
 

@@ -15,8 +15,9 @@ namespace tirvane {
 // The element sets (--tle FILE, else those kept in the archive), the
 // satellite among them (--norad, else NORAD= in conf.ini, else the only one
 // or the one named like TIRVANE) and the station's place (--location, else
-// LOCATION= in conf.ini). What is missing or wrong is told on `err`.
-std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err);
+// LOCATION= in conf.ini). What is missing or wrong is told on `err`. The
+// place as it was given goes to `placeText` where one is asked.
+std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::string* placeText = nullptr);
 
 // "2014-11-17 10:28:00.000 UTC;195.23;60.12;543.2;1"
 std::string PositionLine(double unixMs, const Sighting& seen, char decimalMark);

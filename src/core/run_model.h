@@ -204,6 +204,9 @@ class RunModel : public QObject {
   // known, and are kept in the archive while Keep in Archive is on. An
   // empty text when they were loaded, else why not.
   QString loadElementFile(const std::string& path);
+  // These sets of the satellite in place of those known (the command
+  // line's, already read).
+  void setElementSets(std::vector<ElementSet> sets);
   // The sets the archive keeps, at start (an archive is not made for it).
   void loadKeptElements();
   // The chart shows the logged minus the computed azimuth and elevation.

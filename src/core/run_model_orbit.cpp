@@ -48,6 +48,11 @@ QString RunModel::loadElementFile(const std::string& path) {
   return {};
 }
 
+void RunModel::setElementSets(std::vector<ElementSet> sets) {
+  orbit_.setSets(std::move(sets));
+  emit orbitChanged();
+}
+
 void RunModel::loadKeptElements() {
   if (archivePath_.empty() || !ArchiveIsThere(archivePath_)) return;
   Archive* a = archive();

@@ -94,50 +94,32 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
   return bytes;
 }
 
-QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format, const QString& title) {
-  if (charts.size() == 1) return ChartBytes(*charts.front().chart, format, title);
-  // The plots where they stand, below the title's lines.
-  int width = 640, bottom = 0;
-  for (const PlacedChart& placed : charts) {
-    QMetaObject::invokeMethod(placed.chart, "hideCursor", Qt::DirectConnection);
-    // The legend's rows as the plot's width holds them.
-    QMetaObject::invokeMethod(placed.chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, placed.place.width()));
-    width = std::max(width, placed.place.right() + 1);
-    bottom = std::max(bottom, placed.place.bottom() + 1);
-  }
+QByteArray PaintedBytes(QSize size, ChartFormat format, const QString& title,
+                        const std::function<void(QCPPainter&)>& paint) {
+  const int width = std::max(size.width(), 640);
   const QFont font = style::BoldFont(style::kCaptionPoints);
   const QString heading = ChartHeading(title, font, width - 16);
   const int headingHeight = static_cast<int>(heading.count(QLatin1Char('\n')) + 1) * QFontMetrics(font).lineSpacing() + 8;
-  const int height = headingHeight + bottom;
-  const auto paintHeading = [&](QPainter& painter) {
+  const int height = headingHeight + size.height();
+  // The title's lines, then the picture below them.
+  const auto draw = [&](QCPPainter& painter) {
     painter.fillRect(QRect(0, 0, width, height), style::kBackground);
     painter.setFont(font);
     painter.setPen(Qt::black);
     painter.drawText(QRect(8, 4, width - 16, headingHeight - 4), Qt::AlignHCenter | Qt::AlignTop, heading);
+    painter.translate(0, headingHeight);
+    paint(painter);
   };
-  const auto paint = [&](QCPPainter& painter) {
-    paintHeading(painter);
-    for (const PlacedChart& placed : charts) {
-      painter.save();
-      painter.translate(placed.place.x(), headingHeight + placed.place.y());
-      placed.chart->toPainter(&painter, placed.place.width(), placed.place.height());
-      painter.restore();
-    }
-  };
-
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   switch (format) {
     case ChartFormat::Png: {
-      // Twice the resolution, each plot drawn so.
+      // Twice the resolution.
       QPixmap picture(width * 2, height * 2);
-      QPainter painter(&picture);
+      QCPPainter painter(&picture);
       painter.scale(2, 2);
-      paintHeading(painter);
-      for (const PlacedChart& placed : charts)
-        painter.drawPixmap(QRectF(placed.place.translated(0, headingHeight)),
-                           placed.chart->toPixmap(placed.place.width(), placed.place.height(), 2.0), QRectF());
+      draw(painter);
       painter.end();
       picture.save(&buffer, "PNG");
       break;
@@ -149,7 +131,7 @@ QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format
       svg.setViewBox(QRect(0, 0, width, height));
       svg.setTitle(title);
       QCPPainter painter(&svg);
-      paint(painter);
+      draw(painter);
       break;
     }
     case ChartFormat::Pdf: {
@@ -160,10 +142,31 @@ QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format
       pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
       pdf.setResolution(72);
       QCPPainter painter(&pdf);
-      paint(painter);
+      draw(painter);
       break;
     }
   }
+  return bytes;
+}
+
+QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format, const QString& title) {
+  if (charts.size() == 1) return ChartBytes(*charts.front().chart, format, title);
+  // The plots where they stand.
+  QSize size;
+  for (const PlacedChart& placed : charts) {
+    QMetaObject::invokeMethod(placed.chart, "hideCursor", Qt::DirectConnection);
+    // The legend's rows as the plot's width holds them.
+    QMetaObject::invokeMethod(placed.chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, placed.place.width()));
+    size = size.expandedTo(QSize(placed.place.right() + 1, placed.place.bottom() + 1));
+  }
+  const QByteArray bytes = PaintedBytes(size, format, title, [&](QCPPainter& painter) {
+    for (const PlacedChart& placed : charts) {
+      painter.save();
+      painter.translate(placed.place.topLeft());
+      placed.chart->toPainter(&painter, placed.place.width(), placed.place.height());
+      painter.restore();
+    }
+  });
   for (const PlacedChart& placed : charts) {
     QMetaObject::invokeMethod(placed.chart, "fitLegendTo", Qt::DirectConnection, Q_ARG(int, 0));
     placed.chart->replot();
@@ -178,9 +181,14 @@ WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QStrin
 
 WriteOutcome SavePlots(const std::vector<PlacedChart>& charts, const std::string& path, const QString& title,
                        const InputFiles* inputs) {
+  return SavePicture(path, [&](ChartFormat format) { return PlotsBytes(charts, format, title); }, inputs);
+}
+
+WriteOutcome SavePicture(const std::string& path, const std::function<QByteArray(ChartFormat)>& bytesIn,
+                         const InputFiles* inputs) {
   const auto format = ChartFormatFor(path);
   if (!format) return {false, path, "the name must end in .png, .svg or .pdf"};
-  const QByteArray bytes = PlotsBytes(charts, *format, title);
+  const QByteArray bytes = bytesIn(*format);
   return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                         inputs);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "export/atomic_file.h"
@@ -36,6 +37,11 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
 WriteOutcome SaveChart(QCustomPlot& chart, const std::string& path, const QString& title,
                        const InputFiles* inputs);
 
+// A picture of `size` (points) with the title above it, drawn by `paint`
+// below the title's lines: PNG at twice the resolution, SVG or PDF.
+QByteArray PaintedBytes(QSize size, ChartFormat format, const QString& title,
+                        const std::function<void(QCPPainter&)>& paint);
+
 // Several plots as one picture, each where it stands (pixels, from the
 // top left of the plots), the title above them all.
 struct PlacedChart {
@@ -45,5 +51,8 @@ struct PlacedChart {
 QByteArray PlotsBytes(const std::vector<PlacedChart>& charts, ChartFormat format, const QString& title);
 WriteOutcome SavePlots(const std::vector<PlacedChart>& charts, const std::string& path, const QString& title,
                        const InputFiles* inputs);
+// A picture's bytes in the format the path's ending names, written whole.
+WriteOutcome SavePicture(const std::string& path, const std::function<QByteArray(ChartFormat)>& bytesIn,
+                         const InputFiles* inputs);
 
 }  // namespace tirvane

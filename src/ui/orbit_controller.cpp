@@ -136,50 +136,11 @@ SkyWindow& OrbitController::sky() {
   return *skyWindow_;
 }
 
-namespace {
-
-QString SkyTime(double ms) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-}  // namespace
-
 void OrbitController::showSkyOfRun() {
-  const Track* track = model_.orbit().track();
-  const TelemetryStore& store = model_.session().store();
-  std::vector<SkyPoint> computed, logged;
-  std::optional<SkyPoint> marked;
-  QString why;
-  for (const int n : model_.recordsInView()) {
-    const TelemetryRecord& r = store.record(n);
-    if (!r.timeMs) continue;
-    const auto t = static_cast<double>(*r.timeMs);
-    // Computed where the elements are young enough to say where it was.
-    Sighting seen;
-    const QString old = track ? model_.orbit().tooOldAt(t) : QString();
-    if (!old.isEmpty()) why = old;
-    const bool known = track && old.isEmpty() && track->at(t, seen) == Sgp4Fault::None;
-    if (known) computed.push_back({t, seen.look.azimuthDeg, seen.look.elevationDeg});
-    const bool wasLogged = HasValue(r, channel::kAzimuth) && HasValue(r, channel::kElevation);
-    if (wasLogged) logged.push_back({t, r.values[channel::kAzimuth], r.values[channel::kElevation]});
-    if (n == model_.shownRecord()) {
-      if (wasLogged) marked = logged.back();
-      else if (known) marked = computed.back();
-    }
-  }
+  const SkyOfRun run = SkyOfRecordsInView(model_);
   SkyWindow& window = sky();
-  window.plot().show(computed, logged, marked);
-  QString heading;
-  if (!computed.empty() || !logged.empty()) {
-    const double from = !computed.empty() ? computed.front().timeMs : logged.front().timeMs;
-    const double to = !computed.empty() ? computed.back().timeMs : logged.back().timeMs;
-    heading = QStringLiteral("The records in view, %1 to %2 UTC, seen from %3: the line computed, the dots logged")
-                  .arg(SkyTime(from), SkyTime(to), model_.orbit().locationText());
-  }
-  if (!track) heading += QStringLiteral("\nNothing computed: the station's place and element sets are needed.");
-  else if (!why.isEmpty()) heading += QStringLiteral("\nNothing computed where: ") + why;
-  if (computed.empty() && logged.empty()) heading = QStringLiteral("No record in view has a time to place it on the sky.") + heading;
-  window.setHeading(heading.trimmed());
+  window.plot().show(run.computed, run.logged, run.marked);
+  window.setHeading(run.heading);
 }
 
 void OrbitController::showSkyOfPass(const Pass& pass) {
@@ -197,7 +158,7 @@ void OrbitController::showSkyOfPass(const Pass& pass) {
   SkyWindow& window = sky();
   window.plot().show(std::move(computed), {}, std::nullopt);
   window.setHeading(QStringLiteral("The pass of %1 to %2 UTC over %3, up to %4\u00B0")
-                        .arg(SkyTime(pass.aosMs), SkyTime(pass.losMs), model_.orbit().locationText())
+                        .arg(SkyTimeText(pass.aosMs), SkyTimeText(pass.losMs), model_.orbit().locationText())
                         .arg(pass.maxElevationDeg, 0, 'f', 1));
 }
 

@@ -1,15 +1,59 @@
 #include "ui/sky_plot.h"
 
+#include <QDateTime>
 #include <QPainter>
+#include <QTimeZone>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
 
+#include "core/run_model.h"
 #include "ui/channel_chart.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
+
+QString SkyTimeText(double ms) {
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+SkyOfRun SkyOfRecordsInView(const RunModel& model) {
+  const Track* track = model.orbit().track();
+  const TelemetryStore& store = model.session().store();
+  SkyOfRun run;
+  QString why;
+  for (const int n : model.recordsInView()) {
+    const TelemetryRecord& r = store.record(n);
+    if (!r.timeMs) continue;
+    const auto t = static_cast<double>(*r.timeMs);
+    // Computed where the elements are young enough to say where it was.
+    Sighting seen;
+    const QString old = track ? model.orbit().tooOldAt(t) : QString();
+    if (!old.isEmpty()) why = old;
+    const bool known = track && old.isEmpty() && track->at(t, seen) == Sgp4Fault::None;
+    if (known) run.computed.push_back({t, seen.look.azimuthDeg, seen.look.elevationDeg});
+    const bool wasLogged = HasValue(r, channel::kAzimuth) && HasValue(r, channel::kElevation);
+    if (wasLogged) run.logged.push_back({t, r.values[channel::kAzimuth], r.values[channel::kElevation]});
+    if (n == model.shownRecord()) {
+      if (wasLogged) run.marked = run.logged.back();
+      else if (known) run.marked = run.computed.back();
+    }
+  }
+  QString heading;
+  if (!run.computed.empty() || !run.logged.empty()) {
+    const double from = !run.computed.empty() ? run.computed.front().timeMs : run.logged.front().timeMs;
+    const double to = !run.computed.empty() ? run.computed.back().timeMs : run.logged.back().timeMs;
+    heading = QStringLiteral("The records in view, %1 to %2 UTC, seen from %3: the line computed, the dots logged")
+                  .arg(SkyTimeText(from), SkyTimeText(to), model.orbit().locationText());
+  }
+  if (!track) heading += QStringLiteral("\nNothing computed: the station's place and element sets are needed.");
+  else if (!why.isEmpty()) heading += QStringLiteral("\nNothing computed where: ") + why;
+  if (run.computed.empty() && run.logged.empty())
+    heading = QStringLiteral("No record in view has a time to place it on the sky.") + heading;
+  run.heading = heading.trimmed();
+  return run;
+}
 
 SkyPlot::SkyPlot(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("SkyPlot"));

@@ -13,6 +13,8 @@
 
 namespace tirvane {
 
+class RunModel;
+
 struct SkyPoint {
   double timeMs = 0;
   double azimuthDeg = 0, elevationDeg = 0;
@@ -41,6 +43,19 @@ class SkyPlot : public QWidget {
   std::vector<SkyPoint> computed_, logged_;
   std::optional<SkyPoint> marked_;
 };
+
+// "2014-11-17 10:23:45": a time on the sky plot's heading (UTC).
+QString SkyTimeText(double ms);
+
+// The run's records in view on the sky: their computed track where the
+// station's place and young enough element sets give one, what they
+// logged, the shown record, and a heading saying what that is.
+struct SkyOfRun {
+  std::vector<SkyPoint> computed, logged;
+  std::optional<SkyPoint> marked;
+  QString heading;
+};
+SkyOfRun SkyOfRecordsInView(const RunModel& model);
 
 // The sky plot in a window of its own, with a line saying what it shows.
 class SkyWindow : public QDialog {

@@ -131,3 +131,28 @@ math(EXPR height "0x${height}")
 if(NOT width STREQUAL "00000960" OR height LESS 1200 OR height GREATER 1300)
   message(FATAL_ERROR "two rows: not 2400 wide and about 1250 high: ${width} ${height}")
 endif()
+
+# --sky: the records on the sky, the track computed from the elements seen
+# from the station; a place that is none writes nothing.
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/sky.svg --sky --tle ${ELEMENTS} --location 52.52,13.40,34 ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "sky.svg has been written")
+  message(FATAL_ERROR "--sky: exit status ${status}: ${out} ${err}")
+endif()
+file(READ ${WORK}/sky.svg svg)
+foreach(text "On the sky" "sample-pass.kss" "seen" "52.52,13.40,34")
+  string(FIND "${svg}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the sky's SVG lacks \"${text}\"")
+  endif()
+endforeach()
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/nosky.png --sky --tle ${ELEMENTS} --location 95,0 ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR EXISTS ${WORK}/nosky.png OR NOT err MATCHES "nothing was written")
+  message(FATAL_ERROR "--sky without a place: exit status ${status}: ${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/nosky.png --sky --channels 9 ${SAMPLE}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 2 OR NOT err MATCHES "--sky draws no channels")
+  message(FATAL_ERROR "--sky with --channels: exit status ${status}: ${err}")
+endif()

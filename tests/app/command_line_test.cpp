@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ServeSidsWithAStation", {"--serve-sids", "8080", "--station", "A"}, Mode::UsageError,
                   "--station goes with --live, --import, --query, --check-limits and the window, not with --serve-sids"},
         UsageCase{"ElementsWithAnImport", {"--import", "--tle", "t.tle", "a.kss"}, Mode::UsageError,
-                  "--tle goes with --export, --position, --passes and the window, not with --import"},
+                  "--tle goes with --export, --chart, --position, --passes and the window, not with --import"},
         UsageCase{"LiveSendsToSids", {"--live", "localhost:8001", "--sids", "https://db.satnogs.org/api/telemetry/",
                                       "--sids", "http://team:8080/", "--location", "JO62qm", "--norad", "99002",
                                       "--station", "DK0ABC"}, Mode::Live, ""},
