@@ -46,6 +46,37 @@ QString ChartHeading(const QString& title, const QFont& font, int width) {
   return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// An SVG or a PDF of this size (points), `paint` drawing on it.
+QByteArray VectorBytes(ChartFormat format, QSize size, const QString& title,
+                       const std::function<void(QCPPainter&)>& paint) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (format == ChartFormat::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(), size));
+    svg.setTitle(title);
+    QCPPainter painter(&svg);
+    paint(painter);
+  } else {
+    QPdfWriter pdf(&buffer);
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("tirvane-decoder"));
+    pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(72);
+    QCPPainter painter(&pdf);
+    paint(painter);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& title) {
   // The mouse's place is no part of a picture.
   QMetaObject::invokeMethod(&chart, "hideCursor", Qt::DirectConnection);
@@ -59,33 +90,13 @@ QByteArray ChartBytes(QCustomPlot& chart, ChartFormat format, const QString& tit
   chart.plotLayout()->addElement(0, 0, heading);
 
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  switch (format) {
-    case ChartFormat::Png:
-      chart.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
-      break;
-    case ChartFormat::Svg: {
-      QSvgGenerator svg;
-      svg.setOutputDevice(&buffer);
-      svg.setSize(QSize(width, height));
-      svg.setViewBox(QRect(0, 0, width, height));
-      svg.setTitle(title);
-      QCPPainter painter(&svg);
-      chart.toPainter(&painter, width, height);
-      break;
-    }
-    case ChartFormat::Pdf: {
-      QPdfWriter pdf(&buffer);
-      pdf.setTitle(title);
-      pdf.setCreator(QStringLiteral("tirvane-decoder"));
-      pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
-      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      pdf.setResolution(72);
-      QCPPainter painter(&pdf);
-      chart.toPainter(&painter, width, height);
-      break;
-    }
+  if (format == ChartFormat::Png) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    chart.toPixmap(width, height, 2.0).save(&buffer, "PNG");  // twice the resolution
+  } else {
+    bytes = VectorBytes(format, QSize(width, height), title,
+                        [&](QCPPainter& painter) { chart.toPainter(&painter, width, height); });
   }
   chart.plotLayout()->remove(heading);
   chart.plotLayout()->simplify();
@@ -110,42 +121,17 @@ QByteArray PaintedBytes(QSize size, ChartFormat format, const QString& title,
     painter.translate(0, headingHeight);
     paint(painter);
   };
+  if (format != ChartFormat::Png) return VectorBytes(format, QSize(width, height), title, draw);
+  // Twice the resolution.
+  QPixmap picture(width * 2, height * 2);
+  QCPPainter painter(&picture);
+  painter.scale(2, 2);
+  draw(painter);
+  painter.end();
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  switch (format) {
-    case ChartFormat::Png: {
-      // Twice the resolution.
-      QPixmap picture(width * 2, height * 2);
-      QCPPainter painter(&picture);
-      painter.scale(2, 2);
-      draw(painter);
-      painter.end();
-      picture.save(&buffer, "PNG");
-      break;
-    }
-    case ChartFormat::Svg: {
-      QSvgGenerator svg;
-      svg.setOutputDevice(&buffer);
-      svg.setSize(QSize(width, height));
-      svg.setViewBox(QRect(0, 0, width, height));
-      svg.setTitle(title);
-      QCPPainter painter(&svg);
-      draw(painter);
-      break;
-    }
-    case ChartFormat::Pdf: {
-      QPdfWriter pdf(&buffer);
-      pdf.setTitle(title);
-      pdf.setCreator(QStringLiteral("tirvane-decoder"));
-      pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
-      pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-      pdf.setResolution(72);
-      QCPPainter painter(&pdf);
-      draw(painter);
-      break;
-    }
-  }
+  picture.save(&buffer, "PNG");
   return bytes;
 }
 
