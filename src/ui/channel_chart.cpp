@@ -74,9 +74,10 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent, std::size_t p
   xAxis->setTickLabelFont(font);
   yAxis->setTickLabelFont(font);
 
-  // Room on the right for the bar/line check box over the chart's corner.
-  axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
-  axisRect()->setMargins(QMargins(0, 0, kRightRoom, 0));
+  // Room on the right for the bar/line check box over the chart's corner,
+  // or for the axes there and their titles.
+  axisRect()->setAutoMargins(QCP::msAll);
+  axisRect()->setMinimumMargins(QMargins(0, 0, kRightRoom, 0));
 
   // Wheel zooms and dragging pans the records (InteractiveChart); the
   // values follow the fill.

@@ -220,9 +220,6 @@ void ChannelChart::drawExtraChannels() {
   yAxis2->setLabelFont(style::BaseFont());
   yAxis2->setTickLabelFont(style::BaseFont());
   for (QCPAxis* axis : unitAxes_.extraAxes()) axis->setLabel(titles[axis].join(QStringLiteral(", ")));
-  // Room on the right for the axes there and their titles, else for the
-  // bar/line check box over the chart's corner.
-  axisRect()->setAutoMargins(second ? QCP::msAll : QCP::msLeft | QCP::msTop | QCP::msBottom);
 
   // A legend of names and units as soon as more than one channel is
   // charted, in the order they were charted.

@@ -151,7 +151,9 @@ void MissionChart::refresh() {
 
 void MissionChart::waitForDrawing() {
   while (reading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  replot();
+  // The drawing taken asked for the chart to be drawn: it is drawn now,
+  // once, as the window draws it.
+  QCoreApplication::processEvents();
 }
 
 void MissionChart::followRange(const QCPRange& range) {

@@ -42,46 +42,36 @@ void PlotStack::arrange() {
   };
   place(*runSplitter_, runRows_, charts_);
   place(*missionSplitter_, missionRows_, missions_);
+  groupMargins();
 }
 
-// Each plot's axes take the room their labels need; stacked, each takes
-// the most any of them needs, so that their data stand one above the other.
-void PlotStack::alignPlots() {
-  const std::vector<InteractiveChart*> shown = shownCharts();
-  // Plots side by side: those of a column in rows of as many plots.
-  std::vector<std::vector<InteractiveChart*>> columns;
-  std::vector<std::pair<std::size_t, std::size_t>> keys;
-  for (const std::vector<std::size_t>& row : rows())
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      const std::pair key{row.size(), i};
-      auto it = std::find(keys.begin(), keys.end(), key);
-      if (it == keys.end()) {
-        keys.push_back(key);
-        columns.emplace_back();
-        it = keys.end() - 1;
+// Each plot's axes take the room their labels need; the plots of a column
+// (in rows of as many plots) take the most any of them needs on the left
+// and the right, so that their data stand one above the other. Kept by
+// the toolkit's margin groups as each plot is laid out: no layout more.
+void PlotStack::groupMargins() {
+  for (QCPMarginGroup* group : marginGroups_)
+    if (group) group->clear();
+  qDeleteAll(marginGroups_);  // QPointer: those gone with their plot are null
+  marginGroups_.clear();
+  const std::vector<std::vector<std::size_t>> rows = this->rows();
+  for (const bool mission : {false, true}) {
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    std::vector<QCPMarginGroup*> groups;
+    for (const std::vector<std::size_t>& row : rows)
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        InteractiveChart* chart = mission ? static_cast<InteractiveChart*>(missions_[row[i]]) : charts_[row[i]];
+        const std::pair key{row.size(), i};
+        auto it = std::find(keys.begin(), keys.end(), key);
+        if (it == keys.end()) {
+          keys.push_back(key);
+          groups.push_back(new QCPMarginGroup(chart));
+          marginGroups_.emplace_back(groups.back());
+          it = keys.end() - 1;
+        }
+        chart->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, groups[static_cast<std::size_t>(it - keys.begin())]);
+        chart->replot(QCustomPlot::rpQueuedReplot);
       }
-      columns[static_cast<std::size_t>(it - keys.begin())].push_back(shown[row[i]]);
-    }
-  for (const std::vector<InteractiveChart*>& column : columns) alignColumn(column);
-}
-
-void PlotStack::alignColumn(const std::vector<InteractiveChart*>& charts) {
-  if (charts.size() < 2 && charts.front()->axisRect()->minimumMargins().isNull()) return;
-  int left = 0, right = 0;
-  for (InteractiveChart* chart : charts) {
-    QCPAxisRect& rect = *chart->axisRect();
-    rect.setMinimumMargins(QMargins());
-    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, ChannelChart::kRightRoom, 0));
-    chart->layOutNow();
-    left = std::max(left, rect.margins().left());
-    right = std::max(right, rect.margins().right());
-  }
-  if (charts.size() < 2) return;
-  for (InteractiveChart* chart : charts) {
-    QCPAxisRect& rect = *chart->axisRect();
-    rect.setMinimumMargins(QMargins(left, 0, right, 0));
-    if (!rect.autoMargins().testFlag(QCP::msRight)) rect.setMargins(QMargins(0, 0, right, 0));
-    chart->replot(QCustomPlot::rpQueuedReplot);
   }
 }
 
@@ -160,7 +150,6 @@ void PlotStack::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   runSplitter_->setGeometry(rect());
   missionSplitter_->setGeometry(rect());
-  alignSoon_.start();
 }
 
 }  // namespace tirvane

@@ -23,10 +23,6 @@ PlotStack::PlotStack(RunModel& model, QWidget* parent)
   runSplitter_->setObjectName(QStringLiteral("PlotSplitter"));
   missionSplitter_->setObjectName(QStringLiteral("MissionPlotSplitter"));
   missionSplitter_->hide();
-  // After the splitter laid the plots out at their new heights.
-  alignSoon_.setSingleShot(true);
-  alignSoon_.setInterval(0);
-  connect(&alignSoon_, &QTimer::timeout, this, &PlotStack::alignPlots);
   addCell();
   arrange();
 }
@@ -54,8 +50,6 @@ void PlotStack::addCell() {
   connect(chart, &ChannelChart::rangeInViewChanged, this, [this, chart] { shareRange(*chart); });
   connect(mission->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
           [this, mission] { shareRange(*mission); });
-  // A mission's drawing comes aside, its axes with it.
-  connect(mission, &MissionChart::rangeInViewChanged, &alignSoon_, qOverload<>(&QTimer::start));
   connect(chart, &ChannelChart::recordClicked, this, &PlotStack::recordClicked);
   connect(mission, &MissionChart::passRequested, this, &PlotStack::passRequested);
   for (InteractiveChart* c : {static_cast<InteractiveChart*>(chart), static_cast<InteractiveChart*>(mission)}) {
@@ -96,8 +90,6 @@ void PlotStack::shareRange(InteractiveChart& from) {
     for (ChannelChart* other : charts_) pass(other);
   else
     for (MissionChart* other : missions_) pass(other);
-  // The value axes' labels changed with the values in view.
-  alignPlots();
   sharing_ = false;
 }
 
@@ -138,7 +130,6 @@ void PlotStack::refresh(bool keepZoom) {
     sharing_ = false;
     shareRange(*missions_.front());
   }
-  alignPlots();
 }
 
 void PlotStack::markShownRecord() {

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -84,8 +84,7 @@ class PlotStack : public QWidget {
   void giveSizes();
   // The left edge of every plot's data at the same pixel, and the right
   // one, column by column: the same time stands at the same place in each.
-  void alignPlots();
-  void alignColumn(const std::vector<InteractiveChart*>& charts);
+  void groupMargins();
   template <class Chart>
   std::size_t indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const;
 
@@ -99,7 +98,7 @@ class PlotStack : public QWidget {
   std::optional<std::pair<std::int64_t, std::int64_t>> marked_;  // the pass opened from the mission
   std::function<void(QMenu&)> menuShown_;
   bool sharing_ = false;  // a range is being passed on
-  QTimer alignSoon_;      // once the splitters laid the plots out
+  std::vector<QPointer<QCPMarginGroup>> marginGroups_;
 };
 
 }  // namespace tirvane

@@ -176,6 +176,12 @@ class PlotStackTest : public QObject {
     QCOMPARE(plots().plotCount(), std::size_t{3});
     layOut();
     ChannelChart& third = plots().chart(2);
+    // Their data stand one above the other, whatever their axes need (the
+    // magnetometer's numbers are wider than the others').
+    for (std::size_t p = 1; p < 3; ++p) {
+      QCOMPARE(plots().chart(p).axisRect()->left(), plots().chart(0).axisRect()->left());
+      QCOMPARE(plots().chart(p).axisRect()->right(), plots().chart(0).axisRect()->right());
+    }
     // A wheel step over the third plot zooms all three.
     const QPointF middle = third.axisRect()->center();
     QWheelEvent wheel(middle, third.mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
