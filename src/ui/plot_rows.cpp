@@ -22,6 +22,11 @@ std::vector<std::vector<std::size_t>> PlotStack::rows() const {
 // Each row a splitter across in the splitter down, holding its plots.
 void PlotStack::arrange() {
   const std::vector<std::vector<std::size_t>> rows = this->rows();
+  // The same plots as they stand already (records came in live): nothing
+  // to move.
+  if (rows == arranged_ && cellsMade_ == cellsArranged_) return;
+  arranged_ = rows;
+  cellsArranged_ = cellsMade_;
   const auto place = [&](QSplitter& down, std::vector<QSplitter*>& splitters, const auto& charts) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (r == splitters.size()) {

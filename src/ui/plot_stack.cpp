@@ -28,6 +28,7 @@ PlotStack::PlotStack(RunModel& model, QWidget* parent)
 }
 
 void PlotStack::addCell() {
+  ++cellsMade_;
   const std::size_t plot = charts_.size();
   auto* chart = new ChannelChart(model_, runSplitter_, plot);
   auto* mission = new MissionChart(model_, missionSplitter_, plot);

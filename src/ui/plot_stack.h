@@ -94,6 +94,8 @@ class PlotStack : public QWidget {
   std::vector<ChannelChart*> charts_;
   std::vector<MissionChart*> missions_;
   std::vector<QSplitter*> runRows_, missionRows_;  // a row of plots side by side each
+  std::vector<std::vector<std::size_t>> arranged_;  // the rows as they stand
+  int cellsMade_ = 0, cellsArranged_ = -1;          // plots made, and when arranged
   bool missionShown_ = false;
   std::optional<std::pair<std::int64_t, std::int64_t>> marked_;  // the pass opened from the mission
   std::function<void(QMenu&)> menuShown_;
