@@ -73,6 +73,11 @@ ChannelChart::ChannelChart(const RunModel& model, QWidget* parent, std::size_t p
   const QFont font = style::BaseFont();
   xAxis->setTickLabelFont(font);
   yAxis->setTickLabelFont(font);
+  // The right axis labels its ticks whenever it is shown. Its labels are
+  // never turned off: the toolkit would keep ticks without labels until
+  // this chart is laid out again, and the plots aligned with it measure
+  // its margin before that.
+  yAxis2->setTickLabels(true);
 
   // Room on the right for the bar/line check box over the chart's corner,
   // or for the axes there and their titles.

@@ -215,7 +215,6 @@ void ChannelChart::drawExtraChannels() {
   }
   const bool second = titles.count(yAxis2) > 0;
   yAxis2->setVisible(second);
-  yAxis2->setTickLabels(second);
   yAxis2->setLabel(second ? titles[yAxis2].join(QStringLiteral(", ")) : QString());
   yAxis2->setLabelFont(style::BaseFont());
   yAxis2->setTickLabelFont(style::BaseFont());
