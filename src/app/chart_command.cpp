@@ -21,6 +21,16 @@ namespace tirvane {
 
 namespace {
 
+// A picture written ("... has been written" on out) or not (why, on err).
+int Reported(const WriteOutcome& outcome, std::ostream& out, std::ostream& err) {
+  if (!outcome.ok) {
+    Say(err, outcome.message());
+    return kExitFailure;
+  }
+  out << outcome.message() << '\n';
+  return 0;
+}
+
 // The picture's size: 1200 by 600 for one row of plots, more height for
 // more rows.
 QSize PictureSize(const ChartedChannels& charted) {
@@ -83,13 +93,7 @@ int SaveXy(const CommandLine& cl, RunModel& model, std::optional<std::pair<std::
   const QString title = ToQString(ChannelName(static_cast<ChannelIndex>(cl.xy[1]))) + QStringLiteral(" against ") +
                         ToQString(ChannelName(static_cast<ChannelIndex>(cl.xy[0]))) + QStringLiteral(" \u2014 ") +
                         source + QLatin1Char('\n') + xy.heading();
-  const WriteOutcome outcome = SaveChart(xy.plot(), cl.chartPath, title, &inputs);
-  if (!outcome.ok) {
-    Say(err, outcome.message());
-    return kExitFailure;
-  }
-  out << outcome.message() << '\n';
-  return 0;
+  return Reported(SaveChart(xy.plot(), cl.chartPath, title, &inputs), out, err);
 }
 
 // The archive over the mission (or the range), as the window's Mission
@@ -148,14 +152,8 @@ int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, 
   InputFiles inputs;
   inputs.add(cl.archivePath);
   if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
-  const WriteOutcome outcome =
-      SavePlots(plots.placedCharts(), cl.chartPath, MissionChartTitle(model.charted().all()), &inputs);
-  if (!outcome.ok) {
-    Say(err, outcome.message());
-    return kExitFailure;
-  }
-  out << outcome.message() << '\n';
-  return 0;
+  return Reported(SavePlots(plots.placedCharts(), cl.chartPath, MissionChartTitle(model.charted().all()), &inputs),
+                  out, err);
 }
 
 // --sky: the records in view on the sky, as Chart > Sky Plot... shows
@@ -181,16 +179,13 @@ int SaveSky(const CommandLine& cl, RunModel& model, std::ostream& out, std::ostr
   const QString title = QStringLiteral("On the sky \u2014 ") +
                         QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName() + QLatin1Char('\n') +
                         run.heading;
-  const WriteOutcome outcome = SavePicture(
-      cl.chartPath,
-      [&](ChartFormat format) { return PaintedBytes(sky.size(), format, title, [&](QCPPainter& p) { sky.render(&p); }); },
-      &model.inputFiles());
-  if (!outcome.ok) {
-    Say(err, outcome.message());
-    return kExitFailure;
-  }
-  out << outcome.message() << '\n';
-  return StoreFullStatus(model.session().framesNotStored(), err);
+  const int status = Reported(
+      SavePicture(
+          cl.chartPath,
+          [&](ChartFormat format) { return PaintedBytes(sky.size(), format, title, [&](QCPPainter& p) { sky.render(&p); }); },
+          &model.inputFiles()),
+      out, err);
+  return status ? status : StoreFullStatus(model.session().framesNotStored(), err);
 }
 
 }  // namespace
@@ -256,13 +251,8 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   const QString title = ChartTitle(model.charted().all(), QFile::decodeName(cl.files.back().c_str()));
   InputFiles inputs = model.inputFiles();
   if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
-  const WriteOutcome outcome = SavePlots(plots.placedCharts(), cl.chartPath, title, &inputs);
-  if (!outcome.ok) {
-    Say(err, outcome.message());
-    return kExitFailure;
-  }
-  out << outcome.message() << '\n';
-  return StoreFullStatus(model.session().framesNotStored(), err);
+  const int status = Reported(SavePlots(plots.placedCharts(), cl.chartPath, title, &inputs), out, err);
+  return status ? status : StoreFullStatus(model.session().framesNotStored(), err);
 }
 
 }  // namespace tirvane

@@ -53,7 +53,6 @@ class ChannelChart : public InteractiveChart {
   // Which of the model's plots this chart draws, and its channels as drawn
   // (none: an empty plot, which says how to fill it).
   std::size_t plot() const { return plot_; }
-  void setPlot(std::size_t plot) { plot_ = plot; }
   std::vector<ChannelIndex> channels() const;
   bool empty() const { return channels().empty(); }
   // Records left out of the time axis for want of a usable time.

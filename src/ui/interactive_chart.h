@@ -66,8 +66,6 @@ class InteractiveChart : public QCustomPlot {
   // The legend's rows fitted to a picture this wide (Chart > Save As), or
   // to the chart's own width again (0).
   Q_INVOKABLE void fitLegendTo(int width);
-  // The plot's layout made for its size now, without drawing.
-  void layOutNow() { updateLayout(); }
   // A value axis's title as given, before it was cut to the plot's height.
   static QString wholeLabel(const QCPAxis& axis);
 

@@ -28,7 +28,6 @@ class MissionChart : public InteractiveChart {
   // and those beside it).
   explicit MissionChart(RunModel& model, QWidget* parent = nullptr, std::size_t plot = 0);
   std::size_t plot() const { return plot_; }
-  void setPlot(std::size_t plot) { plot_ = plot; }
   // Stacked plots read the archive once for all: the first plot's chart
   // reads every plot's channels, the others draw their own of what it read.
   void readForEveryPlot() { readsAll_ = true; }

@@ -70,10 +70,9 @@ void PlotStack::addCell() {
   if (missionShown_) mission->showMission();
 }
 
-template <class Chart>
-std::size_t PlotStack::indexOf(const std::vector<Chart*>& charts, const InteractiveChart* chart) const {
-  const auto it = std::find(charts.begin(), charts.end(), chart);
-  return static_cast<std::size_t>(it - charts.begin());
+std::vector<InteractiveChart*> PlotStack::chartsBeside(const InteractiveChart& chart) const {
+  if (std::find(charts_.begin(), charts_.end(), &chart) != charts_.end()) return {charts_.begin(), charts_.end()};
+  return {missions_.begin(), missions_.end()};
 }
 
 // One zoom for all: the others take the range the one moved shows.
@@ -81,23 +80,16 @@ void PlotStack::shareRange(InteractiveChart& from) {
   if (sharing_) return;
   sharing_ = true;
   const QCPRange range = from.xAxis->range();
-  const bool run = indexOf(charts_, &from) < charts_.size();
-  const auto pass = [&](InteractiveChart* other) {
-    if (other == &from || other->xAxis->range() == range) return;
+  for (InteractiveChart* other : chartsBeside(from)) {
+    if (other == &from || other->xAxis->range() == range) continue;
     other->xAxis->setRange(range);
     other->replot(QCustomPlot::rpQueuedReplot);
-  };
-  if (run)
-    for (ChannelChart* other : charts_) pass(other);
-  else
-    for (MissionChart* other : missions_) pass(other);
+  }
   sharing_ = false;
 }
 
 void PlotStack::shareCursor(InteractiveChart& from, double key, bool shown) {
-  const bool run = indexOf(charts_, &from) < charts_.size();
-  for (InteractiveChart* other : run ? std::vector<InteractiveChart*>(charts_.begin(), charts_.end())
-                                     : std::vector<InteractiveChart*>(missions_.begin(), missions_.end())) {
+  for (InteractiveChart* other : chartsBeside(from)) {
     if (other == &from) continue;
     if (shown) other->showCursorAt(key);
     else other->hideCursor();
