@@ -12,12 +12,22 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <iostream>
 #include <optional>
 #include <vector>
 
 #include "app/archive_commands.h"
+#include "app/bounded_http.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "archive/archive.h"
@@ -33,74 +43,125 @@ extern "C" void OnStopSignal(int) {
   (void)!::write(gStopPipe[1], &byte, 1);
 }
 
-// A connection that counts what it reads and ends itself past the limits:
-// too many bytes, or too long from its first byte.
-class BoundedSocket final : public QTcpSocket {
+// Keeps batches of reports on a thread of its own, in the order they were
+// handed over: an archive that is slow, locked by another program or not
+// answering at all holds up no answer on the serving thread.
+class KeepingThread {
  public:
-  explicit BoundedSocket(QObject* parent) : QTcpSocket(parent) {
-    QTimer::singleShot(kConnectionMs, this, [this] { abort(); });
+  // Told on the keeping thread, for each batch kept or failed.
+  using Done = std::function<void(std::uint64_t batch, std::vector<bool> kept, std::string why)>;
+
+  // No more than this many reports wait for the archive at once.
+  static constexpr std::size_t kMaxWaiting = 4096;
+
+  KeepingThread(SidsKeeper& keeper, Done done) : keeper_(keeper), done_(std::move(done)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~KeepingThread() {
+    if (thread_.joinable()) thread_.join();
   }
 
- protected:
-  qint64 readData(char* data, qint64 size) override {
-    const qint64 n = QTcpSocket::readData(data, size);
-    if (n > 0) read_ += n;
-    if (read_ > kMaxRequestBytes * 4) {
-      // Past what a few requests on one connection could need: no more.
-      QTimer::singleShot(0, this, [this] { abort(); });
-      return -1;
-    }
-    return n;
+  // False when too many reports wait already. A batch abandoned before its
+  // turn (its senders were told to try again) is not kept.
+  bool hand(std::uint64_t batch, std::vector<SidsKeeper::Checked> reports,
+            std::shared_ptr<std::atomic<bool>> abandoned) {
+    std::lock_guard lock(mutex_);
+    if (waiting_ + reports.size() > kMaxWaiting) return false;
+    waiting_ += reports.size();
+    queue_.push_back({batch, std::move(reports), std::move(abandoned)});
+    wake_.notify_one();
+    return true;
+  }
+
+  // Keeps what waits, then ends the thread: true when that took less than
+  // ms; false when the archive still had not answered by then.
+  bool finish(int ms) {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_one();
+    if (!ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return finished_; })) return false;
+    lock.unlock();
+    thread_.join();
+    return true;
   }
 
  private:
-  qint64 read_ = 0;
-};
+  struct Batch {
+    std::uint64_t id;
+    std::vector<SidsKeeper::Checked> reports;
+    std::shared_ptr<std::atomic<bool>> abandoned;
+  };
 
-// Takes connections while fewer than kMaxConnections are open.
-class BoundedTcpServer final : public QTcpServer {
- public:
-  using QTcpServer::QTcpServer;
-
- protected:
-  void incomingConnection(qintptr handle) override {
-    if (open_ >= kMaxConnections) {
-      ::close(static_cast<int>(handle));
-      return;
+  void run() {
+    for (;;) {
+      Batch batch;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) {
+          finished_ = true;
+          ended_.notify_all();
+          return;
+        }
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      std::string why;
+      std::vector<bool> kept(batch.reports.size(), false);
+      if (!batch.abandoned->load()) kept = keeper_.keep(batch.reports, why);
+      {
+        std::lock_guard lock(mutex_);
+        waiting_ -= batch.reports.size();
+      }
+      done_(batch.id, std::move(kept), std::move(why));
     }
-    auto* socket = new BoundedSocket(this);
-    if (!socket->setSocketDescriptor(handle)) {
-      delete socket;
-      return;
-    }
-    ++open_;
-    connect(socket, &QObject::destroyed, this, [this] { --open_; });
-    connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-    addPendingConnection(socket);
   }
 
- private:
-  int open_ = 0;
+  SidsKeeper& keeper_;
+  Done done_;
+  std::mutex mutex_;
+  std::condition_variable wake_, ended_;
+  std::deque<Batch> queue_;
+  std::size_t waiting_ = 0;
+  bool stopping_ = false, finished_ = false;
+  std::thread thread_;
 };
 
 // Answers in the order the requests came, once what they brought is kept:
-// the reports of one turn of the event loop (or kBatch of them) are kept in
-// one go, then every one of them is answered. A wait for more would only
-// hold up stations that wait for their answer before they send again.
+// the reports of one turn of the event loop (or kBatch of them) go to the
+// keeping thread as one batch, and every request of the batch is answered
+// when it comes back, or after kKeepMs with 503 if the archive has not
+// kept it by then (the sender tries again; a report kept twice is kept
+// once). A wait for more would only hold up stations that wait for their
+// answer before they send again.
 class SidsHttpServer final : public QAbstractHttpServer {
  public:
   static constexpr int kBatch = 512;
-  static constexpr int kBatchMs = 0;
+  static constexpr int kKeepMs = 5'000;
 
-  explicit SidsHttpServer(SidsKeeper& keeper) : keeper_(keeper) {
+  explicit SidsHttpServer(SidsKeeper& keeper)
+      : keeper_(keeper),
+        keeping_(keeper, [this](std::uint64_t batch, std::vector<bool> kept, std::string why) {
+          QMetaObject::invokeMethod(
+              this, [this, batch, kept = std::move(kept), why = std::move(why)] { keptBatch(batch, kept, why); },
+              Qt::QueuedConnection);
+        }) {
     batchTimer_.setSingleShot(true);
-    batchTimer_.setInterval(kBatchMs);
-    connect(&batchTimer_, &QTimer::timeout, this, &SidsHttpServer::keepBatch);
+    batchTimer_.setInterval(0);
+    connect(&batchTimer_, &QTimer::timeout, this, &SidsHttpServer::handBatch);
+  }
+
+  // Hands what came last to the archive and waits for it, at most ms.
+  bool finish(int ms) {
+    handBatch();
+    return keeping_.finish(ms);
   }
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-    Pending pending{QPointer<QTcpSocket>(socket), 200, "OK", false, std::nullopt};
+    auto* bounded = static_cast<BoundedSocket*>(socket);  // the server makes only these
+    bounded->requestTaken();
+    Pending pending{QPointer<BoundedSocket>(bounded), 200, "OK", false, std::nullopt, false};
     const QByteArray connection = request.value("Connection").toLower();
     pending.close = connection.contains("close");
     const auto method = request.method();
@@ -109,9 +170,6 @@ class SidsHttpServer final : public QAbstractHttpServer {
     if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Post) {
       pending.status = 405;
       pending.text = "Error: GET or POST a report";
-    } else if (body.size() > kMaxRequestBytes) {
-      pending.status = 413;
-      pending.text = "Error: the report is too long";
     } else {
       const QByteArray query = request.url().query(QUrl::FullyEncoded).toLatin1();
       SidsParse parse = ParseSidsReport(std::string_view(query.constData(), static_cast<std::size_t>(query.size())),
@@ -120,15 +178,15 @@ class SidsHttpServer final : public QAbstractHttpServer {
         pending.status = 400;
         pending.text = "Error: " + parse.error;
       } else if (auto checked = keeper_.check(std::move(*parse.report), why)) {
-        pending.report = batch_.size();
-        batch_.push_back(std::move(*checked));
+        pending.report = collecting_.reports.size();
+        collecting_.reports.push_back(std::move(*checked));
       } else {
         pending.status = 400;
         pending.text = "Error: " + why;
       }
     }
-    pending_.push_back(std::move(pending));
-    if (batch_.size() >= kBatch) keepBatch();
+    collecting_.pending.push_back(std::move(pending));
+    if (collecting_.reports.size() >= kBatch) handBatch();
     else if (!batchTimer_.isActive()) batchTimer_.start();
     return true;
   }
@@ -137,36 +195,101 @@ class SidsHttpServer final : public QAbstractHttpServer {
 
  private:
   struct Pending {
-    QPointer<QTcpSocket> socket;
+    QPointer<BoundedSocket> socket;
     int status;
     std::string text;
     bool close;
     std::optional<std::size_t> report;  // its place in the batch
+    bool sent = false;
+  };
+  struct Flight {
+    std::uint64_t id = 0;
+    std::vector<Pending> pending;
+    std::vector<SidsKeeper::Checked> reports;
+    std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+    bool answered = false;
   };
 
-  void keepBatch() {
+  void handBatch() {
     batchTimer_.stop();
-    std::string why;
-    const std::vector<bool> kept = keeper_.keep(batch_, why);
+    if (collecting_.pending.empty()) return;
+    Flight flight = std::move(collecting_);
+    collecting_ = Flight();
+    flight.id = ++lastId_;
+    if (flight.reports.empty()) {
+      flight.answered = true;
+    } else if (!keeping_.hand(flight.id, std::move(flight.reports), flight.abandoned)) {
+      notKept(flight, "the archive is busy; try again later");
+    } else {
+      QTimer::singleShot(kKeepMs, this, [this, id = flight.id] {
+        if (Flight* f = find(id); f && !f->answered) {
+          f->abandoned->store(true);
+          notKept(*f, "the archive did not keep it within " + std::to_string(kKeepMs / 1000) + " s; try again later");
+          answerInOrder();
+        }
+      });
+    }
+    flight.reports.clear();
+    flights_.push_back(std::move(flight));
+    answerInOrder();
+  }
+
+  void keptBatch(std::uint64_t id, const std::vector<bool>& kept, const std::string& why) {
     if (!why.empty()) Say(std::cerr, why);
-    for (Pending& p : pending_) {
+    Flight* flight = find(id);
+    if (!flight || flight->answered) return;  // its senders were told to try again
+    for (Pending& p : flight->pending)
       if (p.report && !kept[*p.report]) {
-        // Not kept: the sender tries again later.
         p.status = 503;
         p.text = "Error: " + why;
       }
-      answer(p);
+    flight->answered = true;
+    answerInOrder();
+  }
+
+  static void notKept(Flight& flight, const std::string& why) {
+    for (Pending& p : flight.pending)
+      if (p.report) {
+        p.status = 503;
+        p.text = "Error: " + why;
+      }
+    flight.answered = true;
+  }
+
+  Flight* find(std::uint64_t id) {
+    for (Flight& f : flights_)
+      if (f.id == id) return &f;
+    return nullptr;
+  }
+
+  // A connection's answers keep the order of its requests: a request is
+  // answered once its batch is and no earlier request of its connection
+  // still waits.
+  void answerInOrder() {
+    std::vector<const BoundedSocket*> waiting;
+    for (Flight& flight : flights_) {
+      for (Pending& p : flight.pending) {
+        if (p.sent) continue;
+        if (flight.answered && std::find(waiting.begin(), waiting.end(), p.socket.data()) == waiting.end()) {
+          answer(p);
+          p.sent = true;
+        } else {
+          waiting.push_back(p.socket.data());
+        }
+      }
     }
-    pending_.clear();
-    batch_.clear();
+    while (!flights_.empty() && flights_.front().answered &&
+           std::all_of(flights_.front().pending.begin(), flights_.front().pending.end(),
+                       [](const Pending& p) { return p.sent; }))
+      flights_.pop_front();
   }
 
   static void answer(const Pending& p) {
     if (!p.socket || p.socket->state() != QAbstractSocket::ConnectedState) return;
+    p.socket->answered();
     const char* reason = p.status == 200   ? "OK"
                          : p.status == 400 ? "Bad Request"
                          : p.status == 405 ? "Method Not Allowed"
-                         : p.status == 413 ? "Payload Too Large"
                                            : "Service Unavailable";
     const std::string body = p.text + "\n";
     const std::string head = "HTTP/1.1 " + std::to_string(p.status) + " " + reason +
@@ -177,8 +300,10 @@ class SidsHttpServer final : public QAbstractHttpServer {
   }
 
   SidsKeeper& keeper_;
-  std::vector<SidsKeeper::Checked> batch_;
-  std::vector<Pending> pending_;
+  KeepingThread keeping_;
+  Flight collecting_;
+  std::deque<Flight> flights_;
+  std::uint64_t lastId_ = 0;
   QTimer batchTimer_;
 };
 
@@ -227,6 +352,13 @@ int RunSidsServer(const CommandLine& cl) {
   const int status = QCoreApplication::exec();
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  tcp->close();
+  if (!http.finish(kConnectionMs)) {
+    // Nothing it did not answer was said to be kept: the senders try again.
+    Say(std::cerr, "the archive did not answer within ", kConnectionMs / 1000, " s; stopping without it");
+    std::cerr.flush();
+    std::_Exit(1);
+  }
   Say(std::cout, keeper.kept(), " reports kept");
   std::cout.flush();
   return status;

@@ -5,19 +5,15 @@
 // and the reason for a report that is wrong or not the satellite's, 503
 // "Error: " when the archive cannot keep it (the sender tries again later).
 //
-// Bounded against what the network may send: a request of at most
-// kMaxRequestBytes, kMaxConnections connections at once (more are closed at
-// once), kConnectionMs for a connection from its first byte to its last
-// answer, whatever it sends meanwhile. Needs a running QCoreApplication.
+// Bounded against what the network may send as app/bounded_http.h says.
+// The archive is written on a thread of its own: a report it has not kept
+// within a few seconds is answered 503, and the receiver goes on answering
+// meanwhile. Needs a running QCoreApplication.
 #pragma once
 
 #include "app/command_line.h"
 
 namespace tirvane {
-
-inline constexpr long long kMaxRequestBytes = 64 * 1024;
-inline constexpr int kMaxConnections = 128;
-inline constexpr int kConnectionMs = 10'000;
 
 // Returns the exit status: 0 after SIGINT or SIGTERM, 1 when it cannot
 // listen or open the archive (a message says why).

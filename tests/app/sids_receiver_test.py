@@ -26,36 +26,13 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sids_receiver_test_kit import frames_of, free_port, wait_for_port  # noqa: E402
+
 program, sample = sys.argv[1], sys.argv[2]
 work = tempfile.mkdtemp(prefix="sids-receiver-")
 atexit.register(shutil.rmtree, work, ignore_errors=True)
 archive = os.path.join(work, "archive.sqlite")
-
-
-def frames_of(path):
-    """The satellite's AX.25 frames in a KISS log, in hexadecimal."""
-    data = open(path, "rb").read()
-    frames, cur, esc = [], bytearray(), False
-    for b in data:
-        if b == 0xC0:
-            if cur:
-                frames.append(bytes(cur))
-            cur = bytearray()
-        elif esc:
-            cur.append({0xDC: 0xC0, 0xDD: 0xDB}.get(b, b))
-            esc = False
-        elif b == 0xDB:
-            esc = True
-        else:
-            cur.append(b)
-    return [f[1:].hex().upper() for f in frames
-            if f[0] == 0 and len(f) > 20 and "".join(chr(c >> 1) for c in f[8:14]).strip() == "TIRVN2"]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 frames = frames_of(sample)
@@ -107,12 +84,7 @@ def raw(data, read=True, timeout=5):
         return b"".join(chunks)
 
 
-for _ in range(100):  # the server is up when it answers
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        time.sleep(0.05)
+wait_for_port(port)
 
 # Stations report, by urllib as gr-satellites does and by curl.
 status, text = submit(fields(frames[0], "DK0ABC", 263))
@@ -193,12 +165,7 @@ for suffix in ("", "-wal", "-shm"):
         os.remove(archive + suffix)
 server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=1).close()
-        break
-    except OSError:
-        time.sleep(0.05)
+wait_for_port(port)
 answered = []
 stop = threading.Event()
 
