@@ -335,7 +335,7 @@ const Option kOptions[] = {
      [](Parsing& p, const std::string& v) {
        // A name goes into CSV fields and lists joined by ",".
        if (!IsStationName(v))
-         return std::string("--station needs a name in UTF-8 without \";\", \",\", tabs or line breaks");
+         return std::string("--station needs a name in UTF-8 without \";\", \",\" or control characters");
        p.cl.station = v;
        return std::string();
      }},

@@ -14,6 +14,7 @@
 #include "app/limits_command.h"
 #include "app/modules.h"
 #include "app/orbit_commands.h"
+#include "app/station_settings.h"
 #include "export/atomic_file.h"
 
 namespace {
@@ -26,6 +27,7 @@ enum Needs : unsigned {
   kNothing = 0,
   kDecimalMark = 1,        // the locale's decimal mark (LC_NUMERIC), checked
   kCleanUpOnSignals = 2,   // a temporary file it writes goes if it is stopped
+  kStationName = 4,        // the station's name (STATION= of conf.ini), checked
 };
 
 // Each command once: the mode the command line gave, what it needs, and
@@ -58,7 +60,7 @@ const Command kCommands[] = {
      [](const CommandLine& cl, char mark, int, char**) {
        return tirvane::RunHeadlessExport(cl, mark, std::cout, std::cerr);
      }},
-    {Mode::Import, kCleanUpOnSignals,
+    {Mode::Import, kCleanUpOnSignals | kStationName,
      [](const CommandLine& cl, char, int, char**) { return tirvane::RunImport(cl, std::cout, std::cerr); }},
     {Mode::Sync, kNothing,
      [](const CommandLine& cl, char, int, char**) { return tirvane::RunSync(cl, std::cout, std::cerr); }},
@@ -76,7 +78,7 @@ const Command kCommands[] = {
      [](const CommandLine& cl, char mark, int, char**) {
        return tirvane::RunCheckLimits(cl, mark, std::cout, std::cerr);
      }},
-    {Mode::Live, kNothing, nullptr, &tirvane::kLiveCommand},
+    {Mode::Live, kStationName, nullptr, &tirvane::kLiveCommand},
     {Mode::ServeSids, kNothing, nullptr, &tirvane::kSidsCommand},
     {Mode::Chart, kNothing, nullptr, &tirvane::kChartCommand},
     {Mode::Snapshot, kNothing, nullptr, &tirvane::kSnapshotCommand},
@@ -96,6 +98,13 @@ int main(int argc, char* argv[]) {
     const auto mark = tirvane::DecimalMarkOfEnvironment(std::cerr);
     if (!mark) return tirvane::kExitFailure;
     decimalMark = *mark;
+  }
+  if (command->needs & kStationName) {
+    const std::string fault = tirvane::ResolveStation(commandLine, tirvane::ReadConfiguration()).nameError;
+    if (!fault.empty()) {
+      tirvane::Say(std::cerr, fault);
+      return tirvane::kExitUsage;
+    }
   }
   if (command->needs & kCleanUpOnSignals) tirvane::RemoveTemporaryFilesOnSignals();
   if (command->module) return tirvane::RunModuleCommand(*command->module, commandLine, argc, argv);

@@ -1,12 +1,16 @@
 #include "app/station_settings.h"
 
 #include "archive/archive.h"
+#include "keyfile/plain_text.h"
 
 namespace tirvane {
 
 StationSettings ResolveStation(const CommandLine& cl, const Configuration& config, const WindowPlace& window) {
   StationSettings s;
   s.name = cl.station ? *cl.station : StationName(config.station);
+  if (!cl.station && !config.station.empty() && !IsStationName(config.station))
+    s.nameError = ConfigurationFileName() + ": STATION=" + ControlsEscaped(config.station) +
+                  " is not a station's name (UTF-8 without \";\", \",\" or control characters)";
   const bool windowFirst = window.beforeConfiguration;
   if (!cl.location.empty()) {
     s.placeText = cl.location;

@@ -17,6 +17,7 @@ namespace tirvane {
 
 struct StationSettings {
   std::string name;          // always one: else the computer's name
+  std::string nameError;     // a STATION= that is no station's name
   std::string placeText;     // as given; empty: given nowhere
   std::string placeOrigin;   // "--location", "conf.ini (PATH): LOCATION", ...
   std::optional<Location> place;  // what placeText reads

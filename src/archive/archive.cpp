@@ -1,5 +1,7 @@
 #include "archive/archive.h"
 
+#include "keyfile/plain_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -38,7 +40,8 @@ std::string RandomText(std::size_t bytes) {
 }
 
 bool IsStationName(std::string_view name) {
-  return !name.empty() && name.find_first_of(";,\r\n\t") == std::string_view::npos && IsUtf8(name);
+  return !name.empty() && name.find_first_of(";,") == std::string_view::npos && IsUtf8(name) &&
+         WithoutControls(name);
 }
 
 std::string StationName(const std::string& configured) {

@@ -36,8 +36,8 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
     std::uint64_t sent = 0;
     try {
       if (!IsStationName(source.station))
-        throw ArchiveError("the station's name is not one this program keeps (not UTF-8, or with \";\", \",\", "
-                           "tabs or line breaks)");
+        throw ArchiveError("the station's name is not one this program keeps (not UTF-8, or with \";\", \",\" "
+                           "or control characters)");
       SourceTransaction copy(to, source);
       if (!copy.begun()) {  // the same log, kept by TO itself
         ++outcome.sourcesThere;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "keyfile/key_file.h"
+#include "keyfile/plain_text.h"
 
 namespace tirvane {
 
@@ -44,6 +45,8 @@ ChartLayoutRead ReadChartLayout(std::string_view text) {
         chartLine = lineNumber;
         in = In::Chart;
       } else if (line.name == "plot") {
+        if (layout.plots.size() >= kMaxPlots)
+          return fault("a layout holds at most " + std::to_string(kMaxPlots) + " plots");
         layout.plots.emplace_back();
         plotLines.push_back(lineNumber);
         in = In::Plot;
@@ -53,7 +56,7 @@ ChartLayoutRead ReadChartLayout(std::string_view text) {
       continue;
     }
     const std::string_view key = line.name, value = line.value;
-    if (in == In::Nothing) return fault(std::string(key) + " comes before any [chart] or [plot]");
+    if (in == In::Nothing) return fault(ControlsEscaped(key) + " comes before any [chart] or [plot]");
     const std::string section = in == In::Chart ? "[chart]" : "[plot]";
     static constexpr std::string_view kChartKeys[] = {"style", "axis", "mission"};
     static constexpr std::string_view kPlotKeys[] = {"channel", "size", "beside"};

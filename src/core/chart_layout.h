@@ -28,6 +28,10 @@
 
 namespace tirvane {
 
+// The most plots a layout holds, in the window or in a file: each is a
+// row of a picture, which stays of a bounded size.
+inline constexpr std::size_t kMaxPlots = 16;
+
 struct ChartLayout {
   struct Plot {
     std::vector<ChannelIndex> channels;

@@ -35,7 +35,7 @@ void ChartedChannels::give(ChannelIndex channel, std::size_t p) {
   int slot = 0;
   while (std::any_of(slots_.begin(), slots_.end(), [slot](const auto& s) { return s.second == slot; })) ++slot;
   slots_.emplace_back(channel, slot);
-  if (p == plots_.size()) addPlot();
+  if (p == plots_.size() && !addPlot()) p = plots_.size() - 1;  // no room: the last plot
   plots_[p].push_back(channel);
 }
 
@@ -109,15 +109,17 @@ bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
   // The colour stays with the channel from plot to plot.
   auto& from = plots_[was];
   from.erase(std::remove(from.begin(), from.end(), channel), from.end());
-  if (p == plots_.size()) addPlot();
+  if (p == plots_.size() && !addPlot()) p = plots_.size() - 1;  // no room: the last plot
   plots_[p].push_back(channel);
   return true;
 }
 
-void ChartedChannels::addPlot() {
+bool ChartedChannels::addPlot() {
+  if (!roomForPlot()) return false;
   plots_.emplace_back();
   sizes_.push_back(1);
   beside_.push_back(false);
+  return true;
 }
 
 void ChartedChannels::setBeside(std::size_t p, bool on) {

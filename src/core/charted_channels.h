@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/chart_layout.h"
 #include "decoder/telemetry_store.h"
 
 namespace tirvane {
@@ -53,8 +54,9 @@ class ChartedChannels {
   // plot it stood on. False for the selected channel off the first plot
   // and for a plot that is not there; nothing changes then.
   bool put(ChannelIndex channel, std::size_t p);
-  // A new empty plot at the bottom.
-  void addPlot();
+  // A new empty plot at the bottom; false when kMaxPlots stand already.
+  bool addPlot();
+  bool roomForPlot() const { return plots_.size() < kMaxPlots; }
   // A further plot and its channels go (the first stays: false).
   bool removePlot(std::size_t p);
   // A plot's channels go: the first plot keeps the selected one.

@@ -312,8 +312,7 @@ bool RunModel::putChannel(ChannelIndex channel, std::size_t plot) {
 }
 
 void RunModel::addPlot() {
-  charted_.addPlot();
-  emit chartedChannelsChanged();
+  if (charted_.addPlot()) emit chartedChannelsChanged();
 }
 
 void RunModel::removePlot(std::size_t plot) {

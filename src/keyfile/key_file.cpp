@@ -1,5 +1,9 @@
 #include "keyfile/key_file.h"
 
+#include "keyfile/plain_text.h"
+
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -50,7 +54,7 @@ std::vector<KeyLine> ReadKeyLines(std::string_view text) {
   return lines;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) { return "\"" + ControlsEscaped(text) + "\""; }
 
 std::string LineFault(const KeyLine& line) {
   switch (line.kind) {
@@ -64,6 +68,19 @@ std::string LineFault(const KeyLine& line) {
 }
 
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error) {
+  // Only a file is read: a FIFO would wait for a writer for ever, a device
+  // or a folder is no file at all.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+            : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a file"
+                                   : "it is not a regular file";
+    return false;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = std::strerror(errno);

@@ -32,11 +32,13 @@ std::vector<KeyLine> ReadKeyLines(std::string_view text);
 // its number); empty for one that is.
 std::string LineFault(const KeyLine& line);
 
-// "\"text\"": a text quoted in a message.
+// "\"text\"": a text quoted in a message, its control characters
+// written out (keyfile/plain_text.h).
 std::string Quoted(std::string_view text);
 
 // A small file's bytes; false with the system's reason (or "over N
-// bytes") in `error` when it cannot be read whole.
+// bytes", or what else than a file it is: a FIFO, a folder) in `error`
+// when it cannot be read whole.
 bool ReadSmallFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error);
 
 }  // namespace tirvane

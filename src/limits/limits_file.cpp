@@ -7,6 +7,7 @@
 
 #include "decoder/value_text.h"
 #include "keyfile/key_file.h"
+#include "keyfile/plain_text.h"
 #include "limits/limits.h"
 
 namespace tirvane {
@@ -119,7 +120,7 @@ LimitsRead ReadLimits(std::string_view text) {
     }
     const std::string_view key = line.name;
     const std::string_view value = line.value;
-    if (sections.empty()) return fault(std::string(key) + " comes before any [channel]");
+    if (sections.empty()) return fault(ControlsEscaped(key) + " comes before any [channel]");
     Section& s = sections.back();
     const auto known = std::find(std::begin(kKeys), std::end(kKeys), key);
     if (known == std::end(kKeys))

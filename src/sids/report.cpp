@@ -2,6 +2,7 @@
 
 #include "decoder/frame_dispatch.h"
 #include "decoder/timestamp_frame.h"
+#include "keyfile/plain_text.h"
 #include "decoder/value_text.h"
 
 #include <algorithm>
@@ -139,9 +140,8 @@ SidsParse ParseSidsReport(std::string_view query, std::string_view body) {
   r.source = std::string(Trimmed(*get("source")));
   if (r.source.empty() || r.source.size() > 64 || !IsUtf8(r.source))
     return {std::nullopt, "source is not a station's name"};
-  for (const unsigned char c : r.source)
-    if (c < 0x20 || c == 0x7F || c == ';' || c == ',')
-      return {std::nullopt, "source is not a station's name"};
+  if (!WithoutControls(r.source) || r.source.find_first_of(";,") != std::string::npos)
+    return {std::nullopt, "source is not a station's name"};
 
   const auto time = Timestamp(*get("timestamp"));
   if (!time) return {std::nullopt, "timestamp is not YYYY-MM-DDTHH:MM:SS.sssZ"};

@@ -9,11 +9,38 @@
 
 namespace tirvane {
 
-SidsKeeper::SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad), run_(RandomText(8)) {}
+SidsKeeper::SidsKeeper(Archive& archive, int norad) : archive_(archive), norad_(norad), run_(RandomText(8)) {
+  try {
+    for (const ArchivedElementSet& set : archive_.elementSets())
+      if (set.catalogNumber == norad_) {
+        earliestMs_ = set.epochMs;  // by epoch: the first is the earliest
+        break;
+      }
+  } catch (const ArchiveError&) {
+    // No element sets to go by: the start of 1990 stands.
+  }
+}
+
+std::int64_t SidsKeeper::now() const {
+  return clock_ ? clock_()
+                : std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+}
 
 std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::string& why) const {
   if (report.noradId != norad_) {
     why = "noradID " + std::to_string(report.noradId) + " is not this server's satellite " + std::to_string(norad_);
+    return std::nullopt;
+  }
+  constexpr std::int64_t kDayMs = 86'400'000;
+  if (report.timeMs > now() + kDayMs) {
+    why = "timestamp " + SidsTimestamp(report.timeMs) + " is more than a day ahead of this server's clock";
+    return std::nullopt;
+  }
+  if (report.timeMs < earliestMs_) {
+    why = "timestamp " + SidsTimestamp(report.timeMs) + " is before the satellite could be heard (" +
+          SidsTimestamp(earliestMs_) + ")";
     return std::nullopt;
   }
   // The frame as the decoder takes it: a KISS type byte before the AX.25.
@@ -45,10 +72,7 @@ std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::strin
   // Each station's reports together, in the order they came.
   std::map<std::string, std::vector<std::size_t>> byStation;
   for (std::size_t i = 0; i < batch.size(); ++i) byStation[batch[i].report.source].push_back(i);
-  const std::int64_t now = clock_ ? clock_() : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    std::chrono::system_clock::now().time_since_epoch())
-                                                    .count();
-  const std::string day = UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)))
+  const std::string day = UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(now(), 0)))
                               .value_or("9999-12-31")
                               .substr(0, 10);
   for (const auto& [station, reports] : byStation) {

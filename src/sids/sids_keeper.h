@@ -34,7 +34,8 @@ class SidsKeeper {
     TelemetryRecord record;
   };
   // The report decoded, or why it is not one to keep (another satellite, a
-  // frame that is not the satellite's).
+  // frame that is not the satellite's, a time more than a day ahead of the
+  // clock or before the earliest the satellite can have been heard).
   std::optional<Checked> check(SidsReport report, std::string& why) const;
 
   // Keeps a batch durably, station by station: for each report whether it
@@ -47,6 +48,12 @@ class SidsKeeper {
   // The clock that names a day's source (milliseconds since 1970, UTC).
   void setClock(std::function<std::int64_t()> clock) { clock_ = std::move(clock); }
 
+  // The earliest time a report may name (milliseconds since 1970, UTC):
+  // the epoch of the satellite's first element set in the archive where it
+  // has one (the constructor looks), else the start of 1990.
+  void setEarliest(std::int64_t ms) { earliestMs_ = ms; }
+  std::int64_t earliest() const { return earliestMs_; }
+
  private:
   // A station's source of the day: its origin, which finds it again, and
   // the number of its next reception.
@@ -55,8 +62,12 @@ class SidsKeeper {
     std::uint64_t next = 1;
   };
 
+  std::int64_t now() const;
+
   Archive& archive_;
   int norad_;
+  std::int64_t earliestMs_ = kNineteenNinetyMs;
+  static constexpr std::int64_t kNineteenNinetyMs = 631'152'000'000;
   std::uint64_t kept_ = 0;
   std::function<std::int64_t()> clock_;
   std::map<std::string, DaySource> sources_;  // by station

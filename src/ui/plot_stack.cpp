@@ -199,7 +199,9 @@ void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {
     });
   }
   menu.addSeparator();
-  connect(menu.addAction(QStringLiteral("&New Plot")), &QAction::triggered, this, [this] { model_.addPlot(); });
+  QAction* newPlot = menu.addAction(QStringLiteral("&New Plot"));
+  newPlot->setEnabled(model_.charted().roomForPlot());
+  connect(newPlot, &QAction::triggered, this, [this] { model_.addPlot(); });
   connect(menu.addAction(QStringLiteral("&Clear Plot")), &QAction::triggered, this,
           [this, plot] { model_.clearPlot(plot); });
   QAction* beside = menu.addAction(QStringLiteral("&Beside the Plot Before"));

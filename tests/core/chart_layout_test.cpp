@@ -3,9 +3,11 @@
 // plots' rules: where a channel added goes, what moving, clearing and
 // removing leave.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/chart_layout.h"
 #include "core/charted_channels.h"
+#include "temp_dir.h"
 
 namespace tirvane {
 namespace {
@@ -41,6 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLayout{"UnknownChartKey", "[chart]\ncolour = red\n",
                   "line 2: no key \"colour\" in [chart] (style, axis, mission)"},
         BadLayout{"UnknownPlotKey", "[plot]\nchannels = 9, 10\n", "line 2: no key \"channels\" in [plot] (channel, size, beside)"},
+        BadLayout{"KeyWithAnEscape", "[chart]\nsty\x1B[2Jle = bars\n",
+                  "line 2: no key \"sty\\x1B[2Jle\" in [chart] (style, axis, mission)"},
+        BadLayout{"SeventeenPlots",
+                  "[plot]\nchannel = 9\n"
+                  "[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n"
+                  "[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n[plot]\n",
+                  "line 18: a layout holds at most 16 plots"},
         BadLayout{"StyleTwice", "[chart]\nstyle = bars\nstyle = line\n", "line 3: [chart] gives style twice"},
         BadLayout{"SizeTwice", "[plot]\nsize = 1\nchannel = 9\nsize = 2\n", "line 4: [plot] gives size twice"},
         BadLayout{"BadStyle", "[chart]\nstyle = dots\n", "line 2: style takes bars or line, not \"dots\""},
@@ -87,6 +96,16 @@ TEST(ChartLayout, AFileThatCannotBeReadIsNamed) {
   const ChartLayoutRead read = ReadChartLayoutFile("/nonexistent/chart.layout");
   EXPECT_FALSE(read.layout);
   EXPECT_EQ(read.error, "/nonexistent/chart.layout could not be read: No such file or directory");
+}
+
+// A FIFO would wait for a writer for ever, a folder is no layout: only a
+// file is read. (The limits are read by the same reader.)
+TEST(ChartLayout, OnlyAFileIsRead) {
+  testing::TempDir dir;
+  const std::string fifo = dir / "fifo.layout";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadChartLayoutFile(fifo).error, fifo + " could not be read: it is a FIFO, not a file");
+  EXPECT_EQ(ReadChartLayoutFile(dir.path().string()).error, dir.path().string() + " could not be read: it is a folder, not a file");
 }
 
 // Ctrl+click adds: to the plot with the unit, else beside the selected one

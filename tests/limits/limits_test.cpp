@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2: no mode \"Sleep\" (Nominal, Mission, Low Power)"},
         BadFile{"UnknownKey", "[IMU Temp]\nwarn_high = 35\n",
                 "line 2: no key \"warn_high\" (warning_low, warning_high, critical_low, critical_high, mode, after)"},
+        // Control characters of a line are written out, never echoed to the terminal.
+        BadFile{"KeyWithControls", "[IMU Temp]\nwarning\x7F\x1B[2Jlow = 3\n",
+                "line 2: no key \"warning\\x7F\\x1B[2Jlow\" (warning_low, warning_high, critical_low, critical_high, mode, after)"},
+        BadFile{"ValueTurnedAround", "[IMU Temp]\nwarning_high = 3\xE2\x80\xAE" "5\xC2\x85\n",
+                "line 2: warning_high takes a number with a decimal point, not \"3\\u{202E}5\\u{0085}\""},
         BadFile{"NotANumber", "[IMU Temp]\nwarning_high = 35,5\n",
                 "line 2: warning_high takes a number with a decimal point, not \"35,5\""},
         BadFile{"KeyTwice", "[IMU Temp]\nwarning_high = 35\nwarning_high = 36\n",

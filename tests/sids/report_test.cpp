@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoradNotANumber", With("noradID", "99002x"), "", "noradID is not a catalog number"},
         FaultCase{"SourceThatSplitsAList", With("source", "A%2CB"), "", "source is not a station's name"},
         FaultCase{"SourceWithALineBreak", With("source", "A%0AB"), "", "source is not a station's name"},
+        FaultCase{"SourceWithANextLine", With("source", "DK%C2%85X"), "", "source is not a station's name"},
+        FaultCase{"SourceTurnedAround", With("source", "DK%E2%80%AEX"), "", "source is not a station's name"},
         FaultCase{"SourceNotInUtf8", With("source", "DK%FF%FEBAD"), "", "source is not a station's name"},
         FaultCase{"SourceWithAnOverlongSlash", With("source", "DK%C0%AF"), "", "source is not a station's name"},
         FaultCase{"TimestampWithoutZone", With("timestamp", "2026-12-13T06:50:01"), "",

@@ -79,5 +79,40 @@ TEST_P(SidsKeeping, OneSourcePerStationAndEveryReceptionCopied) {
   }
 }
 
+// A report's time is the reception's: a clock in 1970 or in 9999 would
+// make the archive's first or last record, so it is refused; so is one
+// before the satellite's first element set, once the archive has one.
+TEST_P(SidsKeeping, TimesTheSatelliteCannotHaveBeenHeardAtAreRefused) {
+  const auto archive = OpenArchive(fresh("times.sqlite"));
+  const std::int64_t today = static_cast<std::int64_t>(testing::kTodayMs);
+  const auto why = [&](const SidsKeeper& keeper, std::int64_t timeMs) {
+    SidsReport report;
+    report.noradId = 99002;
+    report.source = "DK0ABC";
+    report.timeMs = timeMs;
+    const logkit::Bytes bytes = testing::TelemetryFrame({.uptime = 1}).bytes();
+    report.frame.assign(bytes.begin() + 1, bytes.end());
+    std::string said;
+    return keeper.check(std::move(report), said) ? std::string("kept") : said;
+  };
+  {
+    SidsKeeper keeper(*archive, 99002);
+    keeper.setClock([today] { return today; });
+    EXPECT_EQ(why(keeper, 0), "timestamp 1970-01-01T00:00:00.000Z is before the satellite could be heard "
+                              "(1990-01-01T00:00:00.000Z)");
+    EXPECT_EQ(why(keeper, 253'402'300'799'000), "timestamp 9999-12-31T23:59:59.000Z is more than a day ahead of "
+                                                "this server's clock");
+    EXPECT_EQ(why(keeper, today + 86'000'000), "kept");
+    EXPECT_EQ(why(keeper, 1'416'219'825'000), "kept");
+  }
+  const std::int64_t epoch = 1'416'182'400'000;  // 2014-11-17
+  archive->keepElementSets({{99002, epoch, "TIRVANE-2", "1 99002U", "2 99002"}, {25544, 0, "ISS", "1 25544U", "2 25544"}});
+  SidsKeeper keeper(*archive, 99002);
+  keeper.setClock([today] { return today; });
+  EXPECT_EQ(why(keeper, epoch - 1000), "timestamp 2014-11-16T23:59:59.000Z is before the satellite could be heard "
+                                       "(2014-11-17T00:00:00.000Z)");
+  EXPECT_EQ(why(keeper, epoch), "kept");
+}
+
 }  // namespace
 }  // namespace tirvane
