@@ -294,6 +294,9 @@ std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri, ArchiveUse 
 std::unique_ptr<Archive> OpenArchive(const std::string& where, ArchiveUse use = ArchiveUse::Keep,
                                      int waitMs = 30'000);
 bool IsDatabaseAddress(std::string_view where);
+// Whether a name that is no database address looks like one ("scheme:" at
+// its start, an "@" or a "//"): a new archive is never made under it.
+bool LooksLikeAddress(std::string_view where);
 // Whether opening the archive would find one rather than make it: a file
 // that is there (else errno says why), or a database address (the server
 // tells only when asked).

@@ -43,6 +43,8 @@
 #include <fstream>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "archive/pg_store.h"
 
 namespace tirvane {
@@ -465,11 +467,37 @@ std::unique_ptr<Archive> OpenPostgresArchive(const std::string& uri, ArchiveUse 
 }
 
 bool IsDatabaseAddress(std::string_view where) {
-  return where.starts_with("postgresql://") || where.starts_with("postgres://");
+  const auto startsWith = [where](std::string_view scheme) {
+    return where.size() >= scheme.size() &&
+           std::equal(scheme.begin(), scheme.end(), where.begin(), [](char a, char b) {
+             return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
+           });
+  };
+  return startsWith("postgresql://") || startsWith("postgres://");
+}
+
+bool LooksLikeAddress(std::string_view where) {
+  // "scheme:" at the start: letters, then letters, digits, + - or .
+  std::size_t i = 0;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!where.empty() && letter(where[0])) {
+    while (i < where.size() && (letter(where[i]) || (where[i] >= '0' && where[i] <= '9') || where[i] == '+' ||
+                                where[i] == '-' || where[i] == '.'))
+      ++i;
+    if (i < where.size() && where[i] == ':') return true;
+  }
+  return where.find('@') != std::string_view::npos || where.find("//") != std::string_view::npos;
 }
 
 std::unique_ptr<Archive> OpenArchive(const std::string& where, ArchiveUse use, int waitMs) {
   if (IsDatabaseAddress(where)) return OpenPostgresArchive(where, use);
+  // A mistyped address would make a file named after it, password and all.
+  // A file that is there already is opened whatever its name.
+  struct stat st {};
+  if (LooksLikeAddress(where) && ::stat(where.c_str(), &st) != 0)
+    throw ArchiveError(
+        "the archive's name looks like a database address but is not one (postgresql://USER@HOST[:PORT]/DB); "
+        "a new archive file's name has no \"scheme:\", \"@\" or \"//\"");
   return OpenSqliteArchive(where, waitMs, use);
 }
 

@@ -64,12 +64,99 @@ std::string AddressFault(const char* message) {
   return text;
 }
 
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
+
+// A query parameter's key as libpq reads it: %XX decoded, in any case.
+std::string KeyOf(std::string_view key) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == '%' && i + 2 < key.size() && hex(key[i + 1]) >= 0 && hex(key[i + 2]) >= 0) {
+      out += static_cast<char>(hex(key[i + 1]) * 16 + hex(key[i + 2]));
+      i += 2;
+    } else {
+      out += key[i];
+    }
+  }
+  return Lowered(out);
+}
+
+bool IsPasswordKey(std::string_view key) {
+  const std::string k = KeyOf(key);
+  return k == "password" || k == "sslpassword";
+}
+
+// The address as it may be shown, and whether it names a password at all
+// (even an empty one, or one a later parameter seems to take back).
+struct ShownAddress {
+  std::string text;
+  bool password = false;
+};
+
+ShownAddress Shown(std::string_view uri) {
+  ShownAddress shown;
+  const std::size_t scheme = uri.find("://");
+  if (scheme == std::string_view::npos) return {"postgresql://...", false};
+  const std::size_t start = scheme + 3;
+  std::size_t end = uri.find_first_of("/?", start);
+  if (end == std::string_view::npos) end = uri.size();
+  shown.text = Lowered(uri.substr(0, start));
+  const std::string_view authority = uri.substr(start, end - start);
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    std::string_view user = authority.substr(0, at);
+    if (const std::size_t colon = user.find(':'); colon != std::string_view::npos) {
+      user = user.substr(0, colon);
+      shown.password = true;
+    }
+    shown.text += std::string(user) + (shown.password ? ":...@" : "@") + std::string(authority.substr(at + 1));
+  } else {
+    shown.text += authority;
+  }
+  std::string_view rest = uri.substr(end);
+  const std::size_t question = rest.find('?');
+  shown.text += rest.substr(0, question);
+  if (question == std::string_view::npos) return shown;
+  std::string_view query = rest.substr(question + 1);
+  shown.text += '?';
+  for (bool first = true; !query.empty() || first; first = false) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t equals = pair.find('=');
+    const std::string_view key = pair.substr(0, equals);
+    if (!first) shown.text += '&';
+    if (IsPasswordKey(key)) {
+      shown.password = true;
+      shown.text += std::string(key) + "=...";
+    } else {
+      shown.text += pair;
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return shown;
+}
+
 }  // namespace
 
-Connection::Connection(const std::string& uri) : where_(uri) {
+Connection::Connection(const std::string& given) : where_(Shown(given).text) {
+  // libpq takes its two schemes in lower case only.
+  std::string uri = given;
+  if (const std::size_t scheme = uri.find("://"); scheme != std::string::npos)
+    uri.replace(0, scheme, Lowered(uri.substr(0, scheme)));
   // A password belongs in ~/.pgpass or PGPASSWORD: an address is shown in
-  // messages, process lists and shell histories. An address that cannot
-  // be read is never repeated: where its password would be is unknown.
+  // messages, process lists and shell histories, and then without any
+  // password it names. An address that cannot be read is never repeated:
+  // where its password would be is unknown.
+  if (Shown(uri).password) {
+    where_ = "postgresql://...";
+    throw Error("the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead", "");
+  }
   char* parseError = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
   if (!options) {

@@ -159,18 +159,73 @@ for _ in range(10):
         answers.append(error.code)
         time.sleep(0.5)
 check("--serve-sids after its connection was cut", answers and answers[-1] == 200, answers)
+
+# The receiver's database stops answering (its backend stopped, as an
+# overloaded or hung server does): a report gets 503 within a few seconds
+# instead of waiting for it, a wrong one is answered meanwhile, and once
+# the server answers again so does the receiver.
+backends = subprocess.run(["psql", "-qAt", team, "-c",
+                           "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                           "AND application_name = 'tirvane-decoder'"], env=env, check=True,
+                          capture_output=True, text=True).stdout.split()
+for backend in backends:
+    os.kill(int(backend), signal.SIGSTOP)
+try:
+    fields.update(source="SIDS3", timestamp="2014-11-17T10:23:47.000Z")
+    start = time.monotonic()
+    try:
+        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
+                                                      data=urllib.parse.urlencode(fields).encode()), timeout=20)
+        stalled = 200
+    except urllib.error.HTTPError as error:
+        stalled = error.code
+    check("--serve-sids with its database stopped", stalled == 503 and time.monotonic() - start < 8,
+          (stalled, time.monotonic() - start))
+    start = time.monotonic()
+    try:
+        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=b"noradID=99002"), timeout=20)
+        wrong = 200
+    except urllib.error.HTTPError as error:
+        wrong = error.code
+    check("--serve-sids answers a wrong report meanwhile", wrong == 400 and time.monotonic() - start < 2,
+          (wrong, time.monotonic() - start))
+finally:
+    for backend in backends:
+        os.kill(int(backend), signal.SIGCONT)
+answers = []
+for _ in range(30):
+    try:
+        with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
+                                                           data=urllib.parse.urlencode(fields).encode()),
+                                    timeout=10) as answer:
+            answers.append(answer.status)
+            break
+    except urllib.error.HTTPError as error:
+        answers.append(error.code)
+        time.sleep(0.5)
+check("--serve-sids once its database answers again", answers and answers[-1] == 200, answers)
 server.send_signal(signal.SIGTERM)
 server.communicate(timeout=20)
 status, out, err = run("--archive-info", "--archive", team)
-check("--serve-sids kept", b"SIDS1" in out and b"SIDS2" in out, out)
+check("--serve-sids kept", b"SIDS1" in out and b"SIDS2" in out and b"SIDS3" in out, out)
 
 # An address that cannot be read is never repeated: it may hold a password.
+# Nor is a password printed that a later parameter seems to take back, nor
+# one in a mistyped scheme's address, which makes no file either.
 for address in ("postgresql://u:S3cr3tPW@[::1/db", "postgresql://u@localhost/db?password=S3cr3tPW&bogus=1",
-                "postgresql://u:S3cr3tPW@localhost/db?%zz=1"):
+                "postgresql://u:S3cr3tPW@localhost/db?%zz=1",
+                "postgresql://%s:S3cr3tPW@127.0.0.1:%s/postgres?password=" % (user, port),
+                "postgresql://%s@127.0.0.1:%s/postgres?password=S3cr3tPW&password=" % (user, port),
+                "postgresql://%s@127.0.0.1:%s/postgres?Pass%%77ord=S3cr3tPW" % (user, port),
+                "POSTGRESQL://%s:S3cr3tPW@127.0.0.1:%s/postgres" % (user, port),
+                "postgresql:/%s:S3cr3tPW@127.0.0.1:%s/postgres" % (user, port),
+                "postgresq://%s:S3cr3tPW@127.0.0.1:%s/postgres" % (user, port)):
     for command in (["--archive-info"], ["--import", sample], ["--query", "9"]):
         status, out, err = run(*(command + ["--archive", address]))
         check("%s with %s" % (command[0], address), status == 1 and b"S3cr3tPW" not in out + err and
               err.startswith(b"tirvane-decoder: "), (status, out, err))
+made = [name for name in os.listdir(".") if name.lower().startswith("postgres")]
+check("no file named after an address", not made, made)
 
 if failures:
     print("\n".join(failures))

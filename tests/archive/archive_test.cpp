@@ -1048,10 +1048,28 @@ TEST(Archive, ReadingMakesNoArchive) {
             "2 " + std::to_string(kTodayMs));
   EXPECT_EQ(testing::ReadFile(f.path), before);
 
-  // Names SQLite would take for a URI or for memory are files here.
+  // Names SQLite would take for a URI or for memory are files here; a new
+  // one is never made under a name that looks like an address (a mistyped
+  // postgresql:// would make a file named after it, password and all), but
+  // such a file that is there is read as the file.
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  for (const std::string name : {"file:x.sqlite", ":memory:", "file:y.sqlite?mode=memory", "z.sqlite?nolock=1"}) {
+  for (const std::string name : {"file:x.sqlite", "file:y.sqlite?mode=memory", "POSTGRESQ://u:PW@h/db",
+                                 "postgresql:/u@h/db", "u:PW@h"}) {
+    SCOPED_TRACE(name);
+    try {
+      OpenArchive(name);
+      ADD_FAILURE() << "made an archive";
+    } catch (const ArchiveError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "the archive's name looks like a database address but is not one (postgresql://USER@HOST[:PORT]/DB); "
+                "a new archive file's name has no \"scheme:\", \"@\" or \"//\"");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / name));
+  }
+  std::filesystem::copy_file(f.path, dir / "file:x.sqlite");
+  EXPECT_EQ(OpenArchive("file:x.sqlite", ArchiveUse::Read)->summary().telemetryRecords, 2u);
+  for (const std::string name : {":memory:", "z.sqlite?nolock=1"}) {
     SCOPED_TRACE(name);
     try {
       OpenArchive(name, ArchiveUse::Read);
