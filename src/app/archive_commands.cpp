@@ -132,7 +132,12 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
   for (const std::string& log : logs) {
     ImportProgressLine line(log, err);
-    const ImportOutcome outcome = ImportLog(*archive, log, station, terminal ? ImportProgress(std::ref(line)) : ImportProgress());
+    const ImportOutcome outcome = ImportLog(
+        *archive, log, station, terminal ? ImportProgress(std::ref(line)) : ImportProgress(),
+        [&](const std::string& why) {
+          line.clear();
+          Say(err, why, ": another program is writing to the archive; waiting for it");
+        });
     line.clear();
     if (!outcome.ok) {
       Say(err, outcome.error);

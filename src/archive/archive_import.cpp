@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -151,7 +152,7 @@ void ArchiveKeeper::fail(const ArchiveError& error) {
 }
 
 ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station,
-                        const ImportProgress& progress) {
+                        const ImportProgress& progress, const ImportBusy& busy) {
   ImportOutcome outcome;
   std::uint64_t hash = 0, size = 0;
   std::string reason;
@@ -162,7 +163,9 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
   }
   // A log kept at the same moment as another program's, whose frames each
   // needs in an order the other holds, is begun again after a while: one
-  // of the two then goes first.
+  // of the two then goes first. A lock held longer than the archive waits
+  // for it is waited for again, however long: the archive is only busy.
+  bool told = false;
   for (int attempt = 1;; ++attempt) {
     try {
       SourceTransaction kept(archive, {ArchiveSource::Kind::Log, station, path, hash, size, {}});
@@ -204,8 +207,10 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
       outcome.counts = archive.counts();
       return outcome;
     } catch (const ArchiveError& error) {
-      if (error.tryAgain() && attempt < 6) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt + std::rand() % 200));
+      if (error.tryAgain()) {
+        if (busy && !told) busy(error.what());
+        told = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * std::min(attempt, 10) + std::rand() % 200));
         continue;
       }
       outcome.ok = false;

@@ -26,8 +26,12 @@ using ImportProgress = std::function<void(std::uint64_t bytesRead, std::uint64_t
 
 // Keeps a log. A file in which no KISS frame is found among its bytes is
 // no log (an element set, a text) and is refused, nothing of it kept.
+// A busy archive (another program holds its write lock, or a deadlock
+// with one) is waited for as long as it is only busy: `busy` is told why
+// once, the first time.
+using ImportBusy = std::function<void(const std::string& why)>;
 ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::string& station,
-                        const ImportProgress& progress = {});
+                        const ImportProgress& progress = {}, const ImportBusy& busy = {});
 
 // Hands the frames a decoder hears to an archive, with their receptions.
 // Frames of a log are placed by where they end in it; frames of a live

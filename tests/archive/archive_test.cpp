@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "archive/archive.h"
 #include "archive/archive_import.h"
@@ -980,30 +981,43 @@ std::string AsAnotherUser(const std::function<std::string()>& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "the child failed";
 }
 
-TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
+TEST(Archive, ALockedArchiveIsWaitedForAndAReadOnlyOneKeepsNothing) {
   ArchiveFixture f;
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
   f.archive.reset();
   const std::string file = f.dir / "next.kss";
   const LogBuilder next = Heard({{kTodayMs + kHour, 2}});
   testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(next.bytes().data()), next.bytes().size()));
-  const std::string before = testing::ReadFile(f.path);
 
-  // Locked: another program holds the write lock longer than we wait.
+  // Locked: another program holds the write lock far longer than one wait
+  // for it (100 ms) and the tries of a deadlock (a few seconds). An import
+  // says so once and waits while the archive is only busy, then keeps the
+  // log; nothing of it is there meanwhile.
   sqlite3* other = nullptr;
   sqlite3_open(f.path.c_str(), &other);
   sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 1u);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
   {
     const auto archive = OpenSqliteArchive(f.path, 100);
-    const ImportOutcome outcome = ImportLog(*archive, file, "A");
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, f.path + ": database is locked");
+    std::vector<std::string> said;
+    const ImportOutcome outcome =
+        ImportLog(*archive, file, "A", {}, [&](const std::string& why) { said.push_back(why); });
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(said, std::vector<std::string>{f.path + ": database is locked"});
   }
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  holder.join();
   sqlite3_close(other);
+  EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 2u);
+  const std::string kept = testing::ReadFile(f.path);
 
   // Read-only: a user who may read the archive but not write it (a child
-  // that gives up being root, where the tests run as root).
+  // that gives up being root, where the tests run as root), a later log.
+  const LogBuilder later = Heard({{kTodayMs + 2 * kHour, 3}});
+  testing::WriteFile(file, std::string_view(reinterpret_cast<const char*>(later.bytes().data()), later.bytes().size()));
   ::chmod(f.dir.path().c_str(), 0755);
   ::chmod(f.path.c_str(), 0644);
   const std::string message = AsAnotherUser([&] {
@@ -1015,9 +1029,9 @@ TEST(Archive, ALockedOrReadOnlyArchiveKeepsNothingAndSaysWhy) {
               message == f.path + ": unable to open database file")
       << message;
 
-  EXPECT_EQ(testing::ReadFile(f.path), before);
+  EXPECT_EQ(testing::ReadFile(f.path), kept);
   EXPECT_EQ(IntegrityCheck(f.path), "ok");
-  EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 1u);
+  EXPECT_EQ(Count(f.path, "SELECT count(*) FROM telemetry"), 2u);
 }
 
 // Reading never makes an archive: a mistyped name is said as such and
