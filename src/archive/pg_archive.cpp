@@ -310,7 +310,7 @@ void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<
   if (query.station) {
     select = "SELECT m.time_ms, f.heard_by, (m.azimuth IS NOT NULL)::int | ((m.elevation IS NOT NULL)::int << 1) | "
              "((m.illumination IS NOT NULL)::int << 2), m.azimuth, m.elevation, m.illumination" + columns +
-             " FROM (SELECT DISTINCT ON (r.frame_id) r.frame_id, r.time_ms, r.azimuth, r.elevation, r.illumination "
+             ", f.bytes FROM (SELECT DISTINCT ON (r.frame_id) r.frame_id, r.time_ms, r.azimuth, r.elevation, r.illumination "
              "FROM frame_receptions r JOIN sources s ON s.id = r.source_id JOIN stations st ON st.id = s.station_id "
              "WHERE st.name = $3 AND r.time_ms IS NOT NULL ORDER BY r.frame_id, r.time_ms) AS m "
              "JOIN frames f ON f.id = m.frame_id WHERE f.kind = 4 AND m.time_ms >= $1 AND m.time_ms <= $2 "
@@ -318,13 +318,14 @@ void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<
     params.push_back(*query.station);
   } else {
     select = "SELECT f.time_ms, f.heard_by, f.station_given, NULL, NULL, NULL" + columns +
-             " FROM frames f WHERE f.kind = 4 AND f.time_ms >= $1 AND f.time_ms <= $2 ORDER BY f.time_ms, f.id";
+             ", f.bytes FROM frames f WHERE f.kind = 4 AND f.time_ms >= $1 AND f.time_ms <= $2 ORDER BY f.time_ms, f.id";
   }
   inTransaction([&] {
     // Read through a cursor: a mission's records never all at once.
     db_.exec("DECLARE records NO SCROLL CURSOR FOR " + select, params);
     ArchivedRecord record;
     record.values.fill(std::nan(""));
+    store::SameTimeOrder order(each);
     try {
       for (;;) {
         const Result rows = db_.exec("FETCH 20000 FROM records");
@@ -344,9 +345,10 @@ void PgArchive::queryTelemetry(const TelemetryQuery& query, const std::function<
               value = rows.isNull(row, station) ? 0.0 : static_cast<double>(rows.integer(row, station)) / 100;
             }
           }
-          each(record);
+          order.add(record, {}, rows.bytes(row, static_cast<int>(channels.size()) + 6));
         }
       }
+      order.finish();
     } catch (...) {
       if (!db_.transactionFailed()) db_.exec("CLOSE records");
       throw;

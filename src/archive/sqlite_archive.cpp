@@ -611,11 +611,21 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
           "first AS (SELECT frame_id, min(time_ms) AS time_ms, azimuth, elevation, illumination FROM mine "
           "GROUP BY frame_id) "
           "SELECT f.time_ms, t.heard_by, f.azimuth, f.elevation, f.illumination" + columns +
-          " FROM first f JOIN telemetry t ON t.id = f.frame_id WHERE f.time_ms >= ?1 AND f.time_ms <= ?2 "
+          ", t.head_id, t.body FROM first f JOIN telemetry t ON t.id = f.frame_id WHERE f.time_ms >= ?1 AND f.time_ms <= ?2 "
           "ORDER BY f.time_ms, t.id";
   } else {
     sql = "SELECT t.time_ms, t.heard_by, t.azimuth, t.elevation, t.illumination" + columns +
-          " FROM telemetry t WHERE t.time_ms >= ?1 AND t.time_ms <= ?2 ORDER BY t.time_ms, t.id";
+          ", t.head_id, t.body FROM telemetry t WHERE t.time_ms >= ?1 AND t.time_ms <= ?2 ORDER BY t.time_ms, t.id";
+  }
+  // The frames' heads, read once (a handful), for the order of records of
+  // one time.
+  std::unordered_map<std::int64_t, std::vector<std::uint8_t>> heads;
+  {
+    Statement q(db_, "SELECT id, bytes FROM heads", path_);
+    while (q.step()) {
+      const auto bytes = q.blob(1);
+      heads[q.integer(0)].assign(bytes.begin(), bytes.end());
+    }
   }
   // The station lists, read once (a handful).
   std::unordered_map<std::int64_t, std::string> sets;
@@ -630,6 +640,7 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
   ArchivedRecord record;
   record.values.fill(std::nan(""));
   std::int64_t lastSet = -1;
+  store::SameTimeOrder order(each);
   while (q.step()) {
     if (const std::int64_t set = q.integer(1); set != lastSet) {
       lastSet = set;
@@ -650,8 +661,10 @@ void SqliteArchive::queryTelemetry(const TelemetryQuery& query,
         value = q.isNull(station) ? 0.0 : static_cast<double>(q.integer(station)) / 100;
       }
     }
-    each(record);
+    const int head = static_cast<int>(channels.size()) + 5;
+    order.add(record, heads[q.integer(head)], q.blob(head + 1));
   }
+  order.finish();
 }
 
 // Each item inserted by the statement, in a transaction of their own; how

@@ -3,7 +3,10 @@
 // for the archive's callers, who know only archive/archive.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +17,45 @@
 #include "archive/archive.h"
 
 namespace tirvane::store {
+
+// Records of one time handed on in the order of their frames' bytes,
+// whatever the order they were kept in: two stations' logs imported either
+// way round, or one archive and its copy, give the same answer. Records
+// come in the order of their times; add() holds those of the time under
+// way, finish() hands on the last of them.
+class SameTimeOrder {
+ public:
+  explicit SameTimeOrder(const std::function<void(const ArchivedRecord&)>& each) : each_(each) {}
+  void add(const ArchivedRecord& record, std::span<const std::uint8_t> head, std::span<const std::uint8_t> body) {
+    if (count_ > 0 && held_[0].record.timeMs != record.timeMs) finish();
+    if (held_.size() == count_) held_.emplace_back();
+    Held& h = held_[count_++];
+    h.record = record;
+    h.bytes.assign(head.begin(), head.end());
+    h.bytes.insert(h.bytes.end(), body.begin(), body.end());
+  }
+  void finish() {
+    if (count_ > 1) {
+      order_.resize(count_);
+      for (std::size_t i = 0; i < count_; ++i) order_[i] = &held_[i];
+      std::stable_sort(order_.begin(), order_.end(), [](const Held* a, const Held* b) { return a->bytes < b->bytes; });
+      for (const Held* h : order_) each_(h->record);
+    } else if (count_ == 1) {
+      each_(held_[0].record);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Held {
+    ArchivedRecord record;
+    std::vector<std::uint8_t> bytes;
+  };
+  const std::function<void(const ArchivedRecord&)>& each_;
+  std::vector<Held> held_;  // the first count_ are in use
+  std::vector<const Held*> order_;
+  std::size_t count_ = 0;
+};
 
 // ", c0, c1, ..." with a prefix and suffix around each channel's column.
 std::string ChannelColumns(const char* prefix, const char* suffix);

@@ -369,6 +369,22 @@ TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
   EXPECT_NE(first["all"].find(" ALPHA,BRAVO,CHARLIE,DELTA "), std::string::npos);
 }
 
+// Two frames of one time (two stations' records stamped alike) come in the
+// order of their bytes, whichever log was kept first.
+TEST_P(BothEngines, RecordsOfOneTimeAreInTheOrderOfTheirFrames) {
+  const LogBuilder x = Heard({{kTodayMs, 9}, {kTodayMs + kSecond, 3}, {kTodayMs + 2 * kSecond, 4}});
+  const LogBuilder y = Heard({{kTodayMs, 2}, {kTodayMs + kSecond, 8}, {kTodayMs + kSecond, 5}});
+  std::string texts[2];
+  for (int way = 0; way < 2; ++way) {
+    ArchiveFixture f(GetParam());
+    ASSERT_TRUE(f.import(way ? y : x, way ? "Y" : "X").ok);
+    ASSERT_TRUE(f.import(way ? x : y, way ? "X" : "Y").ok);
+    texts[way] = QueryText(*f.archive);
+  }
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), '\n'), 6);
+}
+
 // Archives of version 4 kept the station values of the station kept first
 // with the time of the earliest reception: opened, they are put right.
 TEST_P(BothEngines, AnOlderArchiveTakesItsRecordsStationValuesFromTheirEarliestReception) {
