@@ -411,7 +411,14 @@ void MainWindow::resetForOpen() {
 void MainWindow::refreshAfterFile() {
   scrollBar_->setEnabled(true);
   recordView_->updateRange();
-  selectChannel(channel::kImuTemperature);
+  // The plots the user made or loaded stay as they are, over the new run;
+  // only a window that charts nothing yet charts IMU Temp.
+  if (model_->charted().chosen()) {
+    panel_->markSelected(model_->charted().selected());
+    drawChart();
+  } else {
+    selectChannel(channel::kImuTemperature);
+  }
   recordView_->showModelRecord();
 }
 

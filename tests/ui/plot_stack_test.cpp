@@ -259,7 +259,7 @@ class PlotStackTest : public QObject {
 
   void layoutsAreSavedLoadedAndKept() {
     ChartLayout layout;
-    layout.plots = {{{kImuTemp}, 2}, {{kMagX, kMagY}, 1}};
+    layout.plots = {{{kNiceBattery, kImuTemp}, 2}, {{kMagX, kMagY}, 1}};
     layout.bars = false;
     layout.timeAxis = true;
     window->applyLayout(layout);
@@ -303,6 +303,11 @@ class PlotStackTest : public QObject {
     next.restorePlacement();
     QCOMPARE(next.chartLayout(), layout);
     QCOMPARE(next.plots().plotCount(), std::size_t{2});
+    // A log opened then keeps the plots and their channels.
+    next.openFiles({dir.filePath("turning.kss")});
+    QTRY_VERIFY_WITH_TIMEOUT(!next.model().decoding(), 20000);
+    QCOMPARE(next.chartLayout(), layout);
+    QCOMPARE(next.plots().chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
     model().setTimeAxis(false);
     Settings().setChartLayout({});
   }
