@@ -197,7 +197,8 @@ ImportOutcome ImportLog(Archive& archive, const std::string& path, const std::st
         return outcome;
       }
       const DecodeReport report = session.fileReport();
-      if (report.noKissLog()) {
+      // An empty file holds no frame either: one rule for both.
+      if (report.noKissLog() || size == 0) {
         outcome.ok = false;
         outcome.error = path + ": not a KISS log (no frame in its " + std::to_string(size) +
                         " bytes); nothing of it was kept";

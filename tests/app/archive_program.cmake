@@ -135,11 +135,13 @@ foreach(command "--archive-info" "--query;9" "--chart;${WORK}/none.png")
     message(FATAL_ERROR "${command} of a mistyped archive: exit status ${status}: ${out}${err}")
   endif()
 endforeach()
-# An archive that holds nothing yet: made by keeping a log without frames.
+# An archive that holds nothing yet: made by an import of an empty file,
+# which like any file without a frame is not a KISS log and keeps nothing.
 file(WRITE ${WORK}/nothing.kss "")
 execute_process(COMMAND ${PROGRAM} --import --archive ${WORK}/empty.sqlite ${WORK}/nothing.kss
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT EXISTS ${WORK}/empty.sqlite)
+if(NOT status EQUAL 1 OR NOT EXISTS ${WORK}/empty.sqlite
+   OR NOT err MATCHES "nothing.kss: not a KISS log \\(no frame in its 0 bytes\\); nothing of it was kept\n")
   message(FATAL_ERROR "--import of an empty log: exit status ${status}: ${out}${err}")
 endif()
 execute_process(COMMAND ${PROGRAM} --chart ${WORK}/none.png --archive ${WORK}/empty.sqlite
