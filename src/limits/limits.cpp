@@ -93,6 +93,12 @@ void AppendPlain(std::string_view text, std::string& out) {
 
 }  // namespace
 
+std::string BoundText(double bound, char decimalMark) {
+  const double hundredths = std::round(bound * 100) / 100;
+  if (std::abs(hundredths - bound) <= 1e-9 * std::max(1.0, std::abs(bound))) return FormatFixed(bound, 2, decimalMark);
+  return FormatGeneral(bound, decimalMark);
+}
+
 std::string AlarmLine(const Alarm& alarm, char decimalMark) {
   std::string line;
   AppendPlain(alarm.time, line);
@@ -105,7 +111,7 @@ std::string AlarmLine(const Alarm& alarm, char decimalMark) {
   line += ';';
   line += alarm.bound;
   line += ' ';
-  AppendFixed(alarm.limit, 2, decimalMark, line);
+  line += BoundText(alarm.limit, decimalMark);
   line += ';';
   AppendPlain(alarm.stations, line);
   return line;

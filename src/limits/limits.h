@@ -148,4 +148,9 @@ class AlarmWatch {
 // time and the stations with nothing that could end the line or the field.
 std::string AlarmLine(const Alarm& alarm, char decimalMark);
 
+// A bound as the limits file gives it: with two decimals as the values
+// are written, or with every decimal it has where it has more (8.145, not
+// 8.14, which the value 8.144 would seem to be below).
+std::string BoundText(double bound, char decimalMark);
+
 }  // namespace tirvane

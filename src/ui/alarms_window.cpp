@@ -72,7 +72,7 @@ void AlarmsWindow::refresh() {
                              ToQString(std::string(ChannelName(a.channel))),
                              ToQString(FormatFixed(a.value, 2, mark)),
                              ToQString(std::string(LevelName(a.level))),
-                             ToQString(std::string(a.bound)) + QLatin1Char(' ') + ToQString(FormatFixed(a.limit, 2, mark)),
+                             ToQString(std::string(a.bound)) + QLatin1Char(' ') + ToQString(BoundText(a.limit, mark)),
                              ToQString(a.stations),
                              alarms[i].acknowledged ? QStringLiteral("yes") : QString()};
     for (int c = 0; c < 7; ++c) {

@@ -45,7 +45,7 @@ void RecordView::markLimits(const TelemetryRecord* record) {
                 .arg(ToQString(std::string(LevelName(verdict.level))),
                      verdict.bound.ends_with("low") ? QStringLiteral("below") : QStringLiteral("above"),
                      ToQString(std::string(verdict.bound)),
-                     ToQString(FormatFixed(verdict.limit, 2, model_.decimalMark())), model_.limitsFile())
+                     ToQString(BoundText(verdict.limit, model_.decimalMark())), model_.limitsFile())
                 .arg(limit->line);
     panel_.markLimit(c, verdict.level, tip);
   }

@@ -173,6 +173,16 @@ TEST(AlarmWatch, AValueThatIsNoneIsNeverAnAlarm) {
   EXPECT_EQ(alarms[1].channel, channel::kImuTemperature);
 }
 
+// A bound is said as the file gives it: 8.145 is not 8.14, which the value
+// 8.14 (below it) would seem to equal.
+TEST(AlarmWatch, ABoundIsSaidAsWritten) {
+  const struct {
+    double bound;
+    const char* text;
+  } cases[] = {{8.145, "8,145"}, {8.1, "8,10"}, {30, "30,00"}, {-0.125, "-0,125"}, {1e-3, "0,001"}};
+  for (const auto& c : cases) EXPECT_EQ(BoundText(c.bound, ','), c.text) << c.bound;
+}
+
 TEST(AlarmWatch, NothingFromTheAirEndsTheLineOrTheField) {
   Alarm alarm{"10:23:45 UTC;x\r\n12:00 UTC;IMU Temp;99", std::nullopt, channel::kImuTemperature, 45,
               LimitLevel::Warning, "warning_high", 30, "A;B\n"};
