@@ -43,7 +43,7 @@ int StatusOf(LimitLevel worst, bool failed) {
 // the first version by none); the stretches start again with each version.
 std::uint64_t CheckByKeptVersions(Archive& archive, const std::vector<ArchivedLimits>& versions,
                                   const TelemetryQuery& query, const AlarmWatch::AlarmSink& raise, LimitLevel& worst,
-                                  std::ostream& err) {
+                                  bool& failed, std::ostream& err) {
   std::uint64_t records = 0;
   for (std::size_t i = 0; i < versions.size(); ++i) {
     TelemetryQuery part = query;
@@ -55,6 +55,7 @@ std::uint64_t CheckByKeptVersions(Archive& archive, const std::vector<ArchivedLi
     if (!read.limits) {
       Say(err, "the limits kept in ", archive.path(), " as loaded at ", ArchiveTimeText(versions[i].loadedMs), ": ",
           read.error, "; the records until the next version are not judged");
+      failed = true;
       continue;
     }
     AlarmWatch watch(*read.limits);
@@ -137,7 +138,7 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
               ", or load them in the window (File > Limits...) to keep them in ", archive->path());
           return kExitFailure;
         }
-        records = CheckByKeptVersions(*archive, versions, query, raise, worst, err);
+        records = CheckByKeptVersions(*archive, versions, query, raise, worst, failed, err);
       }
     } catch (const ArchiveError& error) {
       Say(err, error.what());
@@ -147,7 +148,12 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
   out.flush();
   Say(err, warnings + criticals, warnings + criticals == 1 ? " alarm" : " alarms", " (", criticals, " critical, ",
       warnings, warnings == 1 ? " warning" : " warnings", ") in ", records, records == 1 ? " record" : " records");
-  if (!out) return kExitFailure;
+  if (!out) {
+    // The alarms are not where they were asked for: say so. A critical
+    // alarm is certain all the same.
+    Say(err, "the alarms could not be written to standard output");
+    failed = true;
+  }
   return StatusOf(worst, failed);
 }
 

@@ -94,3 +94,19 @@ run(5 ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite)
 if(NOT out STREQUAL "2014-11-17 10:30:53.916 UTC;Nice Batt Voltage;7.82;critical;critical_low 7.85;DK0ABC\n")
   message(FATAL_ERROR "kept versions:\n${out}${err}")
 endif()
+# A version kept that cannot be read judges nothing and says so: exit 1,
+# not "0 alarms".
+execute_process(COMMAND ${SQLITE3} ${WORK}/archive.sqlite
+  "UPDATE limit_versions SET text = '[No Such Channel]' || char(10) || 'warning_low = 1' || char(10)" RESULT_VARIABLE status)
+run(1 ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite)
+if(NOT err MATCHES "the limits kept in .*archive.sqlite as loaded at .*: line 1: no channel \"No Such Channel\".*; the records until the next version are not judged")
+  message(FATAL_ERROR "an unreadable version:\n${err}")
+endif()
+# A critical alarm whose line cannot be written: said, and still 5.
+execute_process(COMMAND ${SQLITE3} ${WORK}/archive.sqlite
+  "UPDATE limit_versions SET text = '${battery}'" RESULT_VARIABLE status)
+execute_process(COMMAND ${PROGRAM} --check-limits --archive ${WORK}/archive.sqlite
+                OUTPUT_FILE /dev/full RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 5 OR NOT err MATCHES "tirvane-decoder: the alarms could not be written to standard output\n")
+  message(FATAL_ERROR "alarms to a full output: ${status}\n${err}")
+endif()
