@@ -252,7 +252,9 @@ class LiveRecorderTest : public QObject {
     made.start(QStringLiteral(TIRVANE_PROGRAM), {QStringLiteral("--import"), QStringLiteral("--archive"), archive,
                                                  testing::WriteLog(dir.filePath(QStringLiteral("none.kss")), LogBuilder())});
     QVERIFY(made.waitForFinished(10000));
-    QCOMPARE(made.exitCode(), 0);
+    // An empty log is no KISS log and keeps nothing, but the archive is made.
+    QCOMPARE(made.exitCode(), 1);
+    QVERIFY(QFile::exists(archive));
     QProcess holder;
     holder.start(QStringLiteral("sqlite3"), {archive});
     QVERIFY(holder.waitForStarted());

@@ -191,8 +191,8 @@ TEST(Sync, OneSourceThatFailsHoldsUpNoOther) {
     ASSERT_EQ(outcome.failures.size(), 1u);
     EXPECT_TRUE(outcome.failures[0].starts_with("DK\xff\xfe" "BAD /")) << outcome.failures[0];
     EXPECT_TRUE(outcome.failures[0].ends_with(
-        ".kss: the station's name is not one this program keeps (not UTF-8, or with \";\", \",\", tabs or "
-        "line breaks)"))
+        ".kss: the station's name is not one this program keeps (not UTF-8, or with \";\", \",\" "
+        "or control characters)"))
         << outcome.failures[0];
     EXPECT_EQ(team->summary().telemetryRecords, 25u);
   }
