@@ -49,8 +49,6 @@ class BoundedTcpServer final : public QTcpServer {
  public:
   using QTcpServer::QTcpServer;
 
-  int openConnections() const { return static_cast<int>(open_.size()); }
-
  protected:
   void incomingConnection(qintptr handle) override;
 

@@ -14,20 +14,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <iostream>
 #include <optional>
 #include <vector>
 
 #include "app/archive_commands.h"
 #include "app/bounded_http.h"
+#include "app/keeping_thread.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "archive/archive.h"
@@ -42,90 +39,6 @@ extern "C" void OnStopSignal(int) {
   const char byte = 's';
   (void)!::write(gStopPipe[1], &byte, 1);
 }
-
-// Keeps batches of reports on a thread of its own, in the order they were
-// handed over: an archive that is slow, locked by another program or not
-// answering at all holds up no answer on the serving thread.
-class KeepingThread {
- public:
-  // Told on the keeping thread, for each batch kept or failed.
-  using Done = std::function<void(std::uint64_t batch, std::vector<bool> kept, std::string why)>;
-
-  // No more than this many reports wait for the archive at once.
-  static constexpr std::size_t kMaxWaiting = 4096;
-
-  KeepingThread(SidsKeeper& keeper, Done done) : keeper_(keeper), done_(std::move(done)) {
-    thread_ = std::thread([this] { run(); });
-  }
-  ~KeepingThread() {
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // False when too many reports wait already. A batch abandoned before its
-  // turn (its senders were told to try again) is not kept.
-  bool hand(std::uint64_t batch, std::vector<SidsKeeper::Checked> reports,
-            std::shared_ptr<std::atomic<bool>> abandoned) {
-    std::lock_guard lock(mutex_);
-    if (waiting_ + reports.size() > kMaxWaiting) return false;
-    waiting_ += reports.size();
-    queue_.push_back({batch, std::move(reports), std::move(abandoned)});
-    wake_.notify_one();
-    return true;
-  }
-
-  // Keeps what waits, then ends the thread: true when that took less than
-  // ms; false when the archive still had not answered by then.
-  bool finish(int ms) {
-    std::unique_lock lock(mutex_);
-    stopping_ = true;
-    wake_.notify_one();
-    if (!ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return finished_; })) return false;
-    lock.unlock();
-    thread_.join();
-    return true;
-  }
-
- private:
-  struct Batch {
-    std::uint64_t id;
-    std::vector<SidsKeeper::Checked> reports;
-    std::shared_ptr<std::atomic<bool>> abandoned;
-  };
-
-  void run() {
-    for (;;) {
-      Batch batch;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-          finished_ = true;
-          ended_.notify_all();
-          return;
-        }
-        batch = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      std::string why;
-      std::vector<bool> kept(batch.reports.size(), false);
-      if (!batch.abandoned->load()) kept = keeper_.keep(batch.reports, why);
-      {
-        std::lock_guard lock(mutex_);
-        waiting_ -= batch.reports.size();
-      }
-      done_(batch.id, std::move(kept), std::move(why));
-    }
-  }
-
-  SidsKeeper& keeper_;
-  Done done_;
-  std::mutex mutex_;
-  std::condition_variable wake_, ended_;
-  std::deque<Batch> queue_;
-  std::size_t waiting_ = 0;
-  bool stopping_ = false, finished_ = false;
-  std::thread thread_;
-};
 
 // Answers in the order the requests came, once what they brought is kept:
 // the reports of one turn of the event loop (or kBatch of them) go to the

@@ -25,6 +25,9 @@ import urllib.parse
 import urllib.error
 import urllib.request
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sids_receiver_test_kit import free_port, wait_for_port  # noqa: E402
+
 program, make_log, sample = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="postgres-program-")
 atexit.register(shutil.rmtree, work, ignore_errors=True)
@@ -50,12 +53,6 @@ def database():
 def run(*args):
     done = subprocess.run([program] + list(args), env=env, capture_output=True, timeout=120)
     return done.returncode, done.stdout, done.stderr
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 log = os.path.join(work, "passes.kss")
@@ -118,12 +115,7 @@ check("--live kept", out.count(b"\n") == 121, out[:200])
 sids = free_port()
 server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % sids, "--norad", "99002", "--archive", team],
                           env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", sids), timeout=1).close()
-        break
-    except OSError:
-        time.sleep(0.05)
+wait_for_port(sids)
 
 
 
@@ -141,24 +133,36 @@ fields = {"noradID": "99002", "source": "SIDS1", "timestamp": "2014-11-17T10:23:
 body = urllib.parse.urlencode(fields).encode()
 with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=body), timeout=10) as answer:
     check("--serve-sids answer", (answer.status, answer.read()) == (200, b"OK\n"))
+
+def report(data, timeout=10):
+    """The receiver's answer to a report: its HTTP status."""
+    try:
+        with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=data),
+                                    timeout=timeout) as answer:
+            return answer.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def report_until_kept(tries):
+    """The answers to the report of `fields`, sent until it is kept."""
+    answers = []
+    for _ in range(tries):
+        answers.append(report(urllib.parse.urlencode(fields).encode()))
+        if answers[-1] == 200:
+            break
+        time.sleep(0.5)
+    return answers
+
+
 # The server ends the receiver's connection (as a restart does): the next
 # report is kept all the same, on a new connection.
 subprocess.run(["psql", "-q", team, "-c",
                 "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
                 "AND application_name = 'tirvane-decoder'"], env=env, check=True, capture_output=True)
 fields.update(source="SIDS2", timestamp="2014-11-17T10:23:46.000Z")
-answers = []
-for _ in range(10):
-    try:
-        with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
-                                                           data=urllib.parse.urlencode(fields).encode()),
-                                    timeout=10) as answer:
-            answers.append(answer.status)
-            break
-    except urllib.error.HTTPError as error:
-        answers.append(error.code)
-        time.sleep(0.5)
-check("--serve-sids after its connection was cut", answers and answers[-1] == 200, answers)
+answers = report_until_kept(10)
+check("--serve-sids after its connection was cut", answers[-1] == 200, answers)
 
 # The receiver's database stops answering (its backend stopped, as an
 # overloaded or hung server does): a report gets 503 within a few seconds
@@ -173,37 +177,18 @@ for backend in backends:
 try:
     fields.update(source="SIDS3", timestamp="2014-11-17T10:23:47.000Z")
     start = time.monotonic()
-    try:
-        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
-                                                      data=urllib.parse.urlencode(fields).encode()), timeout=20)
-        stalled = 200
-    except urllib.error.HTTPError as error:
-        stalled = error.code
+    stalled = report(urllib.parse.urlencode(fields).encode(), timeout=20)
     check("--serve-sids with its database stopped", stalled == 503 and time.monotonic() - start < 8,
           (stalled, time.monotonic() - start))
     start = time.monotonic()
-    try:
-        urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids, data=b"noradID=99002"), timeout=20)
-        wrong = 200
-    except urllib.error.HTTPError as error:
-        wrong = error.code
+    wrong = report(b"noradID=99002", timeout=20)
     check("--serve-sids answers a wrong report meanwhile", wrong == 400 and time.monotonic() - start < 2,
           (wrong, time.monotonic() - start))
 finally:
     for backend in backends:
         os.kill(int(backend), signal.SIGCONT)
-answers = []
-for _ in range(30):
-    try:
-        with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids,
-                                                           data=urllib.parse.urlencode(fields).encode()),
-                                    timeout=10) as answer:
-            answers.append(answer.status)
-            break
-    except urllib.error.HTTPError as error:
-        answers.append(error.code)
-        time.sleep(0.5)
-check("--serve-sids once its database answers again", answers and answers[-1] == 200, answers)
+answers = report_until_kept(30)
+check("--serve-sids once its database answers again", answers[-1] == 200, answers)
 server.send_signal(signal.SIGTERM)
 server.communicate(timeout=20)
 status, out, err = run("--archive-info", "--archive", team)
