@@ -280,6 +280,12 @@ void SqliteArchive::open() {
       verdict = error.what();
       if (verdict.starts_with(path_ + ": ")) verdict.erase(0, path_.size() + 2);
     }
+    // The quick check reads every page but does not compare an index with
+    // its table: a row missing from an index, or one the index holds
+    // that is gone, would be written around and found only when a query
+    // walks the index. Each index is counted against its table (a walk of
+    // both, as cheap as the quick check's own).
+    if (verdict == "ok") verdict = indexesAgainstTables();
     if (verdict != "ok") refuse("is damaged (" + verdict + "); nothing was written to it");
   }
   if (reading_ && version < kSchemaVersion) {
@@ -338,6 +344,32 @@ void SqliteArchive::open() {
     dataVersion_ = -1;
   }  Statement identity(db_, "SELECT identity FROM about", path_);
   if (identity.step()) identity_ = identity.text(0);
+}
+
+std::string SqliteArchive::indexesAgainstTables() {
+  // The indexes the program made (a partial one counts only its rows).
+  std::vector<std::pair<std::string, std::string>> indexes;
+  try {
+    Statement list(db_,
+                   "SELECT name, tbl_name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+                   "AND sql NOT LIKE '% WHERE %'",
+                   path_);
+    while (list.step()) indexes.emplace_back(list.text(0), list.text(1));
+    for (const auto& [index, table] : indexes) {
+      Statement byIndex(db_, "SELECT count(*) FROM \"" + table + "\" INDEXED BY \"" + index + "\"", path_);
+      Statement byTable(db_, "SELECT count(*) FROM \"" + table + "\" NOT INDEXED", path_);
+      const std::int64_t inIndex = byIndex.step() ? byIndex.integer(0) : 0;
+      const std::int64_t inTable = byTable.step() ? byTable.integer(0) : 0;
+      if (inIndex != inTable)
+        return "index " + index + " holds " + std::to_string(inIndex) + " rows of " + table + "'s " +
+               std::to_string(inTable);
+    }
+  } catch (const ArchiveError& error) {
+    std::string what = error.what();
+    if (what.starts_with(path_ + ": ")) what.erase(0, path_.size() + 2);
+    return what;
+  }
+  return "ok";
 }
 
 // Version 1 kept every frame's bytes whole with a hash, every reception in

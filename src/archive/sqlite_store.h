@@ -239,6 +239,9 @@ class SqliteArchive final : public Archive {
 
   void open();
   void connect(const std::string& name, int flags);
+  // "ok", or how an index and its table disagree (the check of an
+  // archive before it is written).
+  std::string indexesAgainstTables();
   void upgradeFromVersion1();
   void takeStationChannelsFromFirstReceptions();
   void exec(const char* sql);

@@ -940,6 +940,45 @@ TEST(Archive, ADamagedArchiveIsSaidSoAndLeftAsItWas) {
   }
 }
 
+// An index that lost a row of its table (a damage every page of which
+// still reads well, so that the quick check passes) is found too, before
+// anything is written; the archive is left as it was.
+TEST(Archive, AnIndexThatDisagreesWithItsTableIsDamage) {
+  ArchiveFixture f;
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}, {kTodayMs + 2 * kSecond, 3}}), "A").ok);
+  f.archive.reset();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.path.c_str(), &db), SQLITE_OK);
+  const std::int64_t first = static_cast<std::int64_t>(Count(f.path, "SELECT min(id) FROM telemetry"));
+  // The index made without the first row, then declared whole again.
+  const std::string sql = "DROP INDEX telemetry_by_time;"
+                          "CREATE INDEX telemetry_by_time ON telemetry(time_ms) WHERE id <> " + std::to_string(first) +
+                          ";PRAGMA writable_schema = ON;"
+                          "UPDATE sqlite_schema SET sql = 'CREATE INDEX telemetry_by_time ON telemetry(time_ms)' "
+                          "WHERE name = 'telemetry_by_time';PRAGMA writable_schema = OFF;";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  {
+    sqlite3* check = nullptr;
+    sqlite3_open(f.path.c_str(), &check);
+    sqlite3_stmt* quick = nullptr;
+    sqlite3_prepare_v2(check, "PRAGMA quick_check", -1, &quick, nullptr);
+    ASSERT_EQ(sqlite3_step(quick), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(quick, 0)), "ok");  // what it does not see
+    sqlite3_finalize(quick);
+    sqlite3_close(check);
+  }
+  const std::string bytes = testing::ReadFile(f.path);
+  try {
+    OpenArchive(f.path);
+    ADD_FAILURE() << "an archive whose index lost a row was opened to keep";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(std::string(error.what()), f.path + ": is damaged (index telemetry_by_time holds 2 rows of telemetry's 3); "
+                                                  "nothing was written to it");
+  }
+  EXPECT_EQ(testing::ReadFile(f.path), bytes);
+}
+
 TEST(Archive, AFullDiskKeepsNothingOfTheLogAndLeavesAWholeArchive) {
   ArchiveFixture f;
   ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "A").ok);
