@@ -173,8 +173,10 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
                            Say(err, why);
                          return;
                        }
+                       // Once when the trouble begins, once when it is over: the
+                       // words of each try (a countdown to the next) are not news.
                        if (why.empty() && !archiveTrouble.empty()) Say(err, "the archive took the frames that waited");
-                       else if (!why.empty() && why != archiveTrouble)
+                       else if (!why.empty() && archiveTrouble.empty())
                          Say(err, why, "; trying again every second (the log has every frame)");
                        archiveTrouble = why;
                      });

@@ -111,6 +111,47 @@ check("--live", status == 0, (status, err[-300:]))
 status, out, err = run("--query", "0", "--station", "LIVE", "--archive", team)
 check("--live kept", out.count(b"\n") == 121, out[:200])
 
+# --live through an outage: its database refuses connections for five
+# seconds while frames come. The recorder says so once (not at each try),
+# then once that the archive took what waited, and keeps every record.
+outage = database()
+kiss = socket.socket()
+kiss.bind(("127.0.0.1", 0))
+kiss.listen(1)
+pieces = [b"\xc0" + p + b"\xc0" for p in open(sample, "rb").read().split(b"\xc0") if p]
+
+
+def serve_slowly():
+    connection, _ = kiss.accept()
+    for piece in pieces:
+        connection.sendall(piece)
+        time.sleep(8.0 / len(pieces))
+    time.sleep(6)  # for the archive to take what waited, before --once ends the recorder
+    connection.close()
+
+
+def on_postgres(sql):
+    subprocess.run(["psql", "-q", "postgresql://%s@127.0.0.1:%s/postgres" % (user, port), "-c", sql], env=env,
+                   check=True, capture_output=True)
+
+
+name = outage.rsplit("/", 1)[1]
+threading.Thread(target=serve_slowly, daemon=True).start()
+recorder = subprocess.Popen([program, "--live", "127.0.0.1:%d" % kiss.getsockname()[1], "--once", "--archive", outage,
+                             "--station", "OUTAGE"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+time.sleep(1.5)
+on_postgres("ALTER DATABASE %s ALLOW_CONNECTIONS false" % name)
+on_postgres("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%s'" % name)
+time.sleep(5)
+on_postgres("ALTER DATABASE %s ALLOW_CONNECTIONS true" % name)
+_, err = recorder.communicate(timeout=60)
+said = err.decode(errors="replace")
+check("--live through an outage", recorder.returncode == 0, said[-300:])
+check("the outage said once", said.count("trying again every second") == 1, said)
+check("its end said once", said.count("the archive took the frames that waited") == 1, said)
+status, out, err = run("--query", "0", "--archive", outage)
+check("every record kept through the outage", out.count(b"\n") == 121, (out[:100], err))
+
 # --serve-sids keeps a station's report in the team's database.
 sids = free_port()
 server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % sids, "--norad", "99002", "--archive", team],
