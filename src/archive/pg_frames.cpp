@@ -90,6 +90,20 @@ std::int64_t PgArchive::nextFrameId() {
   return id;
 }
 
+void PgArchive::refreshStatistics() {
+  // A log is kept in one transaction, and every plan of its statements is
+  // made from the statistics as they stood when it began: tables that
+  // grew much since they were last analysed (a first large import, which
+  // the server's own analysis has not caught up with) are analysed first,
+  // each in a moment of its own, else the planner takes a walk of the
+  // whole table for a look-up of a few frames.
+  const Result stale = db_.exec(
+      "SELECT relname FROM pg_stat_user_tables WHERE schemaname = current_schema() "
+      "AND relname IN ('frames', 'frame_receptions', 'frame_claims') "
+      "AND n_mod_since_analyze > greatest(n_live_tup / 5, 10000)");
+  for (int i = 0; i < stale.rows(); ++i) db_.exec("ANALYZE " + std::string(stale.text(i, 0)));
+}
+
 bool PgArchive::beginSource(const ArchiveSource& source) {
   counts_ = ArchiveCounts{};
   rollback();
@@ -100,6 +114,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
   db_.exec("INSERT INTO stations(name) VALUES($1) ON CONFLICT (name) DO NOTHING", {source.station});
   stationId_ = db_.exec("SELECT id FROM stations WHERE name = $1", {source.station}).integer(0, 0);
   stationName_ = source.station;
+  if (!live_) refreshStatistics();
   begin();
   inSource_ = true;
   try {
@@ -183,9 +198,13 @@ std::optional<std::int64_t> PgArchive::loadWindow(std::int64_t fromMs, std::int6
   // This station's receptions of them: a reception heard before (a live
   // session's log imported after it) is not kept twice.
   // Only this station's are read: a frame many stations heard has many.
+  // They are found by frame (receptions_by_frame): "source_id + 0" keeps
+  // the planner from the primary key's source_id, which it would take for
+  // the log's own new source, of which it has no statistics yet inside
+  // the log's transaction, and then walk every reception of the station.
   const Result heard = db_.exec(
       "SELECT frame_id, time_ms FROM frame_receptions WHERE frame_id = ANY($1::bigint[]) "
-      "AND source_id = ANY($2::bigint[]) AND time_ms IS NOT NULL",
+      "AND source_id + 0 = ANY($2::bigint[]) AND time_ms IS NOT NULL",
       {ArrayText(ids), ArrayText(stationSources_)});
   for (int i = 0; i < heard.rows(); ++i) heard_.emplace(heard.integer(i, 0), heard.integer(i, 1));
   return next;

@@ -153,6 +153,8 @@ class PgArchive final : public Archive {
   template <typename F>
   auto inTransaction(F&& work);
   std::int64_t nextFrameId();
+  // Analyses the tables a log's statements plan by, where they grew much.
+  void refreshStatistics();
   // The station's sources, whose receptions are not kept twice.
   void loadStationSources();
   void coverWindow(std::int64_t timeMs);
