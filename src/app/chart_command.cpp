@@ -166,6 +166,7 @@ int SaveSky(const CommandLine& cl, RunModel& model, std::ostream& out, std::ostr
     return kExitFailure;
   }
   model.setLocationText(QString::fromStdString(place));
+  model.orbit().setElementsHint(QStringLiteral("--tle FILE takes sets of the time."));
   model.setElementSets(track->sets());
   const SkyOfRun run = SkyOfRecordsInView(model);
   if (run.computed.empty() && run.logged.empty()) {

@@ -39,8 +39,12 @@ class OrbitState {
   // more than kStaleElementDays from the record's time (`whyNot` says so).
   std::optional<ComputedView> computedView(const TelemetryStore& store, int record, QString* whyNot = nullptr) const;
   // Why nothing is computed for this time: the set for it is too old (or
-  // too far before its epoch); empty when it is not, or without a track.
+  // too far before its epoch), and how to load others; empty when it is
+  // not, or without a track.
   QString tooOldAt(double timeMs) const;
+  // How the user loads other element sets, as the sentence that ends
+  // tooOldAt's: the window's menu unless a command says its option.
+  void setElementsHint(QString hint) { elementsHint_ = std::move(hint); }
   // Per record (index record - 1): the logged azimuth or elevation minus the
   // computed one (azimuth within -180 to 180), NaN where either is missing.
   std::vector<double> loggedMinusComputed(const TelemetryStore& store, ChannelIndex channel) const;
@@ -61,6 +65,7 @@ class OrbitState {
   std::optional<int> norad_;
   std::vector<ElementSet> elementSets_;
   std::optional<Track> track_;
+  QString elementsHint_ = QStringLiteral("File > Load Elements... loads sets of the time.");
 };
 
 }  // namespace tirvane

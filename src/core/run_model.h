@@ -173,6 +173,7 @@ class RunModel : public QObject {
   // --- Where the satellite is ---------------------------------------------
   // The place, the satellite, its element sets, the track, the passes.
   const OrbitState& orbit() const { return orbit_; }
+  OrbitState& orbit() { return orbit_; }
 
   // The channels' limits (File > Limits..., LIMITS= in conf.ini); nullptr
   // while none are loaded.

@@ -265,6 +265,12 @@ void MainWindow::openLogFiles() {
     QMessageBox::warning(this, windowTitle(), kTooManyFilesMessage, QMessageBox::Ok);
     return;
   }
+  // A name typed in the dialog that names no file (a typo) leaves the run
+  // shown as it is; among logs that are there, it is named as unread.
+  if (std::none_of(chosen->begin(), chosen->end(), [](const QString& path) { return QFileInfo::exists(path); })) {
+    model_->setStatus(chosen->front() + QStringLiteral(" could not be read: No such file or directory; the run shown stays"));
+    return;
+  }
   openFiles(*chosen);
 }
 

@@ -23,9 +23,11 @@ SkyOfRun SkyOfRecordsInView(const RunModel& model) {
   const TelemetryStore& store = model.session().store();
   SkyOfRun run;
   QString why;
+  std::size_t timed = 0;
   for (const int n : model.recordsInView()) {
     const TelemetryRecord& r = store.record(n);
     if (!r.timeMs) continue;
+    ++timed;
     const auto t = static_cast<double>(*r.timeMs);
     // Computed where the elements are young enough to say where it was.
     Sighting seen;
@@ -50,7 +52,10 @@ SkyOfRun SkyOfRecordsInView(const RunModel& model) {
   if (!track) heading += QStringLiteral("\nNothing computed: the station's place and element sets are needed.");
   else if (!why.isEmpty()) heading += QStringLiteral("\nNothing computed where: ") + why;
   if (run.computed.empty() && run.logged.empty())
-    heading = QStringLiteral("No record in view has a time to place it on the sky.") + heading;
+    heading = (timed == 0 ? QStringLiteral("No record in view has a time to place it on the sky.")
+                          : QStringLiteral("No record in view can be placed on the sky: none has the antenna's "
+                                           "pointing logged, and none could be computed.")) +
+              heading;
   run.heading = heading.trimmed();
   return run;
 }

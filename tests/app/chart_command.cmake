@@ -155,6 +155,19 @@ execute_process(COMMAND ${PROGRAM} --chart ${WORK}/nosky.png --sky --tle ${ELEME
 if(NOT status EQUAL 1 OR EXISTS ${WORK}/nosky.png OR NOT err MATCHES "nothing was written")
   message(FATAL_ERROR "--sky without a place: exit status ${status}: ${err}")
 endif()
+# Elements four months older than a log without the antenna's pointing:
+# nothing to place, said as such, with the option that loads others.
+file(STRINGS ${ELEMENTS} sets)
+list(GET sets 2 second)
+file(WRITE ${WORK}/old.tle "TIRVANE-2\n1 99002U 14063A   14201.00000000  .00000500  00000-0  12000-3 0  9993\n${second}\n")
+execute_process(COMMAND ${MAKE_LOG} --telemetry 20 --binary-times ${WORK}/unpointed.kss OUTPUT_QUIET)
+execute_process(COMMAND ${PROGRAM} --chart ${WORK}/nosky.png --sky --tle ${WORK}/old.tle --location 52.52,13.40,34
+                        ${WORK}/unpointed.kss
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR EXISTS ${WORK}/nosky.png
+   OR NOT err MATCHES "No record in view can be placed on the sky: none has the antenna's pointing logged, and none could be computed.\nNothing computed where: The element set of 2014-07-20 is 120.4 days old: too far to compute from \\(14 days at most\\). --tle FILE takes sets of the time.\ntirvane-decoder: nothing was written")
+  message(FATAL_ERROR "--sky with elements too old: exit status ${status}: ${err}")
+endif()
 execute_process(COMMAND ${PROGRAM} --chart ${WORK}/nosky.png --sky --channels 9 ${SAMPLE}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 2 OR NOT err MATCHES "--sky draws no channels")

@@ -485,6 +485,11 @@ class MainWindowTest : public QObject {
     choose(QStringList{missing, write("a.kss", TelemetryLog(2))});
     QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory"));
     QCOMPARE(window->session().recordCount(), 2);
+    // A name alone that names no file (typed in the dialog) keeps the run.
+    choose(QStringList{missing});
+    QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory; the run shown stays"));
+    QCOMPARE(window->session().recordCount(), 2);
+    QCOMPARE(text("Text1(31)").isEmpty(), false);
   }
 
   void nothingIsClipped() {
