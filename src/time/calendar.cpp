@@ -126,4 +126,11 @@ std::optional<std::int64_t> TimeTextMs(std::string_view timestamp) {
   return static_cast<std::int64_t>(std::llround(*seconds * 1000));
 }
 
+std::string UtcSecondsText(double ms) {
+  if (!(ms >= 0)) return {};
+  const double seconds = std::floor(ms / 1000 + 0.5);
+  const std::optional<std::string> text = UtcTimeText(static_cast<std::uint64_t>(seconds) * 1000);
+  return text ? text->substr(0, 19) : std::string();
+}
+
 }  // namespace tirvane

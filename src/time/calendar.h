@@ -43,4 +43,9 @@ std::optional<std::int64_t> TimeTextMs(std::string_view timestamp);
 // seconds not counted); nullopt after the year 9999.
 std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);
 
+// "YYYY-MM-DD HH:MM:SS" to the nearest second (a half rounds up), as the
+// passes and the sky show times: one rule, so that a pass's rise reads
+// the same in each. Empty before 1970 or after the year 9999.
+std::string UtcSecondsText(double millisecondsSince1970);
+
 }  // namespace tirvane

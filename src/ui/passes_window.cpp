@@ -1,23 +1,19 @@
 #include "ui/passes_window.h"
 
-#include <QDateTime>
 #include <QHeaderView>
-#include <QTimeZone>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "core/run_model.h"
 #include "decoder/value_text.h"
 #include "orbit/satellite.h"
+#include "time/calendar.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
 namespace {
 
-QString UtcText(double ms) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ms / 1000) * 1000), QTimeZone::utc())
-      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString UtcText(double ms) { return QString::fromStdString(UtcSecondsText(ms)); }
 
 QString Degrees(double v, char mark) {
   double rounded = std::round(v * 10) / 10;

@@ -1,22 +1,19 @@
 #include "ui/sky_plot.h"
 
-#include <QDateTime>
 #include <QPainter>
-#include <QTimeZone>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
 #include <numbers>
 
 #include "core/run_model.h"
+#include "time/calendar.h"
 #include "ui/channel_chart.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
 
-QString SkyTimeText(double ms) {
-  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString SkyTimeText(double ms) { return QString::fromStdString(UtcSecondsText(ms)); }
 
 SkyOfRun SkyOfRecordsInView(const RunModel& model) {
   const Track* track = model.orbit().track();

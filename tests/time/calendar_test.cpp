@@ -32,5 +32,15 @@ TEST(Calendar, TimeTextMs) {
     EXPECT_EQ(TimeTextMs(*UtcTimeText(ms)), static_cast<std::int64_t>(ms)) << ms;
 }
 
+// A pass's rise in the Passes window and on the sky: to the nearest
+// second, both (the sky once cut its 999 ms off).
+TEST(Calendar, UtcSecondsText) {
+  EXPECT_EQ(UtcSecondsText(1416219825499.0), "2014-11-17 10:23:45");
+  EXPECT_EQ(UtcSecondsText(1416219825500.0), "2014-11-17 10:23:46");
+  EXPECT_EQ(UtcSecondsText(1416219859999.7), "2014-11-17 10:24:20");
+  EXPECT_EQ(UtcSecondsText(0.0), "1970-01-01 00:00:00");
+  EXPECT_EQ(UtcSecondsText(-1.0), "");
+}
+
 }  // namespace
 }  // namespace tirvane
