@@ -639,7 +639,7 @@ std::uint64_t RunModel::liveCriticalAlarms() const {
 }
 
 QString RunModel::lastLiveAlarm() const {
-  return liveAlarms() ? QString::fromLocal8Bit(AlarmLine(alarms_.back().alarm, decimalMark_).c_str()) : QString();
+  return liveAlarms() ? QString::fromLocal8Bit(AlarmSentence(alarms_.back().alarm, decimalMark_).c_str()) : QString();
 }
 
 void RunModel::acknowledgeAlarms(const std::vector<int>& rows) {

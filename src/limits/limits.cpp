@@ -117,4 +117,23 @@ std::string AlarmLine(const Alarm& alarm, char decimalMark) {
   return line;
 }
 
+std::string AlarmSentence(const Alarm& alarm, char decimalMark) {
+  std::string text(LevelName(alarm.level));
+  text += ": ";
+  text += ChannelName(alarm.channel);
+  text += ' ';
+  AppendFixed(alarm.value, 2, decimalMark, text);
+  if (const std::string_view unit = ChannelTable[static_cast<std::size_t>(alarm.channel)].unit; !unit.empty()) {
+    text += ' ';
+    text += unit;
+  }
+  text += alarm.bound.ends_with("low") ? " below " : " above ";
+  text += alarm.bound;
+  text += ' ';
+  text += BoundText(alarm.limit, decimalMark);
+  text += " at ";
+  AppendPlain(alarm.time, text);
+  return text;
+}
+
 }  // namespace tirvane

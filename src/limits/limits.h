@@ -148,6 +148,11 @@ class AlarmWatch {
 // time and the stations with nothing that could end the line or the field.
 std::string AlarmLine(const Alarm& alarm, char decimalMark);
 
+// The alarm told in words, for a tooltip: "critical: uptime 105.00 above
+// critical_high 104.00 at 2026-12-13 00:20:19.058 UTC". What came from the
+// air (the time) is shown without its controls.
+std::string AlarmSentence(const Alarm& alarm, char decimalMark);
+
 // A bound as the limits file gives it: with two decimals as the values
 // are written, or with every decimal it has where it has more (8.145, not
 // 8.14, which the value 8.144 would seem to be below).

@@ -183,6 +183,13 @@ TEST(AlarmWatch, ABoundIsSaidAsWritten) {
   for (const auto& c : cases) EXPECT_EQ(BoundText(c.bound, ','), c.text) << c.bound;
 }
 
+TEST(AlarmWatch, AnAlarmToldInWords) {
+  const Alarm alarm{"2014-11-17 10:30:53.916 UTC\x1B[2J", std::nullopt, 9, 7.82, LimitLevel::Critical,
+                    "critical_low", 7.85, "DK0ABC"};
+  EXPECT_EQ(AlarmSentence(alarm, ','),
+            "critical: Nice Batt Voltage 7,82 V below critical_low 7,85 at 2014-11-17 10:30:53.916 UTC [2J");
+}
+
 TEST(AlarmWatch, NothingFromTheAirEndsTheLineOrTheField) {
   Alarm alarm{"10:23:45 UTC;x\r\n12:00 UTC;IMU Temp;99", std::nullopt, channel::kImuTemperature, 45,
               LimitLevel::Warning, "warning_high", 30, "A;B\n"};

@@ -185,8 +185,8 @@ class LiveWindowTest : public QObject {
     QTRY_COMPARE(text("Text2"), QStringLiteral("#6 / 6"));
     QTRY_VERIFY2(indicator->text().endsWith(QStringLiteral(" \u00B7 \u26A0 2 alarms (1 critical)")),
                  qPrintable(indicator->text()));
-    QVERIFY2(indicator->toolTip().endsWith(QStringLiteral("Last alarm: 2026-12-13 00:20:19.058 UTC;uptime;105.00;critical;"
-                                                          "critical_high 104.00;")),
+    QVERIFY2(indicator->toolTip().endsWith(QStringLiteral("Last alarm: critical: uptime 105.00 above critical_high "
+                                                          "104.00 at 2026-12-13 00:20:19.058 UTC")),
              qPrintable(indicator->text() + QStringLiteral(" // ") + indicator->toolTip()));
     QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveWarning);
   }
