@@ -260,6 +260,9 @@ void RunModel::finishOpen() {
     if (PassedOver(openTotals_) > 0)
       text += QStringLiteral("; ") + QString::fromStdString(PassedOverText(openTotals_)) +
               QStringLiteral(" (File > Decode Report...)");
+    // Limits that could not be read leave the run without alarms: said
+    // with every run, not only when they were read.
+    if (!limits_ && !limitsProblem_.isEmpty()) text += QStringLiteral("; ") + limitsProblem_;
     setStatus(text);
   }
   // Frames the archive could not take are named after the rest.
@@ -597,9 +600,12 @@ void RunModel::showLiveStatus() {
 bool RunModel::loadLimitsFile(const std::string& path) {
   LimitsRead read = ReadLimitsFile(path);
   if (!read.limits) {
-    setStatus(QString::fromLocal8Bit(read.error.c_str()));
+    limitsProblem_ = QString::fromLocal8Bit(read.error.c_str());
+    setStatus(limitsProblem_);
+    emit alarmsChanged();
     return false;
   }
+  limitsProblem_.clear();
   limits_ = std::move(read.limits);
   limitsFile_ = QFile::decodeName(path.c_str());
   // Kept in the archive as a version of the team's limits, from now on.

@@ -179,6 +179,8 @@ class RunModel : public QObject {
   // while none are loaded.
   const Limits* limits() const { return limits_ ? &*limits_ : nullptr; }
   const QString& limitsFile() const { return limitsFile_; }
+  // Why the limits file loaded last could not be read (empty when it was).
+  const QString& limitsProblem() const { return limitsProblem_; }
   // The run's alarms: its records judged in order by the limits (a log's
   // when it is opened or the limits change; a live session's as they come,
   // by the limits loaded when it began), each until acknowledged.
@@ -364,6 +366,7 @@ class RunModel : public QObject {
   OrbitState orbit_;
   std::optional<Limits> limits_;
   QString limitsFile_;
+  QString limitsProblem_;
   std::unique_ptr<Limits> liveLimits_;  // as they stood when the session began
   std::unique_ptr<AlarmWatch> liveWatch_;
   std::vector<RunAlarm> alarms_;

@@ -17,6 +17,7 @@ AlarmsWindow::AlarmsWindow(RunModel& model, QWidget* parent) : QDialog(parent), 
   setWindowTitle(QStringLiteral("Alarms"));
   auto* layout = new QVBoxLayout(this);
   heading_ = new QLabel(this);
+  heading_->setObjectName(QStringLiteral("AlarmsHeading"));
   heading_->setWordWrap(true);
   layout->addWidget(heading_);
   table_ = style::ListTable(this, QStringLiteral("AlarmsTable"),
@@ -58,7 +59,10 @@ void AlarmsWindow::refresh() {
   const char mark = model_.decimalMark();
   std::size_t open = 0;
   for (const auto& a : alarms) open += a.acknowledged ? 0 : 1;
-  heading_->setText(!model_.limits()   ? QStringLiteral("No limits: File > Limits... loads them.")
+  heading_->setText(!model_.limits() && !model_.limitsProblem().isEmpty()
+                        ? QStringLiteral("No limits: ") + model_.limitsProblem() +
+                              QStringLiteral(". File > Limits... loads others.")
+                    : !model_.limits() ? QStringLiteral("No limits: File > Limits... loads them.")
                     : alarms.empty()   ? QStringLiteral("No alarm: every value within its limits (%1).").arg(model_.limitsFile())
                                        : QStringLiteral("%1 alarm%2, %3 not acknowledged (%4)")
                                            .arg(alarms.size())

@@ -180,6 +180,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxColour(31), style::kCriticalBox);
   }
 
+  // Limits that cannot be read (LIMITS= or remembered, loaded at start)
+  // are named after every run decoded, and in the Alarms window: the
+  // station is never without alarms without knowing.
+  void limitsThatCannotBeReadStaySaid() {
+    const QString limits = dir.filePath(QStringLiteral("broken.ini"));
+    testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = hot\n");
+    QVERIFY(!window->model().loadLimitsFile(LocalPath(limits)));
+    const QString why =
+        limits + QStringLiteral(": line 2: warning_high takes a number with a decimal point, not \"hot\"; no limit of it is used");
+    choose(QStringList{write("a.kss", TelemetryLog(3))});
+    QCOMPARE(text(QStringLiteral("Text4")), QStringLiteral("3 records decoded from 1 file; ") + why);
+    find<QAction>(QStringLiteral("MenuFileAlarms"))->trigger();
+    auto* heading = window->findChild<QLabel*>(QStringLiteral("AlarmsHeading"));
+    QVERIFY(heading);
+    QCOMPARE(heading->text(), QStringLiteral("No limits: ") + why + QStringLiteral(". File > Limits... loads others."));
+  }
+
   // Chart > One Channel Against Another...: a point a record in view, at
   // the records' own values; a zoom narrows them; a click shows a record.
   void oneChannelAgainstAnother() {
