@@ -205,16 +205,22 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
 // one line, cut at the chart's width.
 void ChannelChart::fitStatistics() {
   const QFontMetrics metrics(stats_->font());
+  // The bottom plot leaves the corner to the bar/line box. A line longer
+  // than the room ends in "…", never cut in a word.
+  const int room = std::max(0, width() - 12 - (axisTitled_ ? kRightRoom + 8 : 0));
   const int lines = static_cast<int>(statistics_.count(QLatin1Char('\n'))) + 1;
   if (statistics_.isEmpty() || lines == 1 || height() >= 220 + lines * metrics.lineSpacing()) {
-    stats_->setText(statistics_);
+    QStringList fitted = statistics_.split(QLatin1Char('\n'));
+    for (QString& line : fitted) line = metrics.elidedText(line, Qt::ElideRight, room);
+    stats_->setText(fitted.join(QLatin1Char('\n')));
     return;
   }
   QString one = statistics_;
   one.replace(QLatin1Char('\n'), QStringLiteral(";  "));
-  // The bottom plot leaves the corner to the bar/line box.
-  stats_->setText(metrics.elidedText(one, Qt::ElideRight, std::max(0, width() - 12 - (axisTitled_ ? kRightRoom + 8 : 0))));
+  stats_->setText(metrics.elidedText(one, Qt::ElideRight, room));
 }
+
+QString ChannelChart::shownStatistics() const { return stats_->text(); }
 
 void ChannelChart::resizeEvent(QResizeEvent* event) {
   InteractiveChart::resizeEvent(event);

@@ -78,6 +78,8 @@ class ChannelChart : public InteractiveChart {
   // On a plot too short for a line a channel, the lines are shown as one,
   // cut with "…" at the plot's width (this gives them whole).
   QString rangeStatistics() const { return statistics_; }
+  // The statistics as the chart shows them, fitted to its width.
+  QString shownStatistics() const;
   // The time axis's title ("time (UTC)"): stacked plots give it on the
   // bottom one only.
   void setAxisTitled(bool titled) { axisTitled_ = titled; }

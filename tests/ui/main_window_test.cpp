@@ -24,6 +24,7 @@
 #include "decoder/telemetry_store.h"
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "core/chart_layout.h"
 #include "ui/main_window.h"
 #include "ui/xy_plot.h"
 #include "ui/window_style.h"
@@ -152,6 +153,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(lines, (std::vector<double>{25.2, 25.5}));
     QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside limits")),
              qPrintable(window->chart().rangeStatistics()));
+    // In little room (a plot beside another at 1024 x 600) the line ends in
+    // "…", never cut in a word.
+    const QSize before = window->size();
+    const ChartLayout alone = window->chartLayout();
+    ChartLayout beside = alone;
+    beside.plots.push_back({{ChannelIndex{9}}, 1, true});  // Nice Batt Voltage
+    window->applyLayout(beside);
+    window->resize(1024, 600);
+    QTRY_COMPARE(window->size(), QSize(1024, 600));
+    window->chart().replot();
+    const QString fitted = window->chart().shownStatistics();
+    QVERIFY2(fitted != window->chart().rangeStatistics() && fitted.endsWith(QChar(0x2026)),
+             qPrintable(fitted + QStringLiteral(" %1").arg(window->chart().width())));
+    window->applyLayout(alone);
+    window->resize(before);
+    QTRY_COMPARE(window->size(), before);
     // File > Alarms...: the run's alarms, in the order they came, each
     // until acknowledged; a double click shows its record.
     find<QAction>(QStringLiteral("MenuFileAlarms"))->trigger();
