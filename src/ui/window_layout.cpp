@@ -336,11 +336,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                          qobject_cast<const QPlainTextEdit*>(focus) ||
                          qobject_cast<const QAbstractSpinBox*>(focus);
     // Over a chart (the pointer on it, or the focus in it), Home shows all
-    // it charts again, unzoomed, not the first record.
+    // it charts again, unzoomed, not the first record; over a run chart
+    // that shows all already, it goes to the first record as elsewhere.
     if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home)
       if (InteractiveChart* chart = plots_->chartInUse()) {
+        const QCPRange before = chart->xAxis->range();
         chart->home();
-        return true;
+        if (missionShown() || chart->xAxis->range() != before) return true;
       }
     if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
       return true;

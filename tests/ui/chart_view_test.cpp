@@ -108,6 +108,11 @@ class ChartViewTest : public QObject {
     chart().setFocus();
     QTest::keyClick(&chart(), Qt::Key_Home);  // over the chart: everything again
     QCOMPARE(chart().rangeInView(), QCPRange(0.5, 10000.5));
+    // Everything shown already: Home goes to the first record.
+    window->showRecord(40);
+    QTest::keyClick(&chart(), Qt::Key_Home);
+    QCOMPARE(chart().rangeInView(), QCPRange(0.5, 10000.5));
+    QCOMPARE(window->model().shownRecord(), 1);
   }
 
   void valueAxisFitsTheValuesInView() {
