@@ -1,9 +1,11 @@
 #include "ui/sids_controller.h"
 
+#include <QFileInfo>
 #include <QMenu>
 
 #include "core/run_model.h"
 #include "core/settings.h"
+#include "sids/sids_queue.h"
 #include "ui/settings_dialogs.h"
 
 namespace tirvane {
@@ -55,13 +57,29 @@ void SidsController::askServers() {
     model_.setNorad(choice->norad);
     Settings().setNorad(*choice->norad);
   }
+  // Reports still waiting for a server taken off the list stay in its
+  // queue on disk, sent if it is put back: said, with where they are.
+  QString left;
+  for (const QString& url : servers_) {
+    if (choice->urls.contains(url)) continue;
+    const std::string folder = queues_ + "/" + SidsQueueName(url.toStdString());
+    if (!QFileInfo(QString::fromStdString(folder)).isDir()) continue;
+    if (const std::uint64_t waiting = SidsQueue(folder).waiting(); waiting > 0)
+      left += QStringLiteral("; %1 report%2 for %3 wait in %4 (sent if it is put back)")
+                  .arg(waiting)
+                  .arg(waiting == 1 ? "" : "s")
+                  .arg(url, QString::fromStdString(folder));
+  }
   Settings().setSidsServers(choice->urls);
   setServers(choice->urls);
   if (model_.sidsForwarder() || choice->urls.isEmpty())
-    model_.setStatus(choice->urls.isEmpty() ? QStringLiteral("Not sending to SiDS servers")
-                                            : QStringLiteral("Live sessions send what they hear to %1 SiDS server%2")
-                                                  .arg(choice->urls.size())
-                                                  .arg(choice->urls.size() == 1 ? "" : "s"));
+    model_.setStatus((choice->urls.isEmpty() ? QStringLiteral("Not sending to SiDS servers")
+                                             : QStringLiteral("Live sessions send what they hear to %1 SiDS server%2")
+                                                   .arg(choice->urls.size())
+                                                   .arg(choice->urls.size() == 1 ? "" : "s")) +
+                     left);
+  else if (!left.isEmpty())
+    model_.setStatus(model_.status() + left);
 }
 
 }  // namespace tirvane

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "decode_helpers.h"
 #include "qt_files.h"
+#include "sids/sids_queue.h"
 #include "ui/main_window.h"
 #include "ui/sky_plot.h"
 #include "ui/passes_window.h"
@@ -295,10 +296,18 @@ class OrbitWindowTest : public QObject {
     const QString version = QString::fromStdString(window->model().sidsForwarder()->station().version);
     QVERIFY2(QRegularExpression(QStringLiteral("^tirvane-decoder \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
              qPrintable(version));
-    // None: no more sending.
+    // None: no more sending. A report that still waited for the server
+    // taken off stays in its queue, and where is said.
+    const std::string queue = (dir->path() + QStringLiteral("/queues/")).toStdString() +
+                              SidsQueueName(answer.urls.front().toStdString());
+    QVERIFY(SidsQueue(queue).append("noradID=99002&source=DK0ABC"));
+    const QString url = answer.urls.front();
     answer = {};
     servers->trigger();
     QVERIFY(!window->model().sidsForwarder());
+    QCOMPARE(window->statusText(), QStringLiteral("Not sending to SiDS servers; 1 report for ") + url +
+                                       QStringLiteral(" wait in ") + QString::fromStdString(queue) +
+                                       QStringLiteral(" (sent if it is put back)"));
   }
 
   // The dialogs say a fault in red inside them and stay open with what
