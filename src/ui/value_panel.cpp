@@ -230,7 +230,11 @@ void ValuePanel::initChannelLabels() {
 }
 
 void ValuePanel::clearValues(ChannelIndex first, ChannelIndex last) {
-  for (ChannelIndex i = first; i <= last; ++i) values_[static_cast<std::size_t>(i)]->clear();
+  // A box without a value is outside no limit: its colour goes with it.
+  for (ChannelIndex i = first; i <= last; ++i) {
+    values_[static_cast<std::size_t>(i)]->clear();
+    markLimit(i, LimitLevel::InLimits, {});
+  }
 }
 
 void ValuePanel::setValueTexts(const std::array<QString, kChannelCount>& texts) {

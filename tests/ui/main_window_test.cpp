@@ -195,6 +195,11 @@ class MainWindowTest : public QObject {
              limits + QStringLiteral(": line 2: warning_high takes a number with a decimal point, not \"hot\"; no "
                                      "limit of it is used"));
     QCOMPARE(boxColour(31), style::kCriticalBox);
+    // A run begun (a live session before its first frame) empties the
+    // boxes, and with their values go the limits' colours.
+    emit window->model().runStarted();
+    QCOMPARE(text(QStringLiteral("Text1(31)")), QString());
+    QVERIFY(boxColour(31) != style::kCriticalBox && boxColour(31) != style::kWarningBox);
   }
 
   // Limits that cannot be read (LIMITS= or remembered, loaded at start)
