@@ -270,6 +270,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* counter_ = nullptr;
   QLabel* liveIndicator_ = nullptr;
   int indicatorWidth_ = 0;  // what the indicator's text needed when the row was laid out
+  QString liveGlance_;      // the indicator's whole text (it shows what fits)
   QTimer* liveTicker_ = nullptr;  // the indicator's time since the last frame
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;

@@ -284,9 +284,14 @@ void MainWindow::layoutBottomRow() {
   // the counter, as wide as its text: the status line gives way to it, down
   // to a fifth of the row.
   if (liveIndicator_->isVisible()) {
-    const int wanted = liveIndicator_->fontMetrics().horizontalAdvance(liveIndicator_->text()) + 8;
+    const QFontMetrics metrics = liveIndicator_->fontMetrics();
+    const int wanted = metrics.horizontalAdvance(liveGlance_) + 8;
     const int indicator = std::max(0, std::min(wanted, right - 48 - std::max(80, w / 5)));
     liveIndicator_->setGeometry(right - indicator, 4, indicator, 19);
+    // Short of room the counts give way at its end ("…"), the state of the
+    // connection at its start stays whole; the tooltip has it all.
+    liveIndicator_->setText(indicator < wanted ? metrics.elidedText(liveGlance_, Qt::ElideRight, std::max(0, indicator - 8))
+                                               : liveGlance_);
     indicatorWidth_ = wanted;
     right -= indicator + 8;
   }

@@ -139,9 +139,9 @@ void MainWindow::showLiveGlance() {
                 .arg(alarms)
                 .arg(alarms == 1 ? "" : "s")
                 .arg(critical > 0 ? QStringLiteral(" (%1 critical)").arg(critical) : QString());
-  liveIndicator_->setText(text);
+  liveGlance_ = text;
   // Each SiDS server: what it took, what waits for it, what it refused.
-  QString tip = model_->status();
+  QString tip = text + QLatin1Char('\n') + model_->status();
   if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_->lastLiveAlarm();
   if (const SidsForwarder* forwarder = model_->sidsForwarder())
     for (const SidsForwarder::ServerStatus& server : forwarder->servers())
@@ -157,7 +157,7 @@ void MainWindow::showLiveGlance() {
   liveIndicator_->setPalette(palette);
   liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
   // Its room follows its text.
-  if (liveIndicator_->fontMetrics().horizontalAdvance(text) + 8 != indicatorWidth_) layoutBottomRow();
+  layoutBottomRow();
 }
 
 // Beacons that arrive while the user looks at another page mark the

@@ -189,6 +189,18 @@ class LiveWindowTest : public QObject {
                                                           "104.00 at 2026-12-13 00:20:19.058 UTC")),
              qPrintable(indicator->text() + QStringLiteral(" // ") + indicator->toolTip()));
     QCOMPARE(indicator->palette().color(QPalette::WindowText), style::kLiveWarning);
+    // At 1024 x 600 the connection's state stays whole at the start; the
+    // counts give way at the end, whole in the tooltip.
+    const QSize before = window->size();
+    window->resize(1024, 600);
+    QTRY_COMPARE(window->size(), QSize(1024, 600));
+    QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF connected \u00B7 ")), qPrintable(indicator->text()));
+    QVERIFY2(indicator->fontMetrics().horizontalAdvance(indicator->text()) <= indicator->contentsRect().width(),
+             qPrintable(indicator->text()));
+    QVERIFY2(indicator->toolTip().contains(QStringLiteral(" \u00B7 \u26A0 2 alarms (1 critical)")),
+             qPrintable(indicator->toolTip()));
+    window->resize(before);
+    QTRY_COMPARE(window->size(), before);
   }
 
   void theOldestRecordsMakeRoomForTheNewest() {
