@@ -228,27 +228,59 @@ void ChannelChart::resizeEvent(QResizeEvent* event) {
 }
 
 void ChannelChart::drawLimits() {
-  for (QCPItemStraightLine* line : limitLines_) removeItem(line);
+  for (QCPAbstractItem* line : limitLines_) removeItem(line);
   limitLines_.clear();
   const Limits* limits = model_.limits();
   if (!limits || empty()) return;
+  const std::vector<double>& keys = places_.keys;
   for (std::size_t n = 0; n < series_.size(); ++n) {
     const Series& series = series_[n];
     const QColor colour = colourOf(model_.charted(), series.channel);
     for (const ChannelLimit* limit : limits->ofChannel(series.channel)) {
-      // A mode's limits where the run has records in that mode.
-      if (limit->mode && std::find(modes_.begin(), modes_.end(), static_cast<double>(*limit->mode)) == modes_.end())
-        continue;
+      // A mode's limits only over the stretches of records in that mode,
+      // dotted: the general ones stand across the chart, dashed or solid.
+      std::vector<std::pair<double, double>> stretches;
+      if (limit->mode) {
+        const double mode = static_cast<double>(*limit->mode);
+        for (std::size_t i = 0; i < keys.size() && i < modes_.size();) {
+          if (modes_[i] != mode) {
+            ++i;
+            continue;
+          }
+          std::size_t last = i;
+          while (last + 1 < keys.size() && last + 1 < modes_.size() && modes_[last + 1] == mode) ++last;
+          // Half-way to the records beside the stretch, so a lone record has one too.
+          const double from = i > 0 ? (keys[i - 1] + keys[i]) / 2 : keys[i] - 0.5;
+          const double to = last + 1 < keys.size() ? (keys[last] + keys[last + 1]) / 2 : keys[last] + 0.5;
+          stretches.emplace_back(from, to);
+          i = last + 1;
+        }
+        if (stretches.empty()) continue;
+      }
       for (const auto& [bound, critical] : {std::pair{limit->warningLow, false}, std::pair{limit->warningHigh, false},
                                             std::pair{limit->criticalLow, true}, std::pair{limit->criticalHigh, true}}) {
         if (!bound) continue;
-        auto* line = new QCPItemStraightLine(this);
-        line->setClipAxisRect(axisRect());
-        for (QCPItemPosition* end : {line->point1, line->point2}) end->setAxes(xAxis, series.axis);
-        line->point1->setCoords(0, *bound);
-        line->point2->setCoords(1, *bound);
-        line->setPen(QPen(colour.darker(130), critical ? 1.5 : 1.0, critical ? Qt::SolidLine : Qt::DashLine));
-        limitLines_.push_back(line);
+        const QPen pen(colour.darker(130), critical ? 1.5 : 1.0,
+                       limit->mode ? Qt::DotLine : critical ? Qt::SolidLine : Qt::DashLine);
+        if (!limit->mode) {
+          auto* line = new QCPItemStraightLine(this);
+          line->setClipAxisRect(axisRect());
+          for (QCPItemPosition* end : {line->point1, line->point2}) end->setAxes(xAxis, series.axis);
+          line->point1->setCoords(0, *bound);
+          line->point2->setCoords(1, *bound);
+          line->setPen(pen);
+          limitLines_.push_back(line);
+          continue;
+        }
+        for (const auto& [from, to] : stretches) {
+          auto* line = new QCPItemLine(this);
+          line->setClipAxisRect(axisRect());
+          for (QCPItemPosition* end : {line->start, line->end}) end->setAxes(xAxis, series.axis);
+          line->start->setCoords(from, *bound);
+          line->end->setCoords(to, *bound);
+          line->setPen(pen);
+          limitLines_.push_back(line);
+        }
       }
     }
   }
@@ -256,7 +288,10 @@ void ChannelChart::drawLimits() {
 
 std::vector<std::pair<const QCPAxis*, double>> ChannelChart::limitLines() const {
   std::vector<std::pair<const QCPAxis*, double>> lines;
-  for (const QCPItemStraightLine* line : limitLines_) lines.emplace_back(line->point1->valueAxis(), line->point1->value());
+  for (const QCPAbstractItem* item : limitLines_) {
+    const QCPItemPosition* at = item->positions().front();
+    lines.emplace_back(at->valueAxis(), at->value());
+  }
   return lines;
 }
 

@@ -85,6 +85,8 @@ class ChannelChart : public InteractiveChart {
   void setAxisTitled(bool titled) { axisTitled_ = titled; }
   // The limit lines drawn: each bound's value axis and value.
   std::vector<std::pair<const QCPAxis*, double>> limitLines() const;
+  // The lines themselves: across the chart, or over a mode's stretches.
+  const std::vector<QCPAbstractItem*>& limitItems() const { return limitLines_; }
   // What the cursor shows at a record: its time and every charted value.
   QString cursorText(int record) const;
   // Shows every record again (a double click, or Home over the chart).
@@ -150,7 +152,7 @@ class ChannelChart : public InteractiveChart {
   std::vector<QCPGraph*> extraGraphs_;
   // The charted channels' limits, a line a bound in the channel's colour
   // (warning dashed, critical solid).
-  std::vector<QCPItemStraightLine*> limitLines_;
+  std::vector<QCPAbstractItem*> limitLines_;  // a bound each (a mode's: a line each stretch in it)
   std::vector<double> modes_;  // each record's mode, for the limits in force
   void drawLimits();
   bool adjusting_ = false;

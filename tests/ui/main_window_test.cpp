@@ -202,6 +202,40 @@ class MainWindowTest : public QObject {
     QVERIFY(boxColour(31) != style::kCriticalBox && boxColour(31) != style::kWarningBox);
   }
 
+  // A mode's bounds stand over the records in that mode only, dotted; the
+  // general ones across the chart.
+  void aModesBoundsStandWhereTheRunIsInIt() {
+    LogBuilder log;
+    for (int i = 0; i < 6; ++i) {
+      TelemetryWords words;
+      words.uptime = static_cast<std::uint32_t>(1 + i);
+      words.mode = i < 2 || i == 5 ? 4 : 3;  // Mission, Nominal 3 to 5, Mission
+      words.imuTemperature = static_cast<std::int16_t>(i);
+      log.frame(Ax25Frame{.info = logkit::TelemetryInfo(words)});
+    }
+    const QString limits = dir.filePath(QStringLiteral("modes.ini"));
+    testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = 30\n[IMU Temp]\nmode = Nominal\nwarning_high = 10\n");
+    QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
+    choose(QStringList{write("modes.kss", log)});
+    std::vector<std::pair<double, double>> nominal;
+    int general = 0;
+    for (QCPAbstractItem* item : window->chart().limitItems()) {
+      if (auto* across = qobject_cast<QCPItemStraightLine*>(item)) {
+        QCOMPARE(across->point1->value(), 30.0);
+        QCOMPARE(across->pen().style(), Qt::DashLine);
+        ++general;
+      } else if (auto* stretch = qobject_cast<QCPItemLine*>(item)) {
+        QCOMPARE(stretch->start->value(), 10.0);
+        QCOMPARE(stretch->pen().style(), Qt::DotLine);
+        nominal.emplace_back(stretch->start->key(), stretch->end->key());
+      }
+    }
+    QCOMPARE(general, 1);
+    // Records 3 to 5 (keys 3 to 5 on the record axis), to half-way to
+    // their neighbours.
+    QCOMPARE(nominal, (std::vector<std::pair<double, double>>{{2.5, 5.5}}));
+  }
+
   // Limits that cannot be read (LIMITS= or remembered, loaded at start)
   // are named after every run decoded, and in the Alarms window: the
   // station is never without alarms without knowing.
