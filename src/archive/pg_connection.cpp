@@ -208,6 +208,7 @@ void Connection::reconnect() {
                 "");
   waitMs_ = std::clamp(waitMs_ * 2, 1000, 30'000);
   nextTryMs_ = now + waitMs_;
+  prepared_.clear();  // a new session has none of them
   PQreset(conn_);
   if (PQstatus(conn_) != CONNECTION_OK)
     throw Error(where_ + ": " + FirstLine(PQerrorMessage(conn_)), "");
@@ -234,10 +235,22 @@ Result Connection::exec(const std::string& sql, const std::vector<Param>& params
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
-  const auto run = [&] {
-    return params.empty() ? PQexec(conn_, sql.c_str())
-                          : PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                         values.data(), nullptr, nullptr, 0);
+  const auto run = [&]() -> PGresult* {
+    if (params.empty()) return PQexec(conn_, sql.c_str());
+    const int n = static_cast<int>(values.size());
+    // A statement with parameters is parsed once a session and its plan
+    // kept (the server plans it anew while a plan of its own values is
+    // better): the archive runs the same few again and again.
+    auto named = prepared_.find(sql);
+    if (named == prepared_.end() && prepared_.size() < kMaxPrepared) {
+      const std::string name = "tirvane_" + std::to_string(prepared_.size() + 1);
+      PGresult* made = PQprepare(conn_, name.c_str(), sql.c_str(), n, nullptr);
+      if (PQresultStatus(made) != PGRES_COMMAND_OK) return made;  // the statement's own fault
+      PQclear(made);
+      named = prepared_.emplace(sql, name).first;
+    }
+    if (named == prepared_.end()) return PQexecParams(conn_, sql.c_str(), n, nullptr, values.data(), nullptr, nullptr, 0);
+    return PQexecPrepared(conn_, named->second.c_str(), n, values.data(), nullptr, nullptr, 0);
   };
   PGresult* result = run();
   auto status = PQresultStatus(result);

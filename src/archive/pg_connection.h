@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,11 @@ class Connection {
  private:
   [[noreturn]] void fail(PGresult* result);
   void reconnect();
+
+  // Statements of this session prepared, by their text: at most so many
+  // (those beyond are sent whole each time).
+  static constexpr std::size_t kMaxPrepared = 256;
+  std::unordered_map<std::string, std::string> prepared_;
 
   PGconn* conn_ = nullptr;
   std::string where_;

@@ -77,8 +77,8 @@ void PgArchive::writeLevels() {
     for (const std::int64_t start : recount[level - 1]) recount[level].insert(store::SpanStart(start, width));
     for (const auto& [start, sum] : added[level - 1]) added[level][store::SpanStart(start, width)].add(sum);
   }
-  // $1 the width, $2 the spans, $3 their records, then each channel's
-  // minima and maxima.
+  // $1 the widths, $2 the spans, $3 their records, then each channel's
+  // minima and maxima: every level's rows in one statement.
   static const std::string addTo = [] {
     std::string columns, arrays, names, set;
     for (int n = 0; n < kChannelCount; ++n) {
@@ -88,8 +88,9 @@ void PgArchive::writeLevels() {
       set += ", min" + c + " = least(levels.min" + c + ", excluded.min" + c + "), max" + c + " = greatest(levels.max" +
              c + ", excluded.max" + c + ")";
     }
-    return "INSERT INTO levels(width_ms, start_ms, records" + columns + ") SELECT $1::bigint, a.*" +
-           " FROM unnest($2::bigint[], $3::bigint[]" + arrays + ") AS a ORDER BY 1 ON CONFLICT (width_ms, start_ms) " +
+    return "INSERT INTO levels(width_ms, start_ms, records" + columns + ") SELECT a.*" +
+           " FROM unnest($1::bigint[], $2::bigint[], $3::bigint[]" + arrays +
+           ") AS a ORDER BY 1, 2 ON CONFLICT (width_ms, start_ms) " +
            "DO UPDATE SET records = levels.records + excluded.records" + set;
   }();
   // Each level's spans counted in one pass over the range they cover,
@@ -120,13 +121,15 @@ void PgArchive::writeLevels() {
       "$1::bigint AS start, * FROM levels WHERE width_ms = $5::bigint AND start_ms >= $3::bigint "
       "AND start_ms < $4::bigint) AS g ON g.start = s.start GROUP BY s.start) AS a "
       "WHERE l.width_ms = $1::bigint AND l.start_ms = a.start";
-  const auto optionals = [](const auto& spans, auto value) {
+  // Each array's text, the levels' spans one after the other.
+  const auto optionals = [](const std::vector<std::map<std::int64_t, SpanSum>>& levels, auto value) {
     std::string text = "{";
-    for (const auto& [start, sum] : spans) {
-      if (text.size() > 1) text += ',';
-      const std::optional<std::int64_t> v = value(sum);
-      text += v ? std::to_string(*v) : "NULL";
-    }
+    for (const auto& spans : levels)
+      for (const auto& [start, sum] : spans) {
+        if (text.size() > 1) text += ',';
+        const std::optional<std::int64_t> v = value(start, sum);
+        text += v ? std::to_string(*v) : "NULL";
+      }
     return text + "}";
   };
   Retrying(db_, [&] {
@@ -134,19 +137,22 @@ void PgArchive::writeLevels() {
     // every writer (the finest level first, each by time), each row once:
     // no two writers wait on each other in a circle. A span only counted
     // again adds nothing here.
+    std::vector<std::map<std::int64_t, SpanSum>> levels(kLevelWidthsMs.size());
+    std::string widths = "{";
     for (std::size_t level = 0; level < kLevelWidthsMs.size(); ++level) {
-      std::map<std::int64_t, SpanSum> spans = added[level];
-      for (const std::int64_t start : recount[level]) spans.try_emplace(start);
-      std::vector<std::int64_t> starts;
-      for (const auto& [start, sum] : spans) starts.push_back(start);
-      std::vector<Param> params{std::to_string(kLevelWidthsMs[level]), ArrayText(starts),
-                                optionals(spans, [](const SpanSum& s) { return std::optional(s.records); })};
-      for (std::size_t i = 0; i < kChannelCount; ++i) {
-        params.push_back(optionals(spans, [i](const SpanSum& s) { return s.min[i]; }));
-        params.push_back(optionals(spans, [i](const SpanSum& s) { return s.max[i]; }));
-      }
-      db_.exec(addTo, params);
+      levels[level] = added[level];
+      for (const std::int64_t start : recount[level]) levels[level].try_emplace(start);
+      for (std::size_t k = 0; k < levels[level].size(); ++k)
+        widths += (widths.size() > 1 ? "," : "") + std::to_string(kLevelWidthsMs[level]);
     }
+    std::vector<Param> params{widths + "}",
+                              optionals(levels, [](std::int64_t start, const SpanSum&) { return std::optional(start); }),
+                              optionals(levels, [](std::int64_t, const SpanSum& s) { return std::optional(s.records); })};
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+      params.push_back(optionals(levels, [i](std::int64_t, const SpanSum& s) { return s.min[i]; }));
+      params.push_back(optionals(levels, [i](std::int64_t, const SpanSum& s) { return s.max[i]; }));
+    }
+    db_.exec(addTo, params);
     // Counted with what every other writer committed until now.
     for (std::size_t level = 0; level < recount.size(); ++level) {
       if (recount[level].empty()) continue;
