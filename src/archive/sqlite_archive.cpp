@@ -33,6 +33,8 @@
 //   levels          for each span of each width of kLevelWidthsMs holding
 //                   records: how many, and each channel's minimum and
 //                   maximum (packed: an index the program keeps)
+//   tallies         one row: telemetry records, their receptions, frames
+//                   (schema 8)
 // Frame ids are unique across telemetry and other_frames. Views give it all
 // in plain terms: frames (kind, time, bytes whole), receptions (every one,
 // with station name and time), telemetry_values (times, station lists,
@@ -54,7 +56,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -69,6 +71,17 @@ CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
 constexpr const char* kLimitVersions = R"sql(
 CREATE TABLE IF NOT EXISTS limit_versions(loaded_ms INTEGER NOT NULL, text TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS limit_versions_by_time ON limit_versions(loaded_ms);
+)sql";
+
+// Version 8 keeps the summary's counts (telemetry records, their
+// receptions, frames) as each commit changes them: --archive-info reads
+// them instead of counting millions of receptions.
+constexpr const char* kTallies = R"sql(
+DROP TABLE IF EXISTS tallies;
+CREATE TABLE tallies(records INTEGER NOT NULL, receptions INTEGER NOT NULL, frames INTEGER NOT NULL);
+INSERT INTO tallies SELECT (SELECT count(*) FROM telemetry),
+  (SELECT count(*) FROM telemetry) + (SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id),
+  (SELECT count(*) FROM telemetry) + (SELECT count(*) FROM other_frames);
 )sql";
 
 // Version 4 copies between archives: each archive its identity, each
@@ -333,6 +346,7 @@ void SqliteArchive::open() {
         if (now >= 1) keyEveryFrame();
       }
       if (now <= 6) exec(kLimitVersions);
+      if (now <= 7) exec(kTallies);
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -516,6 +530,7 @@ void SqliteArchive::rollback() {
   tallies_.clear();
   lastTally_ = tallies_.end();
   recount_.clear();
+  counted_ = {};
 }
 
 void SqliteArchive::loadKnown() {
@@ -584,10 +599,21 @@ ArchiveSummary SqliteArchive::summary() {
     Statement q(db_, sql, path_);
     return q.step() ? static_cast<std::uint64_t>(q.integer(0)) : 0;
   };
-  s.telemetryRecords = count("SELECT count(*) FROM telemetry");
-  s.telemetryReceptions =
-      s.telemetryRecords + count("SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id");
-  s.frames = s.telemetryRecords + count("SELECT count(*) FROM other_frames");
+  // The counts kept as each commit changed them; counted where an older
+  // archive that could not be brought up to date has none.
+  if (count("SELECT count(*) FROM sqlite_schema WHERE name = 'tallies'") > 0) {
+    Statement q(db_, "SELECT records, receptions, frames FROM tallies", path_);
+    if (q.step()) {
+      s.telemetryRecords = static_cast<std::uint64_t>(q.integer(0));
+      s.telemetryReceptions = static_cast<std::uint64_t>(q.integer(1));
+      s.frames = static_cast<std::uint64_t>(q.integer(2));
+    }
+  } else {
+    s.telemetryRecords = count("SELECT count(*) FROM telemetry");
+    s.telemetryReceptions =
+        s.telemetryRecords + count("SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id");
+    s.frames = s.telemetryRecords + count("SELECT count(*) FROM other_frames");
+  }
   s.stations = stations();
   {
     Statement q(db_,

@@ -263,6 +263,7 @@ void SqliteArchive::moveEarlier(KnownFrame& frame, std::uint64_t hash, const Arc
   update.run();
   refile(frame, hash, *reception.timeMs);
   if (frame.telemetry) {
+    ++counted_.receptions;  // the first that was is a later one now
     recount_.insert(SpanStart(frame.timeMs, kLevelWidthsMs[0]));
     recount_.insert(SpanStart(*reception.timeMs, kLevelWidthsMs[0]));
   }
@@ -294,6 +295,8 @@ std::int64_t SqliteArchive::insertFrame(FrameKind kind, std::span<const std::uin
     insert.bind(10, static_cast<std::int64_t>(kind));
   }
   insert.run();
+  ++counted_.frames;
+  if (telemetry) ++counted_.records, ++counted_.receptions;
   return id;
 }
 
@@ -354,6 +357,7 @@ struct SqliteArchive::RulePort {
         .bind(6, StationHundredths(reception.illumination))
         .bind(7, delay)
         .run();
+    if (frame.telemetry) ++a.counted_.receptions;
   }
 };
 void SqliteArchive::addFrame(FrameKind kind, std::span<const std::uint8_t> bytes,
@@ -375,6 +379,13 @@ void SqliteArchive::flush() {
   if (!inTransaction_) return;
   fileKeys();
   writeLevels();
+  if (counted_.frames || counted_.receptions)
+    statement("UPDATE tallies SET records = records + ?1, receptions = receptions + ?2, frames = frames + ?3")
+        .bind(1, counted_.records)
+        .bind(2, counted_.receptions)
+        .bind(3, counted_.frames)
+        .run();
+  counted_ = {};
   exec("COMMIT");
   inTransaction_ = false;
 }

@@ -327,6 +327,11 @@ class SqliteArchive final : public Archive {
   std::unordered_multimap<std::uint64_t, KnownFrame> untimed_;
   // Spans of the finest level with records added since the last write, and
   // those to count again from the records (a record's time moved).
+  // What this transaction added to the summary's counts (table tallies).
+  struct Counted {
+    std::int64_t records = 0, receptions = 0, frames = 0;
+  };
+  Counted counted_;
   std::map<std::int64_t, SpanTally> tallies_;
   std::map<std::int64_t, SpanTally>::iterator lastTally_ = tallies_.end();
   std::set<std::int64_t> recount_;

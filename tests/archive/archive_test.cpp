@@ -345,6 +345,17 @@ TEST_P(BothEngines, OneRecordIsOneReceptionWhateverTheOrder) {
     if (first.empty()) first = got;
     for (const auto& [query, text] : got) EXPECT_EQ(text, first[query]) << query;
     ExpectLevelsAreTheRecords(*f.archive);
+    if (f.engine == Engine::Sqlite) {
+      // The summary's counts, kept as each commit changed them (a record
+      // heard earlier turns its first reception into a later one), are
+      // what the tables hold.
+      const ArchiveSummary summary = f.archive->summary();
+      const std::uint64_t records = f.count("SELECT count(*) FROM telemetry");
+      EXPECT_EQ(summary.telemetryRecords, records);
+      EXPECT_EQ(summary.telemetryReceptions,
+                records + f.count("SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id"));
+      EXPECT_EQ(summary.frames, records + f.count("SELECT count(*) FROM other_frames"));
+    }
   } while (std::next_permutation(order.begin(), order.end()));
 
   // Record 1 of each query: its time after the pass's start, its station
@@ -620,7 +631,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 7u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 8u);
   // Both timed frames filed under their content, the beacon as telemetry's
   // neighbour.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frame_keys k JOIN frames f ON f.id = k.frame_id "
@@ -814,7 +825,10 @@ TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 7u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 8u);
+  // The summary's counts, counted once as the archive is brought up to date.
+  EXPECT_EQ(f.archive->summary().telemetryRecords, f.count("SELECT count(*) FROM telemetry"));
+  EXPECT_GT(f.archive->summary().telemetryRecords, 0u);
   EXPECT_EQ(f.count("SELECT count(*) FROM about WHERE length(identity) = 32"), 1u);
   EXPECT_TRUE(f.archive->elementSets().empty());
   EXPECT_EQ(f.archive->keepElementSets({older}), 1u);
@@ -849,7 +863,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 7)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 8)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
