@@ -356,7 +356,9 @@ void MissionChart::drawLimitMarks() {
     }
   }
   // A strip of ticks along the top, a few pixels wide whatever the zoom,
-  // in the panel's colours of the levels.
+  // in the panel's frame colours of the levels, named in the legend with
+  // how many spans or records they mark (a channel's own colour may be a
+  // red too).
   for (const LimitLevel level : {LimitLevel::Warning, LimitLevel::Critical}) {
     QVector<double> keys, values;
     for (const auto& [ms, at] : marks_)
@@ -374,7 +376,11 @@ void MissionChart::drawLimitMarks() {
     ticks->setBrush(colour);
     ticks->setAntialiased(false);
     ticks->setData(keys, values, true);
-    ticks->removeFromLegend();
+    ticks->setName(QStringLiteral("\u26A0 %1 limits crossed (%2 %3)")
+                       .arg(level == LimitLevel::Critical ? QStringLiteral("critical") : QStringLiteral("warning"))
+                       .arg(keys.size())
+                       .arg(showsBands() ? (keys.size() == 1 ? QStringLiteral("span") : QStringLiteral("spans"))
+                                         : (keys.size() == 1 ? QStringLiteral("record") : QStringLiteral("records"))));
   }
 }
 
