@@ -376,7 +376,7 @@ void MissionChart::drawLimitMarks() {
     ticks->setBrush(colour);
     ticks->setAntialiased(false);
     ticks->setData(keys, values, true);
-    ticks->setName(QStringLiteral("\u26A0 %1 limits crossed (%2 %3)")
+    ticks->setName(QStringLiteral("\u26A0 %1: %2 %3")
                        .arg(level == LimitLevel::Critical ? QStringLiteral("critical") : QStringLiteral("warning"))
                        .arg(keys.size())
                        .arg(showsBands() ? (keys.size() == 1 ? QStringLiteral("span") : QStringLiteral("spans"))

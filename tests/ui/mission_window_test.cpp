@@ -414,7 +414,7 @@ class MissionWindowTest : public QObject {
     QStringList named;
     for (int i = 0; i < chart.legend->itemCount(); ++i)
       if (auto* item = qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(i))) named << item->plottable()->name();
-    QVERIFY2(named.contains(QStringLiteral("\u26A0 critical limits crossed (1 record)")), qPrintable(named.join(", ")));
+    QVERIFY2(named.contains(QStringLiteral("\u26A0 critical: 1 record")), qPrintable(named.join(", ")));
     // Limits the mission keeps: no mark.
     testing::WriteBytes(limits, "[heap free]\nwarning_high = 70000\n");
     QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
