@@ -80,6 +80,20 @@ void PlotStack::groupMargins() {
   }
 }
 
+// A plot's margins follow the widest of its column as the others last
+// drew themselves: one whose own axes came to need more or less room (a
+// channel put on it, a zoom that widens its numbers) has the others of its
+// kind draw themselves again, so that they follow too. Plots whose margins
+// stay as they were ask nothing more.
+void PlotStack::marginsDrawn(InteractiveChart& chart) {
+  const QMargins now = chart.axisRect()->margins();
+  const QVariant last = chart.property("drawnMargins");
+  if (last.isValid() && last.value<QMargins>() == now) return;
+  chart.setProperty("drawnMargins", QVariant::fromValue(now));
+  for (InteractiveChart* other : chartsBeside(chart))
+    if (other != &chart) other->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void PlotStack::layOutFor(QSize size) {
   refresh();
   setGeometry(QRect(QPoint(), size));

@@ -54,6 +54,7 @@ void PlotStack::addCell() {
   connect(chart, &ChannelChart::recordClicked, this, &PlotStack::recordClicked);
   connect(mission, &MissionChart::passRequested, this, &PlotStack::passRequested);
   for (InteractiveChart* c : {static_cast<InteractiveChart*>(chart), static_cast<InteractiveChart*>(mission)}) {
+    connect(c, &QCustomPlot::afterReplot, this, [this, c] { marginsDrawn(*c); });
     connect(c, &InteractiveChart::cursorMoved, this, [this, c](double key) { shareCursor(*c, key, true); });
     connect(c, &InteractiveChart::cursorLeft, this, [this, c] { shareCursor(*c, 0, false); });
     connect(c, &InteractiveChart::nothingToGoBackTo, this, &PlotStack::nothingToGoBackTo);

@@ -85,6 +85,8 @@ class PlotStack : public QWidget {
   // The left edge of every plot's data at the same pixel, and the right
   // one, column by column: the same time stands at the same place in each.
   void groupMargins();
+  // After a plot drew itself: the others of its kind follow its margins.
+  void marginsDrawn(InteractiveChart& chart);
   // The charts of the kind this one is: the run's, or the mission's.
   std::vector<InteractiveChart*> chartsBeside(const InteractiveChart& chart) const;
 

@@ -195,6 +195,13 @@ class PlotStackTest : public QObject {
     for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
     Drop(third, kNiceBattery);
     QCOMPARE(third.channels(), (std::vector<ChannelIndex>{kBatteryCurrent, kNiceBattery}));
+    // Still one above the other once the plots have drawn themselves, the
+    // third's new right axis or not: no pointer need pass over the others.
+    QTest::qWait(200);
+    for (std::size_t p = 1; p < 3; ++p) {
+      QCOMPARE(plots().chart(p).axisRect()->left(), plots().chart(0).axisRect()->left());
+      QCOMPARE(plots().chart(p).axisRect()->right(), plots().chart(0).axisRect()->right());
+    }
     for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), zoomed);
     QCOMPARE(model().recordsInView().size(), plots().chart(0).rangeStatistics().isEmpty()
                                                  ? std::size_t{0}
