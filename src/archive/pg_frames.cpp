@@ -110,10 +110,25 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
   live_ = source.kind == ArchiveSource::Kind::Live;
   // The station first, in a transaction of its own: a station named for
   // the first time by two programs at once is one row, and no import holds
-  // it for its length.
-  db_.exec("INSERT INTO stations(name) VALUES($1) ON CONFLICT (name) DO NOTHING", {source.station});
-  stationId_ = db_.exec("SELECT id FROM stations WHERE name = $1", {source.station}).integer(0, 0);
+  // it for its length. A station's row is never taken away: its id is
+  // asked for once.
+  if (const auto known = stationIds_.find(source.station); known != stationIds_.end()) {
+    stationId_ = known->second;
+  } else {
+    db_.exec("INSERT INTO stations(name) VALUES($1) ON CONFLICT (name) DO NOTHING", {source.station});
+    stationId_ = db_.exec("SELECT id FROM stations WHERE name = $1", {source.station}).integer(0, 0);
+    stationIds_.emplace(source.station, stationId_);
+  }
   stationName_ = source.station;
+  // A live source found before by its origin (a receiver's station of the
+  // day, batch after batch) goes on without asking again.
+  if (live_ && !source.origin.empty())
+    if (const auto known = liveSources_.find(source.origin); known != liveSources_.end()) {
+      inSource_ = true;
+      sourceId_ = known->second;
+      loadStationSources();
+      return true;
+    }
   if (!live_) refreshStatistics();
   begin();
   inSource_ = true;
@@ -131,6 +146,7 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
           return false;
         }
         sourceId_ = kept.integer(0, 0);
+        liveSources_.emplace(source.origin, sourceId_);
         loadStationSources();
         flush();
         return true;
@@ -149,7 +165,10 @@ bool PgArchive::beginSource(const ArchiveSource& source) {
     sourceId_ = inserted.integer(0, 0);
     loadStationSources();
     // A live session holds no transaction while it waits for frames.
-    if (live_) flush();
+    if (live_) {
+      flush();
+      if (origin) liveSources_.emplace(source.origin, sourceId_);
+    }
   } catch (...) {
     abandonSource();
     throw;

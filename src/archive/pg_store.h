@@ -153,6 +153,10 @@ class PgArchive final : public Archive {
   template <typename F>
   auto inTransaction(F&& work);
   std::int64_t nextFrameId();
+  // Stations by name, and live sources (committed) by their origin: rows
+  // never taken away, asked for once a connection.
+  std::unordered_map<std::string, std::int64_t> stationIds_;
+  std::unordered_map<std::string, std::int64_t> liveSources_;
   // Analyses the tables a log's statements plan by, where they grew much.
   void refreshStatistics();
   // The station's sources, whose receptions are not kept twice.
