@@ -62,14 +62,32 @@ class Checker {
       }
       if (clean(span)) {
         flush(toRead);
-        pass(span);
+        steps_.push_back({Step::Pass, span, 0, 0});
       } else {
+        if (level == 0) toReadRecords_ += span.records;
         below(span.startMs, end);
       }
       cursor = end + 1;
     }
     below(cursor, toMs);
     flush(toRead);
+  }
+
+  // What check() found to do, done: the spans passed and the stretches
+  // read in their order; or, where more than a third of the records would
+  // be read anyway, every record in one read, which costs less than many
+  // small ones (a server's round trips, a cursor each).
+  void run(std::int64_t fromMs, std::int64_t toMs) {
+    std::uint64_t passed = 0;
+    for (const Step& step : steps_) passed += step.kind == Step::Pass ? step.span.records : 0;
+    if (toReadRecords_ * 2 > passed) {
+      read(fromMs, toMs);
+      return;
+    }
+    for (const Step& step : steps_) {
+      if (step.kind == Step::Pass) pass(step.span);
+      else read(step.fromMs, step.toMs);
+    }
   }
 
   // The query's records, one by one.
@@ -101,7 +119,7 @@ class Checker {
     result.records += span.records;
   }
   void flush(std::optional<std::pair<std::int64_t, std::int64_t>>& range) {
-    if (range) read(range->first, range->second);
+    if (range) steps_.push_back({Step::Read, {}, range->first, range->second});
     range.reset();
   }
   void read(std::int64_t fromMs, std::int64_t toMs) {
@@ -111,11 +129,19 @@ class Checker {
     read(query);
   }
 
+  struct Step {
+    enum Kind { Pass, Read } kind;
+    ArchiveSpan span;               // Pass: a clean span
+    std::int64_t fromMs, toMs;      // Read: a stretch of records
+  };
+
   ArchiveReading& archive_;
   const Limits& limits_;
   AlarmWatch& watch_;
   const AlarmWatch::AlarmSink& raise_;
   std::vector<int> channels_;
+  std::vector<Step> steps_;
+  std::uint64_t toReadRecords_ = 0;  // of the finest spans that cross a limit
 };
 
 }  // namespace
@@ -132,6 +158,7 @@ ArchiveCheck CheckArchiveLimits(ArchiveReading& archive, const Limits& limits, c
   const std::int64_t from = std::max(query.fromMs.value_or(times->first), times->first);
   const std::int64_t to = std::min(query.toMs.value_or(times->second), times->second);
   checker.check(from, to, static_cast<int>(kLevelWidthsMs.size()) - 1);
+  checker.run(from, to);
   return checker.result;
 }
 

@@ -66,6 +66,7 @@ struct Case {
   const char* limits;
   std::int64_t from, to;  // from the start of the records
   std::size_t alarms;     // the scan's, as a check that the case says something
+  bool mostlyCrossed = false;  // then every record is read, in one read
 };
 
 class ArchiveLimits : public ::testing::TestWithParam<std::tuple<Case, Engine>> {};
@@ -102,8 +103,10 @@ TEST_P(ArchiveLimits, RaiseWhatAScanOfEveryRecordRaises) {
   std::uint64_t inRange = 0;
   archive.queryTelemetry(query, [&](const ArchivedRecord&) { ++inRange; });
   EXPECT_EQ(check.records, inRange);
-  // Most of three days lie within every limit: a small part is read.
-  EXPECT_LT(check.recordsRead * 4, check.records) << check.recordsRead << " of " << check.records;
+  // Most of three days lie within every limit: a small part is read;
+  // where most records would be read anyway, all are, at once.
+  if (c.mostlyCrossed) EXPECT_EQ(check.recordsRead, check.records);
+  else EXPECT_LT(check.recordsRead * 4, check.records) << check.recordsRead << " of " << check.records;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"StartingAndEndingWithinSpans", "[heap free]\nwarning_low = 10\nwarning_high = 50000\n",
                  36 * 3600'000 + 123'456, 42 * 3600'000 + 7'000, 1},
             Case{"StartingWithinTheStretch", "[heap free]\nwarning_high = 50000\nafter = 2\n",
-                 36 * 3600'000 + 150'000, 3 * kDay, 1}),
+                 36 * 3600'000 + 150'000, 3 * kDay, 1},
+            Case{"CrossedAlmostEverywhere", "[heap free]\nwarning_low = 40000\n", 0, 3 * kDay, 2, true}),
         ::testing::Values(Engine::Sqlite, Engine::Postgres)),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Engine::Sqlite ? "SQLite" : "PostgreSQL");
