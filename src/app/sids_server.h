@@ -5,7 +5,7 @@
 // and the reason for a report that is wrong or not the satellite's, 503
 // "Error: " when the archive cannot keep it (the sender tries again later).
 //
-// Bounded against what the network may send as app/bounded_http.h says.
+// Bounded against what the network may send as serving/bounded_http.h says.
 // The archive is written on a thread of its own: a report it has not kept
 // within a few seconds is answered 503, and the receiver goes on answering
 // meanwhile. Needs a running QCoreApplication.

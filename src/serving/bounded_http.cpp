@@ -1,4 +1,4 @@
-#include "app/bounded_http.h"
+#include "serving/bounded_http.h"
 
 #include <unistd.h>
 
