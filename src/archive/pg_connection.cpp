@@ -312,10 +312,4 @@ void AppendNumber(std::string& text, std::int64_t value) {
   text.append(digits, end);
 }
 
-std::string ByteaText(std::span<const std::uint8_t> bytes) {
-  std::string text = "\\x";
-  for (const std::uint8_t b : bytes) text += kHex[b >> 4], text += kHex[b & 15];
-  return text;
-}
-
 }  // namespace tirvane::pg

@@ -104,7 +104,5 @@ void AppendCopyBytes(std::string& row, std::span<const std::uint8_t> bytes);
 inline void AppendCopyNull(std::string& row) { row += "\\N"; }
 // An integer's digits, as a row of COPY text or an array's text takes them.
 void AppendNumber(std::string& text, std::int64_t value);
-// Bytes as a bytea parameter ("\x0102").
-std::string ByteaText(std::span<const std::uint8_t> bytes);
 
 }  // namespace tirvane::pg

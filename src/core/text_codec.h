@@ -17,23 +17,6 @@ inline QString ToQString(std::string_view bytes) {
   return text;
 }
 
-// Text back to Windows-1252 bytes (the panel's value texts for the TLM
-// report); a character the code page lacks becomes "?".
-inline std::string ToCp1252(const QString& text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (const QChar c : text) {
-    char byte = '?';
-    for (int b = 0; b < 256; ++b)
-      if (Cp1252ToUnicode(static_cast<std::uint8_t>(b)) == c.unicode()) {
-        byte = static_cast<char>(b);
-        break;
-      }
-    bytes.push_back(byte);
-  }
-  return bytes;
-}
-
 // A path as the file system spells it.
 inline std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

@@ -37,8 +37,6 @@ class Sgp4 {
  public:
   explicit Sgp4(const ElementSet& set);
 
-  // A fault at the set's own epoch: no time will give a position.
-  Sgp4Fault initFault() const { return initFault_; }
   bool deepSpace() const { return deepSpace_; }
 
   // The state `minutes` after the epoch (before it when negative).
@@ -52,7 +50,7 @@ class Sgp4 {
  private:
   void initDeepSpace(double epoch, double eccsq, double cosio, double sinio);
 
-  Sgp4Fault initFault_ = Sgp4Fault::None;
+  Sgp4Fault initFault_ = Sgp4Fault::None;  // at the epoch itself: no time gives a position
   bool deepSpace_ = false;
   bool simple_ = false;  // perigee below 220 km: the drag series stops early
   double epochUnixMs_ = 0;

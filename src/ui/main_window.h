@@ -128,7 +128,6 @@ class MainWindow : public QMainWindow {
   }
   // File > Alarms...: the run's alarms, to acknowledge.
   void showAlarms();
-  QDialog* alarmsWindow() const { return alarmsWindow_; }
   void setLimitsFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
     limitsFileChooser_ = std::move(chooser);
   }

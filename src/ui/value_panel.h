@@ -50,12 +50,8 @@ class ValuePanel : public QWidget {
   // framed in a darker shade and its text bold, so that it does not rest
   // on colour alone, the limit in its tooltip; InLimits takes it away.
   void markLimit(ChannelIndex i, LimitLevel level, const QString& tip);
-  LimitLevel limitLevel(ChannelIndex i) const { return levels_[static_cast<std::size_t>(i)]; }
 
   QRadioButton* selector(ChannelIndex i) const { return selectors_[static_cast<std::size_t>(i)]; }
-  QLineEdit* valueBox(ChannelIndex i) const { return values_[static_cast<std::size_t>(i)]; }
-  QLabel* nameLabel(ChannelIndex i) const { return names_[static_cast<std::size_t>(i)]; }
-  QLabel* unitLabel(ChannelIndex i) const { return units_[static_cast<std::size_t>(i)]; }
   QLabel* timestampLabel() const { return timestamp_; }
 
  signals:
