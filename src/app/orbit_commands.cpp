@@ -16,6 +16,7 @@
 #include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 #include "orbit/satellite.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 namespace {
@@ -125,15 +126,10 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::stri
   return Track(std::move(pick.sets), *station.place);
 }
 
-std::string SecondsTimeText(double unixMs) {
-  const auto rounded = static_cast<std::uint64_t>(std::llround(unixMs / 1000) * 1000);
-  std::string text = UtcTimeText(rounded).value_or("");
-  if (const auto point = text.find('.'); point != std::string::npos) text.erase(point, 4);
-  return text;
-}
+std::string SecondsTimeText(double unixMs) { return UtcText(unixMs, TimeUnit::Second, TimeRounding::Nearest); }
 
 std::string PositionLine(double unixMs, const Sighting& seen, char mark) {
-  return UtcTimeText(static_cast<std::uint64_t>(std::llround(unixMs))).value_or("") + ";" +
+  return UtcText(unixMs, TimeUnit::Millisecond, TimeRounding::Nearest) + ";" +
          Azimuth(seen.look.azimuthDeg, mark) + ";" + Degrees(seen.look.elevationDeg, mark) + ";" +
          FormatFixed(seen.look.rangeKm, 1, mark) + ";" + (seen.sunlit ? "1" : "0");
 }

@@ -7,6 +7,7 @@
 #include "decoder/timestamp_frame.h"
 #include "decoder/value_text.h"
 #include "export/csv_export.h"
+#include "time/calendar.h"
 
 namespace tirvane {
 
@@ -68,7 +69,9 @@ void WriteArchiveCsv(ArchiveReading& archive, const TelemetryQuery& query, char 
 }
 
 std::string ArchiveTimeText(std::int64_t ms) {
-  return ms < 0 ? std::string("before 1970") : UtcTimeText(static_cast<std::uint64_t>(ms)).value_or("?");
+  if (ms < 0) return "before 1970";
+  const std::string text = UtcText(static_cast<double>(ms), TimeUnit::Millisecond, TimeRounding::Down);
+  return text.empty() ? "?" : text;
 }
 
 }  // namespace tirvane

@@ -52,7 +52,8 @@ QString OrbitState::tooOldAt(double timeMs) const {
   const ElementSet& set = track_->setFor(timeMs);
   const double age = (timeMs - static_cast<double>(set.epochMs())) / 86'400'000.0;
   if (std::fabs(age) <= kStaleElementDays) return {};
-  const QString epoch = QString::fromStdString(UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(set.epochMs(), 0))).value_or("")).left(10);
+  const QString epoch = QString::fromStdString(
+      UtcText(static_cast<double>(std::max<std::int64_t>(set.epochMs(), 0)), TimeUnit::Day, TimeRounding::Down));
   return QStringLiteral("The element set of %1 is %2 %3: too far to compute from (%4 days at most). %5")
       .arg(epoch, QString::fromStdString(ElementAgeText(age)), age < 0 ? QStringLiteral("before its epoch")
                                                                         : QStringLiteral("old"))

@@ -75,9 +75,8 @@ std::string ElementAgeText(double ageDays) {
 std::optional<std::string> StaleElementsWarning(const ElementSet& set, double ageDays) {
   if (std::fabs(ageDays) <= kStaleElementDays) return std::nullopt;
   // The epoch to the second: "2014-11-17 00:00:00 UTC".
-  std::string epoch =
-      UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(set.epochMs(), 0) / 1000 * 1000)).value_or("");
-  if (const auto point = epoch.find('.'); point != std::string::npos) epoch.erase(point, 4);
+  const std::string epoch =
+      UtcText(static_cast<double>(std::max<std::int64_t>(set.epochMs(), 0)), TimeUnit::Second, TimeRounding::Down);
   const std::string age = ageDays < 0 ? " is used " + ElementAgeText(ageDays) + " before its epoch"
                                       : " is " + ElementAgeText(ageDays) + " old there";
   return "the element set of " + epoch + age + "; past " +

@@ -126,11 +126,22 @@ std::optional<std::int64_t> TimeTextMs(std::string_view timestamp) {
   return static_cast<std::int64_t>(std::llround(*seconds * 1000));
 }
 
-std::string UtcSecondsText(double ms) {
-  if (!(ms >= 0)) return {};
-  const double seconds = std::floor(ms / 1000 + 0.5);
-  const std::optional<std::string> text = UtcTimeText(static_cast<std::uint64_t>(seconds) * 1000);
-  return text ? text->substr(0, 19) : std::string();
+std::string UtcText(double ms, TimeUnit unit, TimeRounding rounding, bool withUtc) {
+  if (!(ms >= 0) || ms > 1e15) return {};
+  const auto size = static_cast<std::int64_t>(unit);
+  const double units = ms / static_cast<double>(size);
+  const double taken = rounding == TimeRounding::Nearest ? std::floor(units + 0.5) : std::floor(units);
+  std::optional<std::string> text = UtcTimeText(static_cast<std::uint64_t>(taken) * static_cast<std::uint64_t>(size));
+  if (!text) return {};
+  // "YYYY-MM-DD HH:MM:SS.mmm UTC"
+  switch (unit) {
+    case TimeUnit::Millisecond: break;
+    case TimeUnit::Second: text->erase(19, 4); break;
+    case TimeUnit::Minute: text->erase(16, 7); break;
+    case TimeUnit::Day: return text->substr(0, 10);
+  }
+  if (!withUtc) text->erase(text->size() - 4);
+  return *text;
 }
 
 }  // namespace tirvane

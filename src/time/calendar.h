@@ -43,9 +43,16 @@ std::optional<std::int64_t> TimeTextMs(std::string_view timestamp);
 // seconds not counted); nullopt after the year 9999.
 std::optional<std::string> UtcTimeText(std::uint64_t millisecondsSince1970);
 
-// "YYYY-MM-DD HH:MM:SS" to the nearest second (a half rounds up), as the
-// passes and the sky show times: one rule, so that a pass's rise reads
-// the same in each. Empty before 1970 or after the year 9999.
-std::string UtcSecondsText(double millisecondsSince1970);
+// Milliseconds since 1970 as the program shows a time to a unit: to the
+// millisecond "2014-11-17 10:20:30.123 UTC", to the second "2014-11-17
+// 10:20:30 UTC", to the minute "2014-11-17 10:20 UTC" (each without " UTC"
+// when withUtc is false), to the day "2014-11-17". The time is taken to
+// the unit by the rounding named: Nearest (a half rounds up), as computed
+// times are shown (passes, the sky, positions), or Down, as a time that
+// stands for all of its unit is (a span that starts on a minute, an
+// element set's day). Empty before 1970 or after the year 9999.
+enum class TimeUnit : std::int64_t { Millisecond = 1, Second = 1000, Minute = 60'000, Day = 86'400'000 };
+enum class TimeRounding { Nearest, Down };
+std::string UtcText(double millisecondsSince1970, TimeUnit unit, TimeRounding rounding, bool withUtc = true);
 
 }  // namespace tirvane

@@ -1,6 +1,5 @@
 #include "ui/channel_chart.h"
 
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QTimeZone>
 #include <QToolTip>
@@ -14,6 +13,7 @@
 #include "core/run_model.h"
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
+#include "time/calendar.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
@@ -362,7 +362,7 @@ void ChannelChart::refresh(bool keepZoom) {
     const auto n = static_cast<std::size_t>(i - 1);
     labels_[n] = ToQString(ChartCategoryLabel(i, store.record(i).timestamp));
     if (const auto timeMs = store.record(i).timeMs)
-      dates_[n] = QDateTime::fromMSecsSinceEpoch(*timeMs, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd"));
+      dates_[n] = QString::fromStdString(UtcText(static_cast<double>(*timeMs), TimeUnit::Day, TimeRounding::Down));
     if (firstDate.isEmpty()) firstDate = dates_[n];
     spansDays_ = spansDays_ || (!dates_[n].isEmpty() && dates_[n] != firstDate);
     widestLabel_ = std::max(widestLabel_, metrics.horizontalAdvance(labels_[n]));

@@ -12,6 +12,7 @@
 #include "core/run_model.h"
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
+#include "time/calendar.h"
 #include "ui/channel_chart.h"
 #include "ui/window_style.h"
 
@@ -27,7 +28,8 @@ QString Value(double v) { return std::isnan(v) ? QStringLiteral("no value") : To
 
 // "2014-11-17 10:20" of a span's bounds: minutes are what spans start on.
 QString Minute(std::int64_t ms) {
-  return QString::fromStdString(ArchiveTimeText(ms).substr(0, 16));
+  return QString::fromStdString(ms < 0 ? ArchiveTimeText(ms)
+                                       : UtcText(static_cast<double>(ms), TimeUnit::Minute, TimeRounding::Down, false));
 }
 
 }  // namespace

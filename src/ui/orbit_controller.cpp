@@ -4,15 +4,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QTimeZone>
 #include <QTimer>
 
 #include "core/run_model.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
+#include "time/calendar.h"
 #include "ui/passes_window.h"
-#include "ui/sky_plot.h"
 #include "ui/settings_dialogs.h"
+#include "ui/sky_plot.h"
 
 namespace tirvane {
 
@@ -174,8 +174,8 @@ void OrbitController::showNextPass() {
     const ElementSet& set = track->setFor(clock_());
     nextPass_->setToolTip(QStringLiteral("%1\nFrom the element set of %2 for %3; File > Passes... lists the coming days")
                               .arg(text,
-                                   QDateTime::fromMSecsSinceEpoch(set.epochMs(), QTimeZone::utc())
-                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm UTC")),
+                                   QString::fromStdString(UtcText(static_cast<double>(set.epochMs()),
+                                                                  TimeUnit::Minute, TimeRounding::Down)),
                                    model_.orbit().locationText()));
   }
   const bool shown = !text.isEmpty();

@@ -13,7 +13,9 @@
 namespace tirvane {
 namespace {
 
-QString UtcText(double ms) { return QString::fromStdString(UtcSecondsText(ms)); }
+QString PassTimeText(double ms) {
+  return QString::fromStdString(UtcText(ms, TimeUnit::Second, TimeRounding::Nearest, false));
+}
 
 QString Degrees(double v, char mark) {
   double rounded = std::round(v * 10) / 10;
@@ -61,23 +63,23 @@ void PassesWindow::refresh(double nowMs) {
                         .arg(QString::fromStdString(set.name.empty() ? std::to_string(set.catalogNumber) : set.name),
                              model_.orbit().locationText())
                         .arg(kDays)
-                        .arg(UtcText(static_cast<double>(set.epochMs())),
+                        .arg(PassTimeText(static_cast<double>(set.epochMs())),
                              QString::fromStdString(ElementAgeText(age)),
                              age < 0 ? QStringLiteral("before its epoch") : QStringLiteral("old"));
   if (const auto warning = StaleElementsWarning(set, age))
     heading += QStringLiteral("\nWarning: %1.").arg(QString::fromStdString(*warning));
   if (search.fault != Sgp4Fault::None)
     heading += QStringLiteral("\nFrom %1 UTC: %2.")
-                   .arg(UtcText(search.faultMs), QString::fromStdString(Sgp4FaultText(search.fault)));
+                   .arg(PassTimeText(search.faultMs), QString::fromStdString(Sgp4FaultText(search.fault)));
   heading_->setText(heading);
   const char mark = model_.decimalMark();
   passes_ = search.passes;
   for (const Pass& p : search.passes) {
     const int row = table_->rowCount();
     table_->insertRow(row);
-    const QString cells[] = {UtcText(p.aosMs),
-                             UtcText(p.losMs),
-                             UtcText(p.maxMs),
+    const QString cells[] = {PassTimeText(p.aosMs),
+                             PassTimeText(p.losMs),
+                             PassTimeText(p.maxMs),
                              QString::fromStdString(FormatFixed(p.maxElevationDeg, 1, mark)) + QStringLiteral("\u00B0"),
                              Degrees(p.aosAzimuthDeg, mark) + QStringLiteral("\u00B0"),
                              Degrees(p.losAzimuthDeg, mark) + QStringLiteral("\u00B0")};

@@ -13,7 +13,9 @@
 
 namespace tirvane {
 
-QString SkyTimeText(double ms) { return QString::fromStdString(UtcSecondsText(ms)); }
+QString SkyTimeText(double ms) {
+  return QString::fromStdString(UtcText(ms, TimeUnit::Second, TimeRounding::Nearest, false));
+}
 
 SkyOfRun SkyOfRecordsInView(const RunModel& model) {
   const Track* track = model.orbit().track();

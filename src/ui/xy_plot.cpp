@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "core/chart_series.h"
 #include "core/run_model.h"
 #include "core/text_codec.h"
+#include "time/calendar.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
@@ -136,8 +136,7 @@ void XyWindow::takePairs(const MissionDrawing& pairs, const QString& error) {
   const double last = points_.empty() ? 1 : static_cast<double>(points_.back().timeMs) / 1000;
   draw(first, last, true);
   const auto time = [](double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return QString::fromStdString(UtcText(seconds * 1000, TimeUnit::Minute, TimeRounding::Down, false));
   };
   if (!error.isEmpty()) heading_->setText(error);
   else if (points_.empty()) heading_->setText(QStringLiteral("No record of the mission in view has both values."));

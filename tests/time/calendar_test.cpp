@@ -32,14 +32,39 @@ TEST(Calendar, TimeTextMs) {
     EXPECT_EQ(TimeTextMs(*UtcTimeText(ms)), static_cast<std::int64_t>(ms)) << ms;
 }
 
-// A pass's rise in the Passes window and on the sky: to the nearest
-// second, both (the sky once cut its 999 ms off).
-TEST(Calendar, UtcSecondsText) {
-  EXPECT_EQ(UtcSecondsText(1416219825499.0), "2014-11-17 10:23:45");
-  EXPECT_EQ(UtcSecondsText(1416219825500.0), "2014-11-17 10:23:46");
-  EXPECT_EQ(UtcSecondsText(1416219859999.7), "2014-11-17 10:24:20");
-  EXPECT_EQ(UtcSecondsText(0.0), "1970-01-01 00:00:00");
-  EXPECT_EQ(UtcSecondsText(-1.0), "");
+// Every time shown to a unit, by the rounding named: a pass's rise in the
+// Passes window and on the sky to the nearest second both (the sky once
+// cut its 999 ms off), a span's minute and an element set's day cut.
+TEST(Calendar, UtcTextToAUnit) {
+  constexpr auto S = TimeUnit::Second;
+  constexpr auto N = TimeRounding::Nearest;
+  constexpr auto D = TimeRounding::Down;
+  const struct {
+    double ms;
+    TimeUnit unit;
+    TimeRounding rounding;
+    bool utc;
+    const char* text;
+  } cases[] = {
+      {1416219825499.0, S, N, false, "2014-11-17 10:23:45"},
+      {1416219825500.0, S, N, false, "2014-11-17 10:23:46"},
+      {1416219859999.7, S, N, false, "2014-11-17 10:24:20"},
+      {1416219859999.7, S, N, true, "2014-11-17 10:24:20 UTC"},
+      {1416219859999.7, S, D, true, "2014-11-17 10:24:19 UTC"},
+      {1416219859999.7, TimeUnit::Millisecond, N, true, "2014-11-17 10:24:20.000 UTC"},
+      {1416219859123.4, TimeUnit::Millisecond, D, true, "2014-11-17 10:24:19.123 UTC"},
+      {1416219859999.7, TimeUnit::Minute, D, false, "2014-11-17 10:24"},
+      {1416219870000.0, TimeUnit::Minute, N, true, "2014-11-17 10:25 UTC"},
+      {1416268799999.0, TimeUnit::Day, D, true, "2014-11-17"},
+      {0.0, S, N, false, "1970-01-01 00:00:00"},
+      {253402300799999.0, S, D, true, "9999-12-31 23:59:59 UTC"},
+      {253402300799999.0, S, N, true, ""},  // rounds into the year 10000
+      {-1.0, S, N, false, ""},
+      {-1e300, TimeUnit::Day, D, true, ""},
+      {1e300, TimeUnit::Day, D, true, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(UtcText(c.ms, c.unit, c.rounding, c.utc), c.text) << static_cast<long long>(c.ms);
 }
 
 }  // namespace
