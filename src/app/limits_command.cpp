@@ -21,7 +21,7 @@ class JudgingSink final : public FrameSink {
   void frameHeard(FrameKind kind, FrameBytes, const FileState&, std::uint64_t, const TelemetryRecord* record) override {
     if (kind != FrameKind::Telemetry || !record) return;
     ++records;
-    watch_.judge({record->values, record->stationGiven}, record->timestamp, record->timeMs, {}, raise_);
+    watch_.judge(*record, raise_);
   }
   std::uint64_t records = 0;
 

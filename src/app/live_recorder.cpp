@@ -69,7 +69,7 @@ class RecorderLines final : public PaneSink {
     line_ += '\n';
     out_.push(line_);
     if (watch_)
-      watch_->judge({record.values, record.stationGiven}, record.timestamp, record.timeMs, {}, [this](const Alarm& alarm) {
+      watch_->judge(record, [this](const Alarm& alarm) {
         out_.push("alarm;" + AlarmLine(alarm, decimalMark_) + '\n');
       });
   }

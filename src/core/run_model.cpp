@@ -561,11 +561,7 @@ void RunModel::applyLiveBatch() {
     // in the live indicator and holds nothing up.
     if (liveWatch_) {
       const int fresh = count - std::max(0, recordsAtLastBatch_ - madeRoom);
-      for (int n = std::max(1, count - fresh + 1); n <= count; ++n) {
-        const TelemetryRecord& r = session_.store().record(n);
-        liveWatch_->judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {},
-                          [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
-      }
+      judgeRecords(*liveWatch_, std::max(1, count - fresh + 1), count);
     }
     if (liveWatch_ && alarms_.size() != alarmsAtLastBatch_) {
       alarmsAtLastBatch_ = alarms_.size();
@@ -624,14 +620,16 @@ void RunModel::judgeRun() {
   alarms_.clear();
   if (limits_) {
     AlarmWatch watch(*limits_);
-    const TelemetryStore& store = session_.store();
-    for (int n = 1; n <= store.recordCount(); ++n) {
-      const TelemetryRecord& r = store.record(n);
-      watch.judge({r.values, r.stationGiven}, r.timestamp, r.timeMs, {},
-                  [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
-    }
+    judgeRecords(watch, 1, session_.store().recordCount());
   }
   emit alarmsChanged();
+}
+
+// The store's records from..to judged in their order, the run's alarms
+// growing by what they raise.
+void RunModel::judgeRecords(AlarmWatch& watch, int from, int to) {
+  for (int n = from; n <= to; ++n)
+    watch.judge(session_.store().record(n), [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
 }
 
 // A live session's alarms are the run's once its first bytes made it the run.

@@ -372,6 +372,7 @@ class RunModel : public QObject {
   std::vector<RunAlarm> alarms_;
   std::size_t alarmsAtLastBatch_ = 0;
   void judgeRun();
+  void judgeRecords(AlarmWatch& watch, int from, int to);
   bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export

@@ -123,6 +123,11 @@ class AlarmWatch {
   using AlarmSink = std::function<void(const Alarm&)>;
   void judge(const JudgedValues& record, std::string_view time, std::optional<std::int64_t> timeMs,
              std::string_view stations, const AlarmSink& raise);
+  // A record as the decoder made it (a log's, a live session's): whoever
+  // reads records judges them so.
+  void judge(const TelemetryRecord& record, const AlarmSink& raise) {
+    judge({record.values, record.stationGiven}, record.timestamp, record.timeMs, {}, raise);
+  }
   // The worst level raised so far.
   LimitLevel worst() const { return worst_; }
   std::uint64_t raised() const { return raised_; }
