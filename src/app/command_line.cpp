@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/commands.h"
 #include "app/version.h"
 #include "archive/archive.h"
 #include "decoder/value_text.h"
@@ -126,30 +127,7 @@ struct Parsing {
   CommandLine cl;
 };
 
-// The commands, as git's table of them: how messages name each, and the
-// FILEs it reads. In the order messages list them.
-enum class Files { Any, None, Some, Two };
-struct Command {
-  Mode mode;
-  std::string_view name;
-  Files files;
-  std::string_view filesError;  // said when the FILEs given are not what it reads
-};
-const Command kCommands[] = {
-    {Mode::Export, "--export", Files::Some, "no log file given"},
-    {Mode::Snapshot, "--snapshot", Files::Some, "no log file given"},
-    {Mode::Live, "--live", Files::None, "--live reads no FILE"},
-    {Mode::Chart, "--chart", Files::Any, ""},
-    {Mode::Import, "--import", Files::Some, "--import needs a log or a folder"},
-    {Mode::ArchiveInfo, "--archive-info", Files::None, "--archive-info reads no FILE"},
-    {Mode::Query, "--query", Files::None, "--query reads the archive, no FILE"},
-    {Mode::Position, "--position", Files::None, "--position reads no FILE (elements come with --tle)"},
-    {Mode::Passes, "--passes", Files::None, "--passes reads no FILE (elements come with --tle)"},
-    {Mode::ServeSids, "--serve-sids", Files::None, "--serve-sids reads no FILE"},
-    {Mode::Sync, "--sync", Files::Two, "--sync needs two archives: FROM and TO"},
-    {Mode::CheckLimits, "--check-limits", Files::Any, ""},
-    {Mode::Window, "the window", Files::Any, ""},
-};
+using Files = CommandFiles;
 
 // The commands an option goes with, as bits.
 template <typename... M>
@@ -528,16 +506,17 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
   for (const Option* o : given)
     if (o->command != kNoCommand) named.push_back(o->name);
   if (named.size() > 1) return UsageError(Listed(named) + " go one at a time");
-  const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command& c) {
+  const auto commands = Commands();
+  const Command* command = &*std::find_if(commands.begin(), commands.end(), [&](const Command& c) {
     return named.empty() ? c.mode == Mode::Window : c.name == named.front();
   });
   // Each other option goes with the commands its row names.
   for (const Option* o : given) {
     if (o->command != kNoCommand || (o->with & With(command->mode))) continue;
-    std::vector<std::string_view> commands;
-    for (const Command& c : kCommands)
-      if (o->with & With(c.mode)) commands.push_back(c.name);
-    std::string error = std::string(o->name) + " goes with " + Listed(commands);
+    std::vector<std::string_view> takers;
+    for (const Command& c : commands)
+      if (o->with & With(c.mode)) takers.push_back(c.name);
+    std::string error = std::string(o->name) + " goes with " + Listed(takers);
     if (command->mode != Mode::Window) error += ", not with " + std::string(command->name);
     return UsageError(std::move(error));
   }

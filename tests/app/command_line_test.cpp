@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "app/commands.h"
 
 namespace tirvane {
 namespace {
@@ -328,6 +329,31 @@ TEST(CommandLine, TimesAreDatesOfTheCalendar) {
                           "2014-11-17 24:00:00", "2014-11-17 10:60:00", "2014-11-17T10:00:00",
                           "2014-11-17 10:00", "2014-11-17 10:00:00 UTC", "+014-11-17 10:00:00", ""})
     EXPECT_EQ(ParseCommandLineTime(bad), std::nullopt) << bad;
+}
+
+}  // namespace
+}  // namespace tirvane
+
+namespace tirvane {
+namespace {
+
+// Every mode the parser can give has one row, which runs it either in the
+// program or in a module, and every command named by an option is a row.
+TEST(CommandTable, EachModeOneRowThatRunsIt) {
+  using Mode = CommandLine::Mode;
+  for (int m = 0; m <= static_cast<int>(Mode::UsageError); ++m) {
+    const auto mode = static_cast<Mode>(m);
+    const auto rows = std::count_if(Commands().begin(), Commands().end(), [&](const Command& c) { return c.mode == mode; });
+    EXPECT_EQ(rows, 1) << m;
+    EXPECT_NE(CommandOf(mode).run == nullptr, CommandOf(mode).module == nullptr) << m;
+  }
+  for (const auto& [name, value] : CommandLineOptions()) {
+    const std::vector<std::string> args{std::string(name), "x", "y"};
+    const CommandLine cl = ParseCommandLine(args);
+    if (cl.mode != Mode::UsageError && cl.mode != Mode::Window) {
+      EXPECT_EQ(CommandOf(cl.mode).name, name);
+    }
+  }
 }
 
 }  // namespace
