@@ -33,7 +33,7 @@ bool Picture(const char* log, const QString& out, QSize size, std::vector<int> e
   window.show();
   window.openLocalFiles({log});
   window.model().finishDecoding();
-  for (const int channel : extraChannels) window.model().toggleChartedChannel(channel);
+  for (const int channel : extraChannels) window.model().charted().toggle(channel);
   window.showRecord(3);
   QApplication::processEvents();
   window.chart().replot();
@@ -45,8 +45,8 @@ bool MissionPicture(const char* archive, const QString& out) {
   window.setArchive(archive, "picture");
   window.resize(1366, 768 - 30 - 30);
   window.show();
-  window.model().selectChannel(31);
-  window.model().toggleChartedChannel(9);
+  window.model().charted().select(31);
+  window.model().charted().toggle(9);
   QApplication::processEvents();
   if (!window.showMission(true)) return false;
   // The chart reads the archive aside: drawn once the drawing came.
@@ -74,7 +74,7 @@ bool LimitsPicture(const char* log, const QDir& out) {
   if (!loaded) return false;
   window.openLocalFiles({log});
   window.model().finishDecoding();
-  window.model().toggleChartedChannel(9);
+  window.model().charted().toggle(9);
   window.showRecord(61);
   QApplication::processEvents();
   window.chart().replot();
@@ -133,10 +133,10 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
   window.openLocalFiles({binary.toStdString(), log});
   window.model().finishDecoding();
   QFile::remove(binary);
-  window.model().selectChannel(35);
-  window.model().setTimeAxis(false);
-  window.model().setChartsPointingError(true);
-  window.model().setBars(false);
+  window.model().charted().select(35);
+  window.model().charted().setTimeAxis(false);
+  window.model().charted().setPointingError(true);
+  window.model().charted().setBars(false);
   window.showRecord(60);
   QApplication::processEvents();
   window.chart().replot();

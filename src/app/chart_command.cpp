@@ -60,15 +60,15 @@ Plots ReadPlots(const CommandLine& cl, std::ostream& err) {
 // clicked, the others added with Ctrl (a third unit gets a plot of its own).
 void ChoosePlots(const CommandLine& cl, const Plots& plots, RunModel& model) {
   if (plots.layout) {
-    model.applyLayout(*plots.layout);
-    if (cl.timeAxis) model.setTimeAxis(true);
+    model.charted().applyLayout(*plots.layout);
+    if (cl.timeAxis) model.charted().setTimeAxis(true);
     return;
   }
-  model.selectChannel(static_cast<ChannelIndex>(cl.channels.front()));
+  model.charted().select(static_cast<ChannelIndex>(cl.channels.front()));
   for (std::size_t n = 1; n < cl.channels.size(); ++n)
-    model.toggleChartedChannel(static_cast<ChannelIndex>(cl.channels[n]));
-  model.setBars(cl.channels.size() == 1);
-  model.setTimeAxis(cl.timeAxis);
+    model.charted().toggle(static_cast<ChannelIndex>(cl.channels[n]));
+  model.charted().setBars(cl.channels.size() == 1);
+  model.charted().setTimeAxis(cl.timeAxis);
 }
 
 // --xy: one channel against another, as the window's XY plot draws it,
@@ -229,7 +229,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
 
   // The records received in the range, else every one.
   if ((!cl.xy.empty() || cl.sky) && cl.range) {
-    model.setTimeAxis(true);
+    model.charted().setTimeAxis(true);
     model.setRangeInView(cl.range->first, cl.range->second);
   }
   if (cl.sky) return SaveSky(cl, model, out, err);
@@ -245,7 +245,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   plots.layOutFor(PictureSize(model.charted()));
   plots.refresh();
   if (cl.range) {
-    if (model.timeAxis()) plots.chart(0).xAxis->setRange(cl.range->first, cl.range->second);
+    if (model.charted().timeAxis()) plots.chart(0).xAxis->setRange(cl.range->first, cl.range->second);
     else plots.chart(0).xAxis->setRange(first - 0.5, last + 0.5);
   }
 

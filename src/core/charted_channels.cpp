@@ -12,6 +12,11 @@ std::string_view UnitOf(ChannelIndex channel) { return ChannelTable[static_cast<
 }  // namespace
 
 void ChartedChannels::select(ChannelIndex channel) {
+  selectQuietly(channel);
+  emit channelSelected(channel);
+}
+
+void ChartedChannels::selectQuietly(ChannelIndex channel) {
   take(channel);
   for (const ChannelIndex c : plots_.front())
     slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [c](const auto& s) { return s.first == c; }),
@@ -35,16 +40,22 @@ void ChartedChannels::give(ChannelIndex channel, std::size_t p) {
   int slot = 0;
   while (std::any_of(slots_.begin(), slots_.end(), [slot](const auto& s) { return s.second == slot; })) ++slot;
   slots_.emplace_back(channel, slot);
-  if (p == plots_.size() && !addPlot()) p = plots_.size() - 1;  // no room: the last plot
+  if (p == plots_.size() && !appendPlot()) p = plots_.size() - 1;  // no room: the last plot
   plots_[p].push_back(channel);
 }
 
 bool ChartedChannels::toggle(ChannelIndex channel) {
+  if (!flip(channel)) return false;
+  emit changed();
+  return true;
+}
+
+bool ChartedChannels::flip(ChannelIndex channel) {
   if (channel == selected_) return false;
   if (const std::size_t p = plotOf(channel); p < plotCount()) {
     take(channel);
     // A plot it had alone goes with it, as it came with it.
-    if (p > 0 && plots_[p].empty()) removePlot(p);
+    if (p > 0 && plots_[p].empty()) dropPlot(p);
     return true;
   }
   const auto units = [this](std::size_t p) {
@@ -68,6 +79,7 @@ bool ChartedChannels::toggle(ChannelIndex channel) {
 bool ChartedChannels::takeOff(ChannelIndex channel) {
   if (channel == selected_ || plotOf(channel) == plotCount()) return false;
   take(channel);
+  emit changed();
   return true;
 }
 
@@ -98,6 +110,12 @@ std::size_t ChartedChannels::plotOf(ChannelIndex channel) const {
 }
 
 bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
+  if (!move(channel, p)) return false;
+  emit changed();
+  return true;
+}
+
+bool ChartedChannels::move(ChannelIndex channel, std::size_t p) {
   if (p > plotCount()) return false;
   if (channel == selected_) return p == 0;
   const std::size_t was = plotOf(channel);
@@ -109,12 +127,18 @@ bool ChartedChannels::put(ChannelIndex channel, std::size_t p) {
   // The colour stays with the channel from plot to plot.
   auto& from = plots_[was];
   from.erase(std::remove(from.begin(), from.end(), channel), from.end());
-  if (p == plots_.size() && !addPlot()) p = plots_.size() - 1;  // no room: the last plot
+  if (p == plots_.size() && !appendPlot()) p = plots_.size() - 1;  // no room: the last plot
   plots_[p].push_back(channel);
   return true;
 }
 
 bool ChartedChannels::addPlot() {
+  if (!appendPlot()) return false;
+  emit changed();
+  return true;
+}
+
+bool ChartedChannels::appendPlot() {
   if (!roomForPlot()) return false;
   plots_.emplace_back();
   sizes_.push_back(1);
@@ -124,9 +148,16 @@ bool ChartedChannels::addPlot() {
 
 void ChartedChannels::setBeside(std::size_t p, bool on) {
   if (p > 0 && p < beside_.size()) beside_[p] = on;
+  emit changed();
 }
 
 bool ChartedChannels::removePlot(std::size_t p) {
+  if (!dropPlot(p)) return false;
+  emit changed();
+  return true;
+}
+
+bool ChartedChannels::dropPlot(std::size_t p) {
   if (p == 0 || p >= plots_.size()) return false;
   for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
   plots_.erase(plots_.begin() + static_cast<std::ptrdiff_t>(p));
@@ -136,8 +167,9 @@ bool ChartedChannels::removePlot(std::size_t p) {
 }
 
 void ChartedChannels::clearPlot(std::size_t p) {
-  if (p >= plots_.size()) return;
-  for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
+  if (p < plots_.size())
+    for (const ChannelIndex c : std::vector<ChannelIndex>(plots_[p])) take(c);
+  emit changed();
 }
 
 void ChartedChannels::setSizes(std::vector<int> sizes) {
@@ -153,14 +185,57 @@ void ChartedChannels::setPlots(const std::vector<std::vector<ChannelIndex>>& plo
   beside_.assign(1, false);
   slots_.clear();
   if (plots.empty() || plots.front().empty()) return;
-  select(plots.front().front());
+  selectQuietly(plots.front().front());
   for (std::size_t p = 0; p < plots.size(); ++p) {
-    if (p > 0) addPlot();
+    if (p > 0) appendPlot();
     for (const ChannelIndex c : plots[p])
       if (plotOf(c) == plotCount()) give(c, p);
-    setBeside(p, p < beside.size() && beside[p]);
+    if (p > 0 && p < beside_.size()) beside_[p] = p < beside.size() && beside[p];
   }
   setSizes(sizes);
+}
+
+void ChartedChannels::setBars(bool bars) {
+  bars_ = bars;
+  emit chartTypeChanged(bars);
+}
+
+void ChartedChannels::setTimeAxis(bool on) {
+  timeAxis_ = on;
+  emit timeAxisChanged(on);
+}
+
+void ChartedChannels::setPointingError(bool on) {
+  if (on == pointingError_) return;
+  pointingError_ = on;
+  emit changed();
+}
+
+void ChartedChannels::applyLayout(const ChartLayout& layout) {
+  std::vector<std::vector<ChannelIndex>> plots;
+  std::vector<int> sizes;
+  std::vector<bool> beside;
+  for (const ChartLayout::Plot& plot : layout.plots) {
+    plots.push_back(plot.channels);
+    sizes.push_back(plot.size);
+    beside.push_back(plot.beside);
+  }
+  setPlots(plots, sizes, beside);
+  bars_ = layout.bars;
+  timeAxis_ = layout.timeAxis;
+  emit chartTypeChanged(bars_);
+  emit timeAxisChanged(timeAxis_);
+  emit channelSelected(selected_);
+}
+
+ChartLayout ChartedChannels::layout() const {
+  ChartLayout layout;
+  for (std::size_t p = 0; p < plotCount(); ++p) layout.plots.push_back({plot(p), sizes()[p], beside(p)});
+  // Nothing selected yet: the first plot holds what was added alone.
+  if (!chosen()) layout.plots.front().channels = extras();
+  layout.bars = bars_;
+  layout.timeAxis = timeAxis_;
+  return layout;
 }
 
 }  // namespace tirvane

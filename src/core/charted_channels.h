@@ -2,9 +2,12 @@
 // share the time axis: the first plot holds the channel selected, then
 // those added beside it; each further plot the channels put on it. A
 // channel stands on one plot at most and keeps its colour while others
-// come and go.
+// come and go. With them, how the chart draws: bars or a line, along the
+// records or a time axis. A change is signalled to the views; the run
+// chart, the Mission and the window's menus follow it.
 #pragma once
 
+#include <QObject>
 #include <cstddef>
 #include <vector>
 
@@ -13,8 +16,12 @@
 
 namespace tirvane {
 
-class ChartedChannels {
+class ChartedChannels : public QObject {
+  Q_OBJECT
+
  public:
+  explicit ChartedChannels(QObject* parent = nullptr) : QObject(parent) {}
+
   ChannelIndex selected() const { return selected_; }
   // The selector that is on: channel 5's at start, before a channel was
   // selected (selected() is 0 then and no value box is marked), and the
@@ -23,7 +30,7 @@ class ChartedChannels {
   // Whether a channel was selected yet (the chart group has a caption).
   bool chosen() const { return chosen_; }
   // This channel alone on the first plot (a channel of another plot leaves
-  // it); the other plots keep theirs.
+  // it); the other plots keep theirs. A click on its round button.
   void select(ChannelIndex channel);
   // A channel charted, or no longer (Ctrl+click); false for the selected
   // one (nothing changes). A channel added goes to the first plot that
@@ -70,11 +77,42 @@ class ChartedChannels {
   bool beside(std::size_t p) const { return p > 0 && p < beside_.size() && beside_[p]; }
   void setBeside(std::size_t p, bool on);
   // Plots as a layout gives them (the selected channel first of the
-  // first); what the layout names twice is taken once.
+  // first); what the layout names twice is taken once. Signals nothing:
+  // applyLayout does.
   void setPlots(const std::vector<std::vector<ChannelIndex>>& plots, const std::vector<int>& sizes,
                 const std::vector<bool>& beside = {});
 
+  // --- How the chart draws --------------------------------------------------
+  bool bars() const { return bars_; }
+  void setBars(bool bars);
+  // Records along a time axis instead of one after the other.
+  bool timeAxis() const { return timeAxis_; }
+  void setTimeAxis(bool on);
+  // The first plot also draws how far the logged pointing was from the
+  // computed one (Chart > Pointing Error).
+  bool pointingError() const { return pointingError_; }
+  void setPointingError(bool on);
+  // The plots, bars or line and the axis as a layout gives them, and the
+  // layout of what is charted now (its Mission switch is the window's).
+  void applyLayout(const ChartLayout& layout);
+  ChartLayout layout() const;
+
+ signals:
+  // select() and applyLayout().
+  void channelSelected(ChannelIndex channel);
+  // A channel charted or no longer, a plot added, removed, cleared or put
+  // beside another (not a change of the plots' sizes).
+  void changed();
+  void chartTypeChanged(bool bars);
+  void timeAxisChanged(bool on);
+
  private:
+  // What the public changes do, without a signal.
+  void selectQuietly(ChannelIndex channel);
+  bool flip(ChannelIndex channel);
+  bool move(ChannelIndex channel, std::size_t p);
+  bool appendPlot();
+  bool dropPlot(std::size_t p);
   void take(ChannelIndex channel);
   void give(ChannelIndex channel, std::size_t p);
 
@@ -87,6 +125,9 @@ class ChartedChannels {
   std::vector<bool> beside_{false};
   // Every channel besides the selected one with its colour slot.
   std::vector<std::pair<ChannelIndex, int>> slots_;
+  bool bars_ = true;
+  bool timeAxis_ = false;
+  bool pointingError_ = false;
 };
 
 }  // namespace tirvane

@@ -299,88 +299,13 @@ void RunModel::showRecord(int n) {
   emit shownRecordChanged(shownRecord_);
 }
 
-void RunModel::selectChannel(ChannelIndex channel) {
-  charted_.select(channel);
-  emit channelSelected(channel);
-}
-
-void RunModel::toggleChartedChannel(ChannelIndex channel) {
-  if (charted_.toggle(channel)) emit chartedChannelsChanged();
-}
-
-bool RunModel::putChannel(ChannelIndex channel, std::size_t plot) {
-  if (!charted_.put(channel, plot)) return false;
-  emit chartedChannelsChanged();
-  return true;
-}
-
-void RunModel::addPlot() {
-  if (charted_.addPlot()) emit chartedChannelsChanged();
-}
-
-void RunModel::removePlot(std::size_t plot) {
-  if (charted_.removePlot(plot)) emit chartedChannelsChanged();
-}
-
-void RunModel::setPlotBeside(std::size_t plot, bool on) {
-  charted_.setBeside(plot, on);
-  emit chartedChannelsChanged();
-}
-
-void RunModel::takeChannelOff(ChannelIndex channel) {
-  if (charted_.takeOff(channel)) emit chartedChannelsChanged();
-}
-
-void RunModel::clearPlot(std::size_t plot) {
-  charted_.clearPlot(plot);
-  emit chartedChannelsChanged();
-}
-
-void RunModel::applyLayout(const ChartLayout& layout) {
-  std::vector<std::vector<ChannelIndex>> plots;
-  std::vector<int> sizes;
-  std::vector<bool> beside;
-  for (const ChartLayout::Plot& plot : layout.plots) {
-    plots.push_back(plot.channels);
-    sizes.push_back(plot.size);
-    beside.push_back(plot.beside);
-  }
-  charted_.setPlots(plots, sizes, beside);
-  bars_ = layout.bars;
-  timeAxis_ = layout.timeAxis;
-  emit chartTypeChanged(bars_);
-  emit timeAxisChanged(timeAxis_);
-  emit channelSelected(charted_.selected());
-}
-
-ChartLayout RunModel::layout() const {
-  ChartLayout layout;
-  for (std::size_t p = 0; p < charted_.plotCount(); ++p)
-    layout.plots.push_back({charted_.plot(p), charted_.sizes()[p], charted_.beside(p)});
-  // Nothing selected yet: the first plot holds what was added alone.
-  if (!charted_.chosen()) layout.plots.front().channels = charted_.extras();
-  layout.bars = bars_;
-  layout.timeAxis = timeAxis_;
-  return layout;
-}
-
 void RunModel::setRangeInView(double lower, double upper) {
   viewLower_ = lower;
   viewUpper_ = upper;
 }
 
 std::vector<int> RunModel::recordsInView() const {
-  return RecordsInRange(PlaceRecords(session_.store(), timeAxis_).keys, viewLower_, viewUpper_);
-}
-
-void RunModel::setTimeAxis(bool on) {
-  timeAxis_ = on;
-  emit timeAxisChanged(on);
-}
-
-void RunModel::setBars(bool bars) {
-  bars_ = bars;
-  emit chartTypeChanged(bars);
+  return RecordsInRange(PlaceRecords(session_.store(), charted_.timeAxis()).keys, viewLower_, viewUpper_);
 }
 
 // --- Commands --------------------------------------------------------------

@@ -90,31 +90,9 @@ class RunModel : public QObject {
   // The record on the panel: 1..recordCount (1 with no records).
   int shownRecord() const { return shownRecord_; }
   void showRecord(int n);
-  // The channels charted: the selected one, then those added.
+  // The channels charted, their plots and how the chart draws them.
   const ChartedChannels& charted() const { return charted_; }
-  // Charts this channel alone (a click on its round button).
-  void selectChannel(ChannelIndex channel);
-  // Charts a channel besides the selected one, or no longer (Ctrl+click).
-  void toggleChartedChannel(ChannelIndex channel);
-  // The stacked plots (ChartedChannels): a channel put on a plot (the
-  // plot count: a new one), a plot added, removed or cleared, their shares
-  // of the height; chartedChannelsChanged follows each but the last.
-  bool putChannel(ChannelIndex channel, std::size_t plot);
-  void addPlot();
-  void removePlot(std::size_t plot);
-  void clearPlot(std::size_t plot);
-  void takeChannelOff(ChannelIndex channel);
-  void setPlotBeside(std::size_t plot, bool on);
-  void setPlotSizes(std::vector<int> sizes) { charted_.setSizes(std::move(sizes)); }
-  // The plots, bars or line and the axis as a layout gives them, and the
-  // layout of what is charted now (its Mission switch is the window's).
-  void applyLayout(const ChartLayout& layout);
-  ChartLayout layout() const;
-  bool bars() const { return bars_; }
-  void setBars(bool bars);
-  // Records along a time axis instead of one after the other.
-  bool timeAxis() const { return timeAxis_; }
-  void setTimeAxis(bool on);
+  ChartedChannels& charted() { return charted_; }
   // The part of the x axis a chart shows: record numbers, or seconds on the
   // time axis. The whole run until a chart says otherwise.
   void setRangeInView(double lower, double upper);
@@ -212,9 +190,6 @@ class RunModel : public QObject {
   void setElementSets(std::vector<ElementSet> sets);
   // The sets the archive keeps, at start (an archive is not made for it).
   void loadKeptElements();
-  // The chart shows the logged minus the computed azimuth and elevation.
-  bool chartsPointingError() const { return pointingError_; }
-  void setChartsPointingError(bool on);
   // The exports of the TLM File menu carry computed values where the log
   // has none.
   void setExportComputed(bool on) { exportComputed_ = on; }
@@ -263,10 +238,6 @@ class RunModel : public QObject {
   // Live frames added records: the views take them in.
   void recordsGrew();
   void shownRecordChanged(int n);
-  void channelSelected(ChannelIndex channel);
-  void chartedChannelsChanged();
-  void chartTypeChanged(bool bars);
-  void timeAxisChanged(bool on);
   // Decoding started or ended: the commands that would disturb it wait.
   void busyChanged(bool busy);
   void statusChanged(const QString& text);
@@ -313,8 +284,6 @@ class RunModel : public QObject {
   char decimalMark_;
   DecoderSession session_;
   ChartedChannels charted_;
-  bool bars_ = true;
-  bool timeAxis_ = false;
   double viewLower_ = -std::numeric_limits<double>::infinity();
   double viewUpper_ = std::numeric_limits<double>::infinity();
   int shownRecord_ = 1;
@@ -373,7 +342,6 @@ class RunModel : public QObject {
   std::size_t alarmsAtLastBatch_ = 0;
   void judgeRun();
   void judgeRecords(AlarmWatch& watch, int from, int to);
-  bool pointingError_ = false;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export
 

@@ -67,12 +67,6 @@ void RunModel::loadKeptElements() {
   }
 }
 
-void RunModel::setChartsPointingError(bool on) {
-  if (on == pointingError_) return;
-  pointingError_ = on;
-  emit chartedChannelsChanged();
-}
-
 const TelemetryStore& RunModel::exportStore() {
   if (!exportComputed_) return session_.store();
   return orbit_.withComputed(session_.store(), withComputed_);

@@ -111,7 +111,7 @@ QColor ChannelChart::extraColour(std::size_t n) {
   return colours[n % std::size(colours)];
 }
 
-bool ChannelChart::timeAxis() const { return model_.timeAxis(); }
+bool ChannelChart::timeAxis() const { return model_.charted().timeAxis(); }
 
 // The first plot charts the selected channel (0 until one is chosen).
 std::vector<ChannelIndex> ChannelChart::channels() const { return model_.charted().plot(plot_); }
@@ -337,8 +337,8 @@ void ChannelChart::refresh(bool keepZoom) {
   const QCPRange before = xAxis->range();
   const bool zoomed = keepZoom && pointCount() > 0 && before.size() < allKeys().size() * 0.999;
   const TelemetryStore& store = model_.session().store();
-  const bool timeAxis = model_.timeAxis();
-  const bool bars = model_.bars();
+  const bool timeAxis = model_.charted().timeAxis();
+  const bool bars = model_.charted().bars();
   const std::vector<ChannelIndex> charted = channels();
   const ChannelIndex channel = charted.empty() ? 0 : charted.front();
   const int count = store.recordCount();

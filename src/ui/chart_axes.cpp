@@ -171,7 +171,7 @@ void ChannelChart::drawExtraChannels() {
   // The station's pointing or clock error: the logged azimuth and elevation
   // minus the computed ones, on an axis of their own.
   pointingErrors_.clear();
-  const bool pointingError = model_.chartsPointingError() && plot_ == 0;  // on the first plot
+  const bool pointingError = model_.charted().pointingError() && plot_ == 0;  // on the first plot
   // Drawn only where the run has a logged value to compare: else no empty
   // axis (the menu item says why).
   const std::vector<double> azimuthErrors =

@@ -54,9 +54,9 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   bindModel();
 
   connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::selectChannel);
-  connect(panel_, &ValuePanel::channelToggled, model_.get(), &RunModel::toggleChartedChannel);
-  connect(barsBox_, &QCheckBox::clicked, model_.get(), &RunModel::setBars);
-  connect(timeBox_, &QCheckBox::clicked, model_.get(), &RunModel::setTimeAxis);
+  connect(panel_, &ValuePanel::channelToggled, &model_->charted(), &ChartedChannels::toggle);
+  connect(barsBox_, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setBars);
+  connect(timeBox_, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setTimeAxis);
   connect(plots_, &PlotStack::recordClicked, this, &MainWindow::showRecord);
   connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
@@ -65,7 +65,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   plots_->refresh();
   placeOnScreen();
   qApp->installEventFilter(this);
-  if (Settings().chartTimeAxis()) model_->setTimeAxis(true);
+  if (Settings().chartTimeAxis()) model_->charted().setTimeAxis(true);
 }
 
 MainWindow::~MainWindow() {
@@ -104,18 +104,18 @@ void MainWindow::bindModel() {
     status_->setDetail(model_->statusDetail());
     showLiveGlance();
   });
-  connect(model_.get(), &RunModel::channelSelected, this, [this](ChannelIndex channel) {
+  connect(&model_->charted(), &ChartedChannels::channelSelected, this, [this](ChannelIndex channel) {
     panel_->markSelected(channel);
     drawChart();
   });
-  connect(model_.get(), &RunModel::chartTypeChanged, this, [this](bool bars) {
+  connect(&model_->charted(), &ChartedChannels::chartTypeChanged, this, [this](bool bars) {
     barsBox_->setChecked(bars);
     drawChart();
   });
   // A channel added, moved or taken off keeps the zoom the user made.
-  connect(model_.get(), &RunModel::chartedChannelsChanged, this, [this] { drawChart(true); });
+  connect(&model_->charted(), &ChartedChannels::changed, this, [this] { drawChart(true); });
   connect(model_.get(), &RunModel::limitsChanged, this, [this] { drawChart(true); });
-  connect(model_.get(), &RunModel::timeAxisChanged, this, [this](bool on) {
+  connect(&model_->charted(), &ChartedChannels::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
     plots_->refresh();
     plots_->markShownRecord();
@@ -193,7 +193,7 @@ void MainWindow::buildMenus() {
     // Computed values, or no longer; at start, before any record, the
     // counter stays empty.
     if (model_->recordCount() > 0) recordView_->showModelRecord();
-    if (model_->chartsPointingError()) drawChart(true);
+    if (model_->charted().pointingError()) drawChart(true);
   });
   orbit_->addFileItems(file);
   sids_ = new SidsController(*model_, this);
@@ -223,7 +223,7 @@ void MainWindow::buildMenus() {
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   chart->addAction(QStringLiteral("&One Channel Against Another..."), this, &MainWindow::showXy)
       ->setObjectName(QStringLiteral("MenuChartXy"));
-  chart->addAction(QStringLiteral("New &Plot"), model_.get(), &RunModel::addPlot)
+  chart->addAction(QStringLiteral("New &Plot"), &model_->charted(), &ChartedChannels::addPlot)
       ->setObjectName(QStringLiteral("MenuChartNewPlot"));
   QAction* back = chart->addAction(QStringLiteral("&Back"), this, &MainWindow::goBack);
   back->setObjectName(QStringLiteral("MenuChartBack"));
@@ -236,7 +236,7 @@ void MainWindow::buildMenus() {
   infoAction_->setShortcut(Qt::Key_F1);
 }
 
-void MainWindow::selectChannel(ChannelIndex channel) { model_->selectChannel(channel); }
+void MainWindow::selectChannel(ChannelIndex channel) { model_->charted().select(channel); }
 
 void MainWindow::showRecord(int n) {
   if (scrollBar_->isEnabled()) model_->showRecord(n);

@@ -70,7 +70,7 @@ void OrbitController::addChartItem(QMenu* chart) {
       QStringLiteral("The logged azimuth and elevation minus the computed ones: the station's pointing or "
                      "clock error"));
   connect(pointingErrorAction_, &QAction::toggled, this, [this](bool on) {
-    model_.setChartsPointingError(on);
+    model_.charted().setPointingError(on);
     if (!on) return;
     // Said where there is nothing to compare, in place of an empty axis.
     if (!model_.orbit().track()) {

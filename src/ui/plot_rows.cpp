@@ -142,7 +142,7 @@ void PlotStack::takeSizes() {
   // A row's share is its first plot's.
   std::vector<int> shares = model_.charted().sizes();
   for (std::size_t r = 0; r < rows.size(); ++r) shares[rows[r].front()] = rowShares[r] / std::max(divisor, 1);
-  model_.setPlotSizes(shares);
+  model_.charted().setSizes(shares);
 }
 
 void PlotStack::giveSizes() {

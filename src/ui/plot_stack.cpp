@@ -62,7 +62,7 @@ void PlotStack::addCell() {
     connect(c, &InteractiveChart::channelDropped, this, [this, chart](int channel) {
       if (channel < 0 || channel >= kChannelCount) return;
       const auto c = static_cast<ChannelIndex>(channel);
-      if (!model_.putChannel(c, chart->plot()))
+      if (!model_.charted().put(c, chart->plot()))
         model_.setStatus(ToQString(ChannelName(c)) +
                          QStringLiteral(" is the selected channel: it stays on the first plot"));
     });
@@ -195,24 +195,24 @@ void PlotStack::showPlotMenu(std::size_t plot, const QPoint& globalPos) {
     action->setEnabled(!(c == charted.selected() && charted.chosen()));
     connect(action, &QAction::triggered, this, [this, c, plot](bool on) {
       // Off, the plot stays, empty or not.
-      if (on) model_.putChannel(c, plot);
-      else model_.takeChannelOff(c);
+      if (on) model_.charted().put(c, plot);
+      else model_.charted().takeOff(c);
     });
   }
   menu.addSeparator();
   QAction* newPlot = menu.addAction(QStringLiteral("&New Plot"));
   newPlot->setEnabled(model_.charted().roomForPlot());
-  connect(newPlot, &QAction::triggered, this, [this] { model_.addPlot(); });
+  connect(newPlot, &QAction::triggered, this, [this] { model_.charted().addPlot(); });
   connect(menu.addAction(QStringLiteral("&Clear Plot")), &QAction::triggered, this,
-          [this, plot] { model_.clearPlot(plot); });
+          [this, plot] { model_.charted().clearPlot(plot); });
   QAction* beside = menu.addAction(QStringLiteral("&Beside the Plot Before"));
   beside->setCheckable(true);
   beside->setChecked(charted.beside(plot));
   beside->setEnabled(plot > 0);
-  connect(beside, &QAction::triggered, this, [this, plot](bool on) { model_.setPlotBeside(plot, on); });
+  connect(beside, &QAction::triggered, this, [this, plot](bool on) { model_.charted().setBeside(plot, on); });
   QAction* remove = menu.addAction(QStringLiteral("&Remove Plot"));
   remove->setEnabled(plot > 0);
-  connect(remove, &QAction::triggered, this, [this, plot] { model_.removePlot(plot); });
+  connect(remove, &QAction::triggered, this, [this, plot] { model_.charted().removePlot(plot); });
   if (menuShown_) menuShown_(menu);
   else menu.exec(globalPos);
 }

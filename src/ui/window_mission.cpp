@@ -22,9 +22,10 @@ void MainWindow::buildMission() {
   connect(plots_, &PlotStack::nothingToGoBackTo, this, [this] {
     if (passFromMission_ && !missionShown()) showMission(true);
   });
-  for (auto changed : {&RunModel::archiveGrew, &RunModel::chartedChannelsChanged, &RunModel::limitsChanged})
+  for (auto changed : {&RunModel::archiveGrew, &RunModel::limitsChanged})
     connect(model_.get(), changed, plots_, &PlotStack::refreshMission);
-  connect(model_.get(), &RunModel::channelSelected, plots_, &PlotStack::refreshMission);
+  connect(&model_->charted(), &ChartedChannels::changed, plots_, &PlotStack::refreshMission);
+  connect(&model_->charted(), &ChartedChannels::channelSelected, plots_, &PlotStack::refreshMission);
 }
 
 void MainWindow::setArchive(const std::string& path, const std::string& station) {

@@ -11,14 +11,14 @@
 namespace tirvane {
 
 ChartLayout MainWindow::chartLayout() const {
-  ChartLayout layout = model_->layout();
+  ChartLayout layout = model_->charted().layout();
   layout.mission = missionShown();
   return layout;
 }
 
 void MainWindow::applyLayout(const ChartLayout& layout) {
   if (missionShown() && !layout.mission) showMission(false);
-  model_->applyLayout(layout);
+  model_->charted().applyLayout(layout);
   if (layout.mission && !missionShown()) showMission(true);
 }
 

@@ -168,8 +168,8 @@ class RunModelTest : public QObject {
 
   void rangeInViewChoosesTheRecordsExported() {
     open({write("pass.kss", Telemetry(10))});
-    model->selectChannel(0);
-    model->toggleChartedChannel(31);
+    model->charted().select(0);
+    model->charted().toggle(31);
     QCOMPARE(model->charted().all(), (std::vector<ChannelIndex>{0, 31}));
     model->setRangeInView(2.5, 5.5);
     QCOMPARE(model->recordsInView(), (std::vector<int>{3, 4, 5}));
@@ -182,7 +182,7 @@ class RunModelTest : public QObject {
   void selectorOfChannelFiveIsOnUntilAChannelIsSelected() {
     QCOMPARE(model->charted().selected(), 0);
     QCOMPARE(model->charted().selectorOn(), 5);
-    model->selectChannel(12);
+    model->charted().select(12);
     QCOMPARE(model->charted().selectorOn(), 12);
   }
 

@@ -127,13 +127,13 @@ class ChartViewTest : public QObject {
     for (int r = 1; r <= store.recordCount(); ++r)
       lowest = std::min(lowest, store.record(r).values[channel::kImuTemperature]);
     QVERIFY(high > low && lowest < low && low > 0);
-    window->model().setBars(false);
+    window->model().charted().setBars(false);
     chart().xAxis->setRange(20.5, 30.5);
     const QCPRange line = chart().yAxis->range();
     QVERIFY2(line.lower <= low && line.lower > low - (high - low) * 0.2 && line.upper >= high &&
                  line.upper < high + (high - low) * 0.2,
              qPrintable(QStringLiteral("%1..%2 for %3..%4").arg(line.lower).arg(line.upper).arg(low).arg(high)));
-    window->model().setBars(true);  // bars stand on 0
+    window->model().charted().setBars(true);  // bars stand on 0
     chart().xAxis->setRange(20.5, 30.5);
     QVERIFY(chart().yAxis->range().lower <= 0 && chart().yAxis->range().upper >= high);
     chart().showAllRecords();
@@ -188,8 +188,8 @@ class ChartViewTest : public QObject {
     QCOMPARE(timeChart.markedRecord(), 8);
     // The switch is remembered for the next window.
     MainWindow next('.');
-    QVERIFY(next.model().timeAxis());
-    next.model().setTimeAxis(false);
+    QVERIFY(next.model().charted().timeAxis());
+    next.model().charted().setTimeAxis(false);
   }
 
   void severalChannelsWithALegendAndASecondAxisForOtherUnits() {
@@ -224,7 +224,7 @@ class ChartViewTest : public QObject {
     QCOMPARE(chart().graphCount(), 3);
     // Put on the first plot (dropped there), it gets a value axis of its
     // own, labelled, at its own scale.
-    QVERIFY(window->model().putChannel(10, 0));
+    QVERIFY(window->model().charted().put(10, 0));
     QVERIFY(window->plots().chart(1).empty());
     QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
     QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
@@ -361,10 +361,10 @@ class ChartViewTest : public QObject {
       return count;
     };
     for (const bool timeAxis : {false, true}) {
-      own.model().setTimeAxis(timeAxis);
+      own.model().charted().setTimeAxis(timeAxis);
       QVERIFY2(barPixels() > 1000, timeAxis ? "time axis" : "record axis");
     }
-    own.model().setTimeAxis(false);
+    own.model().charted().setTimeAxis(false);
 
     // Record-axis labels stand level, never say the same twice in a row, and
     // give the date where it changes.
@@ -453,7 +453,7 @@ class ChartViewTest : public QObject {
 
   void rangeInViewExportedAsCsv() {
     window->selectChannel(channel::kImuTemperature);
-    window->model().toggleChartedChannel(9);
+    window->model().charted().toggle(9);
     chart().xAxis->setRange(1.5, 6.5);  // records 2 to 6
     const QString path = dir.filePath("range.csv");
     QString suggested;

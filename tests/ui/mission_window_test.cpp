@@ -79,7 +79,7 @@ class MissionWindowTest : public QObject {
     const std::string log = (dir->path() + QStringLiteral("/passes.kss")).toStdString();
     testing::WriteLog(QString::fromStdString(log), ThreePasses());
     QVERIFY(ImportLog(*OpenArchive(archive), log, "DK0ABC").ok);
-    window->model().selectChannel(kHeap);
+    window->model().charted().select(kHeap);
     QVERIFY(window->showMission(true));
     QVERIFY(window->missionChart().isVisible());
     QVERIFY(!window->chart().isVisible());
@@ -148,7 +148,7 @@ class MissionWindowTest : public QObject {
              qPrintable(window->model().decodeReport()));
     open(path);
     QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
-    window->model().selectChannel(kHeap);
+    window->model().charted().select(kHeap);
     QVERIFY(window->showMission(true));
     MissionChart& chart = window->missionChart();
     waitForDrawing();
@@ -263,7 +263,7 @@ class MissionWindowTest : public QObject {
   // all at the range any of them is zoomed to; a layout turns it on.
   void everyPlotShowsTheMission() {
     showMission();
-    QVERIFY(window->model().putChannel(0, 1));  // uptime, on a plot below
+    QVERIFY(window->model().charted().put(0, 1));  // uptime, on a plot below
     PlotStack& plots = window->plots();
     QCOMPARE(plots.plotCount(), std::size_t{2});
     MissionChart& below = plots.mission(1);

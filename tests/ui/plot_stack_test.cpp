@@ -103,12 +103,12 @@ class PlotStackTest : public QObject {
 
   void init() {
     window->selectChannel(kNiceBattery);
-    while (plots().plotCount() > 1) model().removePlot(1);
+    while (plots().plotCount() > 1) model().charted().removePlot(1);
   }
 
   void aNewUnitGetsAPlotAndChannelsAreDroppedOnPlots() {
-    model().toggleChartedChannel(kBatteryCurrent);  // mA: the right axis
-    model().toggleChartedChannel(kMagX);            // nT: a plot of its own
+    model().charted().toggle(kBatteryCurrent);  // mA: the right axis
+    model().charted().toggle(kMagX);            // nT: a plot of its own
     QCOMPARE(plots().plotCount(), std::size_t{2});
     layOut();
     ChannelChart& second = plots().chart(1);
@@ -288,7 +288,7 @@ class PlotStackTest : public QObject {
     QVERIFY2(window->statusText().contains(QStringLiteral("it is a log read in this run")), qPrintable(window->statusText()));
     // Another layout, then the team's again.
     window->selectChannel(kNiceBattery);
-    model().removePlot(1);
+    model().charted().removePlot(1);
     chosen = dir.filePath("team.layout");
     window->loadLayout();
     QCOMPARE(window->chartLayout(), layout);
@@ -315,7 +315,7 @@ class PlotStackTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!next.model().decoding(), 20000);
     QCOMPARE(next.chartLayout(), layout);
     QCOMPARE(next.plots().chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
-    model().setTimeAxis(false);
+    model().charted().setTimeAxis(false);
     Settings().setChartLayout({});
   }
 
