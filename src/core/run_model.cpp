@@ -30,17 +30,18 @@ std::uint64_t PassedOver(const DecodeReport& r) {
 }  // namespace
 
 RunModel::RunModel(char decimalMark, QObject* parent)
-    : QObject(parent), decimalMark_(decimalMark) {
+    : QObject(parent), decimalMark_(decimalMark), book_(decimalMark) {
   stepTimer_.setInterval(0);
   connect(&stepTimer_, &QTimer::timeout, this, &RunModel::decodeSome);
   liveBatchTimer_.setSingleShot(true);
   liveBatchTimer_.setInterval(kLiveBatchMs);
   connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
-  connect(this, &RunModel::fileDecoded, this, &RunModel::judgeRun);
-  connect(this, &RunModel::runStarted, this, [this] {
-    alarms_.clear();
-    emit alarmsChanged();
+  // A decoded run's records judged in their order; a live session's are
+  // judged as they come, by the limits it began with.
+  connect(this, &RunModel::fileDecoded, this, [this] {
+    if (!live_) book_.judgeRun(session_.store());
   });
+  connect(this, &RunModel::runStarted, &book_, &AlarmBook::clear);
 }
 
 RunModel::~RunModel() {
@@ -262,7 +263,7 @@ void RunModel::finishOpen() {
               QStringLiteral(" (File > Decode Report...)");
     // Limits that could not be read leave the run without alarms: said
     // with every run, not only when they were read.
-    if (!limits_ && !limitsProblem_.isEmpty()) text += QStringLiteral("; ") + limitsProblem_;
+    if (!book_.limits() && !book_.problem().isEmpty()) text += QStringLiteral("; ") + book_.problem();
     setStatus(text);
   }
   // Frames the archive could not take are named after the rest.
@@ -369,6 +370,7 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   // The run shown stays until the session's first bytes arrive: a server
   // that is not there yet takes nothing away.
   liveRunBegun_ = false;
+  book_.endLive();
   pendingLiveLog_ = path;
   keepingError_.clear();
   lastFrame_.invalidate();
@@ -420,16 +422,8 @@ void RunModel::beginLiveRun() {
   failedLogs_.clear();
   recordsAtLastBatch_ = 0;
   droppedAtLastBatch_ = 0;
-  // Judged by the limits loaded when the session began: limits loaded
-  // later judge the sessions after it, never rewrite what was judged.
-  liveWatch_.reset();
-  liveLimits_.reset();
-  alarmsAtLastBatch_ = 0;
-  if (limits_) {
-    liveLimits_ = std::make_unique<Limits>(*limits_);
-    liveWatch_ = std::make_unique<AlarmWatch>(*liveLimits_);
-  }
   emit runStarted();
+  book_.beginLive();
   emit liveRunBegan();
 }
 
@@ -448,6 +442,7 @@ void RunModel::disconnectLive() {
   // goes once the event loop has it back, and says nothing more.
   live_->disconnect(this);
   live_.release()->deleteLater();
+  book_.endLive();
   keepLiveEnds();
   setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_)
                    : QStringLiteral("Disconnected from %1; nothing was received, so no log was written")
@@ -484,14 +479,8 @@ void RunModel::applyLiveBatch() {
         dropped - droppedAtLastBatch_, TelemetryStore::kCapacity));
     // The new records judged by the limits, in their order: an alarm tells
     // in the live indicator and holds nothing up.
-    if (liveWatch_) {
-      const int fresh = count - std::max(0, recordsAtLastBatch_ - madeRoom);
-      judgeRecords(*liveWatch_, std::max(1, count - fresh + 1), count);
-    }
-    if (liveWatch_ && alarms_.size() != alarmsAtLastBatch_) {
-      alarmsAtLastBatch_ = alarms_.size();
-      emit alarmsChanged();
-    }
+    const int fresh = count - std::max(0, recordsAtLastBatch_ - madeRoom);
+    book_.judgeLive(session_.store(), std::max(1, count - fresh + 1), count);
     recordsAtLastBatch_ = count;
     droppedAtLastBatch_ = dropped;
     emit recordsGrew();
@@ -519,64 +508,17 @@ void RunModel::showLiveStatus() {
 // --- Limits ------------------------------------------------------------------
 
 bool RunModel::loadLimitsFile(const std::string& path) {
-  LimitsRead read = ReadLimitsFile(path);
-  if (!read.limits) {
-    limitsProblem_ = QString::fromLocal8Bit(read.error.c_str());
-    setStatus(limitsProblem_);
-    emit alarmsChanged();
+  std::string text;
+  if (!book_.load(path, text)) {
+    setStatus(book_.problem());
     return false;
   }
-  limitsProblem_.clear();
-  limits_ = std::move(read.limits);
-  limitsFile_ = QFile::decodeName(path.c_str());
   // Kept in the archive as a version of the team's limits, from now on.
-  if (ArchiveWriter* w = writer()) w->keepLimits({QDateTime::currentMSecsSinceEpoch(), read.text});
-  const auto count = limits_->all().size();
-  setStatus(QStringLiteral("%1 limit%2 from %3").arg(count).arg(count == 1 ? "" : "s").arg(limitsFile_));
-  emit limitsChanged();
-  judgeRun();
+  if (ArchiveWriter* w = writer()) w->keepLimits({QDateTime::currentMSecsSinceEpoch(), text});
+  const auto count = book_.limits()->all().size();
+  setStatus(QStringLiteral("%1 limit%2 from %3").arg(count).arg(count == 1 ? "" : "s").arg(book_.file()));
+  if (!live_) book_.judgeRun(session_.store());
   return true;
-}
-
-// The run's records judged in their order; a live session's are judged as
-// they come, by the limits it began with.
-void RunModel::judgeRun() {
-  if (live_) return;
-  alarms_.clear();
-  if (limits_) {
-    AlarmWatch watch(*limits_);
-    judgeRecords(watch, 1, session_.store().recordCount());
-  }
-  emit alarmsChanged();
-}
-
-// The store's records from..to judged in their order, the run's alarms
-// growing by what they raise.
-void RunModel::judgeRecords(AlarmWatch& watch, int from, int to) {
-  for (int n = from; n <= to; ++n)
-    watch.judge(session_.store().record(n), [this](const Alarm& alarm) { alarms_.push_back({alarm, false}); });
-}
-
-// A live session's alarms are the run's once its first bytes made it the run.
-std::uint64_t RunModel::liveAlarms() const { return live_ && liveRunBegun_ ? alarms_.size() : 0; }
-
-std::uint64_t RunModel::liveCriticalAlarms() const {
-  if (!liveAlarms()) return 0;
-  return static_cast<std::uint64_t>(std::count_if(alarms_.begin(), alarms_.end(), [](const RunAlarm& a) {
-    return a.alarm.level == LimitLevel::Critical;
-  }));
-}
-
-QString RunModel::lastLiveAlarm() const {
-  return liveAlarms() ? QString::fromLocal8Bit(AlarmSentence(alarms_.back().alarm, decimalMark_).c_str()) : QString();
-}
-
-void RunModel::acknowledgeAlarms(const std::vector<int>& rows) {
-  if (rows.empty())
-    for (RunAlarm& a : alarms_) a.acknowledged = true;
-  for (const int row : rows)
-    if (row >= 0 && static_cast<std::size_t>(row) < alarms_.size()) alarms_[static_cast<std::size_t>(row)].acknowledged = true;
-  emit alarmsChanged();
 }
 
 }  // namespace tirvane

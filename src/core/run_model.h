@@ -24,6 +24,7 @@
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "core/archive_export.h"
+#include "core/alarm_book.h"
 #include "core/archive_writer.h"
 #include "core/chart_layout.h"
 #include "core/charted_channels.h"
@@ -153,29 +154,14 @@ class RunModel : public QObject {
   const OrbitState& orbit() const { return orbit_; }
   OrbitState& orbit() { return orbit_; }
 
-  // The channels' limits (File > Limits..., LIMITS= in conf.ini); nullptr
-  // while none are loaded.
-  const Limits* limits() const { return limits_ ? &*limits_ : nullptr; }
-  const QString& limitsFile() const { return limitsFile_; }
-  // Why the limits file loaded last could not be read (empty when it was).
-  const QString& limitsProblem() const { return limitsProblem_; }
-  // The run's alarms: its records judged in order by the limits (a log's
-  // when it is opened or the limits change; a live session's as they come,
-  // by the limits loaded when it began), each until acknowledged.
-  struct RunAlarm {
-    Alarm alarm;
-    bool acknowledged = false;
-  };
-  const std::vector<RunAlarm>& alarms() const { return alarms_; }
-  // Acknowledges the alarms at these places of alarms() (all: none given).
-  void acknowledgeAlarms(const std::vector<int>& rows = {});
-  // The live session's alarms so far (its records judged as they come),
-  // how many of them critical, and the last as a line.
-  std::uint64_t liveAlarms() const;
-  std::uint64_t liveCriticalAlarms() const;
-  QString lastLiveAlarm() const;
-  // Reads a limits file: true when its limits are taken (limitsChanged);
-  // else the status line names the fault and the limits before stay.
+  // The limits in force and the run's alarms (File > Limits..., LIMITS=
+  // in conf.ini): a log's records judged when it is decoded or the limits
+  // change, a live session's as they come.
+  const AlarmBook& alarmBook() const { return book_; }
+  AlarmBook& alarmBook() { return book_; }
+  // Reads a limits file: true when its limits are taken (the book's
+  // limitsChanged), kept in the archive and judge the run; else the status
+  // line names the fault and the limits before stay.
   bool loadLimitsFile(const std::string& path);
   // The station's place, as --location and LOCATION= take it; a text that
   // is no place is said in the status line and leaves none.
@@ -254,8 +240,6 @@ class RunModel : public QObject {
   // The place or the element sets changed: computed values, passes and the
   // chart of the pointing error follow.
   void orbitChanged();
-  void limitsChanged();
-  void alarmsChanged();
 
  private:
   void decodeSome();
@@ -333,15 +317,7 @@ class RunModel : public QObject {
   // Where the satellite is.
   const TelemetryStore& exportStore();
   OrbitState orbit_;
-  std::optional<Limits> limits_;
-  QString limitsFile_;
-  QString limitsProblem_;
-  std::unique_ptr<Limits> liveLimits_;  // as they stood when the session began
-  std::unique_ptr<AlarmWatch> liveWatch_;
-  std::vector<RunAlarm> alarms_;
-  std::size_t alarmsAtLastBatch_ = 0;
-  void judgeRun();
-  void judgeRecords(AlarmWatch& watch, int from, int to);
+  AlarmBook book_;
   bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export
 

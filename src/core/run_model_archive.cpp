@@ -221,7 +221,8 @@ bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, 
   InputFiles inputs = inputFiles_;
   inputs.add(archivePath_);
   // With limits loaded, each value's level beside it.
-  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs), limits_,
+  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs),
+                                        book_.limits() ? std::optional<Limits>(*book_.limits()) : std::nullopt,
                                         this);
   connect(rangeExport_, &ArchiveRangeExport::progress, this, &RunModel::archiveRangeProgress);
   connect(rangeExport_, &ArchiveRangeExport::finished, this, [this](const QString& message, bool written) {

@@ -33,13 +33,13 @@ AlarmsWindow::AlarmsWindow(RunModel& model, QWidget* parent) : QDialog(parent), 
   buttons->addButton(QDialogButtonBox::Close);
   layout->addWidget(buttons);
   connect(acknowledge_, &QPushButton::clicked, this, &AlarmsWindow::acknowledgeSelected);
-  connect(acknowledgeAll_, &QPushButton::clicked, this, [this] { model_.acknowledgeAlarms(); });
+  connect(acknowledgeAll_, &QPushButton::clicked, this, [this] { model_.alarmBook().acknowledge(); });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
   connect(table_, &QTableWidget::itemSelectionChanged, this,
           [this] { acknowledge_->setEnabled(!table_->selectionModel()->selectedRows().isEmpty()); });
   // A double click shows the alarm's record where the run holds it.
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-    const auto& alarms = model_.alarms();
+    const auto& alarms = model_.alarmBook().alarms();
     if (row < 0 || static_cast<std::size_t>(row) >= alarms.size()) return;
     const auto& alarm = alarms[static_cast<std::size_t>(row)].alarm;
     const TelemetryStore& store = model_.session().store();
@@ -49,26 +49,26 @@ AlarmsWindow::AlarmsWindow(RunModel& model, QWidget* parent) : QDialog(parent), 
         return;
       }
   });
-  connect(&model_, &RunModel::alarmsChanged, this, &AlarmsWindow::refresh);
+  connect(&model_.alarmBook(), &AlarmBook::changed, this, &AlarmsWindow::refresh);
   refresh();
   resize(840, 420);
 }
 
 void AlarmsWindow::refresh() {
-  const auto& alarms = model_.alarms();
+  const auto& alarms = model_.alarmBook().alarms();
   const char mark = model_.decimalMark();
   std::size_t open = 0;
   for (const auto& a : alarms) open += a.acknowledged ? 0 : 1;
-  heading_->setText(!model_.limits() && !model_.limitsProblem().isEmpty()
-                        ? QStringLiteral("No limits: ") + model_.limitsProblem() +
+  heading_->setText(!model_.alarmBook().limits() && !model_.alarmBook().problem().isEmpty()
+                        ? QStringLiteral("No limits: ") + model_.alarmBook().problem() +
                               QStringLiteral(". File > Limits... loads others.")
-                    : !model_.limits() ? QStringLiteral("No limits: File > Limits... loads them.")
-                    : alarms.empty()   ? QStringLiteral("No alarm: every value within its limits (%1).").arg(model_.limitsFile())
+                    : !model_.alarmBook().limits() ? QStringLiteral("No limits: File > Limits... loads them.")
+                    : alarms.empty()   ? QStringLiteral("No alarm: every value within its limits (%1).").arg(model_.alarmBook().file())
                                        : QStringLiteral("%1 alarm%2, %3 not acknowledged (%4)")
                                            .arg(alarms.size())
                                            .arg(alarms.size() == 1 ? "" : "s")
                                            .arg(open)
-                                           .arg(model_.limitsFile()));
+                                           .arg(model_.alarmBook().file()));
   table_->setRowCount(static_cast<int>(alarms.size()));
   for (std::size_t i = 0; i < alarms.size(); ++i) {
     const Alarm& a = alarms[i].alarm;
@@ -98,7 +98,7 @@ void AlarmsWindow::refresh() {
 void AlarmsWindow::acknowledgeSelected() {
   std::vector<int> rows;
   for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.push_back(index.row());
-  if (!rows.empty()) model_.acknowledgeAlarms(rows);
+  if (!rows.empty()) model_.alarmBook().acknowledge(rows);
 }
 
 }  // namespace tirvane

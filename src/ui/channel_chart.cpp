@@ -186,7 +186,7 @@ void ChannelChart::updateStatistics(const QCPRange& range) {
                        .arg(s.count)
                        .arg(number(s.minimum), number(s.mean), number(s.maximum));
     // How many of them lie outside the limits in force for their mode.
-    if (const Limits* limits = model_.limits(); limits && !limits->ofChannel(series.channel).empty()) {
+    if (const Limits* limits = model_.alarmBook().limits(); limits && !limits->ofChannel(series.channel).empty()) {
       int outside = 0;
       for (std::size_t i = 0; i < places_.keys.size() && i < series.values.size(); ++i) {
         if (!range.contains(places_.keys[i]) || std::isnan(series.values[i])) continue;
@@ -230,7 +230,7 @@ void ChannelChart::resizeEvent(QResizeEvent* event) {
 void ChannelChart::drawLimits() {
   for (QCPAbstractItem* line : limitLines_) removeItem(line);
   limitLines_.clear();
-  const Limits* limits = model_.limits();
+  const Limits* limits = model_.alarmBook().limits();
   if (!limits || empty()) return;
   const std::vector<double>& keys = places_.keys;
   for (std::size_t n = 0; n < series_.size(); ++n) {

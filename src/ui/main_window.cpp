@@ -114,7 +114,7 @@ void MainWindow::bindModel() {
   });
   // A channel added, moved or taken off keeps the zoom the user made.
   connect(&model_->charted(), &ChartedChannels::changed, this, [this] { drawChart(true); });
-  connect(model_.get(), &RunModel::limitsChanged, this, [this] { drawChart(true); });
+  connect(&model_->alarmBook(), &AlarmBook::limitsChanged, this, [this] { drawChart(true); });
   connect(&model_->charted(), &ChartedChannels::timeAxisChanged, this, [this](bool on) {
     timeBox_->setChecked(on);
     plots_->refresh();
@@ -402,7 +402,7 @@ void MainWindow::loadLimits() {
       return path;
     };
   }
-  const QString suggested = model_->limitsFile().isEmpty() ? Settings().openFolder() : model_->limitsFile();
+  const QString suggested = model_->alarmBook().file().isEmpty() ? Settings().openFolder() : model_->alarmBook().file();
   const std::optional<QString> path = limitsFileChooser_(this, suggested);
   if (!path) return;
   // Remembered for the next start once it is taken.

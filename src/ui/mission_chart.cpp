@@ -336,7 +336,7 @@ void MissionChart::drawRecords(std::size_t, ChannelIndex channel, QCPAxis* axis,
 
 void MissionChart::drawLimitMarks() {
   marks_.clear();
-  const Limits* limits = model_.limits();
+  const Limits* limits = model_.alarmBook().limits();
   if (!limits) return;
   if (showsBands()) {
     for (const ArchiveSpan& span : drawing_.spans) {

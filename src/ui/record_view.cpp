@@ -13,7 +13,7 @@ RecordView::RecordView(ValuePanel& panel, QScrollBar& scrollBar, QLineEdit& coun
   scrollBar_.setTracking(false);
   connect(&scrollBar_, &QScrollBar::valueChanged, &model_, &RunModel::showRecord);
   connect(&model_, &RunModel::shownRecordChanged, this, &RecordView::showModelRecord);
-  connect(&model_, &RunModel::limitsChanged, this, &RecordView::showModelRecord);
+  connect(&model_.alarmBook(), &AlarmBook::limitsChanged, this, &RecordView::showModelRecord);
 }
 
 void RecordView::updateRange() {
@@ -34,7 +34,7 @@ void RecordView::showModelRecord() {
 // Each value against the limits in force for the record's mode: the
 // level on the panel and, in the tooltip, the bound it crossed.
 void RecordView::markLimits(const TelemetryRecord* record) {
-  const Limits* limits = model_.limits();
+  const Limits* limits = model_.alarmBook().limits();
   for (ChannelIndex c = 0; c < kChannelCount; ++c) {
     const ChannelLimit* limit =
         limits && record && HasValue(*record, c) ? limits->inForce(c, record->values[channel::kMode]) : nullptr;
@@ -45,7 +45,7 @@ void RecordView::markLimits(const TelemetryRecord* record) {
                 .arg(ToQString(std::string(LevelName(verdict.level))),
                      verdict.bound.ends_with("low") ? QStringLiteral("below") : QStringLiteral("above"),
                      ToQString(std::string(verdict.bound)),
-                     ToQString(BoundText(verdict.limit, model_.decimalMark())), model_.limitsFile())
+                     ToQString(BoundText(verdict.limit, model_.decimalMark())), model_.alarmBook().file())
                 .arg(limit->line);
     panel_.markLimit(c, verdict.level, tip);
   }

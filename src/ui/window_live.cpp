@@ -133,7 +133,7 @@ void MainWindow::showLiveGlance() {
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
   text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
   // Alarms of the limits: counted, the last one in the tooltip.
-  const std::uint64_t alarms = model_->liveAlarms(), critical = model_->liveCriticalAlarms();
+  const std::uint64_t alarms = model_->alarmBook().liveCount(), critical = model_->alarmBook().liveCritical();
   if (alarms > 0)
     text += QStringLiteral(" \u00B7 \u26A0 %1 alarm%2%3")
                 .arg(alarms)
@@ -142,7 +142,7 @@ void MainWindow::showLiveGlance() {
   liveGlance_ = text;
   // Each SiDS server: what it took, what waits for it, what it refused.
   QString tip = text + QLatin1Char('\n') + model_->status();
-  if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_->lastLiveAlarm();
+  if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_->alarmBook().lastLive();
   if (const SidsForwarder* forwarder = model_->sidsForwarder())
     for (const SidsForwarder::ServerStatus& server : forwarder->servers())
       tip += QStringLiteral("\nSiDS %1: %2 sent, %3 waiting, %4 refused%5")

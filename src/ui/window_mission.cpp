@@ -22,8 +22,8 @@ void MainWindow::buildMission() {
   connect(plots_, &PlotStack::nothingToGoBackTo, this, [this] {
     if (passFromMission_ && !missionShown()) showMission(true);
   });
-  for (auto changed : {&RunModel::archiveGrew, &RunModel::limitsChanged})
-    connect(model_.get(), changed, plots_, &PlotStack::refreshMission);
+  connect(model_.get(), &RunModel::archiveGrew, plots_, &PlotStack::refreshMission);
+  connect(&model_->alarmBook(), &AlarmBook::limitsChanged, plots_, &PlotStack::refreshMission);
   connect(&model_->charted(), &ChartedChannels::changed, plots_, &PlotStack::refreshMission);
   connect(&model_->charted(), &ChartedChannels::channelSelected, plots_, &PlotStack::refreshMission);
 }

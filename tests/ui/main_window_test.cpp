@@ -182,7 +182,7 @@ class MainWindowTest : public QObject {
     table->selectRow(0);
     window->findChild<QPushButton*>(QStringLiteral("AcknowledgeAlarms"))->click();
     QCOMPARE(table->item(0, 6)->text(), QStringLiteral("yes"));
-    QVERIFY(window->model().alarms()[0].acknowledged && !window->model().alarms()[1].acknowledged);
+    QVERIFY(window->model().alarmBook().alarms()[0].acknowledged && !window->model().alarmBook().alarms()[1].acknowledged);
     window->findChild<QPushButton*>(QStringLiteral("AcknowledgeAllAlarms"))->click();
     QCOMPARE(table->item(1, 6)->text(), QStringLiteral("yes"));
     emit table->cellDoubleClicked(1, 0);
