@@ -4,8 +4,8 @@
 #include <chrono>
 #include <map>
 
-#include "decoder/telemetry_frame.h"
-#include "decoder/timestamp_frame.h"
+#include "time/calendar.h"
+
 
 namespace tirvane {
 
@@ -28,7 +28,7 @@ std::int64_t SidsKeeper::now() const {
                       .count();
 }
 
-std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::string& why) const {
+std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::string& why) {
   if (report.noradId != norad_) {
     why = "noradID " + std::to_string(report.noradId) + " is not this server's satellite " + std::to_string(norad_);
     return std::nullopt;
@@ -43,62 +43,34 @@ std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::str
           SidsTimestamp(earliestMs_) + ")";
     return std::nullopt;
   }
-  // The frame as the decoder takes it: a KISS type byte before the AX.25.
-  std::vector<std::uint8_t> frame;
-  frame.reserve(report.frame.size() + 1);
-  frame.push_back(0);
-  frame.insert(frame.end(), report.frame.begin(), report.frame.end());
-  Checked checked;
-  checked.kind = ClassifyFrame(frame, false);
-  if (checked.kind == FrameKind::Other || checked.kind == FrameKind::Timestamp) {
-    why = "the frame is not Tirvane-2's";
-    return std::nullopt;
-  }
-  if (checked.kind == FrameKind::Telemetry) {
-    FileState state;
-    state.currentTimestamp = UtcTimeText(static_cast<std::uint64_t>(report.timeMs)).value_or("");
-    if (!state.currentTimestamp.empty()) state.currentTimeMs = report.timeMs;
-    if (report.azimuth) state.stationAzimuth = *report.azimuth, state.stationGiven |= 1;
-    if (report.elevation) state.stationElevation = *report.elevation, state.stationGiven |= 2;
-    double lastHeading = 0;
-    DecodeTelemetryFrame(frame, state, lastHeading, checked.record);
-  }
-  checked.report = std::move(report);
+  std::optional<Checked> checked = intake_.decode(report.source, std::move(report.frame), report.timeMs,
+                                                  report.azimuth, report.elevation);
+  if (!checked) why = "the frame is not Tirvane-2's";
   return checked;
 }
 
 std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::string& why) {
-  std::vector<bool> kept(batch.size(), false);
-  // Each station's reports together, in the order they came.
-  std::map<std::string, std::vector<std::size_t>> byStation;
-  for (std::size_t i = 0; i < batch.size(); ++i) byStation[batch[i].report.source].push_back(i);
   const std::string day = UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(now(), 0)))
                               .value_or("9999-12-31")
                               .substr(0, 10);
-  for (const auto& [station, reports] : byStation) {
-    DaySource& source = sources_[station];
-    const std::string origin = archive_.identity() + "/sids/" + run_ + "/" + day + "/" + station;
-    if (source.origin != origin) source = {origin, 1};
-    try {
-      SourceTransaction keeping(archive_, {ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin});
-      std::uint64_t next = source.next;
-      for (const std::size_t i : reports) {
-        const Checked& c = batch[i];
-        ArchiveReception reception;
-        reception.timeMs = c.report.timeMs;
-        reception.azimuth = c.report.azimuth;
-        reception.elevation = c.report.elevation;
-        reception.offset = next++;
-        archive_.addFrame(c.kind, c.report.frame, reception, c.kind == FrameKind::Telemetry ? &c.record : nullptr);
-      }
-      keeping.commit();
-      source.next = next;
-      for (const std::size_t i : reports) kept[i] = true;
-      kept_ += reports.size();
-    } catch (const ArchiveError& error) {
-      why = std::string("the archive could not keep it: ") + error.what();
+  std::vector<const Checked*> frames;
+  frames.reserve(batch.size());
+  for (const Checked& c : batch) frames.push_back(&c);
+  // Each station's reports of the day one live source, numbered on.
+  const std::vector<bool> kept = intake_.keep(
+      archive_, frames,
+      [&](const std::string& station) {
+        DaySource& source = sources_[station];
+        const std::string origin = archive_.identity() + "/sids/" + run_ + "/" + day + "/" + station;
+        if (source.origin != origin) source = {origin, 1};
+        return FrameIntake::Source{{ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin}, source.next};
+      },
+      why);
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    if (kept[i]) {
+      ++sources_[batch[i].station].next;
+      ++kept_;
     }
-  }
   return kept;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/frame_intake.h"
 #include "decoder/frame_dispatch.h"
 #include "sids/report.h"
 
@@ -27,16 +28,13 @@ class SidsKeeper {
   // The archive, and the satellite's catalog number reports must carry.
   SidsKeeper(Archive& archive, int norad);
 
-  // A report checked and decoded, ready to keep.
-  struct Checked {
-    SidsReport report;
-    FrameKind kind = FrameKind::Other;
-    TelemetryRecord record;
-  };
+  // A report checked and decoded (as the next frame of its station, by
+  // way of the archive's intake), ready to keep.
+  using Checked = FrameIntake::Frame;
   // The report decoded, or why it is not one to keep (another satellite, a
   // frame that is not the satellite's, a time more than a day ahead of the
   // clock or before the earliest the satellite can have been heard).
-  std::optional<Checked> check(SidsReport report, std::string& why) const;
+  std::optional<Checked> check(SidsReport report, std::string& why);
 
   // Keeps a batch durably, station by station: for each report whether it
   // was kept. A station whose reports the archive failed to keep (why says
@@ -69,6 +67,7 @@ class SidsKeeper {
   std::int64_t earliestMs_ = kNineteenNinetyMs;
   static constexpr std::int64_t kNineteenNinetyMs = 631'152'000'000;
   std::uint64_t kept_ = 0;
+  FrameIntake intake_;
   std::function<std::int64_t()> clock_;
   std::map<std::string, DaySource> sources_;  // by station
   std::string run_;  // names this run's sources (random)

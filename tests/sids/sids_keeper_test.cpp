@@ -25,7 +25,7 @@ class SidsKeeping : public ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(BothEngines, SidsKeeping, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
-SidsKeeper::Checked Checked(const SidsKeeper& keeper, const std::string& station, unsigned uptime, std::int64_t timeMs) {
+SidsKeeper::Checked Checked(SidsKeeper& keeper, const std::string& station, unsigned uptime, std::int64_t timeMs) {
   SidsReport report;
   report.noradId = 99002;
   report.source = station;
@@ -85,7 +85,7 @@ TEST_P(SidsKeeping, OneSourcePerStationAndEveryReceptionCopied) {
 TEST_P(SidsKeeping, TimesTheSatelliteCannotHaveBeenHeardAtAreRefused) {
   const auto archive = OpenArchive(fresh("times.sqlite"));
   const std::int64_t today = static_cast<std::int64_t>(testing::kTodayMs);
-  const auto why = [&](const SidsKeeper& keeper, std::int64_t timeMs) {
+  const auto why = [&](SidsKeeper& keeper, std::int64_t timeMs) {
     SidsReport report;
     report.noradId = 99002;
     report.source = "DK0ABC";
