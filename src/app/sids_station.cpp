@@ -15,14 +15,17 @@ std::vector<std::string> SidsUrlsOf(const CommandLine& cl) {
 }
 
 std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why) {
-  const StationSettings settings = ResolveStation(cl, ReadConfiguration());
+  // The place as the orbit commands take it: File > Station Location...
+  // where conf.ini gives none.
+  const StationSettings settings = ResolveStation(cl, ReadConfiguration(), {WindowPlaceSetting(), false});
   if (!settings.noradError.empty() || !settings.norad) {
     why = settings.noradError.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
                                       : settings.noradError;
     return std::nullopt;
   }
   if (settings.placeText.empty()) {
-    why = "SiDS reports name the station's place: give --location LAT,LON[,ALT_M] or LOCATION= in conf.ini";
+    why = "SiDS reports name the station's place: give --location LAT,LON[,ALT_M], LOCATION= in conf.ini or set "
+          "File > Station Location... in the window";
     return std::nullopt;
   }
   if (!settings.place) {

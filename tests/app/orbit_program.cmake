@@ -98,6 +98,11 @@ run(1 ${PROGRAM} --position "2014-11-17 10:30:00" --tle ${tle})
 if(NOT err MATCHES "the window's Station Location \\([^)]*tirvane-decoder.conf\\): ")
   message(FATAL_ERROR "--position from a bad window place: ${err}")
 endif()
+# The recorder's SiDS reports take their place by the same rule.
+run(1 ${PROGRAM} --live 127.0.0.1:9 --once --sids http://127.0.0.1:9/ --norad 99002)
+if(NOT err MATCHES "the window's Station Location \\([^)]*tirvane-decoder.conf\\): ")
+  message(FATAL_ERROR "--live --sids from a bad window place: ${err}")
+endif()
 file(REMOVE ${WORK}/config/tirvane-decoder/tirvane-decoder.conf)
 # No elements anywhere: the archive is not made for asking.
 run(1 ${PROGRAM} --passes --location 52.5,13.4)
