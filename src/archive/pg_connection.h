@@ -61,7 +61,8 @@ using Param = std::optional<std::string>;
 
 class Connection {
  public:
-  // `uri`: a libpq connection URI; `where`: how messages name it.
+  // `uri`: a libpq connection URI; where() names it in messages, without
+  // a password.
   explicit Connection(const std::string& uri);
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;

@@ -1,7 +1,7 @@
-// The window's keeping of logs, live sessions and element sets in the
-// archive, on a thread of its own with a connection of its own: the
-// window hands frames over and goes on; the archive's answers come back
-// by signals, in the window's thread. Another program holding the archive
+// The keeping of logs, live sessions and element sets in the archive for
+// the window and the recorder, on a thread of its own with a connection of
+// its own: the caller hands frames over and goes on; the archive's answers
+// come back by signals, in the caller's thread. Another program holding the archive
 // (an import, a recorder) is waited for here, however long, never in the
 // window; a log's frames wait meanwhile, up to kMostWaiting of them
 // (behind() asks the decoding to pause).
@@ -50,7 +50,7 @@ class ArchiveWriter : public QObject, private FrameSink {
   // Keeps a version of the limits, unless it is the one kept last.
   void keepLimits(ArchivedLimits version);
 
-  // Work handed over is not yet answered (as the window's thread sees it:
+  // Work handed over is not yet answered (as the caller's thread sees it:
   // every answer before idle() has come).
   bool busy() const { return answered_ != handed_; }
   // So many frames wait that the decoding should let the archive catch up.
@@ -111,7 +111,7 @@ class ArchiveWriter : public QObject, private FrameSink {
   std::deque<Job> jobs_;
   bool stopping_ = false;
   std::string waitingFor_;
-  std::uint64_t handed_ = 0, answered_ = 0;  // jobs, counted in the window's thread
+  std::uint64_t handed_ = 0, answered_ = 0;  // jobs, counted in the caller's thread
   std::atomic<int> pending_{0};
   std::atomic<std::size_t> framesWaiting_{0};
   std::atomic<int> logsDropped_{0};  // ends of logs not read whole, not yet taken

@@ -25,7 +25,7 @@ TextPanes::TextPanes(QPlainTextEdit* beacons, QPlainTextEdit* experiments, QPlai
   for (QPlainTextEdit* pane : panes_) pane->setUndoRedoEnabled(false);
 }
 
-void TextPanes::setLimits(int lines, qsizetype characters) {
+void TextPanes::setCapacity(int lines, qsizetype characters) {
   lineLimit_ = lines;
   characterLimit_ = characters;
 }

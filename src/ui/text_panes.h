@@ -44,8 +44,8 @@ class TextPanes : public PaneSink {
   // Lines put on a pane since the program started.
   long long linesAppended(Pane pane) const { return state_[static_cast<std::size_t>(pane)].appended; }
 
-  // Smaller bounds, for tests.
-  void setLimits(int lines, qsizetype characters);
+  // Smaller bounds of what a pane holds (lines, characters), for tests.
+  void setCapacity(int lines, qsizetype characters);
 
  private:
   struct PaneState {

@@ -518,7 +518,7 @@ class MainWindowTest : public QObject {
   }
 
   void panesKeepTheNewestLinesAndSayHowManyWentBefore() {
-    window->panes().setLimits(10, 1'000'000);
+    window->panes().setCapacity(10, 1'000'000);
     LogBuilder log;
     for (int i = 1; i <= 25; ++i)
       log.frame(Ax25Frame{.info = logkit::BeaconInfo("M beacon " + std::to_string(i))});
@@ -532,7 +532,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(lines[1], QStringLiteral("M beacon %1").arg(letGo + 1));  // nothing in between lost
 
     // A bound in characters holds as well, across opens.
-    window->panes().setLimits(1000, 200);
+    window->panes().setCapacity(1000, 200);
     choose(QStringList{write("b.kss", log)});
     QVERIFY(pane("Text3")->toPlainText().size() <= 200 + 40);
     QVERIFY(pane("Text3")->toPlainText().endsWith(QStringLiteral("M beacon 25\n")));
