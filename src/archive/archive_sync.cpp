@@ -1,6 +1,6 @@
 #include "archive/archive_sync.h"
 
-#include "archive/archive_import.h"
+#include "archive/archive_keeper.h"
 
 namespace tirvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "archive/archive_elements.h"
-#include "archive/archive_import.h"
+#include "archive/archive_keeper.h"
 
 namespace tirvane {
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_import.h"
+#include "archive/archive_keeper.h"
 #include "core/archive_export.h"
 #include "core/alarm_book.h"
 #include "core/archive_writer.h"
