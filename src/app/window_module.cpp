@@ -38,7 +38,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.openLocalFiles(cl.files);
   window.model().finishDecoding();
   if (cl.channel) window.selectChannel(static_cast<tirvane::ChannelIndex>(*cl.channel));
-  const long long last = std::max(1, window.session().recordCount());
+  const long long last = std::max(1, window.model().session().recordCount());
   window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
   QApplication::processEvents();
   window.chart().replot();
@@ -62,7 +62,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   }
   std::cout << outcome.message() << "\n";
   // As --chart and --export: telemetry left out is said, and the status says so.
-  return tirvane::StoreFullStatus(window.session().framesNotStored(), std::cerr);
+  return tirvane::StoreFullStatus(window.model().session().framesNotStored(), std::cerr);
 }
 
 // A chart and a snapshot need no display.

@@ -28,14 +28,14 @@ namespace tirvane {
 
 MainWindow::MainWindow(char decimalMark, QWidget* parent)
     : QMainWindow(parent),
-      model_(std::make_unique<RunModel>(decimalMark)),
-      chooser_(DialogFileChooser()),
-      folderChooser_(DialogFolderChooser()),
-      liveChooser_(DialogLiveTargetChooser()),
-      askEndLive_([](QWidget* parent, const QString& question) {
-        return QMessageBox::question(parent, QStringLiteral("Live session"), question) ==
-               QMessageBox::Yes;
-      }) {
+      model_(std::make_unique<RunModel>(decimalMark)) {
+  dialogs_.openFiles = DialogFileChooser();
+  dialogs_.openFolder = DialogFolderChooser();
+  dialogs_.liveTarget = DialogLiveTargetChooser();
+  dialogs_.chartFile = DialogChartFileChooser();
+  dialogs_.endLive = [](QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Live session"), question) == QMessageBox::Yes;
+  };
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Varrigan Tirvane-2  Telemetry Decoder (Halvek)"));
   setFont(style::BaseFont());
@@ -187,7 +187,7 @@ void MainWindow::buildMenus() {
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
-  orbit_ = new OrbitController(*model_, this, nextPass_);
+  orbit_ = new OrbitController(*model_, this, nextPass_, dialogs_);
   connect(orbit_, &OrbitController::nextPassChanged, this, &MainWindow::layoutBottomRow);
   connect(model_.get(), &RunModel::orbitChanged, this, [this] {
     // Computed values, or no longer; at start, before any record, the
@@ -196,7 +196,7 @@ void MainWindow::buildMenus() {
     if (model_->charted().pointingError()) drawChart(true);
   });
   orbit_->addFileItems(file);
-  sids_ = new SidsController(*model_, this);
+  sids_ = new SidsController(*model_, this, dialogs_);
   sids_->addFileItems(file);
   file->addSeparator();
   QAction* exit = file->addAction(QStringLiteral("E&xit"), this, [this] {
@@ -250,14 +250,14 @@ void MainWindow::openFiles(const QStringList& paths) {
 
 void MainWindow::openLocalFiles(std::vector<std::string> paths) {
   if (model_->decoding() || paths.empty()) return;
-  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
+  if (model_->live() && !dialogs_.endLive(this, kEndLiveToOpen)) return;
   opened_ = true;
   model_->openLogs(std::move(paths));
 }
 
 void MainWindow::openLogFiles() {
   if (model_->decoding()) return;
-  const std::optional<QStringList> chosen = chooser_(this);
+  const std::optional<QStringList> chosen = dialogs_.openFiles(this);
   if (!chosen || chosen->isEmpty()) return;
   // The dialog's selection has a bounded buffer; logs named on the command
   // line or dropped on the window are never refused for their number.
@@ -276,7 +276,7 @@ void MainWindow::openLogFiles() {
 
 void MainWindow::openLogFolder() {
   if (model_->decoding()) return;
-  const std::optional<QString> folder = folderChooser_(this);
+  const std::optional<QString> folder = dialogs_.openFolder(this);
   if (!folder) return;
   std::vector<std::string> unreadable;
   std::vector<std::string> logs = LogsUnder(LocalPath(*folder), &unreadable);
@@ -285,19 +285,18 @@ void MainWindow::openLogFolder() {
                       (unreadable.empty() ? QString() : QStringLiteral("; ") + QFile::decodeName(unreadable.front().c_str())));
     return;
   }
-  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
+  if (model_->live() && !dialogs_.endLive(this, kEndLiveToOpen)) return;
   opened_ = true;
   model_->openLogs(std::move(logs), *folder, unreadable);
 }
 
 void MainWindow::saveChartAs() {
-  if (!chartFileChooser_) chartFileChooser_ = DialogChartFileChooser();
   // Beside the log, named after it; before any log, in the open folder.
   const QString suggested =
       model_->currentLocalLog().empty()
           ? QDir(Settings().openFolder()).filePath(QStringLiteral("chart.png"))
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
-  const std::optional<QString> path = chartFileChooser_(this, suggested);
+  const std::optional<QString> path = dialogs_.chartFile(this, suggested);
   if (!path) return;
   // Every plot where it stands, in one picture.
   const std::vector<PlacedChart> charts = plots_->placedCharts();
@@ -319,8 +318,8 @@ void MainWindow::exportRange() {
     model_->setStatus(QStringLiteral("no input file"));
     return;
   }
-  if (!rangeFileChooser_) {
-    rangeFileChooser_ = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+  if (!dialogs_.rangeFile) {
+    dialogs_.rangeFile = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
       const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export the range"),
                                                         suggested, QStringLiteral("CSV (*.csv)"));
       if (path.isEmpty()) return std::nullopt;
@@ -332,7 +331,7 @@ void MainWindow::exportRange() {
       missionShown() || model_->currentLocalLog().empty()
           ? QDir(Settings().openFolder()).filePath(QStringLiteral("mission_range.csv"))
           : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str());
-  const std::optional<QString> path = rangeFileChooser_(this, suggested);
+  const std::optional<QString> path = dialogs_.rangeFile(this, suggested);
   if (!path) return;
   if (!missionShown()) {
     model_->writeRangeFile(LocalPath(*path));
@@ -394,8 +393,8 @@ void MainWindow::showAlarms() {
 }
 
 void MainWindow::loadLimits() {
-  if (!limitsFileChooser_) {
-    limitsFileChooser_ = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
+  if (!dialogs_.limitsFile) {
+    dialogs_.limitsFile = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
       const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Load the channels' limits"), suggested,
                                                         QStringLiteral("Limits (*.ini *.txt);;All files (*)"));
       if (path.isEmpty()) return std::nullopt;
@@ -403,7 +402,7 @@ void MainWindow::loadLimits() {
     };
   }
   const QString suggested = model_->alarmBook().file().isEmpty() ? Settings().openFolder() : model_->alarmBook().file();
-  const std::optional<QString> path = limitsFileChooser_(this, suggested);
+  const std::optional<QString> path = dialogs_.limitsFile(this, suggested);
   if (!path) return;
   // Remembered for the next start once it is taken.
   if (model_->loadLimitsFile(LocalPath(*path))) Settings().setLimitsFile(*path);
@@ -466,7 +465,7 @@ QImage MainWindow::clientAreaImage() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing ends a live session: asked first, as a pass may be under way.
-  if (model_->live() && !askEndLive_(this, kEndLiveToExit)) {
+  if (model_->live() && !dialogs_.endLive(this, kEndLiveToExit)) {
     event->ignore();
     return;
   }

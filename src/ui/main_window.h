@@ -24,6 +24,7 @@
 #include "core/text_codec.h"
 #include "decoder/decoder_session.h"
 #include "ui/channel_chart.h"
+#include "ui/dialogs.h"
 #include "ui/elided_line.h"
 #include "ui/file_open.h"
 #include "ui/mission_chart.h"
@@ -39,19 +40,6 @@ namespace tirvane {
 class PassesWindow;
 class XyWindow;
 
-// Asks for the server and the folder of a live session; nullopt when the
-// user cancels. Replaceable, so tests need no dialog.
-struct LiveTarget {
-  QString host;
-  quint16 port = 0;
-  QString folder;
-};
-using LiveTargetChooser = std::function<std::optional<LiveTarget>(QWidget* parent, const LiveTarget& last)>;
-LiveTargetChooser DialogLiveTargetChooser();
-// Chart > Save As...: a file dialog that starts at the suggested path and
-// gives a name typed without a known ending the type chosen in it.
-using ChartFileChooser = std::function<std::optional<QString>(QWidget* parent, const QString& suggested)>;
-ChartFileChooser DialogChartFileChooser();
 // The path with the ending of the dialog's type ("PNG (*.png)") where the
 // name has none of the three chart endings.
 QString WithChosenType(const QString& path, const QString& nameFilter);
@@ -81,19 +69,13 @@ class MainWindow : public QMainWindow {
   RunModel& model() { return *model_; }
   const RunModel& model() const { return *model_; }
 
-  void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
-  void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
-  // Asks where Chart > Save As... writes (PNG, SVG or PDF), suggesting a
-  // path; replaceable.
-  void setChartFileChooser(ChartFileChooser chooser) { chartFileChooser_ = std::move(chooser); }
-  void setLiveTargetChooser(LiveTargetChooser chooser) { liveChooser_ = std::move(chooser); }
-  // Asked before File > Open or closing the window ends a live session
-  // (the question is one of those below); true to go on.
+  // What the window and its controllers ask the user, each question
+  // replaceable (tests answer without a dialog).
+  Dialogs& dialogs() { return dialogs_; }
+  // The questions asked before File > Open or closing the window ends a
+  // live session.
   static inline const QString kEndLiveToOpen = QStringLiteral("End the live session and open logs?");
   static inline const QString kEndLiveToExit = QStringLiteral("End the live session and exit?");
-  void setEndLiveQuestion(std::function<bool(QWidget*, const QString&)> ask) {
-    askEndLive_ = std::move(ask);
-  }
 
   // Opens these logs as if they had been chosen in File > Open.
   void openFiles(const QStringList& paths);
@@ -123,18 +105,8 @@ class MainWindow : public QMainWindow {
   // nothing. The chooser asks where (saving: true).
   void saveLayout();
   void loadLayout();
-  void setLayoutFileChooser(std::function<std::optional<QString>(QWidget*, const QString&, bool save)> chooser) {
-    layoutFileChooser_ = std::move(chooser);
-  }
   // File > Alarms...: the run's alarms, to acknowledge.
   void showAlarms();
-  void setLimitsFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
-    limitsFileChooser_ = std::move(chooser);
-  }
-  // Asks where File > Export Range... writes; replaceable.
-  void setRangeFileChooser(std::function<std::optional<QString>(QWidget*, const QString&)> chooser) {
-    rangeFileChooser_ = std::move(chooser);
-  }
   // File > Connect...: asks for a server and connects.
   void connectToServer();
   // Connects as File > Connect... does (the command line's --connect).
@@ -156,12 +128,8 @@ class MainWindow : public QMainWindow {
   void restorePlacement();
   void savePlacement() const;
 
-  // Start-up settings from conf.ini.
-  void setImageDirectory(const QString& directory) { model_->setImageDirectory(LocalPath(directory)); }
-  // The folder as the file system spells it: it need not be UTF-8.
-  void setLocalImageDirectory(std::string directory) { model_->setImageDirectory(std::move(directory)); }
-  QString imageDirectory() const { return QFile::decodeName(model_->imageDirectory().c_str()); }
-  const std::string& localImageDirectory() const { return model_->imageDirectory(); }
+  // Start-up settings from conf.ini (the folder screenshots go into is
+  // the run model's).
   void setScreenshotButtonVisible(bool visible);
 
   // The "Info" menu command, for the program to connect its Info window to.
@@ -170,9 +138,7 @@ class MainWindow : public QMainWindow {
   // The "S" button: a picture of the client area for the converter.
   void takeScreenshot();
 
-  const DecoderSession& session() const { return model_->session(); }
   QString statusText() const { return status_->text(); }
-  ChannelIndex selectedChannel() const { return model_->charted().selected(); }
   // The first plot's chart; the stack holds them all.
   ChannelChart& chart() const { return *chart_; }
   PlotStack& plots() const { return *plots_; }
@@ -234,16 +200,9 @@ class MainWindow : public QMainWindow {
   long long beaconsSeen_ = 0;  // beacon lines on screen when the page was last looked at
 
   std::unique_ptr<RunModel> model_;
-  FileChooser chooser_;
-  FolderChooser folderChooser_;
-  ChartFileChooser chartFileChooser_;
-  std::function<std::optional<QString>(QWidget*, const QString&)> rangeFileChooser_;
-  std::function<std::optional<QString>(QWidget*, const QString&)> limitsFileChooser_;
-  std::function<std::optional<QString>(QWidget*, const QString&, bool)> layoutFileChooser_;
+  Dialogs dialogs_;
   // How far Export Range over the mission got, with its Cancel button.
   QProgressDialog* rangeProgress_ = nullptr;
-  LiveTargetChooser liveChooser_;
-  std::function<bool(QWidget*, const QString&)> askEndLive_;
 
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;

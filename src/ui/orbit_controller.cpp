@@ -16,17 +16,22 @@
 
 namespace tirvane {
 
-OrbitController::OrbitController(RunModel& model, QWidget* window, QLabel* nextPass)
-    : QObject(window), model_(model), window_(window), nextPass_(nextPass), nextPassTicker_(new QTimer(this)) {
+OrbitController::OrbitController(RunModel& model, QWidget* window, QLabel* nextPass, Dialogs& dialogs)
+    : QObject(window),
+      model_(model),
+      window_(window),
+      nextPass_(nextPass),
+      nextPassTicker_(new QTimer(this)),
+      dialogs_(dialogs) {
   clock_ = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); };
-  elementFileChooser_ = [](QWidget* parent) -> std::optional<QString> {
+  dialogs_.elementFile = [](QWidget* parent) -> std::optional<QString> {
     const QString path = QFileDialog::getOpenFileName(
         parent, QStringLiteral("Load Elements"), Settings().openFolder(),
         QStringLiteral("Element sets (*.tle *.txt *.3le *.2le);;All files (*)"));
     if (path.isEmpty()) return std::nullopt;
     return path;
   };
-  locationAsker_ = [](QWidget* parent, const QString& now) -> std::optional<QString> {
+  dialogs_.place = [](QWidget* parent, const QString& now) -> std::optional<QString> {
     PlaceDialog dialog(parent, now);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.place();
@@ -99,7 +104,7 @@ void OrbitController::setUp(const QString& location, std::optional<int> norad, c
 }
 
 void OrbitController::loadElements() {
-  const auto path = elementFileChooser_(window_);
+  const auto path = dialogs_.elementFile(window_);
   if (!path) return;
   const QString problem = model_.loadElementFile(LocalPath(*path));
   if (!problem.isEmpty()) model_.setStatus(problem);
@@ -108,7 +113,7 @@ void OrbitController::loadElements() {
 }
 
 void OrbitController::askStationLocation() {
-  const auto text = locationAsker_(window_, model_.orbit().locationText());
+  const auto text = dialogs_.place(window_, model_.orbit().locationText());
   if (!text) return;
   if (model_.setLocationText(*text)) {
     const QString place = model_.orbit().locationText();

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/dialogs.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -27,7 +29,9 @@ class OrbitController : public QObject {
  public:
   // `window`: the dialogs' parent; `nextPass`: the bottom row's label,
   // which the window places.
-  OrbitController(RunModel& model, QWidget* window, QLabel* nextPass);
+  // `dialogs`: the window's, whose element file and place questions it
+  // asks (the real dialogs where they are empty).
+  OrbitController(RunModel& model, QWidget* window, QLabel* nextPass, Dialogs& dialogs);
 
   void addFileItems(QMenu* file);
   void addExportItem(QMenu* exports);
@@ -37,16 +41,9 @@ class OrbitController : public QObject {
   // LOCATION=), the satellite's number (--norad, NORAD=) and its element
   // sets (--tle, else those the archive keeps).
   void setUp(const QString& location, std::optional<int> norad, const std::string& elementFile);
-  // File > Load Elements... and File > Station Location..., with what asks
-  // the user replaceable so that tests need no dialog.
+  // File > Load Elements... and File > Station Location...
   void loadElements();
-  void setElementFileChooser(std::function<std::optional<QString>(QWidget*)> chooser) {
-    elementFileChooser_ = std::move(chooser);
-  }
   void askStationLocation();
-  void setLocationAsker(std::function<std::optional<QString>(QWidget*, const QString&)> asker) {
-    locationAsker_ = std::move(asker);
-  }
   // The time the next pass and the Passes window count from: now, unless
   // a picture or a test sets another.
   void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }
@@ -81,8 +78,7 @@ class OrbitController : public QObject {
   SkyWindow* skyWindow_ = nullptr;
   SkyWindow& sky();
   std::function<double()> clock_;
-  std::function<std::optional<QString>(QWidget*)> elementFileChooser_;
-  std::function<std::optional<QString>(QWidget*, const QString&)> locationAsker_;
+  Dialogs& dialogs_;
 };
 
 }  // namespace tirvane

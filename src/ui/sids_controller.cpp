@@ -10,8 +10,9 @@
 
 namespace tirvane {
 
-SidsController::SidsController(RunModel& model, QWidget* window) : QObject(window), model_(model), window_(window) {
-  asker_ = [this](QWidget* parent, const SidsChoice& now) -> std::optional<SidsChoice> {
+SidsController::SidsController(RunModel& model, QWidget* window, Dialogs& dialogs)
+    : QObject(window), model_(model), window_(window), dialogs_(dialogs) {
+  dialogs_.sidsServers = [this](QWidget* parent, const SidsChoice& now) -> std::optional<SidsChoice> {
     SidsDialog dialog(parent, now.urls, now.norad, QString::fromStdString(model_.station()),
                       model_.orbit().location().has_value());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -51,7 +52,7 @@ void SidsController::setServers(const QStringList& urls) {
 }
 
 void SidsController::askServers() {
-  const auto choice = asker_(window_, {servers_, model_.orbit().norad()});
+  const auto choice = dialogs_.sidsServers(window_, {servers_, model_.orbit().norad()});
   if (!choice) return;  // the dialog checked the URLs and the number
   if (choice->norad && choice->norad != model_.orbit().norad()) {
     model_.setNorad(choice->norad);

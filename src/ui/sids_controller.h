@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/dialogs.h"
+
 class QMenu;
 class QWidget;
 
@@ -15,18 +17,14 @@ namespace tirvane {
 
 class RunModel;
 
-// What File > SiDS Servers... sets: the servers, and the satellite's
-// catalog number the reports name.
-struct SidsChoice {
-  QStringList urls;
-  std::optional<int> norad;
-};
 
 class SidsController : public QObject {
   Q_OBJECT
  public:
   // `window`: the dialog's parent.
-  SidsController(RunModel& model, QWidget* window);
+  // `dialogs`: the window's, whose SiDS servers question it asks (the
+  // real dialog where it is empty).
+  SidsController(RunModel& model, QWidget* window, Dialogs& dialogs);
 
   void addFileItems(QMenu* file);
   // Where live sessions send what they hear, with the station's name,
@@ -35,18 +33,15 @@ class SidsController : public QObject {
   void setQueues(std::string queues) { queues_ = std::move(queues); }
   void setServers(const QStringList& urls);
   const QStringList& servers() const { return servers_; }
-  // File > SiDS Servers... (the dialog checks what is typed), with what
-  // asks the user replaceable so that tests need no dialog.
+  // File > SiDS Servers... (the dialog checks what is typed).
   void askServers();
-  using Asker = std::function<std::optional<SidsChoice>(QWidget*, const SidsChoice& now)>;
-  void setServersAsker(Asker asker) { asker_ = std::move(asker); }
 
  private:
   RunModel& model_;
   QWidget* window_;
   std::string queues_;
   QStringList servers_;
-  Asker asker_;
+  Dialogs& dialogs_;
 };
 
 }  // namespace tirvane

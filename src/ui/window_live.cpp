@@ -92,7 +92,7 @@ void MainWindow::connectToServer() {
   // Host, port and folder are remembered between runs.
   Settings settings;
   const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};
-  const std::optional<LiveTarget> target = liveChooser_(this, last);
+  const std::optional<LiveTarget> target = dialogs_.liveTarget(this, last);
   if (!target) return;
   settings.setLiveTarget(target->host, target->port, target->folder);
   connectTo(*target);

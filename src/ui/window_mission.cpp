@@ -54,7 +54,7 @@ bool MainWindow::showMission(bool on) {
 // the panel and charted as a run is.
 void MainWindow::openPass(std::int64_t timeMs) {
   if (model_->decoding()) return;
-  if (model_->live() && !askEndLive_(this, kEndLiveToOpen)) return;
+  if (model_->live() && !dialogs_.endLive(this, kEndLiveToOpen)) return;
   if (!model_->openPass(timeMs)) return;
   opened_ = true;
   // Marked on the mission, which keeps its zoom for when it is shown again

@@ -35,9 +35,9 @@ std::optional<QString> DialogLayoutFile(QWidget* parent, const QString& suggeste
 }  // namespace
 
 void MainWindow::saveLayout() {
-  if (!layoutFileChooser_) layoutFileChooser_ = DialogLayoutFile;
+  if (!dialogs_.layoutFile) dialogs_.layoutFile = DialogLayoutFile;
   const QString suggested = QDir(Settings().openFolder()).filePath(QStringLiteral("chart.layout"));
-  const std::optional<QString> path = layoutFileChooser_(this, suggested, true);
+  const std::optional<QString> path = dialogs_.layoutFile(this, suggested, true);
   if (!path) return;
   // Never over a log of the run.
   const WriteOutcome outcome = WriteWholeFile(LocalPath(*path), ChartLayoutText(chartLayout()), &model_->inputFiles());
@@ -45,8 +45,8 @@ void MainWindow::saveLayout() {
 }
 
 void MainWindow::loadLayout() {
-  if (!layoutFileChooser_) layoutFileChooser_ = DialogLayoutFile;
-  const std::optional<QString> path = layoutFileChooser_(this, Settings().openFolder(), false);
+  if (!dialogs_.layoutFile) dialogs_.layoutFile = DialogLayoutFile;
+  const std::optional<QString> path = dialogs_.layoutFile(this, Settings().openFolder(), false);
   if (!path) return;
   const ChartLayoutRead read = ReadChartLayoutFile(LocalPath(*path));
   if (!read.layout) {

@@ -117,7 +117,7 @@ class ChartViewTest : public QObject {
 
   void valueAxisFitsTheValuesInView() {
     // Records 21 to 30 are all above 0: the lowest and highest of them.
-    const auto& store = window->session().store();
+    const auto& store = window->model().session().store();
     double low = 1e300, high = -1e300;
     for (int r = 21; r <= 30; ++r) {
       low = std::min(low, store.record(r).values[channel::kImuTemperature]);
@@ -229,7 +229,7 @@ class ChartViewTest : public QObject {
     QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
     QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
     QCOMPARE(InteractiveChart::wholeLabel(*chart().graph(3)->valueAxis()), QStringLiteral("Battery Current (mA)"));
-    const auto& store = window->session().store();
+    const auto& store = window->model().session().store();
     double low = 1e300, high = -1e300;
     for (int r = 1; r <= store.recordCount(); ++r) {
       low = std::min(low, store.record(r).values[10]);
@@ -387,10 +387,10 @@ class ChartViewTest : public QObject {
     window->selectChannel(channel::kImuTemperature);
     const QString path = dir.filePath("chart.svg");
     QString suggested;
-    window->setChartFileChooser([&](QWidget*, const QString& name) {
+    window->dialogs().chartFile = [&](QWidget*, const QString& name) {
       suggested = name;
       return std::optional(path);
-    });
+    };
     window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
     QCOMPARE(suggested, dir.filePath("day_chart.png"));  // beside the log, named after it
     QCOMPARE(window->statusText(), path + " has been written");
@@ -422,7 +422,7 @@ class ChartViewTest : public QObject {
   void cursorAndTableOfTheRangeInView() {
     window->selectChannel(channel::kImuTemperature);
     chart().xAxis->setRange(20.5, 30.5);
-    const auto& store = window->session().store();
+    const auto& store = window->model().session().store();
     double low = 1e300, high = -1e300, sum = 0;
     for (int r = 21; r <= 30; ++r) {
       const double v = store.record(r).values[channel::kImuTemperature];
@@ -457,10 +457,10 @@ class ChartViewTest : public QObject {
     chart().xAxis->setRange(1.5, 6.5);  // records 2 to 6
     const QString path = dir.filePath("range.csv");
     QString suggested;
-    window->setRangeFileChooser([&](QWidget*, const QString& name) {
+    window->dialogs().rangeFile = [&](QWidget*, const QString& name) {
       suggested = name;
       return std::optional(path);
-    });
+    };
     window->findChild<QAction*>(QStringLiteral("MenuFileExportRange"))->trigger();
     QCOMPARE(suggested, dir.filePath("day_range.csv"));
     QCOMPARE(window->statusText(), path + " has been written");
@@ -469,7 +469,7 @@ class ChartViewTest : public QObject {
     const QList<QByteArray> lines = file.readAll().split('\n');
     QCOMPARE(lines.size(), 7);  // header, five records, and nothing after the last CR LF
     QCOMPARE(lines[0], QByteArray("timestamp;IMU Temp           ;Nice Batt Voltage  ;\r"));
-    const auto& record = window->session().store().record(2);
+    const auto& record = window->model().session().store().record(2);
     QCOMPARE(lines[1], QByteArray(record.timestamp.c_str()) + ';' +
                            QByteArray::number(record.values[channel::kImuTemperature], 'f', 2) + ';' +
                            QByteArray::number(record.values[9], 'f', 2) + ";\r");

@@ -56,9 +56,9 @@ class LiveWindowTest : public QObject {
     peer->flush();
   }
   void connectWindow() {
-    window->setLiveTargetChooser([this](QWidget*, const LiveTarget&) {
+    window->dialogs().liveTarget = [this](QWidget*, const LiveTarget&) {
       return std::optional(LiveTarget{QStringLiteral("127.0.0.1"), server.serverPort(), dir->path()});
-    });
+    };
     window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     peer = server.nextPendingConnection();
@@ -141,17 +141,17 @@ class LiveWindowTest : public QObject {
     QCOMPARE(text("Text4"), csv + QStringLiteral(" has been written"));
 
     // File > Open asks first; answered no, the session goes on.
-    window->setEndLiveQuestion([](QWidget*, const QString&) { return false; });
-    window->setFileChooser([log](QWidget*) { return std::optional(QStringList{log}); });
+    window->dialogs().endLive = [](QWidget*, const QString&) { return false; };
+    window->dialogs().openFiles = [log](QWidget*) { return std::optional(QStringList{log}); };
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
     QVERIFY(window->model().live());
     // Answered yes: the session ends and its log opens with the same records.
-    window->setEndLiveQuestion([](QWidget*, const QString&) { return true; });
+    window->dialogs().endLive = [](QWidget*, const QString&) { return true; };
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
     QVERIFY(!window->model().live());
     QTRY_VERIFY(!window->model().decoding());
     QCOMPARE(window->model().recordCount(), 2);
-    QCOMPARE(QString::fromStdString(window->session().store().record(2).timestamp),
+    QCOMPARE(QString::fromStdString(window->model().session().store().record(2).timestamp),
              QStringLiteral("2026-12-13 00:18:36.058 UTC"));
   }
 
@@ -167,7 +167,7 @@ class LiveWindowTest : public QObject {
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
     QCOMPARE(window->chart().pointCount(), 2);
-    QCOMPARE(window->session().store().record(1).values[channel::kUptime], 100);
+    QCOMPARE(window->model().session().store().record(1).values[channel::kUptime], 100);
   }
 
   // An alarm of the limits shows in the live indicator as it happens, the
@@ -213,7 +213,7 @@ class LiveWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(text("Text4").contains(QStringLiteral("10000 records (the newest; 5 older made room")),
                              20000);
     QCOMPARE(window->model().recordCount(), TelemetryStore::kCapacity);
-    const TelemetryStore& store = window->session().store();
+    const TelemetryStore& store = window->model().session().store();
     QCOMPARE(store.record(1).values[channel::kUptime], 6);
     QCOMPARE(store.record(TelemetryStore::kCapacity).values[channel::kUptime], kSent);
     // The decode report counts the session's records and says how many the
@@ -230,17 +230,17 @@ class LiveWindowTest : public QObject {
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
     window->openFiles({log});
     QTRY_VERIFY(!window->model().decoding());
-    QCOMPARE(window->session().framesNotStored(), 5u);
+    QCOMPARE(window->model().session().framesNotStored(), 5u);
   }
 
   void closingAsksDuringASession() {
     connectWindow();
     QStringList asked;
     bool answer = false;
-    window->setEndLiveQuestion([&](QWidget*, const QString& question) {
+    window->dialogs().endLive = [&](QWidget*, const QString& question) {
       asked << question;
       return answer;
-    });
+    };
     window->findChild<QAction*>(QStringLiteral("MenuFileExit"))->trigger();
     QCOMPARE(asked, QStringList{MainWindow::kEndLiveToExit});
     QVERIFY(window->isVisible());
@@ -350,9 +350,9 @@ class LiveWindowTest : public QObject {
     const QString report = window->model().decodeReport();
     const quint16 port = server.serverPort();
     server.close();
-    window->setLiveTargetChooser([port, this](QWidget*, const LiveTarget&) {
+    window->dialogs().liveTarget = [port, this](QWidget*, const LiveTarget&) {
       return std::optional(LiveTarget{QStringLiteral("127.0.0.1"), port, dir->path()});
-    });
+    };
     window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
     QTRY_VERIFY2(indicator->text().startsWith(QStringLiteral("\u25CF cannot connect, retrying")),
                  qPrintable(indicator->text()));

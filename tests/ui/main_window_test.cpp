@@ -99,10 +99,10 @@ class MainWindowTest : public QObject {
     testing::FreshSettings();
     dialogShown = 0;
     window = std::make_unique<MainWindow>('.');
-    window->setFileChooser([this](QWidget*) {
+    window->dialogs().openFiles = [this](QWidget*) {
       ++dialogShown;
       return nextChoice;
-    });
+    };
     window->resizeToDesign();
     window->show();
   }
@@ -117,7 +117,7 @@ class MainWindowTest : public QObject {
     testing::WriteBytes(limits,
                         "[IMU Temp]\nwarning_high = 25.2\ncritical_high = 25.5\n"
                         "[IMU Temp]\nmode = Nominal\nwarning_high = 10\n");
-    window->setLimitsFileChooser([&](QWidget*, const QString&) { return std::optional(limits); });
+    window->dialogs().limitsFile = [&](QWidget*, const QString&) { return std::optional(limits); };
     find<QAction>(QStringLiteral("MenuFileLimits"))->trigger();
     QCOMPARE(text(QStringLiteral("Text4")), QStringLiteral("2 limits from ") + limits);
     choose(QStringList{write("a.kss", TelemetryLog(6))});  // 25.00 to 25.70 C in mode Mission
@@ -261,7 +261,7 @@ class MainWindowTest : public QObject {
     XyWindow* xy = window->xyWindow();
     QVERIFY(xy && xy->isVisible());
     xy->setChannels(channel::kUptime, channel::kImuTemperature);
-    const TelemetryStore& store = window->session().store();
+    const TelemetryStore& store = window->model().session().store();
     const auto same = [&](const std::vector<int>& records) {
       std::vector<int> shown;
       for (const XyWindow::Point& p : xy->points()) {
@@ -297,7 +297,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(find<QGroupBox>("Frame1")->title(), QString());
     QCOMPARE(boxColour(5), QColor(240, 240, 240));
     QCOMPARE(text("Text2"), QString());
-    QCOMPARE(window->selectedChannel(), 0);
+    QCOMPARE(window->model().charted().selected(), 0);
     // Nothing charted: no axis names "uptime" beside channel 5's selector.
     QCOMPARE(window->chart().yAxis->label(), QString());
     // Where the satellite is, told at start, leaves the counter empty.
@@ -335,11 +335,11 @@ class MainWindowTest : public QObject {
     QFETCH(int, channel);
     QFETCH(QString, caption);
     choose(QStringList{write("a.kss", TelemetryLog(3))});
-    QCOMPARE(window->selectedChannel(), channel::kImuTemperature);
+    QCOMPARE(window->model().charted().selected(), channel::kImuTemperature);
     QCOMPARE(find<QGroupBox>("Frame1")->title(), QStringLiteral("IMU Temp            (C)"));
     QTest::mouseClick(find<QRadioButton>(QStringLiteral("Option1(%1)").arg(channel)),
                       Qt::LeftButton);
-    QCOMPARE(window->selectedChannel(), channel);
+    QCOMPARE(window->model().charted().selected(), channel);
     QCOMPARE(find<QGroupBox>("Frame1")->title(), caption);
     for (int i = 0; i < kChannelCount; ++i) {
       const bool selected = i == channel;
@@ -438,7 +438,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window->chart().pointCount(), 50);
     QTest::mouseClick(bars, Qt::LeftButton);
     QVERIFY(window->chart().showsBars());
-    QCOMPARE(window->selectedChannel(), channel::kImuTemperature);
+    QCOMPARE(window->model().charted().selected(), channel::kImuTemperature);
     QCOMPARE(boxColour(31), QColor(255, 255, 192));
   }
 
@@ -468,7 +468,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(text("Text2"), QStringLiteral("#3 / 5"));
     QCOMPARE(value(0), QStringLiteral("3  (0d 00:00:03)"));
     QCOMPARE(pane("Text7")->toPlainText(), dump);
-    QCOMPARE(window->session().recordCount(), 5);
+    QCOMPARE(window->model().session().recordCount(), 5);
   }
 
   void tooManyFilesIsRefusedAndChangesNothing() {
@@ -486,7 +486,7 @@ class MainWindowTest : public QObject {
     choose(many);
     QCOMPARE(message, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
     QCOMPARE(window->model().logList(), QStringList{first});
-    QCOMPARE(window->session().recordCount(), 5);
+    QCOMPARE(window->model().session().recordCount(), 5);
     QCOMPARE(value(0), QStringLiteral("1  (0d 00:00:01)"));
   }
 
@@ -547,7 +547,7 @@ class MainWindowTest : public QObject {
                static_cast<std::streamsize>(log.bytes().size()));
     window->openLocalFiles({path});
     waitForDecoding();
-    QCOMPARE(window->session().recordCount(), 2);
+    QCOMPARE(window->model().session().recordCount(), 2);
     QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
     QCOMPARE(window->model().currentLocalLog(), path);
     std::filesystem::remove(path);  // a name Qt's own clean-up cannot reach
@@ -557,11 +557,11 @@ class MainWindowTest : public QObject {
     const QString missing = dir.filePath("missing.kss");
     choose(QStringList{missing, write("a.kss", TelemetryLog(2))});
     QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory"));
-    QCOMPARE(window->session().recordCount(), 2);
+    QCOMPARE(window->model().session().recordCount(), 2);
     // A name alone that names no file (typed in the dialog) keeps the run.
     choose(QStringList{missing});
     QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory; the run shown stays"));
-    QCOMPARE(window->session().recordCount(), 2);
+    QCOMPARE(window->model().session().recordCount(), 2);
     QCOMPARE(text("Text1(31)").isEmpty(), false);
   }
 
@@ -643,9 +643,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!window->findChild<QAction*>(QStringLiteral("WriteCSVFile"))->isEnabled());
     cancel->trigger();
     waitForDecoding();
-    QVERIFY(window->session().recordCount() < 12000);
+    QVERIFY(window->model().session().recordCount() < 12000);
     QCOMPARE(text("Text4"), QStringLiteral("Decoding cancelled: %1 records decoded")
-                                .arg(window->session().recordCount()));
+                                .arg(window->model().session().recordCount()));
     QVERIFY(!cancel->isEnabled());
   }
 
@@ -658,7 +658,7 @@ class MainWindowTest : public QObject {
     choose(QStringList{big, big, big});
     QVERIFY(closed);
     QVERIFY(!window->model().decoding());
-    QVERIFY(window->session().recordCount() < 9000);
+    QVERIFY(window->model().session().recordCount() < 9000);
   }
 };
 

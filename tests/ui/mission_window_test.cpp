@@ -444,9 +444,9 @@ class MissionWindowTest : public QObject {
     // The pass: its 1,500 records (30 minutes either side hold no other).
     QTRY_VERIFY(window->chart().isVisible());
     QCOMPARE(window->model().recordCount(), 1500);
-    QCOMPARE(QString::fromStdString(window->session().store().record(window->model().shownRecord()).timestamp),
+    QCOMPARE(QString::fromStdString(window->model().session().store().record(window->model().shownRecord()).timestamp),
              At(kSpike));
-    QCOMPARE(window->session().store().record(window->model().shownRecord()).values[kHeap], 60000.0);
+    QCOMPARE(window->model().session().store().record(window->model().shownRecord()).values[kHeap], 60000.0);
     QVERIFY2(status().startsWith(QStringLiteral("1500 records of the pass at ") + At(kSpike) +
                                  QStringLiteral(" from the archive (30 minutes either side)")),
              qPrintable(status()));
@@ -454,7 +454,7 @@ class MissionWindowTest : public QObject {
     // Marked on the mission, which keeps its zoom: Back from the pass (it
     // has no view before) shows the mission as it was.
     const QCPRange zoomed = chart.xAxis->range();
-    const auto& store = window->session().store();
+    const auto& store = window->model().session().store();
     QCOMPARE(chart.markedPass(), std::optional(std::pair(*store.record(1).timeMs, *store.record(1500).timeMs)));
     window->findChild<QAction*>(QStringLiteral("MenuChartBack"))->trigger();
     QVERIFY(window->missionChart().isVisible());
@@ -475,7 +475,7 @@ class MissionWindowTest : public QObject {
     const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
     zoomTo(at - 2000, at + 2000);
     const QString out = dir->path() + QStringLiteral("/range.csv");
-    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(out); });
+    window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
     QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
     window->exportRange();
     // Written aside: the window answers meanwhile, and hears the end.
@@ -486,7 +486,7 @@ class MissionWindowTest : public QObject {
       expected += At(kSpike + ms) + (ms ? QStringLiteral(";DK0ABC;1000.00;\r\n") : QStringLiteral(";DK0ABC;60000.00;\r\n"));
     QCOMPARE(QString::fromLatin1(ReadBytes(out)), expected);
     // Never over the archive.
-    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(QString::fromStdString(archive)); });
+    window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(QString::fromStdString(archive)); };
     window->exportRange();
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), false);
@@ -500,7 +500,7 @@ class MissionWindowTest : public QObject {
     const QString folder = dir->path() + QStringLiteral("/cancelled");
     QVERIFY(QDir().mkpath(folder));
     const QString out = folder + QStringLiteral("/mission.csv");
-    window->setRangeFileChooser([&](QWidget*, const QString&) { return std::optional(out); });
+    window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
     QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
     window->exportRange();
     QVERIFY(window->model().exportingArchiveRange());

@@ -237,7 +237,7 @@ class OrbitWindowTest : public QObject {
   }
 
   void loadedElementsAreKeptInTheArchive() {
-    window->orbit().setElementFileChooser([](QWidget*) { return std::optional<QString>(kElements); });
+    window->dialogs().elementFile = [](QWidget*) { return std::optional<QString>(kElements); };
     window->findChild<QAction*>(QStringLiteral("MenuFileLoadElements"))->trigger();
     QTRY_VERIFY2(window->statusText().startsWith(
                  QStringLiteral("1 element set of TIRVANE-2 loaded, kept in the archive; File > Station Location...")),
@@ -253,7 +253,7 @@ class OrbitWindowTest : public QObject {
     // A file that is no element file is named with its line.
     const QString bad = dir->path() + QStringLiteral("/bad.tle");
     testing::WriteBytes(bad, QByteArray("1 99002U\n2 99002\n"));
-    window->orbit().setElementFileChooser([bad](QWidget*) { return std::optional<QString>(bad); });
+    window->dialogs().elementFile = [bad](QWidget*) { return std::optional<QString>(bad); };
     window->orbit().loadElements();
     QVERIFY2(window->statusText().endsWith(
                  QStringLiteral("bad.tle: line 1: a line of an element set has 69 characters, this one 8")),
@@ -261,12 +261,12 @@ class OrbitWindowTest : public QObject {
   }
 
   void theStationsPlaceIsAskedForAndAWrongOneRefused() {
-    window->orbit().setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>("95,13"); });
+    window->dialogs().place = [](QWidget*, const QString&) { return std::optional<QString>("95,13"); };
     window->orbit().askStationLocation();
     QCOMPARE(window->statusText(), QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
     QVERIFY(Settings().stationLocation().isEmpty());
     QVERIFY(!window->model().orbit().location());
-    window->orbit().setLocationAsker([](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); });
+    window->dialogs().place = [](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); };
     window->orbit().askStationLocation();
     QCOMPARE(Settings().stationLocation(), QStringLiteral("JO62qm"));
     QCOMPARE(window->statusText(), QStringLiteral("Station location: JO62qm"));
@@ -276,7 +276,7 @@ class OrbitWindowTest : public QObject {
   void sidsServersAreAskedForAndNeedThePlaceAndTheSatellite() {
     window->sids().setQueues((dir->path() + QStringLiteral("/queues")).toStdString());
     SidsChoice answer{{QStringLiteral("http://127.0.0.1:9/api/telemetry/")}, std::nullopt};
-    window->sids().setServersAsker([&](QWidget*, const SidsChoice&) { return std::optional<SidsChoice>(answer); });
+    window->dialogs().sidsServers = [&](QWidget*, const SidsChoice&) { return std::optional<SidsChoice>(answer); };
     QAction* servers = window->findChild<QAction*>(QStringLiteral("MenuFileSidsServers"));
     // Kept, but nothing is sent before the station's place is known.
     servers->trigger();

@@ -276,7 +276,7 @@ class PlotStackTest : public QObject {
     QCOMPARE(plots().chart(0).xAxis->label(), QString());
     QCOMPARE(plots().chart(1).xAxis->label(), QStringLiteral("time (UTC)"));
     QString chosen = dir.filePath("team.layout");
-    window->setLayoutFileChooser([&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); });
+    window->dialogs().layoutFile = [&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); };
     window->saveLayout();
     QCOMPARE(window->statusText(), chosen + QStringLiteral(" has been written"));
     QFile saved(chosen);
@@ -351,7 +351,7 @@ class PlotStackTest : public QObject {
     fromMenu(0, QStringLiteral("&Beside the Plot Before"), false);
     // The picture: the two of the bottom row side by side, under the first.
     const QString path = dir.filePath("rows.png");
-    window->setChartFileChooser([&](QWidget*, const QString&) { return std::optional<QString>(path); });
+    window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
     window->saveChartAs();
     const QImage picture(path);
     QVERIFY(!picture.isNull());
@@ -376,7 +376,7 @@ class PlotStackTest : public QObject {
     window->applyLayout(layout);
     layOut();
     const QString path = dir.filePath("three.png");
-    window->setChartFileChooser([&](QWidget*, const QString&) { return std::optional<QString>(path); });
+    window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
     window->saveChartAs();
     QImage picture(path);
     QVERIFY(!picture.isNull());

@@ -53,7 +53,7 @@ class WindowCommandsTest : public QObject {
   }
   QString status() { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
   void open() {
-    window->setFileChooser([this](QWidget*) { return std::optional(QStringList{log}); });
+    window->dialogs().openFiles = [this](QWidget*) { return std::optional(QStringList{log}); };
     trigger("MenuFileOpen");
     waitForDecoding();
   }
@@ -96,7 +96,7 @@ class WindowCommandsTest : public QObject {
     QDir().mkpath(dir.filePath(QStringLiteral("Sat Logs")));
     log = testing::WriteLog(dir.filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
     window = std::make_unique<MainWindow>(',');
-    window->setImageDirectory(dir.path());
+    window->model().setImageDirectory(LocalPath(dir.path()));
     window->resizeToDesign();
     window->show();
   }
@@ -149,7 +149,7 @@ class WindowCommandsTest : public QObject {
     // A log opened through "All Files" whose name is its own export's.
     const QString csv = dir.filePath(QStringLiteral("Sat Logs/x.csv"));
     QFile::copy(log, csv);
-    window->setFileChooser([csv](QWidget*) { return std::optional(QStringList{csv}); });
+    window->dialogs().openFiles = [csv](QWidget*) { return std::optional(QStringList{csv}); };
     trigger("MenuFileOpen");
     waitForDecoding();
     trigger("WriteCSVFile");
@@ -187,7 +187,7 @@ class WindowCommandsTest : public QObject {
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
     const QString shots = dir.filePath(QStringLiteral("my shots"));  // unclosed, with a space
     QDir().mkpath(shots);
-    window->setImageDirectory(shots);
+    window->model().setImageDirectory(LocalPath(shots));
     open();
     auto* button = window->findChild<QPushButton*>(QStringLiteral("Command1"));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -209,8 +209,8 @@ class WindowCommandsTest : public QObject {
     const QString bin = standInConverter();
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
     const QString odd = testing::WriteLog(dir.filePath(QStringLiteral("-out.kss")), bytes);
-    window->setImageDirectory(QString());
-    window->setFileChooser([odd](QWidget*) { return std::optional(QStringList{odd}); });
+    window->model().setImageDirectory(LocalPath(QString()));
+    window->dialogs().openFiles = [odd](QWidget*) { return std::optional(QStringList{odd}); };
     trigger("MenuFileOpen");
     waitForDecoding();
     const QString here = QDir::currentPath();
@@ -227,7 +227,7 @@ class WindowCommandsTest : public QObject {
     const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/Aufnahmen \xE4";
     QVERIFY(std::filesystem::create_directory(folder));
     qputenv("PATH", dir.filePath(QStringLiteral("nothing here")).toLocal8Bit());
-    window->setLocalImageDirectory(folder);
+    window->model().setImageDirectory(folder);
     open();
     QTimer::singleShot(0, [] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -258,7 +258,7 @@ class WindowCommandsTest : public QObject {
   void bitmapThatCannotBeSavedIsNamed() {
     const QString bin = standInConverter();
     qputenv("PATH", bin.toLocal8Bit());
-    window->setImageDirectory(dir.filePath(QStringLiteral("missing/")));
+    window->model().setImageDirectory(LocalPath(dir.filePath(QStringLiteral("missing/"))));
     open();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY2(status().startsWith(dir.filePath(QStringLiteral("missing/pass1.bmp could not be saved: "))),

@@ -310,13 +310,13 @@ class WindowFitTest : public QObject {
     QCOMPARE(LogsUnder(LocalPath(folder)),
              (std::vector<std::string>{LocalPath(folder + "/0.kss"), LocalPath(folder + "/2014/a.kss"),
                                        LocalPath(folder + "/2014/b/z.KSS")}));
-    window->setFolderChooser([folder](QWidget*) { return std::optional(folder); });
+    window->dialogs().openFolder = [folder](QWidget*) { return std::optional(folder); };
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(window->model().decoding());  // in steps, with File > Cancel
     QTRY_VERIFY(!window->model().decoding());
     QCOMPARE(window->model().recordCount(), 6);
     QCOMPARE(text("Text4"), "6 records decoded from 3 files in " + folder);
-    window->setFolderChooser([this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); });
+    window->dialogs().openFolder = [this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); };
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(text("Text4").startsWith("no logs (*.kss) in "));
   }
