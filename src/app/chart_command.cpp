@@ -100,15 +100,15 @@ int SaveXy(const CommandLine& cl, RunModel& model, std::optional<std::pair<std::
 // switch draws it.
 int RunArchiveChart(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
   RunModel model(decimalMark);
-  model.setArchivePath(cl.archivePath);
-  if (!model.archive()) {
-    Say(err, model.archiveError().toLocal8Bit().constData());
+  model.missionArchive().setPath(cl.archivePath);
+  if (!model.missionArchive().reader()) {
+    Say(err, model.missionArchive().readError().toLocal8Bit().constData());
     return kExitFailure;
   }
   if (!cl.xy.empty()) {
     std::optional<std::pair<std::int64_t, std::int64_t>> times;
     try {
-      times = model.archive()->telemetryTimes();
+      times = model.missionArchive().reader()->telemetryTimes();
     } catch (const ArchiveError& e) {
       Say(err, e.what());
       return kExitFailure;

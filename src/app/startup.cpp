@@ -51,8 +51,8 @@ InfoWindowHost::InfoWindowHost(MainWindow& window) : QObject(&window), main_(win
 void InfoWindowHost::show() {
   // Not modal: the main window stays usable beside it.
   if (!info_)
-    info_ = new InfoWindow(&main_, QFile::decodeName(main_.model().archivePath().c_str()),
-                           QString::fromStdString(main_.model().station()));
+    info_ = new InfoWindow(&main_, QFile::decodeName(main_.model().missionArchive().path().c_str()),
+                           QString::fromStdString(main_.model().missionArchive().station()));
   info_->show();
   info_->raise();
   info_->activateWindow();

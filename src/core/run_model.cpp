@@ -42,6 +42,16 @@ RunModel::RunModel(char decimalMark, QObject* parent)
     if (!live_) book_.judgeRun(session_.store());
   });
   connect(this, &RunModel::runStarted, &book_, &AlarmBook::clear);
+  // A live session keeps what it heard so far in the archive it began
+  // with, and goes on without one: nothing may hand frames to a writer
+  // that is gone.
+  connect(&archive_, &MissionArchive::leaving, this, [this] {
+    liveKeeping_ = false;
+    routeArchiveFrames();
+  });
+  connect(&archive_, &MissionArchive::writerMade, this, &RunModel::wireWriter);
+  connect(&archive_, &MissionArchive::rangeFinished, this,
+          [this](bool, const QString& message) { setStatus(message); });
 }
 
 RunModel::~RunModel() {
@@ -105,7 +115,7 @@ void RunModel::cancelDecoding() {
 
 void RunModel::finishDecoding() {
   while (decoding_) {
-    if (writer_ && writer_->behind()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (archive_.writerIfMade() && archive_.writerIfMade()->behind()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     decodeSome();
   }
 }
@@ -142,9 +152,9 @@ QString RunModel::progressText() const {
 void RunModel::decodeSome() {
   // Frames wait for the archive (another program writing): the decoding
   // pauses until it has caught up, the window answering meanwhile.
-  if (writer_ && writer_->behind() && !cancelRequested_) {
+  if (archive_.writerIfMade() && archive_.writerIfMade()->behind() && !cancelRequested_) {
     stepTimer_.setInterval(kArchiveWaitMs);
-    const QString why = writer_->waitingFor();
+    const QString why = archive_.writerIfMade()->waitingFor();
     setStatus(progressText() + QStringLiteral(" · waiting for the archive") +
               (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
     return;
@@ -152,7 +162,7 @@ void RunModel::decodeSome() {
   stepTimer_.setInterval(0);
   QElapsedTimer spent;
   spent.start();
-  while (decoding_ && !cancelRequested_ && spent.elapsed() < kStepBudgetMs && !(writer_ && writer_->behind())) {
+  while (decoding_ && !cancelRequested_ && spent.elapsed() < kStepBudgetMs && !(archive_.writerIfMade() && archive_.writerIfMade()->behind())) {
     if (!fileOpen_) {
       if (nextFile_ >= paths_.size()) break;
       beginNextFile();
@@ -270,7 +280,7 @@ void RunModel::finishOpen() {
   keepingNews_ = false;
   if (const QString problem = keepingProblem(); !problem.isEmpty())
     setStatus(status_ + QStringLiteral("; ") + problem, statusDetail_);
-  else if (keeping())
+  else if (archive_.busy())
     setStatus(status_ + kKeepingLogs, statusDetail_);
 }
 

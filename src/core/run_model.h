@@ -28,6 +28,7 @@
 #include "core/archive_writer.h"
 #include "core/chart_layout.h"
 #include "core/charted_channels.h"
+#include "core/mission_archive.h"
 #include "core/live_session.h"
 #include "core/orbit_state.h"
 #include "limits/limits.h"
@@ -116,24 +117,9 @@ class RunModel : public QObject {
   void setStatus(const QString& text, const QString& detail = {});
 
   // --- The mission archive ------------------------------------------------
-  // Where the archive is and the station its frames are kept under; the
-  // archive is opened at first use.
-  void setArchivePath(std::string path);
-  const std::string& archivePath() const { return archivePath_; }
-  void setStation(std::string station) { station_ = std::move(station); }
-  const std::string& station() const { return station_; }
-  // Every log opened and every live session is kept in the archive while
-  // this is on (each log whole or not at all, a session as it comes).
-  void setKeepInArchive(bool on) { keepInArchive_ = on; }
-  bool keepInArchive() const { return keepInArchive_; }
-  // The archive opened to read, at first use; nullptr when it cannot be
-  // opened (archiveError() says why). Reading makes no archive where there
-  // is none; keeping does, on the writer's thread.
-  Archive* archive();
-  // Logs, a live session or element sets are being kept: the archive's
-  // answers are still to come.
-  bool keeping() const;
-  const QString& archiveError() const { return archiveError_; }
+  // Where it is, the station, File > Keep in Archive, its reader and writer.
+  MissionArchive& missionArchive() { return archive_; }
+  const MissionArchive& missionArchive() const { return archive_; }
   // The archive's records within kPassMinutes of a time become the run:
   // the pass of a record picked on the mission chart. The shown record is
   // the one nearest the time. False when the archive holds none there.
@@ -141,13 +127,10 @@ class RunModel : public QObject {
   bool openPass(std::int64_t timeMs);
   // File > Export Range... over the mission: the archive's records between
   // two times (milliseconds, both included), the charted channels, as
-  // --query writes them. Written on a thread of its own with a connection
-  // of its own (archiveRangeProgress, then archiveRangeFinished); false
-  // when there is no archive or an export runs already (the status says).
+  // --query writes them, by the mission archive's export (its rangeProgress,
+  // then rangeFinished; the status line says how it ended); false when
+  // there is no archive or an export runs already (the status says).
   bool exportArchiveRange(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
-  // Ends the export running, leaving no file.
-  void cancelArchiveRange();
-  bool exportingArchiveRange() const { return rangeExport_ != nullptr; }
 
   // --- Where the satellite is ---------------------------------------------
   // The place, the satellite, its element sets, the track, the passes.
@@ -232,11 +215,6 @@ class RunModel : public QObject {
   void liveChanged(bool live);
   // A live session's first bytes made it the run (empty, then growing).
   void liveRunBegan();
-  // The archive took in new frames (a log or a second of a live session).
-  void archiveGrew();
-  // Export Range over the mission: how far (0 to 100), and its end.
-  void archiveRangeProgress(int percent);
-  void archiveRangeFinished(bool written);
   // The place or the element sets changed: computed values, passes and the
   // chart of the pointing error follow.
   void orbitChanged();
@@ -257,7 +235,8 @@ class RunModel : public QObject {
   void keepLiveEnds();
   void routeArchiveFrames();
   void routeSidsFrames();
-  ArchiveWriter* writer();
+  ArchiveWriter* writer() { return archive_.writer(); }
+  void wireWriter(ArchiveWriter* writer);
   void keepingSettled();
   void sayKept(std::uint64_t log, const QString& said);
   QString keepingProblem() const;
@@ -326,16 +305,10 @@ class RunModel : public QObject {
   bool liveKeeping_ = false;  // the live session's frames go to the writer
 
   // The archive.
-  std::string archivePath_;
-  std::string station_;
-  bool keepInArchive_ = false;
-  std::unique_ptr<Archive> archive_;  // to read, in the window's thread
-  std::unique_ptr<ArchiveWriter> writer_;
+  MissionArchive archive_;
   std::uint64_t keptLog_ = 0;  // the writer's number of the log being decoded
-  QString archiveError_;
   QString keepingError_;  // why the archive did not take what it was given
   bool keepingNews_ = false;  // keepingError_ came since the status line said it
-  ArchiveRangeExport* rangeExport_ = nullptr;  // a child while it runs
 };
 
 }  // namespace tirvane

@@ -9,36 +9,9 @@
 
 namespace tirvane {
 
-void RunModel::setArchivePath(std::string path) {
-  if (path == archivePath_) return;
-  // A live session keeps what it heard so far in the archive it began
-  // with, and goes on without one: nothing may hand frames to a writer
-  // that is gone.
-  liveKeeping_ = false;
-  routeArchiveFrames();
-  writer_.reset();
-  archive_.reset();
-  archiveError_.clear();
-  archivePath_ = std::move(path);
-}
-
-Archive* RunModel::archive() {
-  if (archive_ || archivePath_.empty()) return archive_.get();
-  try {
-    archive_ = OpenArchive(archivePath_, ArchiveUse::Read);
-    archiveError_.clear();
-  } catch (const ArchiveError& error) {
-    archiveError_ = QString::fromLocal8Bit(error.what());
-  }
-  return archive_.get();
-}
-
-// The writer of what is kept, made at first use: it answers by signals.
-ArchiveWriter* RunModel::writer() {
-  if (!keepInArchive_ || archivePath_.empty()) return nullptr;
-  if (writer_) return writer_.get();
-  writer_ = std::make_unique<ArchiveWriter>(archivePath_);
-  const ArchiveWriter* writer = writer_.get();
+// What the mission archive's writer answers, in the run's status and
+// report; wired once, when the writer is made.
+void RunModel::wireWriter(ArchiveWriter* writer) {
   connect(writer, &ArchiveWriter::logKept, this, [this](quint64 log, const QString& result, const QString& error) {
     // A log found kept already is answered before its decoding ends.
     const QString said = error.isEmpty() ? result : QStringLiteral("not kept: ") + error;
@@ -65,8 +38,6 @@ ArchiveWriter* RunModel::writer() {
                                                        : QStringLiteral(" (not kept in the archive: %1)").arg(error)),
               statusDetail_);
   });
-  connect(writer, &ArchiveWriter::grew, this, &RunModel::archiveGrew);
-  return writer_.get();
 }
 
 // The archive's answer for a log, in its place in the decode report.
@@ -75,8 +46,6 @@ void RunModel::sayKept(std::uint64_t log, const QString& said) {
   if (!said.isEmpty()) reportParts_[it->second] = QStringLiteral("  archive: ") + said + QLatin1Char('\n');
   archiveLines_.erase(it);
 }
-
-bool RunModel::keeping() const { return writer_ && writer_->busy(); }
 
 // The archive has answered all it was given: the status line of a
 // finished open says how keeping went.
@@ -96,20 +65,20 @@ void RunModel::keepLogBegins() {
   keptLog_ = 0;
   ArchiveWriter* w = writer();
   if (!w) return;
-  keptLog_ = w->beginLog(currentLocalLog_, station_);
+  keptLog_ = w->beginLog(currentLocalLog_, archive_.station());
   session_.setFrameSink(w->sink());
 }
 
 void RunModel::keepLogEnds(bool whole) {
   session_.setFrameSink(nullptr);
-  if (writer_ && keptLog_) writer_->endLog(whole);
+  if (ArchiveWriter* w = archive_.writerIfMade(); w && keptLog_) w->endLog(whole);
 }
 
 void RunModel::keepLiveBegins(const QString& server) {
   liveKeeping_ = false;
   if (ArchiveWriter* w = writer()) {
     // What arrives is kept every second: a crash loses at most that.
-    w->beginLive(server.toStdString(), station_);
+    w->beginLive(server.toStdString(), archive_.station());
     liveKeeping_ = true;
   }
   routeArchiveFrames();
@@ -119,7 +88,7 @@ void RunModel::keepLiveBegins(const QString& server) {
 // called as a session begins and whenever the writer comes or goes.
 void RunModel::routeArchiveFrames() {
   if (!live_) return;
-  ArchiveWriter* w = liveKeeping_ ? writer_.get() : nullptr;
+  ArchiveWriter* w = liveKeeping_ ? archive_.writerIfMade() : nullptr;
   live_->setSink(LiveSession::Sink::Archive, w ? w->sink() : nullptr, w);
 }
 
@@ -139,24 +108,25 @@ void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std
 }
 
 void RunModel::keepLiveEnds() {
-  if (liveKeeping_ && writer_) writer_->endLive();
+  if (ArchiveWriter* w = archive_.writerIfMade(); liveKeeping_ && w) w->endLive();
   liveKeeping_ = false;
 }
 
 // Why frames were not kept, for the status line; empty when all was well.
 QString RunModel::keepingProblem() const {
-  if (!keepInArchive_ || keepingError_.isEmpty()) return {};
+  if (!archive_.keeping() || keepingError_.isEmpty()) return {};
   return QStringLiteral("not kept in the archive: ") + keepingError_;
 }
 
 bool RunModel::openPass(std::int64_t timeMs) {
-  if (decoding_ || !archive()) return false;
+  Archive* archive = archive_.reader();
+  if (decoding_ || !archive) return false;
   TelemetryQuery query;
   query.fromMs = timeMs - kPassMinutes * 60'000;
   query.toMs = timeMs + kPassMinutes * 60'000;
   std::vector<ArchivedRecord> records;
   try {
-    archive_->queryTelemetry(query, [&](const ArchivedRecord& r) { records.push_back(r); });
+    archive->queryTelemetry(query, [&](const ArchivedRecord& r) { records.push_back(r); });
   } catch (const ArchiveError& error) {
     setStatus(QString::fromLocal8Bit(error.what()));
     return false;
@@ -179,7 +149,7 @@ bool RunModel::openPass(std::int64_t timeMs) {
   currentLocalLog_.clear();
   currentLog_.clear();
   inputFiles_ = InputFiles{};
-  inputFiles_.add(archivePath_);
+  inputFiles_.add(archive_.path());
   emit runStarted();
   int nearest = 1;
   std::int64_t nearestApart = -1;
@@ -206,38 +176,21 @@ bool RunModel::openPass(std::int64_t timeMs) {
 }
 
 bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, std::int64_t toMs) {
-  if (rangeExport_) {
+  if (archive_.exportingRange()) {
     setStatus(QStringLiteral("An export of the range is running already"));
     return false;
   }
-  if (!archive()) {
-    setStatus(archiveError_);
+  if (!archive_.reader()) {
+    setStatus(archive_.readError());
     return false;
   }
   TelemetryQuery query;
   query.fromMs = fromMs;
   query.toMs = toMs;
   for (const ChannelIndex c : charted_.all()) query.channels.push_back(c);
-  InputFiles inputs = inputFiles_;
-  inputs.add(archivePath_);
   // With limits loaded, each value's level beside it.
-  rangeExport_ = new ArchiveRangeExport(archivePath_, path, std::move(query), decimalMark_, std::move(inputs),
-                                        book_.limits() ? std::optional<Limits>(*book_.limits()) : std::nullopt,
-                                        this);
-  connect(rangeExport_, &ArchiveRangeExport::progress, this, &RunModel::archiveRangeProgress);
-  connect(rangeExport_, &ArchiveRangeExport::finished, this, [this](const QString& message, bool written) {
-    // Its thread ends as it tells: gone at the next turn of the loop.
-    rangeExport_->deleteLater();
-    rangeExport_ = nullptr;
-    setStatus(message);
-    emit archiveRangeFinished(written);
-  });
-  rangeExport_->start();
-  return true;
-}
-
-void RunModel::cancelArchiveRange() {
-  if (rangeExport_) rangeExport_->cancel();
+  return archive_.exportRange(path, std::move(query), decimalMark_, inputFiles_,
+                              book_.limits() ? std::optional<Limits>(*book_.limits()) : std::nullopt);
 }
 
 }  // namespace tirvane

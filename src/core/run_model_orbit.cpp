@@ -54,8 +54,8 @@ void RunModel::setElementSets(std::vector<ElementSet> sets) {
 }
 
 void RunModel::loadKeptElements() {
-  if (archivePath_.empty() || !ArchiveIsThere(archivePath_)) return;
-  Archive* a = archive();
+  if (archive_.path().empty() || !ArchiveIsThere(archive_.path())) return;
+  Archive* a = archive_.reader();
   if (!a) return;
   try {
     const SatellitePick pick = PickSatellite(KeptElementSets(*a), orbit_.norad(), "the archive");

@@ -169,9 +169,9 @@ void MainWindow::buildMenus() {
   keepAction_->setCheckable(true);
   keepAction_->setChecked(Settings().keepInArchive());
   keepAction_->setToolTip(QStringLiteral("Every log opened and every live session kept in the mission archive"));
-  model_->setKeepInArchive(keepAction_->isChecked());
+  model_->missionArchive().setKeeping(keepAction_->isChecked());
   connect(keepAction_, &QAction::toggled, this, [this](bool on) {
-    model_->setKeepInArchive(on);
+    model_->missionArchive().setKeeping(on);
     Settings().setKeepInArchive(on);
   });
   file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
@@ -302,7 +302,7 @@ void MainWindow::saveChartAs() {
   const std::vector<PlacedChart> charts = plots_->placedCharts();
   if (missionShown()) {
     InputFiles inputs = model_->inputFiles();
-    inputs.add(model_->archivePath());
+    inputs.add(model_->missionArchive().path());
     const WriteOutcome outcome =
         SavePlots(charts, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
     model_->setStatus(QFile::decodeName(outcome.message().c_str()));
@@ -348,9 +348,9 @@ void MainWindow::exportRange() {
     rangeProgress_->setMinimumDuration(500);
     rangeProgress_->setAutoReset(false);
     rangeProgress_->setAutoClose(false);
-    connect(rangeProgress_, &QProgressDialog::canceled, model_.get(), &RunModel::cancelArchiveRange);
-    connect(model_.get(), &RunModel::archiveRangeProgress, rangeProgress_, &QProgressDialog::setValue);
-    connect(model_.get(), &RunModel::archiveRangeFinished, rangeProgress_, [this] {
+    connect(rangeProgress_, &QProgressDialog::canceled, &model_->missionArchive(), &MissionArchive::cancelRange);
+    connect(&model_->missionArchive(), &MissionArchive::rangeProgress, rangeProgress_, &QProgressDialog::setValue);
+    connect(&model_->missionArchive(), &MissionArchive::rangeFinished, rangeProgress_, [this] {
       rangeProgress_->reset();
       rangeProgress_->hide();
     });

@@ -74,9 +74,9 @@ MissionChart::MissionChart(RunModel& model, QWidget* parent, std::size_t plot)
 
 bool MissionChart::showMission() {
   if (!viewed_) return showWholeMission();
-  Archive* archive = model_.archive();
+  Archive* archive = model_.missionArchive().reader();
   if (!archive) {
-    model_.setStatus(model_.archiveError());
+    model_.setStatus(model_.missionArchive().readError());
     return false;
   }
   redraw();
@@ -100,9 +100,9 @@ std::int64_t MissionChart::fromMs() const { return Ms(xAxis->range().lower); }
 std::int64_t MissionChart::toMs() const { return Ms(xAxis->range().upper); }
 
 bool MissionChart::showWholeMission() {
-  Archive* archive = model_.archive();
+  Archive* archive = model_.missionArchive().reader();
   if (!archive) {
-    model_.setStatus(model_.archiveError());
+    model_.setStatus(model_.missionArchive().readError());
     return false;
   }
   std::optional<std::pair<std::int64_t, std::int64_t>> times;
@@ -129,7 +129,7 @@ bool MissionChart::showWholeMission() {
 }
 
 void MissionChart::refresh() {
-  Archive* archive = model_.archive();
+  Archive* archive = model_.missionArchive().reader();
   if (!archive) return;
   try {
     const auto times = archive->telemetryTimes();
@@ -183,7 +183,7 @@ void MissionChart::drawWhatReads(MissionChart& first) {
 
 void MissionChart::redraw() {
   redrawSoon_.stop();
-  if (!model_.archive()) return;
+  if (!model_.missionArchive().reader()) return;
   // The first plot reads for this one at the same range.
   if (first_) {
     if (!first_->asked_) first_->redraw();
@@ -199,7 +199,7 @@ void MissionChart::redraw() {
     return;
   }
   asked_ = true;
-  reader_.ask({model_.archivePath(), std::move(asked), fromMs(), toMs(), pixels});
+  reader_.ask({model_.missionArchive().path(), std::move(asked), fromMs(), toMs(), pixels});
 }
 
 // The drawing read aside: the chart shows it.

@@ -13,7 +13,7 @@ namespace tirvane {
 SidsController::SidsController(RunModel& model, QWidget* window, Dialogs& dialogs)
     : QObject(window), model_(model), window_(window), dialogs_(dialogs) {
   dialogs_.sidsServers = [this](QWidget* parent, const SidsChoice& now) -> std::optional<SidsChoice> {
-    SidsDialog dialog(parent, now.urls, now.norad, QString::fromStdString(model_.station()),
+    SidsDialog dialog(parent, now.urls, now.norad, QString::fromStdString(model_.missionArchive().station()),
                       model_.orbit().location().has_value());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return SidsChoice{dialog.urls(), dialog.norad()};
@@ -45,7 +45,7 @@ void SidsController::setServers(const QStringList& urls) {
   }
   SidsStation station;
   station.norad = *orbit.norad();
-  station.name = model_.station();
+  station.name = model_.missionArchive().station();
   station.longitude = orbit.location()->longitudeDeg;
   station.latitude = orbit.location()->latitudeDeg;
   model_.setSidsForwarding(list, queues_, station);

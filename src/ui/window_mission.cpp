@@ -22,15 +22,15 @@ void MainWindow::buildMission() {
   connect(plots_, &PlotStack::nothingToGoBackTo, this, [this] {
     if (passFromMission_ && !missionShown()) showMission(true);
   });
-  connect(model_.get(), &RunModel::archiveGrew, plots_, &PlotStack::refreshMission);
+  connect(&model_->missionArchive(), &MissionArchive::grew, plots_, &PlotStack::refreshMission);
   connect(&model_->alarmBook(), &AlarmBook::limitsChanged, plots_, &PlotStack::refreshMission);
   connect(&model_->charted(), &ChartedChannels::changed, plots_, &PlotStack::refreshMission);
   connect(&model_->charted(), &ChartedChannels::channelSelected, plots_, &PlotStack::refreshMission);
 }
 
 void MainWindow::setArchive(const std::string& path, const std::string& station) {
-  model_->setArchivePath(path);
-  model_->setStation(station);
+  model_->missionArchive().setPath(path);
+  model_->missionArchive().setStation(station);
 }
 
 bool MainWindow::missionShown() const { return plots_->missionShown() || missionBox_->isChecked(); }

@@ -105,7 +105,7 @@ void XyWindow::refresh() {
     // Read aside; the points come with takePairs.
     asked_ = true;
     heading_->setText(QStringLiteral("Reading the archive\u2026"));
-    reader_.ask({model_.archivePath(), {x, y}, mission_->first, mission_->second, 0, kMostMissionPoints});
+    reader_.ask({model_.missionArchive().path(), {x, y}, mission_->first, mission_->second, 0, kMostMissionPoints});
     return;
   }
   const TelemetryStore& store = model_.session().store();

@@ -72,7 +72,7 @@ class MissionWindowTest : public QObject {
   // decoding.
   void open(const QString& path) {
     window->openFiles({path});
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().keeping(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().missionArchive().busy(), 20000);
   }
   // The mission shown with heap free charted, from an archive of three passes.
   void showMission() {
@@ -186,15 +186,15 @@ class MissionWindowTest : public QObject {
     window->openFiles({path});
     QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral(" · waiting for the archive: ")), 10000);
     QVERIFY2(status().endsWith(QStringLiteral(": database is locked")), qPrintable(status()));
-    QVERIFY(window->model().decoding() && window->model().keeping());
+    QVERIFY(window->model().decoding() && window->model().missionArchive().busy());
     window->model().cancelDecoding();
-    QTRY_VERIFY(!window->model().decoding() && !window->model().keeping());
+    QTRY_VERIFY(!window->model().decoding() && !window->model().missionArchive().busy());
     QVERIFY2(status().startsWith(QStringLiteral("Decoding cancelled")), qPrintable(status()));
 
     window->openFiles({path});
     QTRY_VERIFY_WITH_TIMEOUT(status().contains(QStringLiteral(" · waiting for the archive")), 10000);
     other->abandonSource();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().keeping(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().missionArchive().busy(), 30000);
     QCOMPARE(Records(archive), 25'000u);
     QVERIFY2(window->model().decodeReport().contains(QStringLiteral("  archive: 25000 telemetry records new")),
              qPrintable(window->model().decodeReport()));
@@ -476,7 +476,7 @@ class MissionWindowTest : public QObject {
     zoomTo(at - 2000, at + 2000);
     const QString out = dir->path() + QStringLiteral("/range.csv");
     window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
-    QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
+    QSignalSpy finished(&window->model().missionArchive(), &MissionArchive::rangeFinished);
     window->exportRange();
     // Written aside: the window answers meanwhile, and hears the end.
     QVERIFY(finished.wait(10000));
@@ -501,9 +501,9 @@ class MissionWindowTest : public QObject {
     QVERIFY(QDir().mkpath(folder));
     const QString out = folder + QStringLiteral("/mission.csv");
     window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
-    QSignalSpy finished(&window->model(), &RunModel::archiveRangeFinished);
+    QSignalSpy finished(&window->model().missionArchive(), &MissionArchive::rangeFinished);
     window->exportRange();
-    QVERIFY(window->model().exportingArchiveRange());
+    QVERIFY(window->model().missionArchive().exportingRange());
     auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("RangeProgress"));
     QVERIFY(progress);
     progress->findChild<QPushButton*>()->click();
@@ -511,7 +511,7 @@ class MissionWindowTest : public QObject {
     QCOMPARE(finished.takeFirst().at(0).toBool(), false);
     QCOMPARE(status(), QStringLiteral("Export Range cancelled: nothing was written"));
     QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-    QVERIFY(!window->model().exportingArchiveRange());
+    QVERIFY(!window->model().missionArchive().exportingRange());
   }
 };
 
