@@ -12,6 +12,7 @@
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "ui/chart_cursor.h"
 #include "ui/window_style.h"
 #include "ui/chart_export.h"
@@ -37,12 +38,10 @@ LogBuilder Day(int n) {
 
 }  // namespace
 
-class ChartViewTest : public QObject {
+class ChartViewTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  QTemporaryDir dir;
-  std::unique_ptr<MainWindow> window;
 
   ChannelChart& chart() { return window->chart(); }
   QMap<double, QString> ticks() {
@@ -51,15 +50,11 @@ class ChartViewTest : public QObject {
 
  private slots:
   void initTestCase() {
-    testing::FreshSettings();
-    window = std::make_unique<MainWindow>('.');
-    window->resizeToDesign();
-    window->show();
-    window->openFiles({testing::WriteLog(dir.filePath("day.kss"), Day(10000))});
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
+    make();
+    QVERIFY(openAndWait({testing::WriteLog(dir->filePath("day.kss"), Day(10000))}));
     chart().replot();
   }
-  void cleanupTestCase() { window.reset(); }
+  void cleanupTestCase() { unmake(); }
 
   void labelsNeverOverlapNorVanish_data() {
     QTest::addColumn<double>("from");
@@ -154,7 +149,7 @@ class ChartViewTest : public QObject {
     MainWindow other('.');
     other.resizeToDesign();
     other.show();
-    other.openFiles({testing::WriteLog(dir.filePath("passes.kss"), passes)});
+    other.openFiles({testing::WriteLog(dir->filePath("passes.kss"), passes)});
     QTRY_VERIFY(!other.model().decoding());
     auto* box = other.findChild<QCheckBox*>(QStringLiteral("TimeAxisBox"));
     QVERIFY(box && !box->isChecked());
@@ -347,7 +342,7 @@ class ChartViewTest : public QObject {
     MainWindow own('.');
     own.resizeToDesign();
     own.show();
-    own.openFiles({testing::WriteLog(dir.filePath("week.kss"), week)});
+    own.openFiles({testing::WriteLog(dir->filePath("week.kss"), week)});
     QTRY_VERIFY_WITH_TIMEOUT(!own.model().decoding(), 20000);
     ChannelChart& chart = own.chart();
     const auto barPixels = [&] {
@@ -385,14 +380,14 @@ class ChartViewTest : public QObject {
 
   void chartSavedAsSvgWithItsTitle() {
     window->selectChannel(channel::kImuTemperature);
-    const QString path = dir.filePath("chart.svg");
+    const QString path = dir->filePath("chart.svg");
     QString suggested;
     window->dialogs().chartFile = [&](QWidget*, const QString& name) {
       suggested = name;
       return std::optional(path);
     };
     window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
-    QCOMPARE(suggested, dir.filePath("day_chart.png"));  // beside the log, named after it
+    QCOMPARE(suggested, dir->filePath("day_chart.png"));  // beside the log, named after it
     QCOMPARE(window->statusText(), path + " has been written");
     QFile svg(path);
     QVERIFY(svg.open(QIODevice::ReadOnly));
@@ -410,13 +405,13 @@ class ChartViewTest : public QObject {
     QTimer::singleShot(0, this, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      QCOMPARE(dialog->selectedFiles().value(0), dir.filePath("day_chart.png"));
-      dialog->selectFile(dir.filePath("chart1"));
+      QCOMPARE(dialog->selectedFiles().value(0), dir->filePath("day_chart.png"));
+      dialog->selectFile(dir->filePath("chart1"));
       dialog->selectNameFilter(QStringLiteral("PNG (*.png)"));
       QMetaObject::invokeMethod(dialog, "accept");
     });
-    const auto path = DialogChartFileChooser()(window.get(), dir.filePath("day_chart.png"));
-    QCOMPARE(path.value_or(QString()), dir.filePath("chart1.png"));
+    const auto path = DialogChartFileChooser()(window.get(), dir->filePath("day_chart.png"));
+    QCOMPARE(path.value_or(QString()), dir->filePath("chart1.png"));
   }
 
   void cursorAndTableOfTheRangeInView() {
@@ -455,14 +450,14 @@ class ChartViewTest : public QObject {
     window->selectChannel(channel::kImuTemperature);
     window->model().charted().toggle(9);
     chart().xAxis->setRange(1.5, 6.5);  // records 2 to 6
-    const QString path = dir.filePath("range.csv");
+    const QString path = dir->filePath("range.csv");
     QString suggested;
     window->dialogs().rangeFile = [&](QWidget*, const QString& name) {
       suggested = name;
       return std::optional(path);
     };
     window->findChild<QAction*>(QStringLiteral("MenuFileExportRange"))->trigger();
-    QCOMPARE(suggested, dir.filePath("day_range.csv"));
+    QCOMPARE(suggested, dir->filePath("day_range.csv"));
     QCOMPARE(window->statusText(), path + " has been written");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -514,7 +509,7 @@ class ChartViewTest : public QObject {
     MainWindow own('.');
     own.resizeToDesign();
     own.show();
-    own.openFiles({testing::WriteLog(dir.filePath("honest.kss"), log)});
+    own.openFiles({testing::WriteLog(dir->filePath("honest.kss"), log)});
     QTRY_VERIFY(!own.model().decoding());
     const auto box = [&](int channel) {
       return own.findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(channel))->text();

@@ -18,6 +18,7 @@
 
 #include "decode_helpers.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "temp_dir.h"
 #include "archive/archive.h"
 #include "ui/main_window.h"
@@ -41,12 +42,10 @@ LogBuilder Telemetry(int first, int count) {
 
 }  // namespace
 
-class LiveWindowTest : public QObject {
+class LiveWindowTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<MainWindow> window;
   QTcpServer server;
   QTcpSocket* peer = nullptr;
 
@@ -67,17 +66,13 @@ class LiveWindowTest : public QObject {
 
  private slots:
   void init() {
-    testing::FreshSettings();
-    dir = std::make_unique<QTemporaryDir>();
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    window = std::make_unique<MainWindow>('.');
-    window->resizeToDesign();
-    window->show();
+    make();
   }
   void cleanup() {
     window.reset();
     server.close();
-    dir.reset();
+    unmake();
   }
 
   void framesArriveAndThePanelFollowsTheNewest() {

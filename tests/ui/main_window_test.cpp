@@ -24,6 +24,7 @@
 #include "decoder/telemetry_store.h"
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "core/chart_layout.h"
 #include "ui/main_window.h"
 #include "ui/xy_plot.h"
@@ -60,17 +61,15 @@ LogBuilder TelemetryLog(int n, int firstUptime = 1, bool withTime = true) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MainWindow> window;
-  QTemporaryDir dir;
   std::optional<QStringList> nextChoice;
   int dialogShown = 0;
 
   QString write(const QString& name, const LogBuilder& log) {
-    return testing::WriteLog(dir.filePath(name), log);
+    return testing::WriteLog(dir->filePath(name), log);
   }
   template <typename T>
   T* find(const QString& name) {
@@ -96,24 +95,21 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    testing::FreshSettings();
+    make();
     dialogShown = 0;
-    window = std::make_unique<MainWindow>('.');
     window->dialogs().openFiles = [this](QWidget*) {
       ++dialogShown;
       return nextChoice;
     };
-    window->resizeToDesign();
-    window->show();
   }
-  void cleanup() { window.reset(); }
+  void cleanup() { unmake(); }
 
   // File > Limits...: a value outside its warning limits on a yellow box,
   // outside its critical ones on a red box, each bold with the bound in
   // its tooltip, by the limits in force for the record's mode; the chart
   // draws them and counts the records outside.
   void limitsOnThePanelAndTheChart() {
-    const QString limits = dir.filePath(QStringLiteral("limits.ini"));
+    const QString limits = dir->filePath(QStringLiteral("limits.ini"));
     testing::WriteBytes(limits,
                         "[IMU Temp]\nwarning_high = 25.2\ncritical_high = 25.5\n"
                         "[IMU Temp]\nmode = Nominal\nwarning_high = 10\n");
@@ -213,7 +209,7 @@ class MainWindowTest : public QObject {
       words.imuTemperature = static_cast<std::int16_t>(i);
       log.frame(Ax25Frame{.info = logkit::TelemetryInfo(words)});
     }
-    const QString limits = dir.filePath(QStringLiteral("modes.ini"));
+    const QString limits = dir->filePath(QStringLiteral("modes.ini"));
     testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = 30\n[IMU Temp]\nmode = Nominal\nwarning_high = 10\n");
     QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
     choose(QStringList{write("modes.kss", log)});
@@ -240,7 +236,7 @@ class MainWindowTest : public QObject {
   // are named after every run decoded, and in the Alarms window: the
   // station is never without alarms without knowing.
   void limitsThatCannotBeReadStaySaid() {
-    const QString limits = dir.filePath(QStringLiteral("broken.ini"));
+    const QString limits = dir->filePath(QStringLiteral("broken.ini"));
     testing::WriteBytes(limits, "[IMU Temp]\nwarning_high = hot\n");
     QVERIFY(!window->model().loadLimitsFile(LocalPath(limits)));
     const QString why =
@@ -475,7 +471,7 @@ class MainWindowTest : public QObject {
     const QString first = write("a.kss", TelemetryLog(5));
     choose(QStringList{first});
     QStringList many;
-    for (int i = 0; i < 30; ++i) many << dir.filePath(QString(80, QChar('a' + i % 26)) + ".kss");
+    for (int i = 0; i < 30; ++i) many << dir->filePath(QString(80, QChar('a' + i % 26)) + ".kss");
     QString message;
     QTimer::singleShot(0, [&message] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -540,7 +536,7 @@ class MainWindowTest : public QObject {
 
   void logWhoseNameIsNotUtf8IsRead() {
     // Latin-1 "café.kss", as an older station names its logs.
-    const std::string path = QFile::encodeName(dir.path()).toStdString() + "/caf\xE9.kss";
+    const std::string path = QFile::encodeName(dir->path()).toStdString() + "/caf\xE9.kss";
     const LogBuilder log = TelemetryLog(2);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(log.bytes().data()),
@@ -554,7 +550,7 @@ class MainWindowTest : public QObject {
   }
 
   void unreadableFileIsNamed() {
-    const QString missing = dir.filePath("missing.kss");
+    const QString missing = dir->filePath("missing.kss");
     choose(QStringList{missing, write("a.kss", TelemetryLog(2))});
     QCOMPARE(text("Text4"), missing + QStringLiteral(" could not be read: No such file or directory"));
     QCOMPARE(window->model().session().recordCount(), 2);

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "decode_helpers.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/xy_plot.h"
 
@@ -59,21 +60,13 @@ std::uint64_t Records(const std::string& archive) { return OpenArchive(archive)-
 
 }  // namespace
 
-class MissionWindowTest : public QObject {
+class MissionWindowTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<MainWindow> window;
-  std::string archive;
-
-  QString status() { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
   // Opens a log and waits for the archive's answer, which comes after the
   // decoding.
-  void open(const QString& path) {
-    window->openFiles({path});
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding() && !window->model().missionArchive().busy(), 20000);
-  }
+  void open(const QString& path) { QVERIFY(openAndWait({path}, true)); }
   // The mission shown with heap free charted, from an archive of three passes.
   void showMission() {
     const std::string log = (dir->path() + QStringLiteral("/passes.kss")).toStdString();
@@ -98,19 +91,8 @@ class MissionWindowTest : public QObject {
   }
 
  private slots:
-  void init() {
-    testing::FreshSettings();
-    dir = std::make_unique<QTemporaryDir>();
-    archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
-    window = std::make_unique<MainWindow>('.');
-    window->setArchive(archive, "DK0ABC");
-    window->resize(1366, 768);
-    window->show();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { make({.size = QSize(1366, 768), .keeping = true}); }
+  void cleanup() { unmake(); }
 
   void whatItOpensIsKeptOnce() {
     QVERIFY(window->keepInArchiveAction()->isChecked());  // on at first

@@ -21,6 +21,7 @@
 #include "core/settings.h"
 #include "decode_helpers.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "sids/sids_queue.h"
 #include "ui/main_window.h"
 #include "ui/sky_plot.h"
@@ -47,36 +48,15 @@ LogBuilder TwoRecords() {
 
 }  // namespace
 
-class OrbitWindowTest : public QObject {
+class OrbitWindowTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> dir;
-  std::unique_ptr<MainWindow> window;
-  std::string archive;
-
-  QLineEdit* box(int channel) {
-    return window->findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(channel));
-  }
-  void open(const LogBuilder& log) {
-    window->openFiles({testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), log)});
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
-  }
+  void open(const LogBuilder& log) { QVERIFY(openAndWait({testing::WriteLog(path(QStringLiteral("pass.kss")), log)})); }
 
  private slots:
-  void init() {
-    testing::FreshSettings();
-    dir = std::make_unique<QTemporaryDir>();
-    archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
-    window = std::make_unique<MainWindow>('.');
-    window->setArchive(archive, "DK0ABC");
-    window->resize(1366, 768);
-    window->show();
-  }
-  void cleanup() {
-    window.reset();
-    dir.reset();
-  }
+  void init() { make({.size = QSize(1366, 768), .keeping = true}); }
+  void cleanup() { unmake(); }
 
   void computedValuesAreMarkedWhereTheLogHasNone() {
     window->orbit().setUp(kBerlin, std::nullopt, kElements.toStdString());

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/plot_stack.h"
 #include "ui/value_panel.h"
@@ -56,12 +57,10 @@ void Drop(QWidget& chart, ChannelIndex channel) {
 
 }  // namespace
 
-class PlotStackTest : public QObject {
+class PlotStackTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  QTemporaryDir dir;
-  std::unique_ptr<MainWindow> window;
 
   PlotStack& plots() { return window->plots(); }
   RunModel& model() { return window->model(); }
@@ -92,14 +91,10 @@ class PlotStackTest : public QObject {
 
  private slots:
   void initTestCase() {
-    testing::FreshSettings();
-    window = std::make_unique<MainWindow>('.');
-    window->resizeToDesign();
-    window->show();
-    window->openFiles({testing::WriteLog(dir.filePath("turning.kss"), Turning(600))});
-    QTRY_VERIFY_WITH_TIMEOUT(!model().decoding(), 20000);
+    make();
+    QVERIFY(openAndWait({testing::WriteLog(dir->filePath("turning.kss"), Turning(600))}));
   }
-  void cleanupTestCase() { window.reset(); }
+  void cleanupTestCase() { unmake(); }
 
   void init() {
     window->selectChannel(kNiceBattery);
@@ -136,7 +131,7 @@ class PlotStackTest : public QObject {
     QCOMPARE(plots().chart(0).channels().front(), kNiceBattery);
     // Logs dragged over a chart go on to the window, which takes them.
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(dir.filePath("turning.kss"))});
+    files.setUrls({QUrl::fromLocalFile(dir->filePath("turning.kss"))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&second, &enter);
     QVERIFY(enter.isAccepted());
@@ -275,7 +270,7 @@ class PlotStackTest : public QObject {
     // The time axis they share is titled once, at the bottom.
     QCOMPARE(plots().chart(0).xAxis->label(), QString());
     QCOMPARE(plots().chart(1).xAxis->label(), QStringLiteral("time (UTC)"));
-    QString chosen = dir.filePath("team.layout");
+    QString chosen = dir->filePath("team.layout");
     window->dialogs().layoutFile = [&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); };
     window->saveLayout();
     QCOMPARE(window->statusText(), chosen + QStringLiteral(" has been written"));
@@ -283,18 +278,18 @@ class PlotStackTest : public QObject {
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll().toStdString(), ChartLayoutText(layout));
     // Never over a log of the run.
-    chosen = dir.filePath("turning.kss");
+    chosen = dir->filePath("turning.kss");
     window->saveLayout();
     QVERIFY2(window->statusText().contains(QStringLiteral("it is a log read in this run")), qPrintable(window->statusText()));
     // Another layout, then the team's again.
     window->selectChannel(kNiceBattery);
     model().charted().removePlot(1);
-    chosen = dir.filePath("team.layout");
+    chosen = dir->filePath("team.layout");
     window->loadLayout();
     QCOMPARE(window->chartLayout(), layout);
     QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX, kMagY}));
     // One that is no layout changes nothing and says why.
-    chosen = dir.filePath("bad.layout");
+    chosen = dir->filePath("bad.layout");
     QFile bad(chosen);
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("[plot]\nchannel = IMU Temp\nsize = big\n");
@@ -311,7 +306,7 @@ class PlotStackTest : public QObject {
     QCOMPARE(next.chartLayout(), layout);
     QCOMPARE(next.plots().plotCount(), std::size_t{2});
     // A log opened then keeps the plots and their channels.
-    next.openFiles({dir.filePath("turning.kss")});
+    next.openFiles({dir->filePath("turning.kss")});
     QTRY_VERIFY_WITH_TIMEOUT(!next.model().decoding(), 20000);
     QCOMPARE(next.chartLayout(), layout);
     QCOMPARE(next.plots().chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
@@ -350,7 +345,7 @@ class PlotStackTest : public QObject {
     QVERIFY(right.parentWidget() != left.parentWidget());
     fromMenu(0, QStringLiteral("&Beside the Plot Before"), false);
     // The picture: the two of the bottom row side by side, under the first.
-    const QString path = dir.filePath("rows.png");
+    const QString path = dir->filePath("rows.png");
     window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
     window->saveChartAs();
     const QImage picture(path);
@@ -375,7 +370,7 @@ class PlotStackTest : public QObject {
     layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
     window->applyLayout(layout);
     layOut();
-    const QString path = dir.filePath("three.png");
+    const QString path = dir->filePath("three.png");
     window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
     window->saveChartAs();
     QImage picture(path);

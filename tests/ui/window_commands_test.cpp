@@ -17,6 +17,7 @@
 #include "export/tlm_report.h"
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "ui/main_window.h"
 
 using namespace tirvane;
@@ -34,15 +35,11 @@ QByteArray Bytes(const std::string& text) {
 
 }  // namespace
 
-class WindowCommandsTest : public QObject {
+class WindowCommandsTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> tempDir;
-  // Every test in a folder of its own.
-  QDir dir;
   QString log;
-  std::unique_ptr<MainWindow> window;
   logkit::LogBuilder bytes;
   QByteArray originalPath = qgetenv("PATH");
 
@@ -51,7 +48,6 @@ class WindowCommandsTest : public QObject {
     QVERIFY(a);
     a->trigger();
   }
-  QString status() { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
   void open() {
     window->dialogs().openFiles = [this](QWidget*) { return std::optional(QStringList{log}); };
     trigger("MenuFileOpen");
@@ -68,7 +64,7 @@ class WindowCommandsTest : public QObject {
   }
   // A folder holding an executable "nconvert" that writes its arguments.
   QString standInConverter() {
-    const QString bin = dir.filePath(QStringLiteral("bin"));
+    const QString bin = dir->filePath(QStringLiteral("bin"));
     QDir().mkpath(bin);
     QFile script(bin + QStringLiteral("/nconvert"));
     script.open(QIODevice::WriteOnly);
@@ -81,9 +77,7 @@ class WindowCommandsTest : public QObject {
 
  private slots:
   void init() {
-    testing::FreshSettings();
-    tempDir = std::make_unique<QTemporaryDir>();
-    dir = QDir(tempDir->path());
+    make({.decimalMark = ',', .size = std::nullopt, .keeping = false});
     bytes = logkit::LogBuilder();
     bytes.timestamp("asy: 2014-11-17 10:23:45.120 UTC;183.25;12.5;100");
     for (int i = 0; i < 3; ++i) {
@@ -93,16 +87,12 @@ class WindowCommandsTest : public QObject {
       words.mag[0] = static_cast<std::int16_t>(-469 + i);
       bytes.frame(logkit::Ax25Frame{.info = logkit::TelemetryInfo(words)});
     }
-    QDir().mkpath(dir.filePath(QStringLiteral("Sat Logs")));
-    log = testing::WriteLog(dir.filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
-    window = std::make_unique<MainWindow>(',');
-    window->model().setImageDirectory(LocalPath(dir.path()));
-    window->resizeToDesign();
-    window->show();
+    QDir().mkpath(dir->filePath(QStringLiteral("Sat Logs")));
+    log = testing::WriteLog(dir->filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
+    window->model().setImageDirectory(LocalPath(dir->path()));
   }
   void cleanup() {
-    window.reset();
-    tempDir.reset();
+    unmake();
     qputenv("PATH", originalPath);
   }
 
@@ -114,12 +104,12 @@ class WindowCommandsTest : public QObject {
     window->findChild<QLineEdit*>(QStringLiteral("Text4"))->clear();
     trigger("MnuWriteMagFile");
     QCOMPARE(status(), QStringLiteral("no input file"));
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("Sat Logs"))).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("Sat Logs"))).entryList(QDir::Files).size(), 1);
   }
 
   void exportsWriteTheCoresBytes() {
     open();
-    const QString base = dir.filePath(QStringLiteral("Sat Logs/Pass 1"));
+    const QString base = dir->filePath(QStringLiteral("Sat Logs/Pass 1"));
     const DecoderSession session = decoded();
     trigger("WriteCSVFile");
     QCOMPARE(status(), base + QStringLiteral(".csv has been written"));
@@ -136,18 +126,18 @@ class WindowCommandsTest : public QObject {
 
   void exportThatCannotBeWrittenIsNamed() {
     open();
-    const QString base = dir.filePath(QStringLiteral("Sat Logs/Pass 1"));
+    const QString base = dir->filePath(QStringLiteral("Sat Logs/Pass 1"));
     QDir().mkpath(base + ".csv");  // a folder in the way
     trigger("WriteCSVFile");
     QVERIFY2(status().startsWith(base + QStringLiteral(".csv could not be written: ")),
              qPrintable(status()));
     QVERIFY(QFileInfo(base + ".csv").isDir());
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("Sat Logs"))).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(dir->filePath(QStringLiteral("Sat Logs"))).entryList(QDir::Files).size(), 1);
   }
 
   void exportsNeverReplaceAnOpenedLog() {
     // A log opened through "All Files" whose name is its own export's.
-    const QString csv = dir.filePath(QStringLiteral("Sat Logs/x.csv"));
+    const QString csv = dir->filePath(QStringLiteral("Sat Logs/x.csv"));
     QFile::copy(log, csv);
     window->dialogs().openFiles = [csv](QWidget*) { return std::optional(QStringList{csv}); };
     trigger("MenuFileOpen");
@@ -179,13 +169,13 @@ class WindowCommandsTest : public QObject {
     qputenv("PATH", standInConverter().toLocal8Bit());
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(status(), QStringLiteral("no input file"));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("bin/args"))));
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("bin/args"))));
   }
 
   void screenshotSavesBitmapAndStartsConverter() {
     const QString bin = standInConverter();
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
-    const QString shots = dir.filePath(QStringLiteral("my shots"));  // unclosed, with a space
+    const QString shots = dir->filePath(QStringLiteral("my shots"));  // unclosed, with a space
     QDir().mkpath(shots);
     window->model().setImageDirectory(LocalPath(shots));
     open();
@@ -201,32 +191,32 @@ class WindowCommandsTest : public QObject {
              ConverterArguments(bitmap));
     // The exports still go beside the real log.
     trigger("WriteCSVFile");
-    QCOMPARE(status(), dir.filePath(QStringLiteral("Sat Logs/Pass 1.csv has been written")));
+    QCOMPARE(status(), dir->filePath(QStringLiteral("Sat Logs/Pass 1.csv has been written")));
   }
 
   void converterGetsAnAbsolutePathThatIsNoOption() {
     // A log named like an option, screenshots into the working folder.
     const QString bin = standInConverter();
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
-    const QString odd = testing::WriteLog(dir.filePath(QStringLiteral("-out.kss")), bytes);
+    const QString odd = testing::WriteLog(dir->filePath(QStringLiteral("-out.kss")), bytes);
     window->model().setImageDirectory(LocalPath(QString()));
     window->dialogs().openFiles = [odd](QWidget*) { return std::optional(QStringList{odd}); };
     trigger("MenuFileOpen");
     waitForDecoding();
     const QString here = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(dir->path());
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QDir::setCurrent(here);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + "/args"), 10000);
     const QStringList args =
         QString::fromLocal8Bit(ReadAll(bin + "/args")).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(args.back(), dir.filePath(QStringLiteral("-out.bmp")));
+    QCOMPARE(args.back(), dir->filePath(QStringLiteral("-out.bmp")));
   }
 
   void imageFolderThatIsNotUtf8() {
-    const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/Aufnahmen \xE4";
+    const std::string folder = QFile::encodeName(dir->path()).toStdString() + "/Aufnahmen \xE4";
     QVERIFY(std::filesystem::create_directory(folder));
-    qputenv("PATH", dir.filePath(QStringLiteral("nothing here")).toLocal8Bit());
+    qputenv("PATH", dir->filePath(QStringLiteral("nothing here")).toLocal8Bit());
     window->model().setImageDirectory(folder);
     open();
     QTimer::singleShot(0, [] {
@@ -238,7 +228,7 @@ class WindowCommandsTest : public QObject {
   }
 
   void screenshotWithoutConverterSaysSo() {
-    qputenv("PATH", dir.filePath(QStringLiteral("nothing here")).toLocal8Bit());
+    qputenv("PATH", dir->filePath(QStringLiteral("nothing here")).toLocal8Bit());
     open();
     QString title, text;
     QTimer::singleShot(0, [&] {
@@ -251,17 +241,17 @@ class WindowCommandsTest : public QObject {
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("Error"));
     QCOMPARE(text, QStringLiteral("nconvert.exe not found"));
-    QCOMPARE(status(), dir.filePath(QStringLiteral("pass1.bmp saved")));
-    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("pass1.bmp"))));
+    QCOMPARE(status(), dir->filePath(QStringLiteral("pass1.bmp saved")));
+    QVERIFY(QFile::exists(dir->filePath(QStringLiteral("pass1.bmp"))));
   }
 
   void bitmapThatCannotBeSavedIsNamed() {
     const QString bin = standInConverter();
     qputenv("PATH", bin.toLocal8Bit());
-    window->model().setImageDirectory(LocalPath(dir.filePath(QStringLiteral("missing/"))));
+    window->model().setImageDirectory(LocalPath(dir->filePath(QStringLiteral("missing/"))));
     open();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
-    QVERIFY2(status().startsWith(dir.filePath(QStringLiteral("missing/pass1.bmp could not be saved: "))),
+    QVERIFY2(status().startsWith(dir->filePath(QStringLiteral("missing/pass1.bmp could not be saved: "))),
              qPrintable(status()));
     QTest::qWait(200);
     QVERIFY(!QFile::exists(bin + "/args"));

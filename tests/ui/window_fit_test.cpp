@@ -24,6 +24,7 @@
 
 #include "logkit/frame_builder.h"
 #include "qt_files.h"
+#include "window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/window_style.h"
 
@@ -43,12 +44,10 @@ LogBuilder Records(int n) {
 
 }  // namespace
 
-class WindowFitTest : public QObject {
+class WindowFitTest : public QObject, testing::WindowFixture {
   Q_OBJECT
 
  private:
-  QTemporaryDir dir;
-  std::unique_ptr<MainWindow> window;
 
   template <typename T>
   T* find(const char* name) {
@@ -57,10 +56,7 @@ class WindowFitTest : public QObject {
     return element;
   }
   QString text(const char* name) { return find<QLineEdit>(name)->text(); }
-  void open(const QStringList& paths) {
-    window->openFiles(paths);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->model().decoding(), 20000);
-  }
+  void open(const QStringList& paths) { QVERIFY(openAndWait(paths)); }
   // Whether a widget lies wholly inside the window's client area.
   bool inView(QWidget* widget) {
     const QRect place(widget->mapTo(window.get(), QPoint()), widget->size());
@@ -68,13 +64,8 @@ class WindowFitTest : public QObject {
   }
 
  private slots:
-  void init() {
-    testing::FreshSettings();
-    window = std::make_unique<MainWindow>('.');
-    window->resizeToDesign();
-    window->show();
-  }
-  void cleanup() { window.reset(); }
+  void init() { make(); }
+  void cleanup() { unmake(); }
 
   void placedWithinSmallScreens_data() {
     QTest::addColumn<QRect>("available");
@@ -166,7 +157,7 @@ class WindowFitTest : public QObject {
     // Nothing charted yet: the page scrolls.
     QVERIFY(!takesWheel(window->chart().rect().center()));
     // Over records the wheel zooms them; over the value axis the page scrolls.
-    open({testing::WriteLog(dir.filePath("wheel.kss"), Records(200))});
+    open({testing::WriteLog(dir->filePath("wheel.kss"), Records(200))});
     window->chart().replot();
     const double before = window->chart().rangeInView().size();
     QVERIFY(takesWheel(window->chart().axisRect()->center()));
@@ -216,7 +207,7 @@ class WindowFitTest : public QObject {
   }
 
   void keysStepThroughTheRecordsButNotInATextBox() {
-    open({testing::WriteLog(dir.filePath("k.kss"), Records(40))});
+    open({testing::WriteLog(dir->filePath("k.kss"), Records(40))});
     find<QTabBar>("qt_tabwidget_tabbar")->setFocus();
     QTest::keyClick(window.get(), Qt::Key_Right);
     QCOMPARE(text("Text2"), QStringLiteral("#2 / 40"));
@@ -240,12 +231,12 @@ class WindowFitTest : public QObject {
   }
 
   void severalFailuresAreSummedUpWithEveryOneInTheTooltip() {
-    const QString missing = dir.filePath("missing.kss");
-    open({missing, dir.path(), testing::WriteLog(dir.filePath("a.kss"), Records(2))});
+    const QString missing = dir->filePath("missing.kss");
+    open({missing, dir->path(), testing::WriteLog(dir->filePath("a.kss"), Records(2))});
     QCOMPARE(text("Text4"), QStringLiteral("2 of 3 logs could not be read"));
     const QString tip = find<QLineEdit>("Text4")->toolTip();
     QVERIFY2(tip.contains(missing + " could not be read: No such file or directory") &&
-                 tip.contains(dir.path() + " could not be read: Is a directory"),
+                 tip.contains(dir->path() + " could not be read: Is a directory"),
              qPrintable(tip));
     QVERIFY(window->model().decodeReport().contains(missing + " could not be read"));
     QCOMPARE(find<QLineEdit>("Text4")->focusPolicy(), Qt::ClickFocus);  // can be selected
@@ -256,7 +247,7 @@ class WindowFitTest : public QObject {
   void aLongStatusGivesWayOnASmallScreen() {
     window->resize(1024, 600 - 60);
     QTRY_COMPARE(window->size(), QSize(1024, 600 - 60));
-    const QString missing = dir.filePath(QStringLiteral("a folder with a long name/of the passes heard in the night by the station/of a club far away/in December/%1.kss"));
+    const QString missing = dir->filePath(QStringLiteral("a folder with a long name/of the passes heard in the night by the station/of a club far away/in December/%1.kss"));
     auto* status = qobject_cast<ElidedLine*>(find<QLineEdit>("Text4"));
     QVERIFY(status);
     window->model().setStatus(missing.arg(1) + QStringLiteral(" could not be read: No such file or directory"),
@@ -271,20 +262,20 @@ class WindowFitTest : public QObject {
   }
 
   void pathsAreShownWhole() {
-    testing::WriteLog(dir.filePath("PASS 1.kss"), Records(1));
+    testing::WriteLog(dir->filePath("PASS 1.kss"), Records(1));
     const QString here = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(dir->path());
     window->openLocalFiles({"PASS 1.kss"});
     QTRY_VERIFY(!window->model().decoding());
     QDir::setCurrent(here);
     find<QAction>("WriteCSVFile")->trigger();
-    QCOMPARE(text("Text4"), dir.filePath("PASS 1.csv") + " has been written");
+    QCOMPARE(text("Text4"), dir->filePath("PASS 1.csv") + " has been written");
   }
 
   void panesAreReadOnlyWithBothScrollBars() {
     LogBuilder log = Records(1);
     log.frame(Ax25Frame{.info = logkit::BeaconInfo("M first")});
-    open({testing::WriteLog(dir.filePath("b.kss"), log)});
+    open({testing::WriteLog(dir->filePath("b.kss"), log)});
     for (const char* name : {"Text3", "Text5", "Text6", "Text7"}) {
       auto* pane = find<QPlainTextEdit>(name);
       QVERIFY2(pane->isReadOnly(), name);
@@ -301,12 +292,12 @@ class WindowFitTest : public QObject {
   }
 
   void openFolderOpensEveryLogUnderItInNameOrder() {
-    QDir(dir.path()).mkpath("passes/2014/b");
-    testing::WriteLog(dir.filePath("passes/2014/b/z.KSS"), Records(3));
-    testing::WriteLog(dir.filePath("passes/2014/a.kss"), Records(2));
-    testing::WriteLog(dir.filePath("passes/notes.txt"), Records(5));  // not a log
-    testing::WriteLog(dir.filePath("passes/0.kss"), Records(1));
-    const QString folder = dir.filePath("passes");
+    QDir(dir->path()).mkpath("passes/2014/b");
+    testing::WriteLog(dir->filePath("passes/2014/b/z.KSS"), Records(3));
+    testing::WriteLog(dir->filePath("passes/2014/a.kss"), Records(2));
+    testing::WriteLog(dir->filePath("passes/notes.txt"), Records(5));  // not a log
+    testing::WriteLog(dir->filePath("passes/0.kss"), Records(1));
+    const QString folder = dir->filePath("passes");
     QCOMPARE(LogsUnder(LocalPath(folder)),
              (std::vector<std::string>{LocalPath(folder + "/0.kss"), LocalPath(folder + "/2014/a.kss"),
                                        LocalPath(folder + "/2014/b/z.KSS")}));
@@ -316,7 +307,7 @@ class WindowFitTest : public QObject {
     QTRY_VERIFY(!window->model().decoding());
     QCOMPARE(window->model().recordCount(), 6);
     QCOMPARE(text("Text4"), "6 records decoded from 3 files in " + folder);
-    window->dialogs().openFolder = [this](QWidget*) { return std::optional(dir.filePath("passes/2014/b/none")); };
+    window->dialogs().openFolder = [this](QWidget*) { return std::optional(dir->filePath("passes/2014/b/none")); };
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(text("Text4").startsWith("no logs (*.kss) in "));
   }
@@ -324,7 +315,7 @@ class WindowFitTest : public QObject {
   void theDecodeReportIsAWindowThatFitsTheScreen() {
     QStringList logs;
     for (int i = 0; i < 8; ++i)
-      logs << testing::WriteLog(dir.filePath(QStringLiteral("pass-%1.kss").arg(i)), Records(3 + i));
+      logs << testing::WriteLog(dir->filePath(QStringLiteral("pass-%1.kss").arg(i)), Records(3 + i));
     open(logs);
     find<QAction>("MenuFileReport")->trigger();
     auto* report = find<QDialog>("DecodeReport");
@@ -342,14 +333,14 @@ class WindowFitTest : public QObject {
   }
 
   void openFolderNamesWhatItCannotReadAndDecodesALinkedLogOnce() {
-    QDir(dir.path()).mkpath("linked/locked");
-    testing::WriteLog(dir.filePath("linked/a.kss"), Records(2));
-    testing::WriteLog(dir.filePath("linked/locked/hidden.kss"), Records(1));
-    QVERIFY(QFile::link(dir.filePath("linked/a.kss"), dir.filePath("linked/b.kss")));
-    QVERIFY(QFile::link(dir.filePath("linked"), dir.filePath("linked/loop")));  // a folder link: not followed
-    const std::string folder = LocalPath(dir.filePath("linked"));
-    const std::string locked = LocalPath(dir.filePath("linked/locked"));
-    ::chmod(LocalPath(dir.path()).c_str(), 0755);
+    QDir(dir->path()).mkpath("linked/locked");
+    testing::WriteLog(dir->filePath("linked/a.kss"), Records(2));
+    testing::WriteLog(dir->filePath("linked/locked/hidden.kss"), Records(1));
+    QVERIFY(QFile::link(dir->filePath("linked/a.kss"), dir->filePath("linked/b.kss")));
+    QVERIFY(QFile::link(dir->filePath("linked"), dir->filePath("linked/loop")));  // a folder link: not followed
+    const std::string folder = LocalPath(dir->filePath("linked"));
+    const std::string locked = LocalPath(dir->filePath("linked/locked"));
+    ::chmod(LocalPath(dir->path()).c_str(), 0755);
     ::chmod(folder.c_str(), 0755);
     ::chmod(locked.c_str(), 0);
     // Root reads every folder: the listing is made as another user then.
@@ -383,7 +374,7 @@ class WindowFitTest : public QObject {
 
   void logsFromTheCommandLineAreNeverRefusedForTheirNumber() {
     // More than the open dialog's 2,048 characters of names.
-    const QString log = testing::WriteLog(dir.filePath(QString(120, 'x') + ".kss"), Records(1));
+    const QString log = testing::WriteLog(dir->filePath(QString(120, 'x') + ".kss"), Records(1));
     QStringList many;
     for (int i = 0; i < 25; ++i) many << log;
     QVERIFY(SelectionTooLong(many));
