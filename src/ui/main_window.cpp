@@ -1,5 +1,4 @@
 #include "ui/main_window.h"
-#include "ui/alarms_window.h"
 #include "ui/xy_plot.h"
 
 #include <QApplication>
@@ -176,14 +175,13 @@ void MainWindow::buildMenus() {
   });
   file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
-  file->addAction(QStringLiteral("Limi&ts..."), this, &MainWindow::loadLimits)
-      ->setObjectName(QStringLiteral("MenuFileLimits"));
+  limits_ = new LimitsController(*model_, this, dialogs_);
+  limits_->addLimitsItem(file);
   file->addAction(QStringLiteral("Sa&ve Layout..."), this, &MainWindow::saveLayout)
       ->setObjectName(QStringLiteral("MenuFileSaveLayout"));
   file->addAction(QStringLiteral("Load Layo&ut..."), this, &MainWindow::loadLayout)
       ->setObjectName(QStringLiteral("MenuFileLoadLayout"));
-  file->addAction(QStringLiteral("Alar&ms..."), this, &MainWindow::showAlarms)
-      ->setObjectName(QStringLiteral("MenuFileAlarms"));
+  limits_->addAlarmsItem(file);
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
@@ -384,28 +382,6 @@ void MainWindow::showXy() {
   xyWindow_->show();
   xyWindow_->setChannels(x, y);
   xyWindow_->raise();
-}
-
-void MainWindow::showAlarms() {
-  if (!alarmsWindow_) alarmsWindow_ = new AlarmsWindow(*model_, this);
-  alarmsWindow_->show();
-  alarmsWindow_->raise();
-}
-
-void MainWindow::loadLimits() {
-  if (!dialogs_.limitsFile) {
-    dialogs_.limitsFile = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
-      const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Load the channels' limits"), suggested,
-                                                        QStringLiteral("Limits (*.ini *.txt);;All files (*)"));
-      if (path.isEmpty()) return std::nullopt;
-      return path;
-    };
-  }
-  const QString suggested = model_->alarmBook().file().isEmpty() ? Settings().openFolder() : model_->alarmBook().file();
-  const std::optional<QString> path = dialogs_.limitsFile(this, suggested);
-  if (!path) return;
-  // Remembered for the next start once it is taken.
-  if (model_->loadLimitsFile(LocalPath(*path))) Settings().setLimitsFile(*path);
 }
 
 void MainWindow::resetForOpen() {

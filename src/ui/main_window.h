@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/elided_line.h"
 #include "ui/file_open.h"
+#include "ui/limits_controller.h"
 #include "ui/mission_chart.h"
 #include "ui/orbit_controller.h"
 #include "ui/plot_stack.h"
@@ -90,8 +91,6 @@ class MainWindow : public QMainWindow {
   void saveChartAs();
   // File > Export Range...: the charted channels over the range in view as CSV.
   void exportRange();
-  // File > Limits...: the channels' limits from a file, remembered.
-  void loadLimits();
   // Chart > One Channel Against Another...
   void showXy();
   XyWindow* xyWindow() const { return xyWindow_; }
@@ -105,8 +104,6 @@ class MainWindow : public QMainWindow {
   // nothing. The chooser asks where (saving: true).
   void saveLayout();
   void loadLayout();
-  // File > Alarms...: the run's alarms, to acknowledge.
-  void showAlarms();
   // File > Connect...: asks for a server and connects.
   void connectToServer();
   // Connects as File > Connect... does (the command line's --connect).
@@ -240,12 +237,12 @@ class MainWindow : public QMainWindow {
   QLabel* nextPass_ = nullptr;
   OrbitController* orbit_ = nullptr;
   SidsController* sids_ = nullptr;
+  LimitsController* limits_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   // Made when first asked: File > Decode Report..., File > Alarms...,
   // Chart > One Channel Against Another...
   QDialog* reportWindow_ = nullptr;
-  QDialog* alarmsWindow_ = nullptr;
   XyWindow* xyWindow_ = nullptr;
   std::unique_ptr<TextPanes> panes_;
   RecordView* recordView_ = nullptr;
