@@ -180,7 +180,6 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
                          Say(err, why, "; trying again every second (the log has every frame)");
                        archiveTrouble = why;
                      });
-    writer->beginLive(server.text(), StationOf(cl));
   }
 
   // With --sids (or SIDS= in conf.ini) every frame of the satellite goes
@@ -199,8 +198,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   }
   LiveSession live(session, std::move(log));
   live.decoder().setRecycleStore(true);
-  live.setSink(LiveSession::Sink::Archive, writer ? writer->sink() : nullptr, writer.get());
-  live.setSink(LiveSession::Sink::Sids, forwarder.get(), forwarder.get());
+  live.forwardTo(forwarder.get());
 
   // SIGINT and SIGTERM end the recorder between two frames: everything
   // received whole is in the log already.
@@ -264,12 +262,13 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
         "; trying again, less often the longer it lasts (at most a minute apart)");
   });
   live.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
+  live.keepIn(writer.get(), StationOf(cl));
   int status = QCoreApplication::exec();
   live.stop();
   if (writer) {
     // What waits is kept now, or said to be only in the log.
     ending = true;
-    writer->endLive();
+    live.stopKeeping();
     while (writer->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (notKept > 0) {
       const std::string where = cl.logPath.empty() ? std::string("were not logged either (no --log)")

@@ -5,7 +5,14 @@
 namespace tirvane {
 
 LiveSession::LiveSession(DecoderSession& session, std::unique_ptr<LiveLog> log, QObject* parent)
-    : QObject(parent), session_(session), log_(std::move(log)), decoder_(session, log_.get()) {}
+    : QObject(parent), session_(session), log_(std::move(log)), decoder_(session, log_.get()) {
+  batch_.setSingleShot(true);
+  batch_.setInterval(kBatchMs);
+  connect(&batch_, &QTimer::timeout, this, &LiveSession::batchDue);
+  connect(this, &LiveSession::fed, this, [this] {
+    if (!batch_.isActive()) batch_.start();
+  });
+}
 
 LiveSession::~LiveSession() { stop(); }
 
@@ -56,6 +63,21 @@ void LiveSession::setSink(Sink kind, FrameSink* sink, QObject* lifetime) {
   if (sink && lifetime)
     held.gone = connect(lifetime, &QObject::destroyed, this, [this, kind] { setSink(kind, nullptr); });
   route();
+}
+
+void LiveSession::keepIn(ArchiveWriter* writer, const std::string& station) {
+  stopKeeping();
+  if (!writer || stopped_) return;
+  // What arrives is kept every second: a crash loses at most that.
+  writer->beginLive(serverText_.toStdString(), station);
+  keeper_ = writer;
+  setSink(Sink::Archive, writer->sink(), writer);
+}
+
+void LiveSession::stopKeeping() {
+  setSink(Sink::Archive, nullptr);
+  if (ArchiveWriter* writer = keeper_) writer->endLive();
+  keeper_ = nullptr;
 }
 
 // The one place that hands the decoding its sinks.

@@ -1,8 +1,10 @@
 // One live session: a KISS TCP client, the log the session is recorded
 // into, the live decoder that turns what arrives into the run's frames,
-// and the sinks those frames go to (the archive, SiDS servers). The
-// window's run model and the headless recorder both receive through it;
-// what each does with the news (the status line, stderr) is theirs.
+// the sinks those frames go to (the archive's writer, SiDS servers) and
+// the batch that tells when decoded frames have waited kBatchMs. The
+// window's run model and the headless recorder both receive, keep and
+// forward through it; what each does with the news (the status line,
+// stderr) is theirs.
 //
 // A sink joins or leaves only through setSink(). A sink that is a QObject
 // leaves by itself when it is destroyed, so no frame ever reaches one
@@ -10,11 +12,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <string>
 
+#include "core/archive_writer.h"
 #include "core/kiss_tcp_client.h"
+#include "core/sids_forwarder.h"
 #include "decoder/decoder_session.h"
 #include "decoder/live_stream.h"
 
@@ -53,6 +59,20 @@ class LiveSession final : public QObject {
   // object whose destruction takes the sink out (the sink itself, or what
   // owns it); none for a sink that outlives the session.
   void setSink(Sink kind, FrameSink* sink, QObject* lifetime = nullptr);
+  // What is heard is kept in the archive through `writer` from now on,
+  // under `station` (the writer's live keeping begins; call after
+  // start()); stopKeeping() ends that keeping. A writer that goes takes
+  // itself out.
+  void keepIn(ArchiveWriter* writer, const std::string& station);
+  void stopKeeping();
+  ArchiveWriter* keeper() const { return keeper_; }
+  // And sent to SiDS servers through `forwarder` (nullptr: to none).
+  void forwardTo(SidsForwarder* forwarder) { setSink(Sink::Sids, forwarder, forwarder); }
+
+  // Frames decoded wait at most this long before batchDue() tells of them;
+  // takeBatch() when they are taken another way.
+  static constexpr int kBatchMs = 50;
+  void takeBatch() { batch_.stop(); }
 
  signals:
   void connected();
@@ -71,6 +91,8 @@ class LiveSession final : public QObject {
   // middle of a frame.
   void lost(const QString& reason, bool byServer, bool cutOff);
   void refused(const QString& reason);
+  // Frames were decoded kBatchMs ago and not taken since.
+  void batchDue();
 
  private:
   void onBytes(const QByteArray& bytes, quint64 arrivalMs);
@@ -91,6 +113,8 @@ class LiveSession final : public QObject {
   };
   Held held_[2];  // by Sink
   FrameSinks sinks_;
+  QPointer<ArchiveWriter> keeper_;
+  QTimer batch_;
 };
 
 }  // namespace tirvane

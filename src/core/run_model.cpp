@@ -33,9 +33,6 @@ RunModel::RunModel(char decimalMark, QObject* parent)
     : QObject(parent), decimalMark_(decimalMark), book_(decimalMark) {
   stepTimer_.setInterval(0);
   connect(&stepTimer_, &QTimer::timeout, this, &RunModel::decodeSome);
-  liveBatchTimer_.setSingleShot(true);
-  liveBatchTimer_.setInterval(kLiveBatchMs);
-  connect(&liveBatchTimer_, &QTimer::timeout, this, &RunModel::applyLiveBatch);
   // A decoded run's records judged in their order; a live session's are
   // judged as they come, by the limits it began with.
   connect(this, &RunModel::fileDecoded, this, [this] {
@@ -46,8 +43,7 @@ RunModel::RunModel(char decimalMark, QObject* parent)
   // with, and goes on without one: nothing may hand frames to a writer
   // that is gone.
   connect(&archive_, &MissionArchive::leaving, this, [this] {
-    liveKeeping_ = false;
-    routeArchiveFrames();
+    if (live_) live_->setSink(LiveSession::Sink::Archive, nullptr);
   });
   connect(&archive_, &MissionArchive::writerMade, this, &RunModel::wireWriter);
   connect(&archive_, &MissionArchive::rangeFinished, this,
@@ -390,7 +386,10 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
     liveState_.clear();
     showLiveStatus();
   });
-  connect(live_.get(), &LiveSession::fed, this, &RunModel::onLiveFed);
+  connect(live_.get(), &LiveSession::fed, this, [this](bool frames) {
+    if (frames) lastFrame_.start();
+  });
+  connect(live_.get(), &LiveSession::batchDue, this, &RunModel::applyLiveBatch);
   connect(live_.get(), &LiveSession::logFailed, this, [this](const std::string& reason) {
     disconnectLive();
     setStatus(currentLog_ + QStringLiteral(" could not be written: ") +
@@ -404,10 +403,10 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
     liveState_ = QStringLiteral("cannot connect: %1; trying again").arg(reason);
     showLiveStatus();
   });
-  keepLiveBegins(QStringLiteral("%1:%2").arg(host).arg(port));
-  routeSidsFrames();
   liveState_ = QStringLiteral("connecting");
   live_->start(host, port, true);
+  live_->keepIn(writer(), archive_.station());
+  live_->forwardTo(forwarder_.get());
   showLiveStatus();
   emit liveChanged(true);
   return true;
@@ -451,24 +450,19 @@ void RunModel::disconnectLive() {
   // The session may be what called us (its bytes could not be logged): it
   // goes once the event loop has it back, and says nothing more.
   live_->disconnect(this);
+  live_->stopKeeping();
   live_.release()->deleteLater();
   book_.endLive();
-  keepLiveEnds();
   setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_)
                    : QStringLiteral("Disconnected from %1; nothing was received, so no log was written")
                          .arg(server));
   emit liveChanged(false);
 }
 
-void RunModel::onLiveFed(bool frames) {
-  if (frames) lastFrame_.start();
-  if (!liveBatchTimer_.isActive()) liveBatchTimer_.start();
-}
-
 // Hands the frames decoded since the last batch to the views. The panel
 // follows the newest record while the user is on the last one.
 void RunModel::applyLiveBatch() {
-  liveBatchTimer_.stop();
+  if (live_) live_->takeBatch();
   if (!liveRunBegun_) {
     showLiveStatus();
     return;

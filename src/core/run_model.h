@@ -42,7 +42,7 @@ class RunModel : public QObject {
   Q_OBJECT
  public:
   static constexpr int kStepBudgetMs = 25;  // decoding per turn of the event loop
-  static constexpr int kLiveBatchMs = 50;   // live frames reach the views this often
+  static constexpr int kLiveBatchMs = LiveSession::kBatchMs;  // live frames reach the views this often
   static constexpr int kArchiveWaitMs = 50;  // decoding waits so long for the archive to catch up
   // The decode report names this many logs one by one and sums up the rest.
   static constexpr std::size_t kLogsReportedSingly = 200;
@@ -225,16 +225,11 @@ class RunModel : public QObject {
   void finishOpen();
   QString progressText() const;
   void clampShownRecord();
-  void onLiveFed(bool frames);
   void applyLiveBatch();
   void showLiveStatus();
   // Keeping logs and live sessions in the archive.
   void keepLogBegins();
   void keepLogEnds(bool whole);
-  void keepLiveBegins(const QString& server);
-  void keepLiveEnds();
-  void routeArchiveFrames();
-  void routeSidsFrames();
   ArchiveWriter* writer() { return archive_.writer(); }
   void wireWriter(ArchiveWriter* writer);
   void keepingSettled();
@@ -288,7 +283,6 @@ class RunModel : public QObject {
   bool liveRunBegun_ = false;
   std::string pendingLiveLog_;
   void beginLiveRun();
-  QTimer liveBatchTimer_;
   int recordsAtLastBatch_ = 0;
   QElapsedTimer lastFrame_;
   std::uint64_t droppedAtLastBatch_ = 0;
@@ -302,7 +296,6 @@ class RunModel : public QObject {
 
   // Frames shared with SiDS servers.
   std::unique_ptr<SidsForwarder> forwarder_;
-  bool liveKeeping_ = false;  // the live session's frames go to the writer
 
   // The archive.
   MissionArchive archive_;

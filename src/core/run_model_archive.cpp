@@ -74,29 +74,6 @@ void RunModel::keepLogEnds(bool whole) {
   if (ArchiveWriter* w = archive_.writerIfMade(); w && keptLog_) w->endLog(whole);
 }
 
-void RunModel::keepLiveBegins(const QString& server) {
-  liveKeeping_ = false;
-  if (ArchiveWriter* w = writer()) {
-    // What arrives is kept every second: a crash loses at most that.
-    w->beginLive(server.toStdString(), archive_.station());
-    liveKeeping_ = true;
-  }
-  routeArchiveFrames();
-}
-
-// The live session's frames go to the archive's writer of this moment;
-// called as a session begins and whenever the writer comes or goes.
-void RunModel::routeArchiveFrames() {
-  if (!live_) return;
-  ArchiveWriter* w = liveKeeping_ ? archive_.writerIfMade() : nullptr;
-  live_->setSink(LiveSession::Sink::Archive, w ? w->sink() : nullptr, w);
-}
-
-// And to the SiDS forwarder of this moment.
-void RunModel::routeSidsFrames() {
-  if (live_) live_->setSink(LiveSession::Sink::Sids, forwarder_.get(), forwarder_.get());
-}
-
 void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues,
                                  const SidsStation& station) {
   // The old forwarder leaves the live session as it goes: what waits in
@@ -104,12 +81,7 @@ void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std
   // later. The new one takes the session's next frame.
   forwarder_.reset();
   if (!urls.empty()) forwarder_ = std::make_unique<SidsForwarder>(urls, queues, station);
-  routeSidsFrames();
-}
-
-void RunModel::keepLiveEnds() {
-  if (ArchiveWriter* w = archive_.writerIfMade(); liveKeeping_ && w) w->endLive();
-  liveKeeping_ = false;
+  if (live_) live_->forwardTo(forwarder_.get());
 }
 
 // Why frames were not kept, for the status line; empty when all was well.
