@@ -84,6 +84,124 @@ class RecorderLines final : public PaneSink {
 
 
 
+// Lines for the recorder's standard error: each whole line handed to its
+// queue as it ends.
+struct Messages {
+  OutputQueue& queue;
+  std::string text;
+  Messages& operator<<(std::string_view part) {
+    text += part;
+    if (!text.empty() && text.back() == '\n') {
+      queue.push(text);
+      text.clear();
+    }
+    return *this;
+  }
+  Messages& operator<<(long long n) { return *this << std::string_view(std::to_string(n)); }
+};
+
+// The archive the recorder keeps in: its writer works on a thread of its
+// own and never holds up the session. An archive that cannot take the
+// frames (another program writing, a server away, a full disk) is tried
+// again each second, what arrived meanwhile waiting; the log has it all.
+// Its trouble is said once when it begins and once when it is over.
+class RecorderArchive {
+ public:
+  explicit RecorderArchive(Messages& err) : err_(err) {}
+
+  // False (said why) for an archive that cannot be opened at all; one that
+  // another program holds is waited for by the writer.
+  bool open(const std::string& path) {
+    try {
+      OpenArchive(path, ArchiveUse::Keep, 500);
+    } catch (const ArchiveError& error) {
+      if (!error.tryAgain()) {
+        Say(err_, error.what());
+        return false;
+      }
+    }
+    writer_ = std::make_unique<ArchiveWriter>(path);
+    QObject::connect(writer_.get(), &ArchiveWriter::liveKept, writer_.get(),
+                     [this](const QString& error, quint64 waiting) { told(error, waiting); });
+    return true;
+  }
+  ArchiveWriter* writer() const { return writer_.get(); }
+
+  // What waits is kept now, or said to be only in the log: false then.
+  bool finish(LiveSession& live, const std::string& logPath) {
+    if (!writer_) return true;
+    ending_ = true;
+    live.stopKeeping();
+    while (writer_->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (notKept_ == 0) return true;
+    const std::string where = logPath.empty() ? std::string("were not logged either (no --log)") : "are in " + logPath;
+    Say(err_, static_cast<long long>(notKept_), " frames were not kept in the archive; they ", where);
+    return false;
+  }
+
+ private:
+  void told(const QString& error, quint64 waiting) {
+    notKept_ = waiting;
+    const std::string why = error.toLocal8Bit().toStdString();
+    // At the end, the reason once more only where it is new.
+    if (ending_) {
+      if (!why.empty() && (trouble_.empty() || why.rfind(trouble_, 0) != 0)) Say(err_, why);
+      return;
+    }
+    // Once when the trouble begins, once when it is over: the words of
+    // each try (a countdown to the next) are not news.
+    if (why.empty() && !trouble_.empty()) Say(err_, "the archive took the frames that waited");
+    else if (!why.empty() && trouble_.empty()) Say(err_, why, "; trying again every second (the log has every frame)");
+    trouble_ = why;
+  }
+
+  Messages& err_;
+  std::unique_ptr<ArchiveWriter> writer_;
+  std::string trouble_;      // said once, until it is over
+  std::uint64_t notKept_ = 0;  // frames waiting as last said
+  bool ending_ = false;
+};
+
+// What the session does, said on standard error when its state changes
+// (not at every try); with --once a connection that ends ends the
+// recorder, with exit 1 where it ended badly.
+void SayWhatTheSessionDoes(LiveSession& live, const std::string& name, const CommandLine& cl, Messages& err) {
+  auto lastRefusal = std::make_shared<std::string>();
+  QObject::connect(&live, &LiveSession::connected, [&err, name, lastRefusal] {
+    lastRefusal->clear();
+    Say(err, "connected to ", name);
+  });
+  QObject::connect(&live, &LiveSession::logNotice, [&err](const std::string& notice) { Say(err, notice); });
+  QObject::connect(&live, &LiveSession::logFailed, [&err, &cl](const std::string& reason) {
+    Say(err, cl.logPath, " could not be written: ", reason);
+    QCoreApplication::exit(1);
+  });
+  QObject::connect(&live, &LiveSession::lost, [&err, &cl, name](const QString& reason, bool byServer, bool cutOff) {
+    // A server that stops in the middle of a frame has not ended its pass.
+    const std::string why = "connection to " + name + " lost: " + reason.toStdString() +
+                            (cutOff ? ", in the middle of a frame" : "");
+    if (cl.once) {
+      const bool error = cutOff || !byServer;
+      if (error) Say(err, why);
+      QCoreApplication::exit(error ? 1 : 0);
+      return;
+    }
+    Say(err, why, "; trying again in ", static_cast<long long>(KissTcpClient::kRetryMs / 1000), " s");
+  });
+  QObject::connect(&live, &LiveSession::refused, [&err, &cl, name, lastRefusal](const QString& reason) {
+    const std::string why = reason.toStdString();
+    if (cl.once) {
+      Say(err, "cannot connect to ", name, ": ", why);
+      QCoreApplication::exit(1);
+      return;
+    }
+    if (why == *lastRefusal) return;
+    *lastRefusal = why;
+    Say(err, "cannot connect to ", name, ": ", why,
+        "; trying again, less often the longer it lasts (at most a minute apart)");
+  });
+}
+
 }  // namespace
 
 int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
@@ -110,19 +228,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   };
   OutputQueue out(STDOUT_FILENO, failed);
   OutputQueue errors(STDERR_FILENO, nullptr);
-  struct Messages {
-    OutputQueue& queue;
-    std::string text;
-    Messages& operator<<(std::string_view part) {
-      text += part;
-      if (!text.empty() && text.back() == '\n') {
-        queue.push(text);
-        text.clear();
-      }
-      return *this;
-    }
-    Messages& operator<<(long long n) { return *this << std::string_view(std::to_string(n)); }
-  } err{errors, {}};
+  Messages err{errors, {}};
 
   // With --limits each record is judged as it comes.
   std::optional<Limits> limits;
@@ -141,45 +247,11 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   session.startStream();
 
   // With --archive every frame is kept: what arrived is made durable every
-  // second, so a crash or a kill loses at most that. The archive's writer
-  // works on a thread of its own and never holds up the session: an
-  // archive that cannot take the frames (another program writing, a server
-  // away, a full disk) is tried again each second, what arrived meanwhile
-  // waiting; the log has it all.
-  std::unique_ptr<ArchiveWriter> writer;
-  std::string archiveTrouble;  // said once, until it is over
-  std::uint64_t notKept = 0;   // frames waiting as last said
-  bool ending = false;
-  if (!cl.archivePath.empty()) {
-    try {
-      // An archive that cannot be opened at all ends the recorder now; one
-      // that another program holds is waited for by the writer.
-      OpenArchive(cl.archivePath, ArchiveUse::Keep, 500);
-    } catch (const ArchiveError& error) {
-      if (!error.tryAgain()) {
-        Say(err, error.what());
-        errors.drain(kDrainMs);
-        return 1;
-      }
-    }
-    writer = std::make_unique<ArchiveWriter>(cl.archivePath);
-    QObject::connect(writer.get(), &ArchiveWriter::liveKept, writer.get(),
-                     [&](const QString& error, quint64 waiting) {
-                       notKept = waiting;
-                       const std::string why = error.toLocal8Bit().toStdString();
-                       // At the end, the reason once more only where it is new.
-                       if (ending) {
-                         if (!why.empty() && (archiveTrouble.empty() || why.rfind(archiveTrouble, 0) != 0))
-                           Say(err, why);
-                         return;
-                       }
-                       // Once when the trouble begins, once when it is over: the
-                       // words of each try (a countdown to the next) are not news.
-                       if (why.empty() && !archiveTrouble.empty()) Say(err, "the archive took the frames that waited");
-                       else if (!why.empty() && archiveTrouble.empty())
-                         Say(err, why, "; trying again every second (the log has every frame)");
-                       archiveTrouble = why;
-                     });
+  // second, so a crash or a kill loses at most that.
+  RecorderArchive archive(err);
+  if (!cl.archivePath.empty() && !archive.open(cl.archivePath)) {
+    errors.drain(kDrainMs);
+    return 1;
   }
 
   // With --sids (or SIDS= in conf.ini) every frame of the satellite goes
@@ -225,58 +297,12 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   std::signal(SIGHUP, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
 
-  const std::string name = server.text();
-  // Said when the state changes, not at every try.
-  std::string lastRefusal;
-  QObject::connect(&live, &LiveSession::connected, [&] {
-    lastRefusal.clear();
-    Say(err, "connected to ", name);
-  });
-  QObject::connect(&live, &LiveSession::logNotice, [&](const std::string& notice) { Say(err, notice); });
-  QObject::connect(&live, &LiveSession::logFailed, [&](const std::string& reason) {
-    Say(err, cl.logPath, " could not be written: ", reason);
-    QCoreApplication::exit(1);
-  });
-  QObject::connect(&live, &LiveSession::lost, [&](const QString& reason, bool byServer, bool cutOff) {
-    // A server that stops in the middle of a frame has not ended its pass.
-    const std::string why = "connection to " + name + " lost: " + reason.toStdString() +
-                            (cutOff ? ", in the middle of a frame" : "");
-    if (cl.once) {
-      const bool error = cutOff || !byServer;
-      if (error) Say(err, why);
-      QCoreApplication::exit(error ? 1 : 0);
-      return;
-    }
-    Say(err, why, "; trying again in ", static_cast<long long>(KissTcpClient::kRetryMs / 1000), " s");
-  });
-  QObject::connect(&live, &LiveSession::refused, [&](const QString& reason) {
-    const std::string why = reason.toStdString();
-    if (cl.once) {
-      Say(err, "cannot connect to ", name, ": ", why);
-      QCoreApplication::exit(1);
-      return;
-    }
-    if (why == lastRefusal) return;
-    lastRefusal = why;
-    Say(err, "cannot connect to ", name, ": ", why,
-        "; trying again, less often the longer it lasts (at most a minute apart)");
-  });
+  SayWhatTheSessionDoes(live, server.text(), cl, err);
   live.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
-  live.keepIn(writer.get(), StationOf(cl));
+  live.keepIn(archive.writer(), StationOf(cl));
   int status = QCoreApplication::exec();
   live.stop();
-  if (writer) {
-    // What waits is kept now, or said to be only in the log.
-    ending = true;
-    live.stopKeeping();
-    while (writer->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (notKept > 0) {
-      const std::string where = cl.logPath.empty() ? std::string("were not logged either (no --log)")
-                                                   : "are in " + cl.logPath;
-      Say(err, static_cast<long long>(notKept), " frames were not kept in the archive; they ", where);
-      status = 1;
-    }
-  }
+  if (!archive.finish(live, cl.logPath)) status = 1;
 
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
