@@ -15,10 +15,10 @@
 #include <optional>
 #include <string_view>
 
-#include "app/station_settings.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "app/setup.h"
 #include "app/limits_command.h"
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
@@ -101,7 +101,7 @@ bool StationIsKept(Archive& archive, const std::string& station, std::ostream& e
   return false;
 }
 
-std::string StationOf(const CommandLine& cl) { return ResolveStation(cl, ReadConfiguration()).name; }
+std::string StationOf(const CommandLine& cl) { return ResolveSetup(cl, ReadConfiguration()).station.name; }
 
 int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const auto archive = OpenArchive(cl, ArchiveUse::Keep, err);

@@ -6,6 +6,7 @@
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "app/setup.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_limits.h"
 #include "decoder/decoder_session.h"
@@ -68,8 +69,7 @@ std::uint64_t CheckByKeptVersions(Archive& archive, const std::vector<ArchivedLi
 }  // namespace
 
 std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
-  std::string path = cl.limitsPath;
-  if (path.empty()) path = ReadConfiguration().limitsPath;
+  const std::string path = ResolveSetup(cl, ReadConfiguration()).limitsPath;
   if (path.empty()) {
     Say(err, "no limits: give --limits FILE, or LIMITS = FILE in ", ConfigurationFileName());
     return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
 
 int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, std::ostream& err) {
   // Limits named (--limits, LIMITS=), or for the archive the versions it keeps.
-  const bool named = !cl.limitsPath.empty() || !ReadConfiguration().limitsPath.empty();
+  const bool named = !ResolveSetup(cl, ReadConfiguration()).limitsPath.empty();
   std::optional<Limits> limits;
   if (named || !cl.files.empty()) {
     limits = LoadLimits(cl, err);

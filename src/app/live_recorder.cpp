@@ -257,9 +257,12 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
   // With --sids (or SIDS= in conf.ini) every frame of the satellite goes
   // to those servers too, by way of a queue on disk.
   std::unique_ptr<SidsForwarder> forwarder;
-  if (const auto urls = SidsUrlsOf(cl); !urls.empty()) {
+  // One setup: the command line, the window's place where conf.ini gives
+  // none, conf.ini.
+  const Setup setup = ResolveSetup(cl, ReadConfiguration(), CommandsWindowSide());
+  if (const auto& urls = setup.sidsUrls; !urls.empty()) {
     std::string why;
-    const auto station = SidsStationOf(cl, why);
+    const auto station = SidsStationOf(setup, why);
     if (!station) {
       Say(err, why);
       errors.drain(kDrainMs);
@@ -299,7 +302,7 @@ int RunLiveRecorder(const CommandLine& cl, char decimalMark) {
 
   SayWhatTheSessionDoes(live, server.text(), cl, err);
   live.start(QString::fromStdString(server.host), static_cast<quint16>(server.port), !cl.once);
-  live.keepIn(archive.writer(), StationOf(cl));
+  live.keepIn(archive.writer(), setup.station.name);
   int status = QCoreApplication::exec();
   live.stop();
   if (!archive.finish(live, cl.logPath)) status = 1;

@@ -13,7 +13,7 @@
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
 #include "app/modules.h"
-#include "app/station_settings.h"
+#include "app/setup.h"
 #include "export/atomic_file.h"
 
 int main(int argc, char* argv[]) {
@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     decimalMark = *mark;
   }
   if (command.needs & tirvane::kNeedsStationName) {
-    const std::string fault = tirvane::ResolveStation(commandLine, tirvane::ReadConfiguration()).nameError;
+    const std::string fault = tirvane::ResolveSetup(commandLine, tirvane::ReadConfiguration()).station.nameError;
     if (!fault.empty()) {
       tirvane::Say(std::cerr, fault);
       return tirvane::kExitUsage;

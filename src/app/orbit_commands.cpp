@@ -1,4 +1,3 @@
-#include "app/station_settings.h"
 #include "app/orbit_commands.h"
 
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/exit_status.h"
+#include "app/setup.h"
 #include "archive/archive.h"
 #include "archive/archive_elements.h"
 #include "decoder/timestamp_frame.h"
@@ -98,7 +98,7 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::stri
   const std::string confName = ConfigurationFileName();
 
   // The station's place first: it is quickest to get wrong.
-  const StationSettings station = ResolveStation(cl, config, {WindowPlaceSetting(), false});
+  const StationSettings station = ResolveSetup(cl, config, CommandsWindowSide()).station;
   if (station.placeText.empty()) {
     Say(err,
         "where is the station? Give --location LAT,LON[,ALT_M] (or a Maidenhead locator), LOCATION= in ",

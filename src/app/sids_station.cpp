@@ -9,15 +9,8 @@
 
 namespace tirvane {
 
-std::vector<std::string> SidsUrlsOf(const CommandLine& cl) {
-  if (!cl.sidsUrls.empty()) return cl.sidsUrls;
-  return ReadConfiguration().sidsUrls;
-}
-
-std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why) {
-  // The place as the orbit commands take it: File > Station Location...
-  // where conf.ini gives none.
-  const StationSettings settings = ResolveStation(cl, ReadConfiguration(), {WindowPlaceSetting(), false});
+std::optional<SidsStation> SidsStationOf(const Setup& setup, std::string& why) {
+  const StationSettings& settings = setup.station;
   if (!settings.noradError.empty() || !settings.norad) {
     why = settings.noradError.empty() ? "SiDS reports name the satellite: give --norad N or NORAD= in conf.ini"
                                       : settings.noradError;

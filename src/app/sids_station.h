@@ -1,22 +1,19 @@
-// The station as its SiDS reports name it: the satellite (--norad, NORAD=),
-// the station's name (--station, STATION=, the computer's name) and place
-// (--location, LOCATION=); and the servers (--sids, SIDS=). Plain C++.
+// The station as its SiDS reports name it, from what the command was set
+// up with (app/setup.h): the satellite, the station's name and place; and
+// where reports wait for their servers. Plain C++.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/setup.h"
 #include "sids/report.h"
 
 namespace tirvane {
 
-// The servers named on the command line, else in conf.ini.
-std::vector<std::string> SidsUrlsOf(const CommandLine& cl);
-
 // The station, or why it cannot send reports (no place, no satellite).
-std::optional<SidsStation> SidsStationOf(const CommandLine& cl, std::string& why);
+std::optional<SidsStation> SidsStationOf(const Setup& setup, std::string& why);
 
 // Where the reports wait for their servers:
 // $XDG_DATA_HOME/tirvane-decoder/sids-queue (or under ~/.local/share).

@@ -15,6 +15,7 @@
 #include "app/diagnostic.h"
 #include "app/headless_export.h"
 #include "app/modules.h"
+#include "app/setup.h"
 #include "app/sids_station.h"
 #include "app/startup.h"
 #include "app/station_settings.h"
@@ -101,34 +102,27 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   const tirvane::Configuration config = tirvane::LoadConfiguration(window, tirvane::SystemStartUpPaths());
   // What it opens and receives is kept in the archive (File > Keep in
   // Archive).
-  // The station: the window's own setting of the place wins over
-  // conf.ini's, --location over both.
-  const tirvane::StationSettings station =
-      tirvane::ResolveStation(*commandLine, config, {tirvane::Settings().stationLocation().toStdString()});
+  // The station, the SiDS servers and the limits: the command line, the
+  // window's own settings, then conf.ini (the satellite's number: NORAD=
+  // before the number File > SiDS Servers... took).
+  tirvane::WindowSide side;
+  side.place = tirvane::Settings().stationLocation().toStdString();
+  side.norad = tirvane::Settings().norad();
+  for (const QString& url : tirvane::Settings().sidsServers()) side.sidsUrls.push_back(url.toStdString());
+  side.limitsPath = tirvane::LocalPath(tirvane::Settings().limitsFile());
+  const tirvane::Setup setup = tirvane::ResolveSetup(*commandLine, config, side);
+  const tirvane::StationSettings& station = setup.station;
   window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     station.name);
-  // The satellite: --norad, NORAD=, else the number File > SiDS Servers...
-  // took.
-  const std::optional<int> norad =
-      station.norad || !station.noradError.empty() ? station.norad : tirvane::Settings().norad();
-  window.orbit().setUp(QString::fromStdString(station.placeText), norad, commandLine->tlePath);
+  window.orbit().setUp(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
   if (!station.noradError.empty())
     window.model().setStatus(QString::fromLocal8Bit(station.noradError.c_str()));
-  // What a live session hears goes to the SiDS servers too: --sids, else
-  // File > SiDS Servers..., else SIDS= in conf.ini.
+  // What a live session hears goes to the SiDS servers too.
   window.sids().setQueues(tirvane::SidsQueueFolder());
   QStringList sids;
-  for (const std::string& url : commandLine->sidsUrls) sids << QString::fromStdString(url);
-  if (sids.isEmpty()) sids = tirvane::Settings().sidsServers();
-  if (sids.isEmpty())
-    for (const std::string& url : config.sidsUrls) sids << QString::fromStdString(url);
+  for (const std::string& url : setup.sidsUrls) sids << QString::fromStdString(url);
   window.sids().setServers(sids);
-  // The channels' limits: the file File > Limits... loaded last, else
-  // LIMITS= in conf.ini.
-  if (const QString limits = tirvane::Settings().limitsFile(); !limits.isEmpty())
-    window.model().loadLimitsFile(tirvane::LocalPath(limits));
-  else if (!config.limitsPath.empty())
-    window.model().loadLimitsFile(config.limitsPath);
+  if (!setup.limitsPath.empty()) window.model().loadLimitsFile(setup.limitsPath);
   tirvane::InfoWindowHost info(window);
   window.restorePlacement();
   window.show();
