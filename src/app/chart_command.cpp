@@ -184,7 +184,7 @@ int SaveSky(const CommandLine& cl, RunModel& model, std::ostream& out, std::ostr
       SavePicture(
           cl.chartPath,
           [&](ChartFormat format) { return PaintedBytes(sky.size(), format, title, [&](QCPPainter& p) { sky.render(&p); }); },
-          &model.inputFiles()),
+          &model.logs().inputs),
       out, err);
   return status ? status : StoreFullStatus(model.session().framesNotStored(), err);
 }
@@ -201,8 +201,8 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   RunModel model(decimalMark);
   model.openLogs(cl.files);
   model.finishDecoding();
-  if (!model.failedLogs().empty()) {
-    for (const auto& [file, reason] : model.failedLogs()) Say(err, file, ": ", reason);
+  if (!model.logs().failed.empty()) {
+    for (const auto& [file, reason] : model.logs().failed) Say(err, file, ": ", reason);
     Say(err, "nothing was written");
     return kExitFailure;
   }
@@ -236,7 +236,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   if (!cl.xy.empty()) {
     const int status =
         SaveXy(cl, model, std::nullopt, QFileInfo(QFile::decodeName(cl.files.back().c_str())).fileName(),
-               model.inputFiles(), out, err);
+               model.logs().inputs, out, err);
     return status ? status : StoreFullStatus(model.session().framesNotStored(), err);
   }
   // Laid out at its size before it is filled: the labels along the axis
@@ -250,7 +250,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   }
 
   const QString title = ChartTitle(model.charted().all(), QFile::decodeName(cl.files.back().c_str()));
-  InputFiles inputs = model.inputFiles();
+  InputFiles inputs = model.logs().inputs;
   if (!cl.layoutPath.empty()) inputs.add(cl.layoutPath);
   const int status = Reported(SavePlots(plots.placedCharts(), cl.chartPath, title, &inputs), out, err);
   return status ? status : StoreFullStatus(model.session().framesNotStored(), err);

@@ -45,7 +45,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.chart().replot();
   // As with --export: a picture of logs that were not all read replaces
   // no earlier picture.
-  if (window.model().failureCount() > 0) {
+  if (window.model().logs().failures > 0) {
     tirvane::Say(std::cerr, window.statusText().toLocal8Bit().toStdString());
     tirvane::Say(std::cerr, "nothing was written");
     return tirvane::kExitFailure;
@@ -56,7 +56,7 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   window.clientAreaImage().save(&buffer, "PNG");
   const tirvane::WriteOutcome outcome =
       tirvane::WriteWholeFile(cl.snapshotPath, std::string_view(png.constData(), png.size()),
-                              &window.model().inputFiles());
+                              &window.model().logs().inputs);
   if (!outcome.ok) {
     tirvane::Say(std::cerr, outcome.message());
     return tirvane::kExitFailure;

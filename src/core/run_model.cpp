@@ -70,7 +70,7 @@ void RunModel::openLogs(std::vector<std::string> paths, const QString& folder,
   unreadableFolders_.clear();
   for (const std::string& why : unreadableFolders) unreadableFolders_ << Shown(why);
   givenPaths_ = paths;
-  failedLogs_.clear();
+  logs_.failed.clear();
   // Paths are kept whole, so that every message says where.
   for (std::string& path : paths) {
     std::error_code ec;
@@ -82,11 +82,11 @@ void RunModel::openLogs(std::vector<std::string> paths, const QString& folder,
   paths_ = std::move(paths);
   nextFile_ = 0;
   fileOpen_ = false;
-  logList_.clear();
-  inputFiles_ = InputFiles{};
+  logs_.shown.clear();
+  logs_.inputs = InputFiles{};
   for (const std::string& path : paths_) {
-    logList_ << Shown(path);
-    inputFiles_.add(path);
+    logs_.shown << Shown(path);
+    logs_.inputs.add(path);
   }
   failures_.clear();
   reportParts_.clear();
@@ -117,15 +117,15 @@ void RunModel::finishDecoding() {
 }
 
 void RunModel::beginNextFile() {
-  currentLocalLog_ = paths_[nextFile_];
-  currentLog_ = logList_[static_cast<qsizetype>(nextFile_)];
+  logs_.currentLocal = paths_[nextFile_];
+  logs_.current = logs_.shown[static_cast<qsizetype>(nextFile_)];
   setStatus(progressText());
-  const FileOutcome opened = session_.beginLogFile(currentLocalLog_);
+  const FileOutcome opened = session_.beginLogFile(logs_.currentLocal);
   fileOpen_ = opened.ok();
   if (fileOpen_) keepLogBegins();
   if (!fileOpen_) {
-    failedLogs_.push_back({givenPaths_[nextFile_], opened.reason});
-    failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
+    logs_.failed.push_back({givenPaths_[nextFile_], opened.reason});
+    failures_ << logs_.current + QStringLiteral(" could not be read: ") +
                      QString::fromLocal8Bit(opened.reason.c_str());
     ++nextFile_;
     filesDone_ = true;
@@ -137,7 +137,7 @@ QString RunModel::progressText() const {
   const int percent =
       progress.bytesTotal ? static_cast<int>(progress.bytesRead * 100 / progress.bytesTotal) : 0;
   return QStringLiteral("Decoding %1 (file %2 of %3): %4%")
-      .arg(QFileInfo(currentLog_).fileName())
+      .arg(QFileInfo(logs_.current).fileName())
       .arg(nextFile_ + 1)
       .arg(paths_.size())
       .arg(percent);
@@ -168,15 +168,15 @@ void RunModel::decodeSome() {
     if (!outcome) continue;
     fileOpen_ = false;
     keepLogEnds(outcome->ok());
-    if (!outcome->ok()) failedLogs_.push_back({givenPaths_[nextFile_], outcome->reason});
+    if (!outcome->ok()) logs_.failed.push_back({givenPaths_[nextFile_], outcome->reason});
     if (!outcome->ok())
-      failures_ << currentLog_ + QStringLiteral(" could not be read: ") +
+      failures_ << logs_.current + QStringLiteral(" could not be read: ") +
                        QString::fromLocal8Bit(outcome->reason.c_str());
     // The report names the first logs one by one and sums up the rest:
     // a folder of 100,000 logs must not make a report of 84 million
     // characters.
     if (nextFile_ < kLogsReportedSingly) {
-      reportParts_ << QString::fromLocal8Bit(ReportText(currentLocalLog_, session_.fileReport()).c_str());
+      reportParts_ << QString::fromLocal8Bit(ReportText(logs_.currentLocal, session_.fileReport()).c_str());
       // The archive's line, when it has answered; else a place for it.
       if (keptLog_) {
         archiveLines_[keptLog_] = reportParts_.size();
@@ -220,7 +220,7 @@ void RunModel::finishOpen() {
   }
   decoding_ = false;
   cancelRequested_ = false;
-  failureCount_ = static_cast<int>(failures_.size());
+  logs_.failures = static_cast<int>(failures_.size());
   if (paths_.size() > kLogsReportedSingly) {
     const std::size_t further = std::min(nextFile_, paths_.size()) - kLogsReportedSingly;
     reportParts_ << QString::fromLocal8Bit(
@@ -244,7 +244,7 @@ void RunModel::finishOpen() {
                        ? QStringLiteral("\nand %1 more").arg(failures_.size() - failuresNamed.size())
                        : QString()));
   } else if (cancelled) {
-    setStatus(QStringLiteral("Decoding cancelled: %1 records decoded").arg(recordCount()));
+    setStatus(QStringLiteral("Decoding cancelled: %1 records decoded").arg(session_.recordCount()));
   } else if (const auto lost = session_.framesNotStored()) {
     setStatus(QStringLiteral("%1 telemetry frames were not stored: the decoder holds at "
                              "most %2 records")
@@ -252,7 +252,7 @@ void RunModel::finishOpen() {
                   .arg(TelemetryStore::kCapacity));
   } else {
     QString text = QStringLiteral("%1 records decoded from %2 file%3")
-                       .arg(recordCount())
+                       .arg(session_.recordCount())
                        .arg(fileCount)
                        .arg(fileCount == 1 ? "" : "s");
     if (!folder_.isEmpty()) text += QStringLiteral(" in ") + folder_;
@@ -287,8 +287,8 @@ QString RunModel::decodeReport() const {
     if (session_.store().recordsDropped() > 0)
       text += QStringLiteral("The window holds the newest %1 of the %2 records received; the session log keeps "
                              "every frame.\n")
-                  .arg(recordCount())
-                  .arg(recordsReceived());
+                  .arg(session_.recordCount())
+                  .arg(liveGlance().recordsReceived);
     return text;
   }
   return reportParts_.join(QString());
@@ -297,7 +297,7 @@ QString RunModel::decodeReport() const {
 // --- What is shown ---------------------------------------------------------
 
 void RunModel::clampShownRecord() {
-  shownRecord_ = std::clamp(shownRecord_, 1, std::max(1, recordCount()));
+  shownRecord_ = std::clamp(shownRecord_, 1, std::max(1, session_.recordCount()));
 }
 
 void RunModel::showRecord(int n) {
@@ -318,40 +318,40 @@ std::vector<int> RunModel::recordsInView() const {
 // --- Commands --------------------------------------------------------------
 
 void RunModel::writeCsvFile() {
-  if (currentLocalLog_.empty()) return;
-  const auto outcome = WriteCsvFile(OutputPathFor(currentLocalLog_, kCsvSuffix), exportStore(),
-                                    decimalMark_, &inputFiles_);
+  if (logs_.currentLocal.empty()) return;
+  const auto outcome = WriteCsvFile(OutputPathFor(logs_.currentLocal, kCsvSuffix), exportStore(),
+                                    decimalMark_, &logs_.inputs);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void RunModel::writeTlmFile() {
-  if (currentLocalLog_.empty()) {
+  if (logs_.currentLocal.empty()) {
     setStatus(QStringLiteral("no input file"));
     return;
   }
   // The record on the panel, from its values: the same texts the panel shows.
   std::array<std::string, kChannelCount> texts;
-  if (recordCount() > 0)
+  if (session_.recordCount() > 0)
     texts = RecordValueTexts(exportStore().record(shownRecord_), decimalMark_);
   const auto outcome =
-      WriteTlmFile(OutputPathFor(currentLocalLog_, kTlmSuffix), texts, &inputFiles_);
+      WriteTlmFile(OutputPathFor(logs_.currentLocal, kTlmSuffix), texts, &logs_.inputs);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void RunModel::writeMagFile() {
-  if (currentLocalLog_.empty()) {
+  if (logs_.currentLocal.empty()) {
     setStatus(QStringLiteral("no input file"));
     return;
   }
-  const auto outcome = WriteMagFile(OutputPathFor(currentLocalLog_, kMagSuffix), exportStore(),
-                                    decimalMark_, &inputFiles_);
+  const auto outcome = WriteMagFile(OutputPathFor(logs_.currentLocal, kMagSuffix), exportStore(),
+                                    decimalMark_, &logs_.inputs);
   if (!outcome.ok) setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void RunModel::writeRangeFile(const std::string& path) {
   const std::string text =
       RangeCsvText(session_.store(), charted_.all(), recordsInView(), decimalMark_);
-  const WriteOutcome outcome = WriteWholeFile(path, text, &inputFiles_);
+  const WriteOutcome outcome = WriteWholeFile(path, text, &logs_.inputs);
   setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
@@ -392,7 +392,7 @@ bool RunModel::connectTo(const QString& host, quint16 port, const std::string& f
   connect(live_.get(), &LiveSession::batchDue, this, &RunModel::applyLiveBatch);
   connect(live_.get(), &LiveSession::logFailed, this, [this](const std::string& reason) {
     disconnectLive();
-    setStatus(currentLog_ + QStringLiteral(" could not be written: ") +
+    setStatus(logs_.current + QStringLiteral(" could not be written: ") +
               QString::fromLocal8Bit(reason.c_str()));
   });
   connect(live_.get(), &LiveSession::lost, this, [this](const QString& reason) {
@@ -420,15 +420,15 @@ void RunModel::beginLiveRun() {
   liveRunBegun_ = true;
   // The live log is the run's log: exports are named after it, and none
   // may replace it.
-  currentLocalLog_ = pendingLiveLog_;
-  currentLog_ = Shown(pendingLiveLog_);
-  logList_ = QStringList{currentLog_};
-  inputFiles_ = InputFiles{};
-  inputFiles_.add(pendingLiveLog_);
+  logs_.currentLocal = pendingLiveLog_;
+  logs_.current = Shown(pendingLiveLog_);
+  logs_.shown = QStringList{logs_.current};
+  logs_.inputs = InputFiles{};
+  logs_.inputs.add(pendingLiveLog_);
   session_.beginRun(true);
   session_.startStream();
   shownRecord_ = 1;
-  failedLogs_.clear();
+  logs_.failed.clear();
   recordsAtLastBatch_ = 0;
   droppedAtLastBatch_ = 0;
   emit runStarted();
@@ -453,7 +453,7 @@ void RunModel::disconnectLive() {
   live_->stopKeeping();
   live_.release()->deleteLater();
   book_.endLive();
-  setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, currentLog_)
+  setStatus(logged ? QStringLiteral("Disconnected from %1; the session is in %2").arg(server, logs_.current)
                    : QStringLiteral("Disconnected from %1; nothing was received, so no log was written")
                          .arg(server));
   emit liveChanged(false);
@@ -470,10 +470,10 @@ void RunModel::applyLiveBatch() {
   // The session's log is made with its first frame; from then on no
   // export may replace it.
   if (const LiveLog* log = live_ ? live_->log() : nullptr;
-      log && log->isOpen() && !inputFiles_.contains(log->path()))
-    inputFiles_.add(log->path());
+      log && log->isOpen() && !logs_.inputs.contains(log->path()))
+    logs_.inputs.add(log->path());
   emit panesDue();
-  const int count = recordCount();
+  const int count = session_.recordCount();
   const std::uint64_t dropped = session_.store().recordsDropped();
   if (count != recordsAtLastBatch_ || dropped != droppedAtLastBatch_) {
     const bool followNewest = shownRecord_ >= recordsAtLastBatch_;
@@ -493,18 +493,29 @@ void RunModel::applyLiveBatch() {
   showLiveStatus();
 }
 
+RunModel::LiveGlance RunModel::liveGlance() const {
+  LiveGlance glance;
+  glance.connected = live_ && live_->isConnected();
+  glance.framesHeard = live_ ? live_->decoder().framesHeard() : 0;
+  if (!live_ || liveRunBegun_)
+    glance.recordsReceived = static_cast<std::uint64_t>(session_.recordCount()) + session_.store().recordsDropped();
+  if (lastFrame_.isValid()) glance.msSinceLastFrame = lastFrame_.elapsed();
+  glance.state = liveState_;
+  return glance;
+}
+
 void RunModel::showLiveStatus() {
   if (!live_) return;
   QString text = live_->serverText() + QStringLiteral(": ");
   text += liveState_.isEmpty() ? QStringLiteral("connected") : liveState_;
-  text += QStringLiteral(" · %1 frames, %2 records").arg(framesHeard()).arg(liveRunBegun_ ? recordCount() : 0);
+  text += QStringLiteral(" · %1 frames, %2 records").arg(live_->decoder().framesHeard()).arg(liveRunBegun_ ? session_.recordCount() : 0);
   if (const auto dropped = liveRunBegun_ ? session_.store().recordsDropped() : 0)
     text += QStringLiteral(" (the newest; %1 older made room, the log keeps them)").arg(dropped);
   if (const std::string& last = live_->decoder().lastFrameTime(); !last.empty())
     text += QStringLiteral(" · last frame %1").arg(QString::fromLatin1(last.c_str()));
   // The log is made with the session's first frame: named once it is there.
-  if (liveRunBegun_ && ::access(currentLocalLog_.c_str(), F_OK) == 0)
-    text += QStringLiteral(" · recording to ") + currentLog_;
+  if (liveRunBegun_ && ::access(logs_.currentLocal.c_str(), F_OK) == 0)
+    text += QStringLiteral(" · recording to ") + logs_.current;
   if (const QString problem = keepingProblem(); !problem.isEmpty()) text += QStringLiteral(" · ") + problem;
   setStatus(text);
 }

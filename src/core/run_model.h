@@ -52,7 +52,6 @@ class RunModel : public QObject {
 
   char decimalMark() const { return decimalMark_; }
   const DecoderSession& session() const { return session_; }
-  int recordCount() const { return session_.recordCount(); }
   // Where pane lines and the latest time go (the window's panes).
   void setPaneSink(PaneSink* panes) { session_.setPaneSink(panes); }
 
@@ -70,21 +69,22 @@ class RunModel : public QObject {
   // Decodes until the open is done (the command line's snapshot).
   void finishDecoding();
 
-  // The logs of the last open as shown, the one decoded last, and the same
-  // as the file system spells it (exports are named after it).
-  const QStringList& logList() const { return logList_; }
-  const QString& currentLog() const { return currentLog_; }
-  const std::string& currentLocalLog() const { return currentLocalLog_; }
-  // The run's logs, which no export may replace.
-  const InputFiles& inputFiles() const { return inputFiles_; }
-  int failureCount() const { return failureCount_; }
   // Each log of the last open that was not read whole: its path as given,
   // and why (the system's words).
   struct FailedLog {
     std::string path;
     std::string reason;
   };
-  const std::vector<FailedLog>& failedLogs() const { return failedLogs_; }
+  // The logs of the run.
+  struct RunLogs {
+    QStringList shown;         // those of the last open, as shown
+    QString current;           // the one decoded last, as shown
+    std::string currentLocal;  // the same as the file system spells it (exports are named after it)
+    InputFiles inputs;         // the run's logs, which no export may replace
+    int failures = 0;
+    std::vector<FailedLog> failed;
+  };
+  const RunLogs& logs() const { return logs_; }
   // What each log of the last open (or the live session) gave, in full.
   QString decodeReport() const;
 
@@ -149,7 +149,6 @@ class RunModel : public QObject {
   // The station's place, as --location and LOCATION= take it; a text that
   // is no place is said in the status line and leaves none.
   bool setLocationText(const QString& text);
-  void setNorad(std::optional<int> norad) { orbit_.setNorad(norad); }
   // File > Load Elements...: the file's sets of the satellite join those
   // known, and are kept in the archive while Keep in Archive is on. An
   // empty text when they were loaded, else why not.
@@ -181,22 +180,18 @@ class RunModel : public QObject {
     if (live_) live_->retryNow();
   }
   bool live() const { return live_ != nullptr; }
-  bool liveConnected() const { return live_ && live_->isConnected(); }
-  std::uint64_t framesHeard() const { return live_ ? live_->decoder().framesHeard() : 0; }
-  // Records the session received, those that made room included.
-  std::uint64_t recordsReceived() const {
-    if (live_ && !liveRunBegun_) return 0;
-    return static_cast<std::uint64_t>(recordCount()) + session_.store().recordsDropped();
-  }
-  // Milliseconds since the last frame of the session arrived; nullopt
-  // before the first.
-  std::optional<qint64> msSinceLastFrame() const {
-    if (!lastFrame_.isValid()) return std::nullopt;
-    return lastFrame_.elapsed();
-  }
-  // Why the session is not connected now ("connecting", "connection
-  // lost: ...; trying again"); empty while connected.
-  const QString& liveState() const { return liveState_; }
+  // The live session at a glance, as the window's indicator tells it.
+  struct LiveGlance {
+    bool connected = false;
+    std::uint64_t framesHeard = 0;
+    std::uint64_t recordsReceived = 0;  // those that made room included
+    // Milliseconds since the last frame arrived; nullopt before the first.
+    std::optional<qint64> msSinceLastFrame;
+    // Why the session is not connected now ("connecting", "connection
+    // lost: ...; trying again"); empty while connected.
+    QString state;
+  };
+  LiveGlance liveGlance() const;
 
  signals:
   // A new open began: labels, value boxes and the dump start afresh.
@@ -254,16 +249,11 @@ class RunModel : public QObject {
   bool cancelRequested_ = false;
   std::vector<std::string> paths_;
   std::vector<std::string> givenPaths_;
-  std::vector<FailedLog> failedLogs_;
   std::size_t nextFile_ = 0;
   bool fileOpen_ = false;
-  QStringList logList_;
-  QString currentLog_;
-  std::string currentLocalLog_;
-  InputFiles inputFiles_;
+  RunLogs logs_;
   QStringList failures_;
   QString folder_;
-  int failureCount_ = 0;
   // The decode report, a part for each log and one for its archive line,
   // which is filled in when the archive answers.
   QStringList reportParts_;

@@ -65,7 +65,7 @@ void RunModel::keepLogBegins() {
   keptLog_ = 0;
   ArchiveWriter* w = writer();
   if (!w) return;
-  keptLog_ = w->beginLog(currentLocalLog_, archive_.station());
+  keptLog_ = w->beginLog(logs_.currentLocal, archive_.station());
   session_.setFrameSink(w->sink());
 }
 
@@ -112,16 +112,16 @@ bool RunModel::openPass(std::int64_t timeMs) {
   if (live()) disconnectLive();
   session_.beginRun();
   paths_.clear();
-  logList_.clear();
-  failedLogs_.clear();
+  logs_.shown.clear();
+  logs_.failed.clear();
   reportParts_.clear();
   archiveLines_.clear();
   // Exports are named after a log; a pass has none. Nothing may replace
   // the archive.
-  currentLocalLog_.clear();
-  currentLog_.clear();
-  inputFiles_ = InputFiles{};
-  inputFiles_.add(archive_.path());
+  logs_.currentLocal.clear();
+  logs_.current.clear();
+  logs_.inputs = InputFiles{};
+  logs_.inputs.add(archive_.path());
   emit runStarted();
   int nearest = 1;
   std::int64_t nearestApart = -1;
@@ -141,7 +141,7 @@ bool RunModel::openPass(std::int64_t timeMs) {
   emit fileDecoded();
   showRecord(nearest);
   setStatus(QStringLiteral("%1 records of the pass at %2 from the archive (%3 minutes either side)")
-                .arg(recordCount())
+                .arg(session_.recordCount())
                 .arg(QString::fromStdString(ArchiveTimeText(timeMs)))
                 .arg(kPassMinutes));
   return true;
@@ -161,7 +161,7 @@ bool RunModel::exportArchiveRange(const std::string& path, std::int64_t fromMs, 
   query.toMs = toMs;
   for (const ChannelIndex c : charted_.all()) query.channels.push_back(c);
   // With limits loaded, each value's level beside it.
-  return archive_.exportRange(path, std::move(query), decimalMark_, inputFiles_,
+  return archive_.exportRange(path, std::move(query), decimalMark_, logs_.inputs,
                               book_.limits() ? std::optional<Limits>(*book_.limits()) : std::nullopt);
 }
 

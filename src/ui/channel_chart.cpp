@@ -417,7 +417,7 @@ void ChannelChart::refresh(bool keepZoom) {
   }
   // Before anything was opened or chosen nothing is charted: no axis names
   // a channel the panel's selector does not show.
-  yAxis->setLabel(!charted.empty() && (plot_ > 0 || model_.recordCount() > 0 || model_.charted().chosen())
+  yAxis->setLabel(!charted.empty() && (plot_ > 0 || model_.session().recordCount() > 0 || model_.charted().chosen())
                       ? ToQString(ChartChannelCaption(channel))
                       : QString());
   drawExtraChannels();

@@ -123,7 +123,7 @@ void MainWindow::bindModel() {
   });
   connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
     disconnectAction_->setEnabled(live);
-    reconnectAction_->setEnabled(live && !model_->liveConnected());
+    reconnectAction_->setEnabled(live && !model_->liveGlance().connected);
     liveIndicator_->setVisible(live);
     if (live) liveTicker_->start();
     else liveTicker_->stop();
@@ -190,7 +190,7 @@ void MainWindow::buildMenus() {
   connect(model_.get(), &RunModel::orbitChanged, this, [this] {
     // Computed values, or no longer; at start, before any record, the
     // counter stays empty.
-    if (model_->recordCount() > 0) recordView_->showModelRecord();
+    if (model_->session().recordCount() > 0) recordView_->showModelRecord();
     if (model_->charted().pointingError()) drawChart(true);
   });
   orbit_->addFileItems(file);
@@ -291,28 +291,28 @@ void MainWindow::openLogFolder() {
 void MainWindow::saveChartAs() {
   // Beside the log, named after it; before any log, in the open folder.
   const QString suggested =
-      model_->currentLocalLog().empty()
+      model_->logs().currentLocal.empty()
           ? QDir(Settings().openFolder()).filePath(QStringLiteral("chart.png"))
-          : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_chart.png").c_str());
+          : QFile::decodeName(OutputPathFor(model_->logs().currentLocal, "_chart.png").c_str());
   const std::optional<QString> path = dialogs_.chartFile(this, suggested);
   if (!path) return;
   // Every plot where it stands, in one picture.
   const std::vector<PlacedChart> charts = plots_->placedCharts();
   if (missionShown()) {
-    InputFiles inputs = model_->inputFiles();
+    InputFiles inputs = model_->logs().inputs;
     inputs.add(model_->missionArchive().path());
     const WriteOutcome outcome =
         SavePlots(charts, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
     model_->setStatus(QFile::decodeName(outcome.message().c_str()));
     return;
   }
-  const QString title = ChartTitle(model_->charted().all(), model_->currentLog());
-  const WriteOutcome outcome = SavePlots(charts, LocalPath(*path), title, &model_->inputFiles());
+  const QString title = ChartTitle(model_->charted().all(), model_->logs().current);
+  const WriteOutcome outcome = SavePlots(charts, LocalPath(*path), title, &model_->logs().inputs);
   model_->setStatus(QFile::decodeName(outcome.message().c_str()));
 }
 
 void MainWindow::exportRange() {
-  if (!missionShown() && model_->currentLocalLog().empty()) {
+  if (!missionShown() && model_->logs().currentLocal.empty()) {
     model_->setStatus(QStringLiteral("no input file"));
     return;
   }
@@ -326,9 +326,9 @@ void MainWindow::exportRange() {
   }
   // Over the mission: the archive's records in view.
   const QString suggested =
-      missionShown() || model_->currentLocalLog().empty()
+      missionShown() || model_->logs().currentLocal.empty()
           ? QDir(Settings().openFolder()).filePath(QStringLiteral("mission_range.csv"))
-          : QFile::decodeName(OutputPathFor(model_->currentLocalLog(), "_range.csv").c_str());
+          : QFile::decodeName(OutputPathFor(model_->logs().currentLocal, "_range.csv").c_str());
   const std::optional<QString> path = dialogs_.rangeFile(this, suggested);
   if (!path) return;
   if (!missionShown()) {
@@ -422,7 +422,7 @@ void MainWindow::setBusy(bool busy) {
   }
   cancelAction_->setEnabled(busy);
   disconnectAction_->setEnabled(!busy && model_->live());
-  reconnectAction_->setEnabled(!busy && model_->live() && !model_->liveConnected());
+  reconnectAction_->setEnabled(!busy && model_->live() && !model_->liveGlance().connected);
   scrollBar_->setEnabled(!busy && opened_);
   panel_->setEnabled(!busy);
   barsBox_->setEnabled(!busy);
@@ -461,7 +461,7 @@ bool MainWindow::stepRecord(QKeyEvent* event) {
     case Qt::Key_PageUp: showRecord(n - page); return true;
     case Qt::Key_PageDown: showRecord(n + page); return true;
     case Qt::Key_Home: showRecord(1); return true;
-    case Qt::Key_End: showRecord(model_->recordCount()); return true;
+    case Qt::Key_End: showRecord(model_->session().recordCount()); return true;
     default: return false;
   }
 }

@@ -93,7 +93,7 @@ void OrbitController::addChartItem(QMenu* chart) {
 }
 
 void OrbitController::setUp(const QString& location, std::optional<int> norad, const std::string& elementFile) {
-  model_.setNorad(norad);
+  model_.orbit().setNorad(norad);
   if (!location.isEmpty()) model_.setLocationText(location);
   if (!elementFile.empty()) {
     if (const QString problem = model_.loadElementFile(elementFile); !problem.isEmpty()) model_.setStatus(problem);

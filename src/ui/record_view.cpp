@@ -18,7 +18,7 @@ RecordView::RecordView(ValuePanel& panel, QScrollBar& scrollBar, QLineEdit& coun
 
 void RecordView::updateRange() {
   const QSignalBlocker quiet(scrollBar_);
-  scrollBar_.setRange(1, std::max(1, model_.recordCount()));
+  scrollBar_.setRange(1, std::max(1, model_.session().recordCount()));
 }
 
 void RecordView::showModelRecord() {
@@ -27,7 +27,7 @@ void RecordView::showModelRecord() {
     scrollBar_.setValue(model_.shownRecord());
   }
   counter_.setText(
-      QString::fromStdString(RecordCounterText(model_.shownRecord(), model_.recordCount())));
+      QString::fromStdString(RecordCounterText(model_.shownRecord(), model_.session().recordCount())));
   showOnPanel(model_.shownRecord());
 }
 
@@ -52,7 +52,7 @@ void RecordView::markLimits(const TelemetryRecord* record) {
 }
 
 void RecordView::showOnPanel(int n) {
-  if (n < 1 || n > model_.recordCount()) {
+  if (n < 1 || n > model_.session().recordCount()) {
     markLimits(nullptr);
     for (ChannelIndex k = channel::kAzimuth; k <= channel::kIllumination; ++k) panel_.markComputed(k, {});
     panel_.clearValues(0, kChannelCount - 1);

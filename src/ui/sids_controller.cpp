@@ -55,7 +55,7 @@ void SidsController::askServers() {
   const auto choice = dialogs_.sidsServers(window_, {servers_, model_.orbit().norad()});
   if (!choice) return;  // the dialog checked the URLs and the number
   if (choice->norad && choice->norad != model_.orbit().norad()) {
-    model_.setNorad(choice->norad);
+    model_.orbit().setNorad(choice->norad);
     Settings().setNorad(*choice->norad);
   }
   // Reports still waiting for a server taken off the list stay in its

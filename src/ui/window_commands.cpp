@@ -20,7 +20,7 @@ void MainWindow::setScreenshotButtonVisible(bool visible) {
 }
 
 void MainWindow::takeScreenshot() {
-  const std::string& log = model_->currentLocalLog();
+  const std::string& log = model_->logs().currentLocal;
   QImage picture;
   if (!log.empty()) {
     // The picture shows the window as it is, without the button.

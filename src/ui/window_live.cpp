@@ -120,18 +120,19 @@ QString Ago(qint64 ms) {
 // connection is lost or not yet made.
 void MainWindow::showLiveGlance() {
   if (!model_->live()) return;
-  const bool connected = model_->liveConnected();
+  const RunModel::LiveGlance glance = model_->liveGlance();
+  const bool connected = glance.connected;
   // A connection never made is not "lost".
-  const QString& state = model_->liveState();
+  const QString& state = glance.state;
   QString text = QStringLiteral("\u25CF ") + (connected ? QStringLiteral("connected")
                                               : state.startsWith(QLatin1String("connecting")) ? QStringLiteral("connecting")
                                               : state.startsWith(QLatin1String("cannot connect"))
                                                   ? QStringLiteral("cannot connect, retrying")
                                                   : QStringLiteral("lost, retrying"));
   reconnectAction_->setEnabled(!connected && !model_->decoding());
-  if (const auto ms = model_->msSinceLastFrame())
+  if (const auto ms = glance.msSinceLastFrame)
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
-  text += QStringLiteral(" \u00B7 %1 records").arg(model_->recordsReceived());
+  text += QStringLiteral(" \u00B7 %1 records").arg(glance.recordsReceived);
   // Alarms of the limits: counted, the last one in the tooltip.
   const std::uint64_t alarms = model_->alarmBook().liveCount(), critical = model_->alarmBook().liveCritical();
   if (alarms > 0)

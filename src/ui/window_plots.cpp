@@ -40,7 +40,7 @@ void MainWindow::saveLayout() {
   const std::optional<QString> path = dialogs_.layoutFile(this, suggested, true);
   if (!path) return;
   // Never over a log of the run.
-  const WriteOutcome outcome = WriteWholeFile(LocalPath(*path), ChartLayoutText(chartLayout()), &model_->inputFiles());
+  const WriteOutcome outcome = WriteWholeFile(LocalPath(*path), ChartLayoutText(chartLayout()), &model_->logs().inputs);
   model_->setStatus(QString::fromLocal8Bit(outcome.message().c_str()));
 }
 

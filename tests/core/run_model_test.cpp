@@ -76,9 +76,9 @@ class RunModelTest : public QObject {
     QSignalSpy statuses(model.get(), &RunModel::statusChanged);
     open({a, b});
     QVERIFY(decoded.count() >= 1 && decoded.count() <= 2);  // once a turn at most
-    QCOMPARE(model->recordCount(), 9005);
-    QCOMPARE(model->logList(), (QStringList{a, b}));
-    QCOMPARE(model->currentLog(), b);
+    QCOMPARE(model->session().recordCount(), 9005);
+    QCOMPARE(model->logs().shown, (QStringList{a, b}));
+    QCOMPARE(model->logs().current, b);
     QVERIFY(statuses.count() > 2);  // the percentage while it decodes
     QVERIFY(statuses.first().first().toString().startsWith(QStringLiteral("Decoding a.kss (file 1 of 2): ")));
     QCOMPARE(model->status(), QStringLiteral("9005 records decoded from 2 files"));
@@ -104,7 +104,7 @@ class RunModelTest : public QObject {
     model->openLogs(logs, dir->path(), {"/x/locked could not be read: Permission denied"});
     QTRY_VERIFY_WITH_TIMEOUT(!model->decoding(), 20000);
     QVERIFY2(decoded.count() < 50, qPrintable(QString::number(decoded.count())));
-    QCOMPARE(model->recordCount(), 450);
+    QCOMPARE(model->session().recordCount(), 450);
     const QString report = model->decodeReport();
     QCOMPARE(report.count(QStringLiteral("telemetry frames stored as records")), 201);
     QVERIFY(report.contains(QStringLiteral("the 250 further logs together\n")));
@@ -121,28 +121,28 @@ class RunModelTest : public QObject {
     model->openLogs({Local(a), Local(b)});
     model->cancelDecoding();
     QTRY_VERIFY_WITH_TIMEOUT(!model->decoding(), 20000);
-    QVERIFY(model->recordCount() < 9005);
+    QVERIFY(model->session().recordCount() < 9005);
     QCOMPARE(model->status(),
-             QStringLiteral("Decoding cancelled: %1 records decoded").arg(model->recordCount()));
+             QStringLiteral("Decoding cancelled: %1 records decoded").arg(model->session().recordCount()));
     // What was decoded stays, and the next open starts afresh.
     open({b});
-    QCOMPARE(model->recordCount(), 5);
+    QCOMPARE(model->session().recordCount(), 5);
   }
 
   void statusNamesWhatCouldNotBeRead() {
     const QString good = write("good.kss", Telemetry(3));
     open({good, path("missing.kss")});
-    QCOMPARE(model->failureCount(), 1);
+    QCOMPARE(model->logs().failures, 1);
     QCOMPARE(model->status(), path("missing.kss") +
                                   QStringLiteral(" could not be read: No such file or directory"));
-    QCOMPARE(model->failedLogs().size(), 1u);
-    QCOMPARE(model->failedLogs().front().path, Local(path("missing.kss")));
+    QCOMPARE(model->logs().failed.size(), 1u);
+    QCOMPARE(model->logs().failed.front().path, Local(path("missing.kss")));
     open({good, path("gone1.kss"), dir->path()});
     QCOMPARE(model->status(), QStringLiteral("2 of 3 logs could not be read"));
     QCOMPARE(model->statusDetail(),
              path("gone1.kss") + QStringLiteral(" could not be read: No such file or directory\n") +
                  dir->path() + QStringLiteral(" could not be read: Is a directory"));
-    QCOMPARE(model->recordCount(), 3);
+    QCOMPARE(model->session().recordCount(), 3);
   }
 
   void exportsNeverReplaceTheRunsLogs() {
@@ -199,7 +199,7 @@ class RunModelTest : public QObject {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QVERIFY(model->connectTo(QStringLiteral("127.0.0.1"), server.serverPort(), Local(dir->path())));
-    QTRY_VERIFY(model->liveConnected());
+    QTRY_VERIFY(model->liveGlance().connected);
     model->disconnectLive();
     QCOMPARE(model->status(),
              QStringLiteral("Disconnected from 127.0.0.1:%1; nothing was received, so no log was written")
@@ -215,22 +215,22 @@ class RunModelTest : public QObject {
     QVERIFY(model->live());
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     QTcpSocket* peer = server.nextPendingConnection();
-    QTRY_VERIFY(model->liveConnected());
+    QTRY_VERIFY(model->liveGlance().connected);
     // Three frames sent at once reach the views as one batch, and the
     // shown record follows the newest.
     peer->write(testing::LogBytes(Telemetry(3)));
     peer->flush();
-    QTRY_COMPARE(model->recordCount(), 3);
+    QTRY_COMPARE(model->session().recordCount(), 3);
     QTRY_COMPARE(grew.count(), 1);
     QCOMPARE(model->shownRecord(), 3);
     QVERIFY2(model->status().contains(QStringLiteral("connected · 6 frames, 3 records")),
              qPrintable(model->status()));
-    QVERIFY(model->status().contains(QStringLiteral(" · recording to ") + model->currentLog()));
+    QVERIFY(model->status().contains(QStringLiteral(" · recording to ") + model->logs().current));
     // The user looks at an older record: it stays while more arrive.
     model->showRecord(1);
     peer->write(testing::LogBytes(Telemetry(2, 4)));
     peer->flush();
-    QTRY_COMPARE(model->recordCount(), 5);
+    QTRY_COMPARE(model->session().recordCount(), 5);
     QTRY_COMPARE(grew.count(), 2);
     QCOMPARE(model->shownRecord(), 1);
     model->disconnectLive();

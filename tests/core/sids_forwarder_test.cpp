@@ -128,7 +128,7 @@ class SidsForwarderTest : public QObject {
           .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(i)}));
     peer->write(testing::LogBytes(log));
     peer->flush();
-    QTRY_COMPARE(model.recordCount(), 3);
+    QTRY_COMPARE(model.session().recordCount(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(model.sidsForwarder()->sent(), 3u, 10000);
     model.disconnectLive();
     stopReceiver();
@@ -168,7 +168,7 @@ class SidsForwarderTest : public QObject {
             .frame(testing::TelemetryFrame({.uptime = static_cast<std::uint32_t>(sentFrames)}));
       peer->write(testing::LogBytes(log));
       peer->flush();
-      QTRY_COMPARE(model.recordCount(), sentFrames);
+      QTRY_COMPARE(model.session().recordCount(), sentFrames);
     };
     send(3);                                                          // 0-2: A
     model.setSidsForwarding({urlA, urlB}, queuesFolder, Station());  // 3-5: A and B

@@ -61,7 +61,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     peer = server.nextPendingConnection();
-    QTRY_VERIFY(window->model().liveConnected());
+    QTRY_VERIFY(window->model().liveGlance().connected);
   }
 
  private slots:
@@ -123,11 +123,11 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     LogBuilder sent = Telemetry(1, 2);
     sent.frame(Ax25Frame{.info = logkit::BeaconInfo("M live")});
     send(sent);
-    QTRY_COMPARE(window->model().recordCount(), 2);
+    QTRY_COMPARE(window->model().session().recordCount(), 2);
     QTRY_VERIFY(window->findChild<QPlainTextEdit*>(QStringLiteral("Text3"))
                     ->toPlainText()
                     .contains(QStringLiteral(" UTC: M live")));
-    const QString log = window->model().currentLog();
+    const QString log = window->model().logs().current;
     QVERIFY2(QFileInfo(log).fileName().contains(QRegularExpression(
                  QStringLiteral("^tirvane-\\d{8}-\\d{6}\\.kss$"))),
              qPrintable(log));
@@ -145,7 +145,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     window->findChild<QAction*>(QStringLiteral("MenuFileOpen"))->trigger();
     QVERIFY(!window->model().live());
     QTRY_VERIFY(!window->model().decoding());
-    QCOMPARE(window->model().recordCount(), 2);
+    QCOMPARE(window->model().session().recordCount(), 2);
     QCOMPARE(QString::fromStdString(window->model().session().store().record(2).timestamp),
              QStringLiteral("2026-12-13 00:18:36.058 UTC"));
   }
@@ -155,10 +155,10 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     const QString opened = dir->filePath(QStringLiteral("earlier.kss"));
     testing::WriteLog(opened, Telemetry(1, 3));
     window->openFiles({opened});
-    QTRY_COMPARE(window->model().recordCount(), 3);
+    QTRY_COMPARE(window->model().session().recordCount(), 3);
     connectWindow();
     // Shown until the session's first frame comes.
-    QCOMPARE(window->model().recordCount(), 3);
+    QCOMPARE(window->model().session().recordCount(), 3);
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
     QCOMPARE(window->chart().pointCount(), 2);
@@ -207,7 +207,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     send(Telemetry(11, kSent - 10));
     QTRY_VERIFY_WITH_TIMEOUT(text("Text4").contains(QStringLiteral("10000 records (the newest; 5 older made room")),
                              20000);
-    QCOMPARE(window->model().recordCount(), TelemetryStore::kCapacity);
+    QCOMPARE(window->model().session().recordCount(), TelemetryStore::kCapacity);
     const TelemetryStore& store = window->model().session().store();
     QCOMPARE(store.record(1).values[channel::kUptime], 6);
     QCOMPARE(store.record(TelemetryStore::kCapacity).values[channel::kUptime], kSent);
@@ -221,7 +221,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(window->model().shownRecord(), 3);
     QCOMPARE(text("Text1(0)"), QStringLiteral("8  (0d 00:00:08)"));
     // The session log keeps every frame.
-    const QString log = window->model().currentLog();
+    const QString log = window->model().logs().current;
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
     window->openFiles({log});
     QTRY_VERIFY(!window->model().decoding());
@@ -355,7 +355,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     // No frame, no log: none is named.
     QVERIFY2(!text("Text4").contains(QStringLiteral("recording to")), qPrintable(text("Text4")));
     QVERIFY2(text("Text4").endsWith(QStringLiteral("0 frames, 0 records")), qPrintable(text("Text4")));
-    QCOMPARE(window->model().recordCount(), 12);
+    QCOMPARE(window->model().session().recordCount(), 12);
     QCOMPARE(text("Text2"), QStringLiteral("#4 / 12"));
     QCOMPARE(window->chart().pointCount(), 12);
     QVERIFY(indicator->text().endsWith(QStringLiteral(" 0 records")));
@@ -365,10 +365,10 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     // Well within the three seconds before the first try again.
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 1500);
     peer = server.nextPendingConnection();
-    QTRY_VERIFY(window->model().liveConnected());
+    QTRY_VERIFY(window->model().liveGlance().connected);
     QTRY_VERIFY(indicator->text().startsWith(QStringLiteral("\u25CF connected")));
     QVERIFY(!reconnect->isEnabled());
-    QCOMPARE(window->model().recordCount(), 12);  // connected, and still nothing came
+    QCOMPARE(window->model().session().recordCount(), 12);  // connected, and still nothing came
     // The first frame: the session is the run now.
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
@@ -382,7 +382,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     server.close();
     window->findChild<QAction*>(QStringLiteral("MenuFileConnect"))->trigger();
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
-    QCOMPARE(window->model().recordCount(), 12);
+    QCOMPARE(window->model().session().recordCount(), 12);
     QCOMPARE(window->model().decodeReport(), report);
   }
 
@@ -410,9 +410,9 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     // Back by itself after a few seconds (the window's event loop runs).
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
     peer = server.nextPendingConnection();
-    QTRY_VERIFY(window->model().liveConnected());
+    QTRY_VERIFY(window->model().liveGlance().connected);
     send(Telemetry(1, 1));
-    QTRY_COMPARE(window->model().recordCount(), 1);
+    QTRY_COMPARE(window->model().session().recordCount(), 1);
     window->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"))->trigger();
     QVERIFY(!window->model().live());
     QVERIFY(text("Text4").startsWith(QStringLiteral("Disconnected from 127.0.0.1:")));
@@ -430,13 +430,13 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     }
     QVERIFY2(text("Text4").endsWith(QStringLiteral(" could not be written: File too large")),
              qPrintable(text("Text4")));
-    QCOMPARE(window->model().recordCount(), 0);  // nothing shown that is not in the log
+    QCOMPARE(window->model().session().recordCount(), 0);  // nothing shown that is not in the log
     // The event loop runs on (the connection goes now), and a new session works.
     QTest::qWait(50);
     peer = nullptr;
     connectWindow();
     send(Telemetry(1, 1));
-    QTRY_COMPARE(window->model().recordCount(), 1);
+    QTRY_COMPARE(window->model().session().recordCount(), 1);
   }
 };
 

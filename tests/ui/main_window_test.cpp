@@ -442,8 +442,8 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     const QString first = write("a.kss", TelemetryLog(30));
     const QString second = write("b.kss", TelemetryLog(2, 1000));
     choose(QStringList{first, second});
-    QCOMPARE(window->model().logList(), (QStringList{first, second}));
-    QCOMPARE(window->model().currentLog(), second);
+    QCOMPARE(window->model().logs().shown, (QStringList{first, second}));
+    QCOMPARE(window->model().logs().current, second);
     QCOMPARE(text("Text2"), QStringLiteral("#1 / 32"));
     const QStringList dump = pane("Text7")->toPlainText().split('\n');
     QCOMPARE(dump.size(), 2 + 32 + 1);
@@ -481,7 +481,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     });
     choose(many);
     QCOMPARE(message, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
-    QCOMPARE(window->model().logList(), QStringList{first});
+    QCOMPARE(window->model().logs().shown, QStringList{first});
     QCOMPARE(window->model().session().recordCount(), 5);
     QCOMPARE(value(0), QStringLiteral("1  (0d 00:00:01)"));
   }
@@ -545,7 +545,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     waitForDecoding();
     QCOMPARE(window->model().session().recordCount(), 2);
     QCOMPARE(text("Text4"), QStringLiteral("2 records decoded from 1 file"));
-    QCOMPARE(window->model().currentLocalLog(), path);
+    QCOMPARE(window->model().logs().currentLocal, path);
     std::filesystem::remove(path);  // a name Qt's own clean-up cannot reach
   }
 

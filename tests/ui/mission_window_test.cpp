@@ -102,7 +102,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
       log.binaryTime(kTodayMs + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
     const QString path = testing::WriteLog(dir->path() + QStringLiteral("/long.kss"), log);
     open(path);
-    QCOMPARE(window->model().recordCount(), 10'000);
+    QCOMPARE(window->model().session().recordCount(), 10'000);
     QCOMPARE(Records(archive), 10'050u);
     QVERIFY2(window->model().decodeReport().contains(
                  QStringLiteral("  archive: 10050 telemetry records new, 0 already kept, 0 other frames, "
@@ -187,7 +187,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   void anArchiveThatCannotBeOpenedIsSaidAndTheLogStillOpens() {
     testing::WriteBytes(QString::fromStdString(archive), QByteArray("not an archive at all", 21));
     open(testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), ThreePasses()));
-    QCOMPARE(window->model().recordCount(), 4500);
+    QCOMPARE(window->model().session().recordCount(), 4500);
     QVERIFY2(status().endsWith(QStringLiteral("; not kept in the archive: ") + QString::fromStdString(archive) +
                                QStringLiteral(": is not a tirvane-decoder archive (not an SQLite database)")),
              qPrintable(status()));
@@ -267,7 +267,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
                       below.axisRect()->center().y());
     QTest::mouseClick(&below, Qt::LeftButton, {}, spot);
     QTRY_VERIFY(window->chart().isVisible());
-    QCOMPARE(window->model().recordCount(), 1500);
+    QCOMPARE(window->model().session().recordCount(), 1500);
     QVERIFY(below.markedPass().has_value());
     QCOMPARE(below.markedPass(), window->missionChart().markedPass());
     QVERIFY(plots.chart(1).isVisible() && !below.isVisible());
@@ -302,7 +302,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     const QPointF pixel(xy.plot().xAxis->coordToPixel(spike->x), xy.plot().yAxis->coordToPixel(60000));
     QTest::mouseClick(&xy.plot(), Qt::LeftButton, {}, pixel.toPoint());
     QTRY_VERIFY(window->chart().isVisible());
-    QCOMPARE(window->model().recordCount(), 1500);
+    QCOMPARE(window->model().session().recordCount(), 1500);
     // The run again: its records, by number.
     QTRY_VERIFY(!xy.reading());
     QCOMPARE(xy.points().front().record, 1);
@@ -425,7 +425,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     QTest::mouseClick(&chart, Qt::LeftButton, {}, spot);
     // The pass: its 1,500 records (30 minutes either side hold no other).
     QTRY_VERIFY(window->chart().isVisible());
-    QCOMPARE(window->model().recordCount(), 1500);
+    QCOMPARE(window->model().session().recordCount(), 1500);
     QCOMPARE(QString::fromStdString(window->model().session().store().record(window->model().shownRecord()).timestamp),
              At(kSpike));
     QCOMPARE(window->model().session().store().record(window->model().shownRecord()).values[kHeap], 60000.0);

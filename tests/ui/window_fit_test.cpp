@@ -305,7 +305,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     find<QAction>("MenuFileOpenFolder")->trigger();
     QVERIFY(window->model().decoding());  // in steps, with File > Cancel
     QTRY_VERIFY(!window->model().decoding());
-    QCOMPARE(window->model().recordCount(), 6);
+    QCOMPARE(window->model().session().recordCount(), 6);
     QCOMPARE(text("Text4"), "6 records decoded from 3 files in " + folder);
     window->dialogs().openFolder = [this](QWidget*) { return std::optional(dir->filePath("passes/2014/b/none")); };
     find<QAction>("MenuFileOpenFolder")->trigger();
@@ -382,7 +382,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
       if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
     open(many);
-    QCOMPARE(window->model().recordCount(), 25);
+    QCOMPARE(window->model().session().recordCount(), 25);
   }
 };
 
