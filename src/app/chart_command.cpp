@@ -165,9 +165,9 @@ int SaveSky(const CommandLine& cl, RunModel& model, std::ostream& out, std::ostr
     Say(err, "nothing was written");
     return kExitFailure;
   }
-  model.setLocationText(QString::fromStdString(place));
+  model.orbit().setLocationText(QString::fromStdString(place));
   model.orbit().setElementsHint(QStringLiteral("--tle FILE takes sets of the time."));
-  model.setElementSets(track->sets());
+  model.orbit().setSets(track->sets());
   const SkyOfRun run = SkyOfRecordsInView(model);
   if (run.computed.empty() && run.logged.empty()) {
     Say(err, run.heading.toLocal8Bit().constData());

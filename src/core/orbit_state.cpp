@@ -19,6 +19,7 @@ std::string OrbitState::setLocationText(const QString& text) {
     if (!read.location) error = read.error;
   }
   rebuildTrack();
+  emit changed();
   return error;
 }
 
@@ -33,11 +34,13 @@ void OrbitState::addSets(const std::vector<ElementSet>& sets) {
     if (!known) elementSets_.push_back(set);
   }
   rebuildTrack();
+  emit changed();
 }
 
 void OrbitState::setSets(std::vector<ElementSet> sets) {
   elementSets_ = std::move(sets);
   rebuildTrack();
+  emit changed();
 }
 
 void OrbitState::rebuildTrack() {

@@ -1,8 +1,11 @@
 // Where the satellite is, as the window knows it: the station's place, the
 // satellite's catalog number and element sets, the track they give, and
 // what is computed from it for the run's records and the coming passes.
+// A new place or new sets are signalled: computed values, passes and the
+// chart of the pointing error follow.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <string>
@@ -14,8 +17,12 @@
 
 namespace tirvane {
 
-class OrbitState {
+class OrbitState : public QObject {
+  Q_OBJECT
+
  public:
+  explicit OrbitState(QObject* parent = nullptr) : QObject(parent) {}
+
   // The station's place, as --location and LOCATION= take it (blanks
   // around it ignored; empty: none). A text that is no place leaves none;
   // the error says why (empty when it is one).
@@ -56,6 +63,10 @@ class OrbitState {
   // The store with computed values where it has none; the store itself
   // without a track.
   const TelemetryStore& withComputed(const TelemetryStore& store, TelemetryStore& filled) const;
+
+ signals:
+  // setLocationText, addSets (with sets) and setSets.
+  void changed();
 
  private:
   void rebuildTrack();

@@ -536,4 +536,11 @@ bool RunModel::loadLimitsFile(const std::string& path) {
   return true;
 }
 
+// The run for an export: with computed values where the log has none,
+// when File > Export asks for them.
+const TelemetryStore& RunModel::exportStore() {
+  if (!exportComputed_) return session_.store();
+  return orbit_.withComputed(session_.store(), withComputed_);
+}
+
 }  // namespace tirvane

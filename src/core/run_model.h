@@ -46,6 +46,9 @@ class RunModel : public QObject {
   static constexpr int kArchiveWaitMs = 50;  // decoding waits so long for the archive to catch up
   // The decode report names this many logs one by one and sums up the rest.
   static constexpr std::size_t kLogsReportedSingly = 200;
+  // What the status line says of element sets until the archive has them
+  // (then replaced by what it answered).
+  static inline const QString kKeepingElements = QStringLiteral(", being kept in the archive");
 
   explicit RunModel(char decimalMark, QObject* parent = nullptr);
   ~RunModel() override;
@@ -146,18 +149,6 @@ class RunModel : public QObject {
   // limitsChanged), kept in the archive and judge the run; else the status
   // line names the fault and the limits before stay.
   bool loadLimitsFile(const std::string& path);
-  // The station's place, as --location and LOCATION= take it; a text that
-  // is no place is said in the status line and leaves none.
-  bool setLocationText(const QString& text);
-  // File > Load Elements...: the file's sets of the satellite join those
-  // known, and are kept in the archive while Keep in Archive is on. An
-  // empty text when they were loaded, else why not.
-  QString loadElementFile(const std::string& path);
-  // These sets of the satellite in place of those known (the command
-  // line's, already read).
-  void setElementSets(std::vector<ElementSet> sets);
-  // The sets the archive keeps, at start (an archive is not made for it).
-  void loadKeptElements();
   // The exports of the TLM File menu carry computed values where the log
   // has none.
   void setExportComputed(bool on) { exportComputed_ = on; }
@@ -210,9 +201,6 @@ class RunModel : public QObject {
   void liveChanged(bool live);
   // A live session's first bytes made it the run (empty, then growing).
   void liveRunBegan();
-  // The place or the element sets changed: computed values, passes and the
-  // chart of the pointing error follow.
-  void orbitChanged();
 
  private:
   void decodeSome();
@@ -232,7 +220,6 @@ class RunModel : public QObject {
   QString keepingProblem() const;
   // Said on the status line until the archive has answered.
   static inline const QString kKeepingLogs = QStringLiteral("; being kept in the archive");
-  static inline const QString kKeepingElements = QStringLiteral(", being kept in the archive");
 
   char decimalMark_;
   DecoderSession session_;

@@ -187,7 +187,7 @@ void MainWindow::buildMenus() {
   file->addSeparator();
   orbit_ = new OrbitController(*model_, this, nextPass_, dialogs_);
   connect(orbit_, &OrbitController::nextPassChanged, this, &MainWindow::layoutBottomRow);
-  connect(model_.get(), &RunModel::orbitChanged, this, [this] {
+  connect(&model_->orbit(), &OrbitState::changed, this, [this] {
     // Computed values, or no longer; at start, before any record, the
     // counter stays empty.
     if (model_->session().recordCount() > 0) recordView_->showModelRecord();

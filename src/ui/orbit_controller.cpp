@@ -5,10 +5,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
+#include "archive/archive_elements.h"
 #include "core/run_model.h"
 #include "core/settings.h"
 #include "core/text_codec.h"
+#include "orbit/satellite.h"
 #include "time/calendar.h"
 #include "ui/passes_window.h"
 #include "ui/settings_dialogs.h"
@@ -39,7 +44,7 @@ OrbitController::OrbitController(RunModel& model, QWidget* window, QLabel* nextP
   // The bottom row's next pass, told afresh every half minute.
   nextPassTicker_->setInterval(30'000);
   connect(nextPassTicker_, &QTimer::timeout, this, &OrbitController::showNextPass);
-  connect(&model_, &RunModel::orbitChanged, this, &OrbitController::orbitChanged);
+  connect(&model_.orbit(), &OrbitState::changed, this, &OrbitController::orbitChanged);
 }
 
 void OrbitController::addFileItems(QMenu* file) {
@@ -94,19 +99,68 @@ void OrbitController::addChartItem(QMenu* chart) {
 
 void OrbitController::setUp(const QString& location, std::optional<int> norad, const std::string& elementFile) {
   model_.orbit().setNorad(norad);
-  if (!location.isEmpty()) model_.setLocationText(location);
+  if (!location.isEmpty()) setLocation(location);
   if (!elementFile.empty()) {
-    if (const QString problem = model_.loadElementFile(elementFile); !problem.isEmpty()) model_.setStatus(problem);
+    if (const QString problem = loadElementFile(elementFile); !problem.isEmpty()) model_.setStatus(problem);
   } else {
-    model_.loadKeptElements();
+    loadKeptElements();
   }
   showNextPass();
+}
+
+bool OrbitController::setLocation(const QString& text) {
+  const std::string error = model_.orbit().setLocationText(text);
+  if (!error.empty()) model_.setStatus(QStringLiteral("Station location: %1").arg(QString::fromStdString(error)));
+  return error.empty();
+}
+
+QString OrbitController::loadElementFile(const std::string& path) {
+  const QString name = QFile::decodeName(path.c_str());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return name + QStringLiteral(": no such element file");
+  if (st.st_size > (64 << 20)) return name + QStringLiteral(": too large for an element file");
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const ElementsRead read = ReadElementSets(text.str());
+  if (read.error) return name + QStringLiteral(": ") + QString::fromStdString(read.error->text());
+  OrbitState& orbit = model_.orbit();
+  const SatellitePick pick = PickSatellite(read.sets, orbit.norad(), name.toStdString());
+  if (!pick.error.empty()) return QString::fromStdString(pick.error);
+  // Kept aside; the status line says so once the archive has them.
+  QString kept;
+  if (ArchiveWriter* w = model_.missionArchive().writer()) {
+    w->keepElementSets(pick.sets);
+    kept = RunModel::kKeepingElements;
+  }
+  orbit.addSets(pick.sets);
+  const ElementSet& newest = pick.sets.back();
+  model_.setStatus(QStringLiteral("%1 element set%2 of %3 loaded%4")
+                       .arg(pick.sets.size())
+                       .arg(pick.sets.size() == 1 ? "" : "s")
+                       .arg(newest.name.empty() ? QString::number(newest.catalogNumber)
+                                                : QString::fromStdString(newest.name))
+                       .arg(kept));
+  return {};
+}
+
+void OrbitController::loadKeptElements() {
+  const MissionArchive& archive = model_.missionArchive();
+  if (archive.path().empty() || !ArchiveIsThere(archive.path())) return;
+  Archive* reader = model_.missionArchive().reader();
+  if (!reader) return;
+  try {
+    const SatellitePick pick = PickSatellite(KeptElementSets(*reader), model_.orbit().norad(), "the archive");
+    if (pick.error.empty()) model_.orbit().setSets(pick.sets);
+  } catch (const ArchiveError&) {
+    // An archive that cannot be read now leaves the window without sets.
+  }
 }
 
 void OrbitController::loadElements() {
   const auto path = dialogs_.elementFile(window_);
   if (!path) return;
-  const QString problem = model_.loadElementFile(LocalPath(*path));
+  const QString problem = loadElementFile(LocalPath(*path));
   if (!problem.isEmpty()) model_.setStatus(problem);
   else if (!model_.orbit().location())
     model_.setStatus(model_.status() + QStringLiteral("; File > Station Location... sets where the station is"));
@@ -115,7 +169,7 @@ void OrbitController::loadElements() {
 void OrbitController::askStationLocation() {
   const auto text = dialogs_.place(window_, model_.orbit().locationText());
   if (!text) return;
-  if (model_.setLocationText(*text)) {
+  if (setLocation(*text)) {
     const QString place = model_.orbit().locationText();
     Settings().setStationLocation(place);
     model_.setStatus(place.isEmpty() ? QStringLiteral("No station location")

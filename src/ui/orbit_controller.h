@@ -44,6 +44,15 @@ class OrbitController : public QObject {
   // File > Load Elements... and File > Station Location...
   void loadElements();
   void askStationLocation();
+  // The station's place from a text (said in the status line when it is
+  // none); true when it is a place or empty.
+  bool setLocation(const QString& text);
+  // An element file's sets of the satellite join those known, kept in the
+  // archive while Keep in Archive is on: empty when they were loaded (the
+  // status says so), else why not.
+  QString loadElementFile(const std::string& path);
+  // The sets the archive keeps, at start (an archive is not made for it).
+  void loadKeptElements();
   // The time the next pass and the Passes window count from: now, unless
   // a picture or a test sets another.
   void setClock(std::function<double()> nowMs) { clock_ = std::move(nowMs); }

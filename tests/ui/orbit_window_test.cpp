@@ -82,7 +82,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
       QVERIFY(box(c)->toolTip().isEmpty());
     }
     // Without a place nothing is computed.
-    window->model().setLocationText(QString());
+    window->model().orbit().setLocationText(QString());
     window->showRecord(1);
     QCOMPARE(box(34)->text(), QString());
     QVERIFY(!box(34)->property("computed").toBool());
