@@ -230,7 +230,7 @@ int RunChartCommand(const CommandLine& cl, char decimalMark, std::ostream& out, 
   // The records received in the range, else every one.
   if ((!cl.xy.empty() || cl.sky) && cl.range) {
     model.charted().setTimeAxis(true);
-    model.setRangeInView(cl.range->first, cl.range->second);
+    model.charted().setRangeInView(cl.range->first, cl.range->second);
   }
   if (cl.sky) return SaveSky(cl, model, out, err);
   if (!cl.xy.empty()) {

@@ -39,7 +39,7 @@ Configuration LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
   if (const auto text = ReadConfigurationFile(LocalPath(ConfigurationPath(paths))))
     ApplyConfigurationText(*text, config);
   // Kept as bytes: a folder name need not be UTF-8.
-  window.model().setImageDirectory(config.imageDirectory);
+  window.model().exportSettings().imageDirectory = config.imageDirectory;
   window.setScreenshotButtonVisible(config.screenshotButton);
   return config;
 }

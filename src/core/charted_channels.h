@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <cstddef>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/chart_layout.h"
@@ -92,6 +94,10 @@ class ChartedChannels : public QObject {
   // computed one (Chart > Pointing Error).
   bool pointingError() const { return pointingError_; }
   void setPointingError(bool on);
+  // The part of the x axis the chart shows: record numbers, or seconds on
+  // the time axis. The whole run until a chart says otherwise.
+  void setRangeInView(double lower, double upper) { inView_ = {lower, upper}; }
+  std::pair<double, double> rangeInView() const { return inView_; }
   // The plots, bars or line and the axis as a layout gives them, and the
   // layout of what is charted now (its Mission switch is the window's).
   void applyLayout(const ChartLayout& layout);
@@ -128,6 +134,7 @@ class ChartedChannels : public QObject {
   bool bars_ = true;
   bool timeAxis_ = false;
   bool pointingError_ = false;
+  std::pair<double, double> inView_{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 };
 
 }  // namespace tirvane

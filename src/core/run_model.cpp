@@ -306,16 +306,20 @@ void RunModel::showRecord(int n) {
   emit shownRecordChanged(shownRecord_);
 }
 
-void RunModel::setRangeInView(double lower, double upper) {
-  viewLower_ = lower;
-  viewUpper_ = upper;
-}
-
 std::vector<int> RunModel::recordsInView() const {
-  return RecordsInRange(PlaceRecords(session_.store(), charted_.timeAxis()).keys, viewLower_, viewUpper_);
+  const auto [lower, upper] = charted_.rangeInView();
+  return RecordsInRange(PlaceRecords(session_.store(), charted_.timeAxis()).keys, lower, upper);
 }
 
 // --- Commands --------------------------------------------------------------
+
+void RunModel::writeExport(Export kind) {
+  switch (kind) {
+    case Export::Csv: writeCsvFile(); break;
+    case Export::Tlm: writeTlmFile(); break;
+    case Export::Mag: writeMagFile(); break;
+  }
+}
 
 void RunModel::writeCsvFile() {
   if (logs_.currentLocal.empty()) return;
@@ -539,7 +543,7 @@ bool RunModel::loadLimitsFile(const std::string& path) {
 // The run for an export: with computed values where the log has none,
 // when File > Export asks for them.
 const TelemetryStore& RunModel::exportStore() {
-  if (!exportComputed_) return session_.store();
+  if (!exportSettings_.computed) return session_.store();
   return orbit_.withComputed(session_.store(), withComputed_);
 }
 

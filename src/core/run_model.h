@@ -98,18 +98,25 @@ class RunModel : public QObject {
   // The channels charted, their plots and how the chart draws them.
   const ChartedChannels& charted() const { return charted_; }
   ChartedChannels& charted() { return charted_; }
-  // The part of the x axis a chart shows: record numbers, or seconds on the
-  // time axis. The whole run until a chart says otherwise.
-  void setRangeInView(double lower, double upper);
-  // The records whose place lies in the range in view, in order of place.
+  // The records whose place lies in the charted channels' range in view,
+  // in order of place.
   std::vector<int> recordsInView() const;
-  const std::string& imageDirectory() const { return imageDirectory_; }
-  void setImageDirectory(std::string folder) { imageDirectory_ = std::move(folder); }
 
   // --- Commands -----------------------------------------------------------
-  void writeCsvFile();
-  void writeTlmFile();
-  void writeMagFile();
+  // How the window's exports and screenshots are written: the folder a
+  // screenshot goes into (as the file system spells it; empty: beside the
+  // working folder), and whether the exports of the TLM File menu carry
+  // computed values where the log has none.
+  struct ExportSettings {
+    std::string imageDirectory;
+    bool computed = false;
+  };
+  ExportSettings& exportSettings() { return exportSettings_; }
+  const ExportSettings& exportSettings() const { return exportSettings_; }
+  // The TLM File menu: the run as CSV, the shown record as a TLM report,
+  // the magnetometer's values; beside the run's log, never over a log.
+  enum class Export { Csv, Tlm, Mag };
+  void writeExport(Export kind);
   // File > Export Range...: the charted channels over the records in view
   // as CSV.
   void writeRangeFile(const std::string& path);
@@ -149,10 +156,6 @@ class RunModel : public QObject {
   // limitsChanged), kept in the archive and judge the run; else the status
   // line names the fault and the limits before stay.
   bool loadLimitsFile(const std::string& path);
-  // The exports of the TLM File menu carry computed values where the log
-  // has none.
-  void setExportComputed(bool on) { exportComputed_ = on; }
-  bool exportComputed() const { return exportComputed_; }
 
   // Every frame of the satellite a live session hears also goes to these
   // SiDS servers (by way of the queues on disk in `queues`).
@@ -203,6 +206,9 @@ class RunModel : public QObject {
   void liveRunBegan();
 
  private:
+  void writeCsvFile();
+  void writeTlmFile();
+  void writeMagFile();
   void decodeSome();
   void beginNextFile();
   void finishOpen();
@@ -224,10 +230,8 @@ class RunModel : public QObject {
   char decimalMark_;
   DecoderSession session_;
   ChartedChannels charted_;
-  double viewLower_ = -std::numeric_limits<double>::infinity();
-  double viewUpper_ = std::numeric_limits<double>::infinity();
   int shownRecord_ = 1;
-  std::string imageDirectory_;
+  ExportSettings exportSettings_;
   QString status_;
   QString statusDetail_;
 
@@ -268,7 +272,6 @@ class RunModel : public QObject {
   const TelemetryStore& exportStore();
   OrbitState orbit_;
   AlarmBook book_;
-  bool exportComputed_ = false;
   TelemetryStore withComputed_;  // the run with computed values, for an export
 
   // Frames shared with SiDS servers.

@@ -87,7 +87,7 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
   connect(model_.get(), &RunModel::shownRecordChanged, plots_, &PlotStack::markShownRecord);
-  connect(chart_, &ChannelChart::rangeInViewChanged, model_.get(), &RunModel::setRangeInView);
+  connect(chart_, &ChannelChart::rangeInViewChanged, &model_->charted(), &ChartedChannels::setRangeInView);
   connect(model_.get(), &RunModel::panesDue, this, [this] {
     panes_->flush();
     markNewBeacons();
@@ -205,11 +205,11 @@ void MainWindow::buildMenus() {
 
   QMenu* exports = menus_->addMenu(QStringLiteral("&TLM File"));
   exports->setObjectName(QStringLiteral("MnuSettings"));
-  exports->addAction(QStringLiteral("Write &CSV File"), model_.get(), &RunModel::writeCsvFile)
+  exports->addAction(QStringLiteral("Write &CSV File"), this, [this] { model_->writeExport(RunModel::Export::Csv); })
       ->setObjectName(QStringLiteral("WriteCSVFile"));
-  exports->addAction(QStringLiteral("Write &TLM File"), model_.get(), &RunModel::writeTlmFile)
+  exports->addAction(QStringLiteral("Write &TLM File"), this, [this] { model_->writeExport(RunModel::Export::Tlm); })
       ->setObjectName(QStringLiteral("WriteTLMFile"));
-  exports->addAction(QStringLiteral("Write &Mag File"), model_.get(), &RunModel::writeMagFile)
+  exports->addAction(QStringLiteral("Write &Mag File"), this, [this] { model_->writeExport(RunModel::Export::Mag); })
       ->setObjectName(QStringLiteral("MnuWriteMagFile"));
   exports->addSeparator();
   orbit_->addExportItem(exports);

@@ -63,9 +63,9 @@ void OrbitController::addExportItem(QMenu* exports) {
   computed->setChecked(Settings().exportComputed());
   computed->setToolTip(
       QStringLiteral("The files carry computed azimuth, elevation and illumination where the log has none"));
-  model_.setExportComputed(computed->isChecked());
+  model_.exportSettings().computed = computed->isChecked();
   connect(computed, &QAction::toggled, this, [this](bool on) {
-    model_.setExportComputed(on);
+    model_.exportSettings().computed = on;
     Settings().setExportComputed(on);
   });
 }

@@ -28,7 +28,7 @@ void MainWindow::takeScreenshot() {
     picture = clientAreaImage();
     screenshotButton_->show();
   }
-  const ScreenshotOutcome outcome = SaveScreenshot(picture, model_->imageDirectory(), log);
+  const ScreenshotOutcome outcome = SaveScreenshot(picture, model_->exportSettings().imageDirectory, log);
   model_->setStatus(outcome.status);
   if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,

@@ -86,7 +86,7 @@ class StartUpTest : public QObject {
 
   void withoutConfigurationTheDefaultsHold() {
     LoadConfiguration(*window, paths);
-    QCOMPARE(QFile::decodeName(window->model().imageDirectory().c_str()), paths.programDirectory + "/");
+    QCOMPARE(QFile::decodeName(window->model().exportSettings().imageDirectory.c_str()), paths.programDirectory + "/");
     QVERIFY(buttonShown());
   }
 
@@ -94,27 +94,27 @@ class StartUpTest : public QObject {
     writeConf(paths.programDirectory, "# shots\r\nIMAGE_PATH = /data/Shots \r\nscreenshot = no\r\n");
     writeConf(paths.userConfigDirectory, "IMAGE_PATH=/elsewhere/\n");  // not read
     LoadConfiguration(*window, paths);
-    QCOMPARE(QFile::decodeName(window->model().imageDirectory().c_str()), QStringLiteral("/data/Shots"));
+    QCOMPARE(QFile::decodeName(window->model().exportSettings().imageDirectory.c_str()), QStringLiteral("/data/Shots"));
     QVERIFY(!buttonShown());
   }
 
   void configurationInTheUsersFolder() {
     writeConf(paths.userConfigDirectory, "IMAGE_PATH=/home/Me/Bilder/\nSCREENSHOT=YES\n");
     LoadConfiguration(*window, paths);
-    QCOMPARE(QFile::decodeName(window->model().imageDirectory().c_str()), QStringLiteral("/home/Me/Bilder/"));
+    QCOMPARE(QFile::decodeName(window->model().exportSettings().imageDirectory.c_str()), QStringLiteral("/home/Me/Bilder/"));
     QVERIFY(buttonShown());
   }
 
   void imageFolderThatIsNotUtf8IsKeptByteForByte() {
     writeConf(paths.programDirectory, "IMAGE_PATH=/data/Aufnahmen \xE4/\r\n");
     LoadConfiguration(*window, paths);
-    QCOMPARE(window->model().imageDirectory(), std::string("/data/Aufnahmen \xE4/"));
+    QCOMPARE(window->model().exportSettings().imageDirectory, std::string("/data/Aufnahmen \xE4/"));
   }
 
   void programFolderNotWritableUsesPictures() {
     paths.programDirectory = temp->filePath(QStringLiteral("no such folder"));
     LoadConfiguration(*window, paths);
-    QCOMPARE(QFile::decodeName(window->model().imageDirectory().c_str()), paths.picturesDirectory + "/");
+    QCOMPARE(QFile::decodeName(window->model().exportSettings().imageDirectory.c_str()), paths.picturesDirectory + "/");
   }
 
   void infoWindowStaysOneWindow() {

@@ -154,7 +154,7 @@ class RunModelTest : public QObject {
       return f.readAll();
     }();
     open({log});
-    model->writeCsvFile();
+    model->writeExport(RunModel::Export::Csv);
     QCOMPARE(model->status(), log + QStringLiteral(" could not be written: it is a log read in this run"));
     model->writeRangeFile(Local(log));
     QCOMPARE(model->status(), log + QStringLiteral(" could not be written: it is a log read in this run"));
@@ -162,7 +162,7 @@ class RunModelTest : public QObject {
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     // Other exports go beside it.
-    model->writeTlmFile();
+    model->writeExport(RunModel::Export::Tlm);
     QCOMPARE(model->status(), path("pass.tlm") + QStringLiteral(" has been written"));
   }
 
@@ -171,7 +171,7 @@ class RunModelTest : public QObject {
     model->charted().select(0);
     model->charted().toggle(31);
     QCOMPARE(model->charted().all(), (std::vector<ChannelIndex>{0, 31}));
-    model->setRangeInView(2.5, 5.5);
+    model->charted().setRangeInView(2.5, 5.5);
     QCOMPARE(model->recordsInView(), (std::vector<int>{3, 4, 5}));
     model->writeRangeFile(Local(path("range.csv")));
     QFile csv(path("range.csv"));

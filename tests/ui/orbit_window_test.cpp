@@ -352,13 +352,13 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
       if (!file.open(QIODevice::ReadOnly)) return QByteArray();
       return file.readAll().split('\n').value(1).trimmed();
     };
-    window->model().writeCsvFile();
+    window->model().writeExport(RunModel::Export::Csv);
     QVERIFY2(firstRow().endsWith(";0.00;0.00;0.00;"), firstRow().constData());
     QAction* computed = window->findChild<QAction*>(QStringLiteral("MenuTlmComputedPositions"));
     QVERIFY(!computed->isChecked());
     computed->trigger();
     QVERIFY(Settings().exportComputed());
-    window->model().writeCsvFile();
+    window->model().writeExport(RunModel::Export::Csv);
     QVERIFY2(firstRow().endsWith(";258.77;60.00;100.00;"), firstRow().constData());
   }
 };

@@ -89,7 +89,7 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
     }
     QDir().mkpath(dir->filePath(QStringLiteral("Sat Logs")));
     log = testing::WriteLog(dir->filePath(QStringLiteral("Sat Logs/Pass 1.KSS")), bytes);
-    window->model().setImageDirectory(LocalPath(dir->path()));
+    window->model().exportSettings().imageDirectory = LocalPath(dir->path());
   }
   void cleanup() {
     unmake();
@@ -177,7 +177,7 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
     const QString shots = dir->filePath(QStringLiteral("my shots"));  // unclosed, with a space
     QDir().mkpath(shots);
-    window->model().setImageDirectory(LocalPath(shots));
+    window->model().exportSettings().imageDirectory = LocalPath(shots);
     open();
     auto* button = window->findChild<QPushButton*>(QStringLiteral("Command1"));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -199,7 +199,7 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
     const QString bin = standInConverter();
     qputenv("PATH", (bin + ":" + QString::fromLocal8Bit(originalPath)).toLocal8Bit());
     const QString odd = testing::WriteLog(dir->filePath(QStringLiteral("-out.kss")), bytes);
-    window->model().setImageDirectory(LocalPath(QString()));
+    window->model().exportSettings().imageDirectory = LocalPath(QString());
     window->dialogs().openFiles = [odd](QWidget*) { return std::optional(QStringList{odd}); };
     trigger("MenuFileOpen");
     waitForDecoding();
@@ -217,7 +217,7 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
     const std::string folder = QFile::encodeName(dir->path()).toStdString() + "/Aufnahmen \xE4";
     QVERIFY(std::filesystem::create_directory(folder));
     qputenv("PATH", dir->filePath(QStringLiteral("nothing here")).toLocal8Bit());
-    window->model().setImageDirectory(folder);
+    window->model().exportSettings().imageDirectory = folder;
     open();
     QTimer::singleShot(0, [] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
@@ -248,7 +248,7 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
   void bitmapThatCannotBeSavedIsNamed() {
     const QString bin = standInConverter();
     qputenv("PATH", bin.toLocal8Bit());
-    window->model().setImageDirectory(LocalPath(dir->filePath(QStringLiteral("missing/"))));
+    window->model().exportSettings().imageDirectory = LocalPath(dir->filePath(QStringLiteral("missing/")));
     open();
     QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY2(status().startsWith(dir->filePath(QStringLiteral("missing/pass1.bmp could not be saved: "))),
