@@ -10,6 +10,7 @@
 // morning of the sample log's day; limits.png, the sample under limits it
 // crosses; xy.png, its magnetometer X against Y; plots.png, three plots
 // sharing its time axis.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ bool XyPicture(const char* log, const QDir& out) {
   window.openLocalFiles({log});
   window.model().finishDecoding();
   window.showRecord(3);
-  window.showXy();
+  window.findChild<QAction*>(QStringLiteral("MenuChartXy"))->trigger();
   window.xyWindow()->setChannels(25, 26);
   QApplication::processEvents();
   return window.xyWindow()->grab().save(out.filePath(QStringLiteral("xy.png")), "PNG");

@@ -83,37 +83,17 @@ class MainWindow : public QMainWindow {
   // The same for paths as the file system spells them (the command line,
   // drops): a name that is not valid UTF-8 is read as it stands.
   void openLocalFiles(std::vector<std::string> paths);
-  // File > Open: asks for logs, then decodes them.
-  void openLogFiles();
-  // File > Open Folder...: every log under a folder, in one run.
-  void openLogFolder();
-  // Chart > Save As...: the chart as PNG, SVG or PDF with its title.
-  void saveChartAs();
-  // File > Export Range...: the charted channels over the range in view as CSV.
-  void exportRange();
-  // Chart > One Channel Against Another...
-  void showXy();
   XyWindow* xyWindow() const { return xyWindow_; }
   // The chart's layout: its plots, their channels and shares, bars or
   // line, the axis, the Mission switch.
   ChartLayout chartLayout() const;
   // Takes a layout: its plots, and the Mission where the archive has one.
   void applyLayout(const ChartLayout& layout);
-  // File > Save Layout... and Load Layout...: the layout as a text file;
-  // a file that is no layout is named in the status line and changes
-  // nothing. The chooser asks where (saving: true).
-  void saveLayout();
-  void loadLayout();
-  // File > Connect...: asks for a server and connects.
-  void connectToServer();
   // Connects as File > Connect... does (the command line's --connect).
   void connectTo(const LiveTarget& target);
 
   // What a click on a channel's selector does.
   void selectChannel(ChannelIndex channel);
-  // Draws the chart as the model says and frames the charted channels'
-  // value boxes in their colours.
-  void drawChart(bool keepZoom = false);
   // Shows record n, as moving the scroll bar does.
   void showRecord(int n);
 
@@ -132,8 +112,6 @@ class MainWindow : public QMainWindow {
   // The "Info" menu command, for the program to connect its Info window to.
   QAction* infoAction() const { return infoAction_; }
 
-  // The "S" button: a picture of the client area for the converter.
-  void takeScreenshot();
 
   QString statusText() const { return status_->text(); }
   // The first plot's chart; the stack holds them all.
@@ -168,6 +146,31 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The menu commands (tests and users reach them through their menu
+  // items, by object name).
+  // File > Open: asks for logs, then decodes them.
+  void openLogFiles();
+  // File > Open Folder...: every log under a folder, in one run.
+  void openLogFolder();
+  // Chart > Save As...: the chart as PNG, SVG or PDF with its title.
+  void saveChartAs();
+  // File > Export Range...: the charted channels over the range in view as CSV.
+  void exportRange();
+  // Chart > One Channel Against Another...
+  void showXy();
+  // File > Save Layout... and Load Layout...: the layout as a text file;
+  // a file that is no layout is named in the status line and changes
+  // nothing. The chooser asks where (saving: true).
+  void saveLayout();
+  void loadLayout();
+  // File > Connect...: asks for a server and connects.
+  void connectToServer();
+  // Draws the chart as the model says and frames the charted channels'
+  // value boxes in their colours.
+  void drawChart(bool keepZoom = false);
+  // The "S" button: a picture of the client area for the converter.
+  void takeScreenshot();
+
   void buildClient();
   void buildBottomRow();
   void buildMenus();

@@ -5,6 +5,7 @@
 // made for tests is made once.
 #pragma once
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,12 @@ struct WindowFixture {
   QString status() const { return window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text(); }
   QLineEdit* box(int channel) const {
     return window->findChild<QLineEdit*>(QStringLiteral("Text1(%1)").arg(channel));
+  }
+  // A menu command, as the user gives it (by its item's object name).
+  void trigger(const char* item) const {
+    QAction* action = window->findChild<QAction*>(QLatin1String(item));
+    if (!action) qFatal("no menu item %s", item);
+    action->trigger();
   }
   // Opens logs as File > Open does and waits for the decoding (and, where
   // asked, for the archive's answer, which comes after it).

@@ -285,7 +285,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   // opens its pass.
   void oneChannelAgainstAnotherOverTheMission() {
     showMission();
-    window->showXy();
+    trigger("MenuChartXy");
     XyWindow& xy = *window->xyWindow();
     xy.setChannels(0, kHeap);  // uptime across, heap free up
     QTRY_VERIFY(!xy.reading());
@@ -459,7 +459,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     const QString out = dir->path() + QStringLiteral("/range.csv");
     window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
     QSignalSpy finished(&window->model().missionArchive(), &MissionArchive::rangeFinished);
-    window->exportRange();
+    trigger("MenuFileExportRange");
     // Written aside: the window answers meanwhile, and hears the end.
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), true);
@@ -469,7 +469,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(QString::fromLatin1(ReadBytes(out)), expected);
     // Never over the archive.
     window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(QString::fromStdString(archive)); };
-    window->exportRange();
+    trigger("MenuFileExportRange");
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), false);
     QVERIFY(OpenSqliteArchive(archive)->summary().telemetryRecords == 4500);
@@ -484,7 +484,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     const QString out = folder + QStringLiteral("/mission.csv");
     window->dialogs().rangeFile = [&](QWidget*, const QString&) { return std::optional(out); };
     QSignalSpy finished(&window->model().missionArchive(), &MissionArchive::rangeFinished);
-    window->exportRange();
+    trigger("MenuFileExportRange");
     QVERIFY(window->model().missionArchive().exportingRange());
     auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("RangeProgress"));
     QVERIFY(progress);

@@ -272,20 +272,20 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     QCOMPARE(plots().chart(1).xAxis->label(), QStringLiteral("time (UTC)"));
     QString chosen = dir->filePath("team.layout");
     window->dialogs().layoutFile = [&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); };
-    window->saveLayout();
+    trigger("MenuFileSaveLayout");
     QCOMPARE(window->statusText(), chosen + QStringLiteral(" has been written"));
     QFile saved(chosen);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll().toStdString(), ChartLayoutText(layout));
     // Never over a log of the run.
     chosen = dir->filePath("turning.kss");
-    window->saveLayout();
+    trigger("MenuFileSaveLayout");
     QVERIFY2(window->statusText().contains(QStringLiteral("it is a log read in this run")), qPrintable(window->statusText()));
     // Another layout, then the team's again.
     window->selectChannel(kNiceBattery);
     model().charted().removePlot(1);
     chosen = dir->filePath("team.layout");
-    window->loadLayout();
+    trigger("MenuFileLoadLayout");
     QCOMPARE(window->chartLayout(), layout);
     QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX, kMagY}));
     // One that is no layout changes nothing and says why.
@@ -294,7 +294,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("[plot]\nchannel = IMU Temp\nsize = big\n");
     bad.close();
-    window->loadLayout();
+    trigger("MenuFileLoadLayout");
     QCOMPARE(window->statusText(),
              chosen + QStringLiteral(": line 3: size takes a whole number from 1 to 100, not \"big\"; the chart is as it was"));
     QCOMPARE(window->chartLayout(), layout);
@@ -347,7 +347,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     // The picture: the two of the bottom row side by side, under the first.
     const QString path = dir->filePath("rows.png");
     window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
-    window->saveChartAs();
+    trigger("MenuChartSaveAs");
     const QImage picture(path);
     QVERIFY(!picture.isNull());
     QCOMPARE(picture.width(), 2 * std::max(640, left.mapTo(&plots(), QPoint()).x() + left.width()));
@@ -372,7 +372,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     layOut();
     const QString path = dir->filePath("three.png");
     window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
-    window->saveChartAs();
+    trigger("MenuChartSaveAs");
     QImage picture(path);
     QVERIFY(!picture.isNull());
     int heights = 0;

@@ -43,11 +43,6 @@ class WindowCommandsTest : public QObject, testing::WindowFixture {
   logkit::LogBuilder bytes;
   QByteArray originalPath = qgetenv("PATH");
 
-  void trigger(const char* action) {
-    QAction* a = window->findChild<QAction*>(QLatin1String(action));
-    QVERIFY(a);
-    a->trigger();
-  }
   void open() {
     window->dialogs().openFiles = [this](QWidget*) { return std::optional(QStringList{log}); };
     trigger("MenuFileOpen");
