@@ -37,7 +37,7 @@ bool Picture(const char* log, const QString& out, QSize size, std::vector<int> e
   for (const int channel : extraChannels) window.model().charted().toggle(channel);
   window.showRecord(3);
   QApplication::processEvents();
-  window.chart().replot();
+  window.parts().chart.replot();
   return window.clientAreaImage().save(out, "PNG");
 }
 
@@ -51,7 +51,7 @@ bool MissionPicture(const char* archive, const QString& out) {
   QApplication::processEvents();
   if (!window.showMission(true)) return false;
   // The chart reads the archive aside: drawn once the drawing came.
-  window.missionChart().waitForDrawing();
+  window.parts().mission.waitForDrawing();
   QApplication::processEvents();
   return window.clientAreaImage().save(out, "PNG");
 }
@@ -78,7 +78,7 @@ bool LimitsPicture(const char* log, const QDir& out) {
   window.model().charted().toggle(9);
   window.showRecord(61);
   QApplication::processEvents();
-  window.chart().replot();
+  window.parts().chart.replot();
   return window.clientAreaImage().save(out.filePath(QStringLiteral("limits.png")), "PNG");
 }
 
@@ -92,9 +92,9 @@ bool XyPicture(const char* log, const QDir& out) {
   window.model().finishDecoding();
   window.showRecord(3);
   window.findChild<QAction*>(QStringLiteral("MenuChartXy"))->trigger();
-  window.xyWindow()->setChannels(25, 26);
+  window.parts().xy->setChannels(25, 26);
   QApplication::processEvents();
-  return window.xyWindow()->grab().save(out.filePath(QStringLiteral("xy.png")), "PNG");
+  return window.parts().xy->grab().save(out.filePath(QStringLiteral("xy.png")), "PNG");
 }
 
 // plots.png: three plots sharing the sample's time axis, the power, the
@@ -111,7 +111,7 @@ bool PlotsPicture(const char* log, const QDir& out) {
   window.applyLayout(layout);
   window.showRecord(61);
   QApplication::processEvents();
-  for (std::size_t p = 0; p < window.plots().plotCount(); ++p) window.plots().chart(p).replot();
+  for (std::size_t p = 0; p < window.parts().plots.plotCount(); ++p) window.parts().plots.chart(p).replot();
   return window.clientAreaImage().save(out.filePath(QStringLiteral("plots.png")), "PNG");
 }
 
@@ -140,7 +140,7 @@ bool OrbitPictures(const char* log, const char* elements, const QDir& out) {
   window.model().charted().setBars(false);
   window.showRecord(60);
   QApplication::processEvents();
-  window.chart().replot();
+  window.parts().chart.replot();
   if (!window.clientAreaImage().save(out.filePath(QStringLiteral("orbit.png")), "PNG")) return false;
   // The sample's passes on the sky.
   window.openLocalFiles({log});

@@ -45,7 +45,7 @@ Configuration LoadConfiguration(MainWindow& window, const StartUpPaths& paths) {
 }
 
 InfoWindowHost::InfoWindowHost(MainWindow& window) : QObject(&window), main_(window) {
-  connect(window.infoAction(), &QAction::triggered, this, &InfoWindowHost::show);
+  connect(window.parts().info, &QAction::triggered, this, &InfoWindowHost::show);
 }
 
 void InfoWindowHost::show() {

@@ -42,11 +42,11 @@ int TakeSnapshot(const tirvane::CommandLine& cl) {
   const long long last = std::max(1, window.model().session().recordCount());
   window.showRecord(static_cast<int>(std::clamp<long long>(cl.record.value_or(1), 1, last)));
   QApplication::processEvents();
-  window.chart().replot();
+  window.parts().chart.replot();
   // As with --export: a picture of logs that were not all read replaces
   // no earlier picture.
   if (window.model().logs().failures > 0) {
-    tirvane::Say(std::cerr, window.statusText().toLocal8Bit().toStdString());
+    tirvane::Say(std::cerr, window.parts().statusText.toLocal8Bit().toStdString());
     tirvane::Say(std::cerr, "nothing was written");
     return tirvane::kExitFailure;
   }

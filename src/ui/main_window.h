@@ -83,7 +83,6 @@ class MainWindow : public QMainWindow {
   // The same for paths as the file system spells them (the command line,
   // drops): a name that is not valid UTF-8 is read as it stands.
   void openLocalFiles(std::vector<std::string> paths);
-  XyWindow* xyWindow() const { return xyWindow_; }
   // The chart's layout: its plots, their channels and shares, bars or
   // line, the axis, the Mission switch.
   ChartLayout chartLayout() const;
@@ -109,20 +108,24 @@ class MainWindow : public QMainWindow {
   // the run model's).
   void setScreenshotButtonVisible(bool visible);
 
-  // The "Info" menu command, for the program to connect its Info window to.
-  QAction* infoAction() const { return infoAction_; }
-
-
-  QString statusText() const { return status_->text(); }
-  // The first plot's chart; the stack holds them all.
-  ChannelChart& chart() const { return *chart_; }
-  PlotStack& plots() const { return *plots_; }
-  // The chart group's caption, whole: where the group is short of room the
-  // caption shown is cut before the check boxes, and its tooltip says it.
-  const QString& chartCaption() const { return chartCaption_; }
-  TextPanes& panes() const { return *panes_; }
-  // Whether the chart stands beside the tab pages (else below them).
-  bool chartBeside() const;
+  // The window's parts as the program, the picture maker and the tests
+  // look at them.
+  struct Parts {
+    ChannelChart& chart;  // the first plot's; the stack holds them all
+    PlotStack& plots;
+    MissionChart& mission;  // the first plot's, over the mission
+    TextPanes& panes;
+    XyWindow* xy;          // once shown
+    QAction* info;         // the "Info" menu command, for the program's Info window
+    QAction* keepInArchive;  // File > Keep in Archive
+    QString statusText;
+    // The chart group's caption, whole: where the group is short of room
+    // the caption shown is cut before the check boxes, and its tooltip
+    // says it.
+    QString chartCaption;
+    bool chartBeside;  // the chart stands beside the tab pages (else below them)
+  };
+  Parts parts() const;
 
   // The mission archive: where it is and the station frames are kept
   // under (the program sets them; without a path nothing is kept).
@@ -131,14 +134,11 @@ class MainWindow : public QMainWindow {
   // Passes..., the next pass) and SiDS (File > SiDS Servers...).
   OrbitController& orbit() const { return *orbit_; }
   SidsController& sids() const { return *sids_; }
-  // File > Keep in Archive.
-  QAction* keepInArchiveAction() const { return keepAction_; }
   // The "Mission" switch: the charted channels over the whole mission from
   // the archive, in place of the run's chart. False when the archive has
   // nothing to show (the status line says why).
   bool showMission(bool on);
   bool missionShown() const;
-  MissionChart& missionChart() const { return *mission_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -146,6 +146,7 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  bool chartBeside() const;
   // The menu commands (tests and users reach them through their menu
   // items, by object name).
   // File > Open: asks for logs, then decodes them.

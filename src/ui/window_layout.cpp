@@ -224,6 +224,11 @@ void MainWindow::buildBottomRow() {
 
 bool MainWindow::chartBeside() const { return splitter_->orientation() == Qt::Horizontal; }
 
+MainWindow::Parts MainWindow::parts() const {
+  return {*chart_,       *plots_,      *mission_,      *panes_,         xyWindow_,
+          infoAction_,   keepAction_,  status_->text(), chartCaption_, chartBeside()};
+}
+
 // The chart beside the tabs where the room allows, else below them.
 void MainWindow::arrangeContent(QSize room) {
   const int tabsWidth = designSize().width() - 16;

@@ -119,8 +119,8 @@ class StartUpTest : public QObject {
 
   void infoWindowStaysOneWindow() {
     InfoWindowHost host(*window);
-    window->infoAction()->trigger();
-    window->infoAction()->trigger();
+    window->parts().info->trigger();
+    window->parts().info->trigger();
     QCOMPARE(window->findChildren<InfoWindow*>().size(), 1);
     InfoWindow* info = host.window();
     QVERIFY(info && info->isVisible());
@@ -131,7 +131,7 @@ class StartUpTest : public QObject {
     QCOMPARE(info->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
              QStringLiteral("Tirvane-2 Telemetry Decoder"));
     info->close();
-    window->infoAction()->trigger();
+    window->parts().info->trigger();
     QCOMPARE(window->findChildren<InfoWindow*>().size(), 1);
     QVERIFY(host.window()->isVisible());
   }

@@ -43,7 +43,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
 
  private:
 
-  ChannelChart& chart() { return window->chart(); }
+  ChannelChart& chart() { return window->parts().chart; }
   QMap<double, QString> ticks() {
     return qSharedPointerDynamicCast<QCPAxisTickerText>(chart().xAxis->ticker())->ticks();
   }
@@ -154,7 +154,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
     auto* box = other.findChild<QCheckBox*>(QStringLiteral("TimeAxisBox"));
     QVERIFY(box && !box->isChecked());
     box->click();
-    ChannelChart& timeChart = other.chart();
+    ChannelChart& timeChart = other.parts().chart;
     QVERIFY(timeChart.timeAxis());
     QCOMPARE(timeChart.recordsWithoutTime(), 2);
     QVERIFY(std::isnan(timeChart.keyOf(1)));
@@ -213,14 +213,14 @@ class ChartViewTest : public QObject, testing::WindowFixture {
         ChannelChart::extraColour(1).name()));
     // A third unit gets a plot of its own below, sharing the records.
     ctrlClick(10);  // Battery Current, mA
-    QCOMPARE(window->plots().plotCount(), std::size_t{2});
-    QCOMPARE(InteractiveChart::wholeLabel(*window->plots().chart(1).yAxis), QStringLiteral("Battery Current (mA)"));
-    QCOMPARE(window->plots().chart(1).channels(), (std::vector<ChannelIndex>{10}));
+    QCOMPARE(window->parts().plots.plotCount(), std::size_t{2});
+    QCOMPARE(InteractiveChart::wholeLabel(*window->parts().plots.chart(1).yAxis), QStringLiteral("Battery Current (mA)"));
+    QCOMPARE(window->parts().plots.chart(1).channels(), (std::vector<ChannelIndex>{10}));
     QCOMPARE(chart().graphCount(), 3);
     // Put on the first plot (dropped there), it gets a value axis of its
     // own, labelled, at its own scale.
     QVERIFY(window->model().charted().put(10, 0));
-    QVERIFY(window->plots().chart(1).empty());
+    QVERIFY(window->parts().plots.chart(1).empty());
     QCOMPARE(chart().graph(3)->valueAxis()->axisType(), QCPAxis::atRight);
     QVERIFY(chart().graph(3)->valueAxis() != chart().yAxis2);
     QCOMPARE(InteractiveChart::wholeLabel(*chart().graph(3)->valueAxis()), QStringLiteral("Battery Current (mA)"));
@@ -241,7 +241,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
       legend << qobject_cast<QCPPlottableLegendItem*>(chart().legend->item(i))->plottable()->name();
     QCOMPARE(legend, (QStringList{"IMU Temp (C)", "Nice Batt Voltage (V)", "Batt Temperature (C)",
                                   "Battery Current (mA)"}));
-    QCOMPARE(window->chartCaption(),
+    QCOMPARE(window->parts().chartCaption,
              QStringLiteral("IMU Temp            (C), Nice Batt Voltage (V), Batt Temperature (C), "
                             "Battery Current (mA)"));
     chart().replot();
@@ -257,7 +257,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
       auto* group = window->findChild<QGroupBox*>(QStringLiteral("Frame1"));
       const int boxes = window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->x();
       QVERIFY2(10 + group->fontMetrics().horizontalAdvance(group->title()) < boxes, qPrintable(group->title()));
-      QVERIFY(group->title() == window->chartCaption() || group->title().endsWith(QChar(0x2026)));
+      QVERIFY(group->title() == window->parts().chartCaption || group->title().endsWith(QChar(0x2026)));
       for (QCPAxis* axis : chart().axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight))
         QVERIFY2(QFontMetrics(axis->labelFont()).horizontalAdvance(axis->label()) <= chart().axisRect()->height(),
                  qPrintable(axis->label()));
@@ -344,7 +344,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
     own.show();
     own.openFiles({testing::WriteLog(dir->filePath("week.kss"), week)});
     QTRY_VERIFY_WITH_TIMEOUT(!own.model().decoding(), 20000);
-    ChannelChart& chart = own.chart();
+    ChannelChart& chart = own.parts().chart;
     const auto barPixels = [&] {
       chart.replot();
       const QImage image = chart.toPixmap().toImage();
@@ -388,7 +388,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
     };
     window->findChild<QAction*>(QStringLiteral("MenuChartSaveAs"))->trigger();
     QCOMPARE(suggested, dir->filePath("day_chart.png"));  // beside the log, named after it
-    QCOMPARE(window->statusText(), path + " has been written");
+    QCOMPARE(window->parts().statusText, path + " has been written");
     QFile svg(path);
     QVERIFY(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
@@ -458,7 +458,7 @@ class ChartViewTest : public QObject, testing::WindowFixture {
     };
     window->findChild<QAction*>(QStringLiteral("MenuFileExportRange"))->trigger();
     QCOMPARE(suggested, dir->filePath("day_range.csv"));
-    QCOMPARE(window->statusText(), path + " has been written");
+    QCOMPARE(window->parts().statusText, path + " has been written");
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -527,17 +527,17 @@ class ChartViewTest : public QObject, testing::WindowFixture {
 
     // The chart leaves record 2 out: no bar, a gap, not in the table.
     own.selectChannel(channel::kImuTemperature);
-    QCOMPARE(qobject_cast<QCPBars*>(own.chart().plottable(0))->data()->size(), 2);
-    QCOMPARE(own.chart().rangeStatistics(),
+    QCOMPARE(qobject_cast<QCPBars*>(own.parts().chart.plottable(0))->data()->size(), 2);
+    QCOMPARE(own.parts().chart.rangeStatistics(),
              QStringLiteral("IMU Temp (C): 2 records, min 11.56, mean 14.85, max 18.14"));
-    QCOMPARE(own.chart().cursorText(2),
+    QCOMPARE(own.parts().chart.cursorText(2),
              QStringLiteral("Record 2  2014-11-17 10:00:10 UTC\nIMU Temp  no value"));
     own.selectChannel(29);
-    QCOMPARE(own.chart().pointToolTip(1), QStringLiteral("Record 1  10:00\n-0.40 deg/s"));
-    QCOMPARE(own.chart().cursorText(1),
+    QCOMPARE(own.parts().chart.pointToolTip(1), QStringLiteral("Record 1  10:00\n-0.40 deg/s"));
+    QCOMPARE(own.parts().chart.cursorText(1),
              QStringLiteral("Record 1  2014-11-17 10:00:00 UTC\nGyroscope Y  -0.40 deg/s"));
     own.selectChannel(channel::kAzimuth);
-    QCOMPARE(own.chart().rangeStatistics(),
+    QCOMPARE(own.parts().chart.rangeStatistics(),
              QStringLiteral("Azimut (deg): 1 records, min 277.40, mean 277.40, max 277.40"));
   }
 

@@ -84,13 +84,13 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
                  qPrintable(text("Text4")));
     QVERIFY(text("Text4").contains(QStringLiteral("last frame 2026-12-13 00:18:37.058 UTC")));
     QVERIFY(text("Text4").contains(QStringLiteral("recording to ") + dir->path() + "/tirvane-"));
-    QCOMPARE(window->chart().pointCount(), 3);
+    QCOMPARE(window->parts().chart.pointCount(), 3);
 
     // The user goes back: the panel stays there while records come in.
     window->showRecord(2);
     send(Telemetry(4, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 5"));
-    QCOMPARE(window->chart().pointCount(), 5);
+    QCOMPARE(window->parts().chart.pointCount(), 5);
     // Back on the last record, it follows again.
     window->showRecord(5);
     send(Telemetry(6, 1));
@@ -108,7 +108,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     QTRY_COMPARE_WITH_TIMEOUT(kept().telemetryRecords, 3u, 3000);
     QVERIFY(window->model().live());
     // Off: the next session keeps nothing.
-    window->keepInArchiveAction()->trigger();
+    window->parts().keepInArchive->trigger();
     window->model().disconnectLive();
     connectWindow();
     send(Telemetry(10, 2));
@@ -161,7 +161,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(window->model().session().recordCount(), 3);
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
-    QCOMPARE(window->chart().pointCount(), 2);
+    QCOMPARE(window->parts().chart.pointCount(), 2);
     QCOMPARE(window->model().session().store().record(1).values[channel::kUptime], 100);
   }
 
@@ -357,7 +357,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     QVERIFY2(text("Text4").endsWith(QStringLiteral("0 frames, 0 records")), qPrintable(text("Text4")));
     QCOMPARE(window->model().session().recordCount(), 12);
     QCOMPARE(text("Text2"), QStringLiteral("#4 / 12"));
-    QCOMPARE(window->chart().pointCount(), 12);
+    QCOMPARE(window->parts().chart.pointCount(), 12);
     QVERIFY(indicator->text().endsWith(QStringLiteral(" 0 records")));
     QVERIFY(reconnect->isEnabled());
     QVERIFY(server.listen(QHostAddress::LocalHost, port));
@@ -372,7 +372,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     // The first frame: the session is the run now.
     send(Telemetry(100, 2));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#2 / 2"));
-    QCOMPARE(window->chart().pointCount(), 2);
+    QCOMPARE(window->parts().chart.pointCount(), 2);
     QTRY_VERIFY2(text("Text4").contains(QStringLiteral("recording to")), qPrintable(text("Text4")));
     // Disconnected before anything came, a session leaves the report of
     // the run before as it was.
@@ -390,7 +390,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
     connectWindow();
     send(Telemetry(1, 50));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#50 / 50"));
-    ChannelChart& chart = window->chart();
+    ChannelChart& chart = window->parts().chart;
     chart.xAxis->setRange(10.5, 20.5);
     send(Telemetry(51, 5));
     QTRY_COMPARE(text("Text2"), QStringLiteral("#55 / 55"));

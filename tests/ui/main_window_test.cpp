@@ -142,13 +142,13 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     for (const QColor c : {style::kWarningBox, style::kCriticalBox}) QVERIFY((luminance(c) + 0.05) / 0.05 >= 4.5);
     // The chart: the bounds of the limits in force in the run's mode.
     std::vector<double> lines;
-    for (const auto& [axis, value] : window->chart().limitLines()) {
-      QCOMPARE(axis, window->chart().yAxis);
+    for (const auto& [axis, value] : window->parts().chart.limitLines()) {
+      QCOMPARE(axis, window->parts().chart.yAxis);
       lines.push_back(value);
     }
     QCOMPARE(lines, (std::vector<double>{25.2, 25.5}));
-    QVERIFY2(window->chart().rangeStatistics().endsWith(QStringLiteral(", 4 outside limits")),
-             qPrintable(window->chart().rangeStatistics()));
+    QVERIFY2(window->parts().chart.rangeStatistics().endsWith(QStringLiteral(", 4 outside limits")),
+             qPrintable(window->parts().chart.rangeStatistics()));
     // In little room (a plot beside another at 1024 x 600) the line ends in
     // "…", never cut in a word.
     const QSize before = window->size();
@@ -158,10 +158,10 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     window->applyLayout(beside);
     window->resize(1024, 600);
     QTRY_COMPARE(window->size(), QSize(1024, 600));
-    window->chart().replot();
-    const QString fitted = window->chart().shownStatistics();
-    QVERIFY2(fitted != window->chart().rangeStatistics() && fitted.endsWith(QChar(0x2026)),
-             qPrintable(fitted + QStringLiteral(" %1").arg(window->chart().width())));
+    window->parts().chart.replot();
+    const QString fitted = window->parts().chart.shownStatistics();
+    QVERIFY2(fitted != window->parts().chart.rangeStatistics() && fitted.endsWith(QChar(0x2026)),
+             qPrintable(fitted + QStringLiteral(" %1").arg(window->parts().chart.width())));
     window->applyLayout(alone);
     window->resize(before);
     QTRY_COMPARE(window->size(), before);
@@ -215,7 +215,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     choose(QStringList{write("modes.kss", log)});
     std::vector<std::pair<double, double>> nominal;
     int general = 0;
-    for (QCPAbstractItem* item : window->chart().limitItems()) {
+    for (QCPAbstractItem* item : window->parts().chart.limitItems()) {
       if (auto* across = qobject_cast<QCPItemStraightLine*>(item)) {
         QCOMPARE(across->point1->value(), 30.0);
         QCOMPARE(across->pen().style(), Qt::DashLine);
@@ -254,7 +254,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
   void oneChannelAgainstAnother() {
     choose(QStringList{write("xy.kss", TelemetryLog(20))});
     find<QAction>(QStringLiteral("MenuChartXy"))->trigger();
-    XyWindow* xy = window->xyWindow();
+    XyWindow* xy = window->parts().xy;
     QVERIFY(xy && xy->isVisible());
     xy->setChannels(channel::kUptime, channel::kImuTemperature);
     const TelemetryStore& store = window->model().session().store();
@@ -270,7 +270,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     std::vector<int> all(20);
     std::iota(all.begin(), all.end(), 1);
     QVERIFY(same(all));
-    window->chart().xAxis->setRange(1.5, 8.5);  // records 2 to 8 in view
+    window->parts().chart.xAxis->setRange(1.5, 8.5);  // records 2 to 8 in view
     QVERIFY(same({2, 3, 4, 5, 6, 7, 8}));
     xy->plot().replot();
     const XyWindow::Point& third = xy->points()[1];
@@ -295,7 +295,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(text("Text2"), QString());
     QCOMPARE(window->model().charted().selected(), 0);
     // Nothing charted: no axis names "uptime" beside channel 5's selector.
-    QCOMPARE(window->chart().yAxis->label(), QString());
+    QCOMPARE(window->parts().chart.yAxis->label(), QString());
     // Where the satellite is, told at start, leaves the counter empty.
     window->orbit().setUp(QStringLiteral("52.52,13.41,34"), std::nullopt, {});
     QCOMPARE(text("Text2"), QString());
@@ -408,7 +408,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     QFETCH(int, labels);
     QFETCH(int, spacing);
     choose(QStringList{write("a.kss", TelemetryLog(records))});
-    const ChannelChart& chart = window->chart();
+    const ChannelChart& chart = window->parts().chart;
     QCOMPARE(chart.pointCount(), records);
     QCOMPARE(static_cast<int>(chart.labelledRecords().size()), labels);
     QCOMPARE(chart.labelSpacing().value_or(0), spacing);
@@ -418,22 +418,22 @@ class MainWindowTest : public QObject, testing::WindowFixture {
 
   void chartSpacingOfTheLastLongFillStays() {
     choose(QStringList{write("long.kss", TelemetryLog(400))});
-    QCOMPARE(window->chart().labelSpacing(), std::optional<int>(10));
+    QCOMPARE(window->parts().chart.labelSpacing(), std::optional<int>(10));
     choose(QStringList{write("short.kss", TelemetryLog(20, 1, false))});
-    QCOMPARE(window->chart().pointCount(), 20);
-    QCOMPARE(window->chart().labelledRecords(), (std::vector<int>{1, 11}));
-    QCOMPARE(window->chart().labelOf(11), QStringLiteral("11"));  // no time: the number
+    QCOMPARE(window->parts().chart.pointCount(), 20);
+    QCOMPARE(window->parts().chart.labelledRecords(), (std::vector<int>{1, 11}));
+    QCOMPARE(window->parts().chart.labelOf(11), QStringLiteral("11"));  // no time: the number
   }
 
   void barsAndLineToggle() {
     choose(QStringList{write("a.kss", TelemetryLog(50))});
-    QVERIFY(window->chart().showsBars());
+    QVERIFY(window->parts().chart.showsBars());
     auto* bars = find<QCheckBox>("Check1");
     QTest::mouseClick(bars, Qt::LeftButton);
-    QVERIFY(!window->chart().showsBars());
-    QCOMPARE(window->chart().pointCount(), 50);
+    QVERIFY(!window->parts().chart.showsBars());
+    QCOMPARE(window->parts().chart.pointCount(), 50);
     QTest::mouseClick(bars, Qt::LeftButton);
-    QVERIFY(window->chart().showsBars());
+    QVERIFY(window->parts().chart.showsBars());
     QCOMPARE(window->model().charted().selected(), channel::kImuTemperature);
     QCOMPARE(boxColour(31), QColor(255, 255, 192));
   }
@@ -495,7 +495,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(text("Text2"), QStringLiteral("#1 / 0"));
     for (int i = 0; i < kChannelCount; ++i) QCOMPARE(value(i), QString());
     QCOMPARE(find<QLabel>("Label5")->text(), QString());
-    QCOMPARE(window->chart().pointCount(), 0);
+    QCOMPARE(window->parts().chart.pointCount(), 0);
   }
 
   void panesKeepTheirLinesAcrossOpens() {
@@ -514,13 +514,13 @@ class MainWindowTest : public QObject, testing::WindowFixture {
   }
 
   void panesKeepTheNewestLinesAndSayHowManyWentBefore() {
-    window->panes().setCapacity(10, 1'000'000);
+    window->parts().panes.setCapacity(10, 1'000'000);
     LogBuilder log;
     for (int i = 1; i <= 25; ++i)
       log.frame(Ax25Frame{.info = logkit::BeaconInfo("M beacon " + std::to_string(i))});
     choose(QStringList{write("a.kss", log)});
     const QStringList lines = pane("Text3")->toPlainText().split('\n', Qt::SkipEmptyParts);
-    const long long letGo = window->panes().linesLetGo(Pane::Beacons);
+    const long long letGo = window->parts().panes.linesLetGo(Pane::Beacons);
     QCOMPARE(lines.front(), QStringLiteral("[%1 earlier lines not kept here]").arg(letGo));
     QVERIFY2(lines.size() - 1 <= 10, qPrintable(lines.join('|')));
     QCOMPARE(lines.size() - 1 + letGo, 25);
@@ -528,7 +528,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(lines[1], QStringLiteral("M beacon %1").arg(letGo + 1));  // nothing in between lost
 
     // A bound in characters holds as well, across opens.
-    window->panes().setCapacity(1000, 200);
+    window->parts().panes.setCapacity(1000, 200);
     choose(QStringList{write("b.kss", log)});
     QVERIFY(pane("Text3")->toPlainText().size() <= 200 + 40);
     QVERIFY(pane("Text3")->toPlainText().endsWith(QStringLiteral("M beacon 25\n")));
@@ -584,7 +584,7 @@ class MainWindowTest : public QObject, testing::WindowFixture {
 
   void clickOnTheChartShowsThatRecord() {
     choose(QStringList{write("a.kss", TelemetryLog(50))});
-    ChannelChart& chart = window->chart();
+    ChannelChart& chart = window->parts().chart;
     chart.replot();
     const QPoint at(static_cast<int>(chart.xAxis->coordToPixel(17)),
                     chart.axisRect()->center().y());

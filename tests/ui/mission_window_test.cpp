@@ -74,16 +74,16 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     QVERIFY(ImportLog(*OpenArchive(archive), log, "DK0ABC").ok);
     window->model().charted().select(kHeap);
     QVERIFY(window->showMission(true));
-    QVERIFY(window->missionChart().isVisible());
-    QVERIFY(!window->chart().isVisible());
+    QVERIFY(window->parts().mission.isVisible());
+    QVERIFY(!window->parts().chart.isVisible());
     waitForDrawing();
   }
   // The chart reads the archive aside; the drawing comes a moment later,
   // the window answering meanwhile.
-  void waitForDrawing() { QTRY_VERIFY(!window->missionChart().reading()); }
+  void waitForDrawing() { QTRY_VERIFY(!window->parts().mission.reading()); }
   // Waits for the redraw a zoom asks for.
   void zoomTo(std::int64_t fromMs, std::int64_t toMs) {
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     QSignalSpy drawn(&chart, &MissionChart::rangeInViewChanged);
     chart.xAxis->setRange(static_cast<double>(fromMs) / 1000, static_cast<double>(toMs) / 1000);
     QTRY_VERIFY(!drawn.isEmpty());
@@ -95,7 +95,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   void cleanup() { unmake(); }
 
   void whatItOpensIsKeptOnce() {
-    QVERIFY(window->keepInArchiveAction()->isChecked());  // on at first
+    QVERIFY(window->parts().keepInArchive->isChecked());  // on at first
     // More telemetry than the store holds: the archive keeps it all.
     LogBuilder log;
     for (unsigned i = 0; i < 10'050; ++i)
@@ -112,7 +112,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     open(path);
     QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
     // Off: nothing is kept, and the setting is remembered.
-    window->keepInArchiveAction()->trigger();
+    window->parts().keepInArchive->trigger();
     QVERIFY(!Settings().keepInArchive());
     open(testing::WriteLog(dir->path() + QStringLiteral("/other.kss"), ThreePasses()));
     QCOMPARE(Records(archive), 10'050u);
@@ -132,7 +132,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
     window->model().charted().select(kHeap);
     QVERIFY(window->showMission(true));
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     waitForDrawing();
     QVERIFY(chart.showsBands());
     const double spike = static_cast<double>(kTodayMs + kSpike) / 1000;
@@ -202,14 +202,14 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     OpenArchive(archive).reset();
     QVERIFY(!window->showMission(true));
     QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
-    QVERIFY(window->chart().isVisible());
+    QVERIFY(window->parts().chart.isVisible());
     QVERIFY2(status().startsWith(QStringLiteral("The archive holds no telemetry records with a time yet")),
              qPrintable(status()));
   }
 
   void theWholeMissionAsBandsThenRecords() {
     showMission();
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     QVERIFY(chart.showsBands());
     QCOMPARE(window->findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(), QStringLiteral("Mission: heap free"));
     // The spike's span tells it.
@@ -246,18 +246,18 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   void everyPlotShowsTheMission() {
     showMission();
     QVERIFY(window->model().charted().put(0, 1));  // uptime, on a plot below
-    PlotStack& plots = window->plots();
+    PlotStack& plots = window->parts().plots;
     QCOMPARE(plots.plotCount(), std::size_t{2});
     MissionChart& below = plots.mission(1);
     QVERIFY(below.isVisible());
-    QTRY_VERIFY(!below.reading() && !window->missionChart().reading());
+    QTRY_VERIFY(!below.reading() && !window->parts().mission.reading());
     QVERIFY(below.showsBands());
     QCOMPARE(below.legend->visible(), false);
     QVERIFY2(below.yAxis->label().startsWith(QStringLiteral("uptime")), qPrintable(below.yAxis->label()));
-    QVERIFY(!window->missionChart().yAxis->label().contains(QStringLiteral("uptime")));
+    QVERIFY(!window->parts().mission.yAxis->label().contains(QStringLiteral("uptime")));
     const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
     zoomTo(at - 120'000, at + 120'000);
-    QCOMPARE(below.xAxis->range(), window->missionChart().xAxis->range());
+    QCOMPARE(below.xAxis->range(), window->parts().mission.xAxis->range());
     QTRY_VERIFY(!below.reading());
     QVERIFY(!below.showsBands());
     QCOMPARE(below.drawing().records.size(), 241u);
@@ -266,10 +266,10 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     const QPoint spot(static_cast<int>(below.xAxis->coordToPixel(static_cast<double>(at) / 1000)),
                       below.axisRect()->center().y());
     QTest::mouseClick(&below, Qt::LeftButton, {}, spot);
-    QTRY_VERIFY(window->chart().isVisible());
+    QTRY_VERIFY(window->parts().chart.isVisible());
     QCOMPARE(window->model().session().recordCount(), 1500);
     QVERIFY(below.markedPass().has_value());
-    QCOMPARE(below.markedPass(), window->missionChart().markedPass());
+    QCOMPARE(below.markedPass(), window->parts().mission.markedPass());
     QVERIFY(plots.chart(1).isVisible() && !below.isVisible());
     ChartLayout layout = window->chartLayout();
     QVERIFY(!layout.mission);
@@ -286,7 +286,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   void oneChannelAgainstAnotherOverTheMission() {
     showMission();
     trigger("MenuChartXy");
-    XyWindow& xy = *window->xyWindow();
+    XyWindow& xy = *window->parts().xy;
     xy.setChannels(0, kHeap);  // uptime across, heap free up
     QTRY_VERIFY(!xy.reading());
     QCOMPARE(xy.points().size(), std::size_t{4500});
@@ -301,7 +301,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     xy.plot().replot();
     const QPointF pixel(xy.plot().xAxis->coordToPixel(spike->x), xy.plot().yAxis->coordToPixel(60000));
     QTest::mouseClick(&xy.plot(), Qt::LeftButton, {}, pixel.toPoint());
-    QTRY_VERIFY(window->chart().isVisible());
+    QTRY_VERIFY(window->parts().chart.isVisible());
     QCOMPARE(window->model().session().recordCount(), 1500);
     // The run again: its records, by number.
     QTRY_VERIFY(!xy.reading());
@@ -322,7 +322,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     testing::WriteLog(QString::fromStdString(nightLog), night);
     QVERIFY(ImportLog(*OpenArchive(archive), nightLog, "DK0ABC").ok);
     showMission();
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     chart.replot();  // laid out for the drawing: pixels and times as the chart maps them
     const QCPRange whole = chart.xAxis->range();
     const double midnight = static_cast<double>(midnightMs) / 1000;
@@ -382,7 +382,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     testing::WriteBytes(limits, "[heap free]\nwarning_high = 50000\ncritical_high = 59000\n");
     QVERIFY(window->model().loadLimitsFile(LocalPath(limits)));
     showMission();
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     QVERIFY(chart.showsBands());
     const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
     const auto marks = chart.limitMarks();
@@ -418,13 +418,13 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     showMission();
     const auto at = static_cast<std::int64_t>(kTodayMs) + kSpike;
     zoomTo(at - 60'000, at + 60'000);
-    MissionChart& chart = window->missionChart();
+    MissionChart& chart = window->parts().mission;
     const QPoint spot(static_cast<int>(chart.xAxis->coordToPixel(static_cast<double>(at) / 1000)),
                       chart.axisRect()->center().y());
     QCOMPARE(chart.recordNear(spot), std::optional(at));
     QTest::mouseClick(&chart, Qt::LeftButton, {}, spot);
     // The pass: its 1,500 records (30 minutes either side hold no other).
-    QTRY_VERIFY(window->chart().isVisible());
+    QTRY_VERIFY(window->parts().chart.isVisible());
     QCOMPARE(window->model().session().recordCount(), 1500);
     QCOMPARE(QString::fromStdString(window->model().session().store().record(window->model().shownRecord()).timestamp),
              At(kSpike));
@@ -439,7 +439,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     const auto& store = window->model().session().store();
     QCOMPARE(chart.markedPass(), std::optional(std::pair(*store.record(1).timeMs, *store.record(1500).timeMs)));
     window->findChild<QAction*>(QStringLiteral("MenuChartBack"))->trigger();
-    QVERIFY(window->missionChart().isVisible());
+    QVERIFY(window->parts().mission.isVisible());
     QCOMPARE(chart.xAxis->range(), zoomed);
     waitForDrawing();
     QVERIFY(!chart.showsBands());

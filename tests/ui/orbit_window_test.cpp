@@ -144,7 +144,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     open(TwoRecords());
     window->selectChannel(34);
     window->findChild<QAction*>(QStringLiteral("MenuChartLoggedMinusComputed"))->trigger();
-    ChannelChart& chart = window->chart();
+    ChannelChart& chart = window->parts().chart;
     QCPGraph* azimuth = nullptr;
     QCPGraph* elevation = nullptr;
     for (int i = 0; i < chart.graphCount(); ++i) {
@@ -178,7 +178,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     unpointed.binaryTime(kHighest).frame(testing::TelemetryFrame({.uptime = 1}));
     open(unpointed);
     action->trigger();
-    QCOMPARE(window->statusText(),
+    QCOMPARE(window->parts().statusText,
              QStringLiteral("Logged minus Computed: the run has no logged azimuth or elevation to compare"));
     for (int i = 0; i < chart.graphCount(); ++i)
       QVERIFY(!chart.graph(i)->name().contains(QStringLiteral("computed")));
@@ -219,9 +219,9 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
   void loadedElementsAreKeptInTheArchive() {
     window->dialogs().elementFile = [](QWidget*) { return std::optional<QString>(kElements); };
     window->findChild<QAction*>(QStringLiteral("MenuFileLoadElements"))->trigger();
-    QTRY_VERIFY2(window->statusText().startsWith(
+    QTRY_VERIFY2(window->parts().statusText.startsWith(
                  QStringLiteral("1 element set of TIRVANE-2 loaded, kept in the archive; File > Station Location...")),
-             qPrintable(window->statusText()));
+             qPrintable(window->parts().statusText));
     QCOMPARE(KeptElementSets(*OpenSqliteArchive(archive)).size(), 1u);
     // A window started later finds them there.
     window.reset();
@@ -235,21 +235,21 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     testing::WriteBytes(bad, QByteArray("1 99002U\n2 99002\n"));
     window->dialogs().elementFile = [bad](QWidget*) { return std::optional<QString>(bad); };
     window->orbit().loadElements();
-    QVERIFY2(window->statusText().endsWith(
+    QVERIFY2(window->parts().statusText.endsWith(
                  QStringLiteral("bad.tle: line 1: a line of an element set has 69 characters, this one 8")),
-             qPrintable(window->statusText()));
+             qPrintable(window->parts().statusText));
   }
 
   void theStationsPlaceIsAskedForAndAWrongOneRefused() {
     window->dialogs().place = [](QWidget*, const QString&) { return std::optional<QString>("95,13"); };
     window->orbit().askStationLocation();
-    QCOMPARE(window->statusText(), QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
+    QCOMPARE(window->parts().statusText, QStringLiteral("Station location: the latitude 95 is outside -90 to 90"));
     QVERIFY(Settings().stationLocation().isEmpty());
     QVERIFY(!window->model().orbit().location());
     window->dialogs().place = [](QWidget*, const QString&) { return std::optional<QString>(" JO62qm "); };
     window->orbit().askStationLocation();
     QCOMPARE(Settings().stationLocation(), QStringLiteral("JO62qm"));
-    QCOMPARE(window->statusText(), QStringLiteral("Station location: JO62qm"));
+    QCOMPARE(window->parts().statusText, QStringLiteral("Station location: JO62qm"));
     QVERIFY(window->model().orbit().location());
   }
 
@@ -262,8 +262,8 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     servers->trigger();
     QCOMPARE(Settings().sidsServers(), answer.urls);
     QVERIFY(!window->model().sidsForwarder());
-    QVERIFY2(window->statusText().startsWith(QStringLiteral("Not sending to SiDS servers: File > Station Location...")),
-             qPrintable(window->statusText()));
+    QVERIFY2(window->parts().statusText.startsWith(QStringLiteral("Not sending to SiDS servers: File > Station Location...")),
+             qPrintable(window->parts().statusText));
     // The satellite's number the dialog took is the window's, and kept.
     window->orbit().setUp(kBerlin, std::nullopt, {});
     answer.norad = 99002;
@@ -271,7 +271,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     QCOMPARE(window->model().orbit().norad(), std::optional<int>(99002));
     QCOMPARE(Settings().norad(), std::optional<int>(99002));
     QVERIFY(window->model().sidsForwarder());
-    QCOMPARE(window->statusText(), QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
+    QCOMPARE(window->parts().statusText, QStringLiteral("Live sessions send what they hear to 1 SiDS server"));
     // The reports name the program and its version, as the recorder's do.
     const QString version = QString::fromStdString(window->model().sidsForwarder()->station().version);
     QVERIFY2(QRegularExpression(QStringLiteral("^tirvane-decoder \\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
@@ -285,7 +285,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     answer = {};
     servers->trigger();
     QVERIFY(!window->model().sidsForwarder());
-    QCOMPARE(window->statusText(), QStringLiteral("Not sending to SiDS servers; 1 report for ") + url +
+    QCOMPARE(window->parts().statusText, QStringLiteral("Not sending to SiDS servers; 1 report for ") + url +
                                        QStringLiteral(" wait in ") + QString::fromStdString(queue) +
                                        QStringLiteral(" (sent if it is put back)"));
   }

@@ -62,7 +62,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
 
  private:
 
-  PlotStack& plots() { return window->plots(); }
+  PlotStack& plots() { return window->parts().plots; }
   RunModel& model() { return window->model(); }
   // The plot's menu, its action named `text` triggered.
   void fromMenu(std::size_t plot, const QString& text, bool expectEnabled = true) {
@@ -127,7 +127,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     QCOMPARE(ChannelChart::colourOf(model().charted(), kMagY), colour);
     // The selected channel leads the first plot.
     Drop(second, kNiceBattery);
-    QCOMPARE(window->statusText(), QStringLiteral("Nice Batt Voltage is the selected channel: it stays on the first plot"));
+    QCOMPARE(window->parts().statusText, QStringLiteral("Nice Batt Voltage is the selected channel: it stays on the first plot"));
     QCOMPARE(plots().chart(0).channels().front(), kNiceBattery);
     // Logs dragged over a chart go on to the window, which takes them.
     QMimeData files;
@@ -273,14 +273,14 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     QString chosen = dir->filePath("team.layout");
     window->dialogs().layoutFile = [&](QWidget*, const QString&, bool) { return std::optional<QString>(chosen); };
     trigger("MenuFileSaveLayout");
-    QCOMPARE(window->statusText(), chosen + QStringLiteral(" has been written"));
+    QCOMPARE(window->parts().statusText, chosen + QStringLiteral(" has been written"));
     QFile saved(chosen);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll().toStdString(), ChartLayoutText(layout));
     // Never over a log of the run.
     chosen = dir->filePath("turning.kss");
     trigger("MenuFileSaveLayout");
-    QVERIFY2(window->statusText().contains(QStringLiteral("it is a log read in this run")), qPrintable(window->statusText()));
+    QVERIFY2(window->parts().statusText.contains(QStringLiteral("it is a log read in this run")), qPrintable(window->parts().statusText));
     // Another layout, then the team's again.
     window->selectChannel(kNiceBattery);
     model().charted().removePlot(1);
@@ -295,7 +295,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     bad.write("[plot]\nchannel = IMU Temp\nsize = big\n");
     bad.close();
     trigger("MenuFileLoadLayout");
-    QCOMPARE(window->statusText(),
+    QCOMPARE(window->parts().statusText,
              chosen + QStringLiteral(": line 3: size takes a whole number from 1 to 100, not \"big\"; the chart is as it was"));
     QCOMPARE(window->chartLayout(), layout);
     // Kept for the next session.
@@ -304,12 +304,12 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     next.resizeToDesign();
     next.restorePlacement();
     QCOMPARE(next.chartLayout(), layout);
-    QCOMPARE(next.plots().plotCount(), std::size_t{2});
+    QCOMPARE(next.parts().plots.plotCount(), std::size_t{2});
     // A log opened then keeps the plots and their channels.
     next.openFiles({dir->filePath("turning.kss")});
     QTRY_VERIFY_WITH_TIMEOUT(!next.model().decoding(), 20000);
     QCOMPARE(next.chartLayout(), layout);
-    QCOMPARE(next.plots().chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
+    QCOMPARE(next.parts().plots.chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
     model().charted().setTimeAxis(false);
     Settings().setChartLayout({});
   }

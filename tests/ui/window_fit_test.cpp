@@ -103,13 +103,13 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     // the tab pages, and nothing needs scrolling.
     window->resize(size.boundedTo(room));
     QTest::qWait(50);
-    QCOMPARE(window->chartBeside(), wide);
+    QCOMPARE(window->parts().chartBeside, wide);
     if (!wide) return;
     auto* scroll = find<QScrollArea>("ContentScroll");
     QVERIFY(!scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible());
-    QVERIFY(inView(&window->chart()) && inView(find<QCheckBox>("Check1")));
+    QVERIFY(inView(&window->parts().chart) && inView(find<QCheckBox>("Check1")));
     // The chart takes the room the tab pages leave, to the window's edge.
-    const QRect chart(window->chart().mapTo(window.get(), QPoint()), window->chart().size());
+    const QRect chart(window->parts().chart.mapTo(window.get(), QPoint()), window->parts().chart.size());
     QVERIFY2(window->width() - chart.right() < 30, qPrintable(QString::number(chart.right())));
     QVERIFY(chart.width() >= 500);
     QCOMPARE(find<QTabWidget>("SSTab1")->width(), MainWindow::designSize().width() - 16);
@@ -118,7 +118,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
   void theSplitterIsRemembered() {
     window->resize(1350, 676);
     QTest::qWait(50);
-    QVERIFY(window->chartBeside());
+    QVERIFY(window->parts().chartBeside);
     auto* splitter = find<QSplitter>("ChartSplitter");
     const int tabs = splitter->sizes().front();
     // Dragged 20 pixels to the right, as a user does.
@@ -138,7 +138,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     // Below the tabs it has a place of its own.
     window->resizeToDesign();
     QTest::qWait(50);
-    QVERIFY(!window->chartBeside());
+    QVERIFY(!window->parts().chartBeside);
     QCOMPARE(find<QSplitter>("ChartSplitter")->sizes().front(), 481);
   }
 
@@ -149,20 +149,20 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     // Whether the chart takes the wheel (an event it leaves goes on to the
     // page, which scrolls).
     const auto takesWheel = [&](QPoint at) {
-      QWheelEvent event(QPointF(at), QPointF(window->chart().mapToGlobal(at)), QPoint(), QPoint(0, 120),
+      QWheelEvent event(QPointF(at), QPointF(window->parts().chart.mapToGlobal(at)), QPoint(), QPoint(0, 120),
                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(&window->chart(), &event);
+      QApplication::sendEvent(&window->parts().chart, &event);
       return event.isAccepted();
     };
     // Nothing charted yet: the page scrolls.
-    QVERIFY(!takesWheel(window->chart().rect().center()));
+    QVERIFY(!takesWheel(window->parts().chart.rect().center()));
     // Over records the wheel zooms them; over the value axis the page scrolls.
     open({testing::WriteLog(dir->filePath("wheel.kss"), Records(200))});
-    window->chart().replot();
-    const double before = window->chart().rangeInView().size();
-    QVERIFY(takesWheel(window->chart().axisRect()->center()));
-    QVERIFY(window->chart().rangeInView().size() < before);
-    QVERIFY(!takesWheel(QPoint(2, window->chart().height() / 2)));
+    window->parts().chart.replot();
+    const double before = window->parts().chart.rangeInView().size();
+    QVERIFY(takesWheel(window->parts().chart.axisRect()->center()));
+    QVERIFY(window->parts().chart.rangeInView().size() < before);
+    QVERIFY(!takesWheel(QPoint(2, window->parts().chart.height() / 2)));
   }
 
   void smallWindowScrollsTheContentAndKeepsMenusAndBottomRow() {
@@ -182,7 +182,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
 
   void largerWindowGivesTheRoomToTheChartAndThePanes() {
     const QRect box = find<QLineEdit>("Text1(7)")->geometry();
-    const QSize chart = window->chart().size();
+    const QSize chart = window->parts().chart.size();
     auto* tabs = find<QTabWidget>("SSTab1");
     tabs->setCurrentIndex(1);
     QTest::qWait(20);
@@ -193,7 +193,7 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     tabs->setCurrentIndex(0);
     QTest::qWait(20);
     QCOMPARE(find<QLineEdit>("Text1(7)")->geometry(), box);  // the panel keeps its layout
-    QCOMPARE(window->chart().size(), chart + QSize(400, 300));
+    QCOMPARE(window->parts().chart.size(), chart + QSize(400, 300));
     QVERIFY(!find<QScrollArea>("ContentScroll")->verticalScrollBar()->isVisible());
   }
 
@@ -213,13 +213,13 @@ class WindowFitTest : public QObject, testing::WindowFixture {
     QCOMPARE(text("Text2"), QStringLiteral("#2 / 40"));
     QTest::keyClick(window.get(), Qt::Key_End);
     QCOMPARE(text("Text2"), QStringLiteral("#40 / 40"));
-    QCOMPARE(window->chart().markedRecord(), 40);  // the record is marked on the chart
+    QCOMPARE(window->parts().chart.markedRecord(), 40);  // the record is marked on the chart
     QTest::keyClick(window.get(), Qt::Key_Home);
     QTest::keyClick(window.get(), Qt::Key_PageDown);
     QCOMPARE(text("Text2"),
              QStringLiteral("#%1 / 40").arg(1 + find<QScrollBar>("HScroll1")->pageStep()));
     QTest::keyClick(window.get(), Qt::Key_Left);
-    QCOMPARE(window->chart().markedRecord(), find<QScrollBar>("HScroll1")->pageStep());
+    QCOMPARE(window->parts().chart.markedRecord(), find<QScrollBar>("HScroll1")->pageStep());
     QCOMPARE(find<QScrollBar>("HScroll1")->focusPolicy(), Qt::StrongFocus);
 
     auto* status = find<QLineEdit>("Text4");
