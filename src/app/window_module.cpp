@@ -132,7 +132,7 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   }
   if (const auto& server = commandLine->connect) {
     // Recorded into the folder File > Connect... last used.
-    window.connectTo({QString::fromStdString(server->host), static_cast<quint16>(server->port),
+    window.live().connectTo({QString::fromStdString(server->host), static_cast<quint16>(server->port),
                       tirvane::Settings().liveFolder()});
   }
   const int status = app.exec();

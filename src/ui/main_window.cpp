@@ -30,7 +30,6 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
       model_(std::make_unique<RunModel>(decimalMark)) {
   dialogs_.openFiles = DialogFileChooser();
   dialogs_.openFolder = DialogFolderChooser();
-  dialogs_.liveTarget = DialogLiveTargetChooser();
   dialogs_.chartFile = DialogChartFileChooser();
   dialogs_.endLive = [](QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, QStringLiteral("Live session"), question) == QMessageBox::Yes;
@@ -45,6 +44,7 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
 
   buildClient();
+  live_ = new LiveController(*model_, this, liveIndicator_, dialogs_);
   buildMenus();
 
   panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
@@ -93,15 +93,11 @@ void MainWindow::bindModel() {
     markNewBeacons();
   });
   connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::markNewBeacons);
-  liveTicker_ = new QTimer(this);
-  liveTicker_->setInterval(1000);
-  connect(liveTicker_, &QTimer::timeout, this, &MainWindow::showLiveGlance);
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
     status_->setText(text);
     status_->setCursorPosition(0);  // the start of a long message, not its end
     status_->setDetail(model_->statusDetail());
-    showLiveGlance();
   });
   connect(&model_->charted(), &ChartedChannels::channelSelected, this, [this](ChannelIndex channel) {
     panel_->markSelected(channel);
@@ -121,15 +117,7 @@ void MainWindow::bindModel() {
     // Remembered between runs.
     Settings().setChartTimeAxis(on);
   });
-  connect(model_.get(), &RunModel::liveChanged, this, [this](bool live) {
-    disconnectAction_->setEnabled(live);
-    reconnectAction_->setEnabled(live && !model_->liveGlance().connected);
-    liveIndicator_->setVisible(live);
-    if (live) liveTicker_->start();
-    else liveTicker_->stop();
-    layoutBottomRow();
-    showLiveGlance();
-  });
+  connect(live_, &LiveController::glanceChanged, this, &MainWindow::layoutBottomRow);
   // A live session is a run of its own, shown as an open is, once its
   // first bytes came.
   connect(model_.get(), &RunModel::liveRunBegan, this, [this] {
@@ -154,15 +142,7 @@ void MainWindow::buildMenus() {
   cancelAction_->setShortcut(Qt::Key_Escape);
   cancelAction_->setEnabled(false);
   file->addSeparator();
-  file->addAction(QStringLiteral("&Connect..."), this, &MainWindow::connectToServer)
-      ->setObjectName(QStringLiteral("MenuFileConnect"));
-  disconnectAction_ =
-      file->addAction(QStringLiteral("&Disconnect"), model_.get(), &RunModel::disconnectLive);
-  disconnectAction_->setObjectName(QStringLiteral("MenuFileDisconnect"));
-  disconnectAction_->setEnabled(false);
-  reconnectAction_ = file->addAction(QStringLiteral("Reconnect &Now"), model_.get(), &RunModel::reconnectNow);
-  reconnectAction_->setObjectName(QStringLiteral("MenuFileReconnect"));
-  reconnectAction_->setEnabled(false);
+  live_->addFileItems(file);
   keepAction_ = file->addAction(QStringLiteral("&Keep in Archive"));
   keepAction_->setObjectName(QStringLiteral("MenuFileKeepInArchive"));
   keepAction_->setCheckable(true);
@@ -421,8 +401,7 @@ void MainWindow::setBusy(bool busy) {
       for (QAction* action : menu->actions()) action->setEnabled(!busy);
   }
   cancelAction_->setEnabled(busy);
-  disconnectAction_->setEnabled(!busy && model_->live());
-  reconnectAction_->setEnabled(!busy && model_->live() && !model_->liveGlance().connected);
+  live_->setBusy(busy);
   scrollBar_->setEnabled(!busy && opened_);
   panel_->setEnabled(!busy);
   barsBox_->setEnabled(!busy);
@@ -483,6 +462,35 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Decoded once the drop has finished, as if chosen in File > Open.
   QMetaObject::invokeMethod(this, [this, paths] { openLocalFiles(paths); }, Qt::QueuedConnection);
+}
+
+// Beacons that arrive while the user looks at another page mark the
+// beacon page's tab, until it is shown.
+void MainWindow::markNewBeacons() {
+  constexpr int kBeaconPage = 1;
+  const long long lines = panes_->linesAppended(Pane::Beacons);
+  QTabBar* bar = tabs_->tabBar();
+  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
+  const long long fresh = lines - beaconsSeen_;
+  bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
+  bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
+                                           : QString());
+  bar->setTabIcon(kBeaconPage, fresh > 0 ? style::NewsIcon() : QIcon());
+}
+
+void MainWindow::drawChart(bool keepZoom) {
+  plots_->refresh(keepZoom);
+  std::vector<std::pair<ChannelIndex, QColor>> framed;
+  const ChartedChannels& charted = model_->charted();
+  for (const ChannelIndex channel : charted.all())
+    if (charted.colourSlot(channel) >= 0)
+      framed.emplace_back(channel, ChannelChart::extraColour(static_cast<std::size_t>(charted.colourSlot(channel))));
+  if (missionShown())
+    setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+  else if (model_->charted().chosen())
+    setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
+  panel_->frameCharted(framed);
+  plots_->markShownRecord();
 }
 
 }  // namespace tirvane

@@ -28,6 +28,7 @@
 #include "ui/elided_line.h"
 #include "ui/file_open.h"
 #include "ui/limits_controller.h"
+#include "ui/live_controller.h"
 #include "ui/mission_chart.h"
 #include "ui/orbit_controller.h"
 #include "ui/plot_stack.h"
@@ -45,8 +46,6 @@ class XyWindow;
 // name has none of the three chart endings.
 QString WithChosenType(const QString& path, const QString& nameFilter);
 
-// Why a session could not be recorded into this folder; empty when it can.
-QString LiveFolderProblem(const QString& folder);
 
 // The window's place on a screen: the wanted size within the available
 // area less the desktop's frame, centred, its top never above the area's.
@@ -88,8 +87,6 @@ class MainWindow : public QMainWindow {
   ChartLayout chartLayout() const;
   // Takes a layout: its plots, and the Mission where the archive has one.
   void applyLayout(const ChartLayout& layout);
-  // Connects as File > Connect... does (the command line's --connect).
-  void connectTo(const LiveTarget& target);
 
   // What a click on a channel's selector does.
   void selectChannel(ChannelIndex channel);
@@ -133,6 +130,8 @@ class MainWindow : public QMainWindow {
   // Where the satellite is (File > Load Elements..., Station Location...,
   // Passes..., the next pass) and SiDS (File > SiDS Servers...).
   OrbitController& orbit() const { return *orbit_; }
+  // Live reception (File > Connect..., the indicator).
+  LiveController& live() const { return *live_; }
   SidsController& sids() const { return *sids_; }
   // The "Mission" switch: the charted channels over the whole mission from
   // the archive, in place of the run's chart. False when the archive has
@@ -164,8 +163,6 @@ class MainWindow : public QMainWindow {
   // nothing. The chooser asks where (saving: true).
   void saveLayout();
   void loadLayout();
-  // File > Connect...: asks for a server and connects.
-  void connectToServer();
   // Draws the chart as the model says and frames the charted channels'
   // value boxes in their colours.
   void drawChart(bool keepZoom = false);
@@ -190,7 +187,6 @@ class MainWindow : public QMainWindow {
   void takeLiveRecords();
   void setBusy(bool busy);
   void showDecodeReport();
-  void showLiveGlance();
   void markNewBeacons();
   void buildMission();
   void openPass(std::int64_t timeMs);
@@ -229,19 +225,16 @@ class MainWindow : public QMainWindow {
   QLineEdit* counter_ = nullptr;
   QLabel* liveIndicator_ = nullptr;
   int indicatorWidth_ = 0;  // what the indicator's text needed when the row was laid out
-  QString liveGlance_;      // the indicator's whole text (it shows what fits)
-  QTimer* liveTicker_ = nullptr;  // the indicator's time since the last frame
   QScrollBar* scrollBar_ = nullptr;
   QMenuBar* menus_ = nullptr;
   QAction* infoAction_ = nullptr;
   QAction* cancelAction_ = nullptr;
-  QAction* disconnectAction_ = nullptr;
   QAction* keepAction_ = nullptr;
-  QAction* reconnectAction_ = nullptr;  // while a live session waits to try again
   QLabel* nextPass_ = nullptr;
   OrbitController* orbit_ = nullptr;
   SidsController* sids_ = nullptr;
   LimitsController* limits_ = nullptr;
+  LiveController* live_ = nullptr;
   bool opened_ = false;  // the scroll bar works once a log was opened
 
   // Made when first asked: File > Decode Report..., File > Alarms...,

@@ -290,13 +290,13 @@ void MainWindow::layoutBottomRow() {
   // to a fifth of the row.
   if (liveIndicator_->isVisible()) {
     const QFontMetrics metrics = liveIndicator_->fontMetrics();
-    const int wanted = metrics.horizontalAdvance(liveGlance_) + 8;
+    const int wanted = metrics.horizontalAdvance(live_->glance()) + 8;
     const int indicator = std::max(0, std::min(wanted, right - 48 - std::max(80, w / 5)));
     liveIndicator_->setGeometry(right - indicator, 4, indicator, 19);
     // Short of room the counts give way at its end ("…"), the state of the
     // connection at its start stays whole; the tooltip has it all.
-    liveIndicator_->setText(indicator < wanted ? metrics.elidedText(liveGlance_, Qt::ElideRight, std::max(0, indicator - 8))
-                                               : liveGlance_);
+    liveIndicator_->setText(indicator < wanted ? metrics.elidedText(live_->glance(), Qt::ElideRight, std::max(0, indicator - 8))
+                                               : live_->glance());
     indicatorWidth_ = wanted;
     right -= indicator + 8;
   }

@@ -1,22 +1,24 @@
-// The window during a live session: File > Connect... and its dialog, the
-// indicator beside the status line, and the beacon tab's mark for beacons
-// heard while another page is shown.
+#include "ui/live_controller.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
-#include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/run_model.h"
 #include "core/settings.h"
-#include "ui/main_window.h"
+#include "core/text_codec.h"
 #include "ui/window_style.h"
 
 namespace tirvane {
@@ -88,19 +90,52 @@ LiveTargetChooser DialogLiveTargetChooser() {
   };
 }
 
-void MainWindow::connectToServer() {
+LiveController::LiveController(RunModel& model, QWidget* window, QLabel* indicator, Dialogs& dialogs)
+    : QObject(window), model_(model), window_(window), indicator_(indicator), dialogs_(dialogs), ticker_(new QTimer(this)) {
+  dialogs_.liveTarget = DialogLiveTargetChooser();
+  ticker_->setInterval(1000);
+  connect(ticker_, &QTimer::timeout, this, &LiveController::showGlance);
+  connect(&model_, &RunModel::statusChanged, this, &LiveController::showGlance);
+  connect(&model_, &RunModel::liveChanged, this, [this](bool live) {
+    disconnect_->setEnabled(live);
+    reconnect_->setEnabled(live && !model_.liveGlance().connected);
+    indicator_->setVisible(live);
+    if (live) ticker_->start();
+    else ticker_->stop();
+    emit glanceChanged();
+    showGlance();
+  });
+}
+
+void LiveController::addFileItems(QMenu* file) {
+  file->addAction(QStringLiteral("&Connect..."), this, &LiveController::connectToServer)
+      ->setObjectName(QStringLiteral("MenuFileConnect"));
+  disconnect_ = file->addAction(QStringLiteral("&Disconnect"), &model_, &RunModel::disconnectLive);
+  disconnect_->setObjectName(QStringLiteral("MenuFileDisconnect"));
+  disconnect_->setEnabled(false);
+  reconnect_ = file->addAction(QStringLiteral("Reconnect &Now"), &model_, &RunModel::reconnectNow);
+  reconnect_->setObjectName(QStringLiteral("MenuFileReconnect"));
+  reconnect_->setEnabled(false);
+}
+
+void LiveController::setBusy(bool busy) {
+  disconnect_->setEnabled(!busy && model_.live());
+  reconnect_->setEnabled(!busy && model_.live() && !model_.liveGlance().connected);
+}
+
+void LiveController::connectToServer() {
   // Host, port and folder are remembered between runs.
   Settings settings;
   const LiveTarget last{settings.liveHost(), settings.livePort(), settings.liveFolder()};
-  const std::optional<LiveTarget> target = dialogs_.liveTarget(this, last);
+  const std::optional<LiveTarget> target = dialogs_.liveTarget(window_, last);
   if (!target) return;
   settings.setLiveTarget(target->host, target->port, target->folder);
   connectTo(*target);
 }
 
-void MainWindow::connectTo(const LiveTarget& target) {
-  if (model_->decoding()) return;
-  model_->connectTo(target.host, target.port, LocalPath(target.folder));
+void LiveController::connectTo(const LiveTarget& target) {
+  if (model_.decoding()) return;
+  model_.connectTo(target.host, target.port, LocalPath(target.folder));
 }
 
 namespace {
@@ -118,9 +153,9 @@ QString Ago(qint64 ms) {
 // The live session at a glance: connected or not, how long since the last
 // frame, how many records since connecting; a warning colour while the
 // connection is lost or not yet made.
-void MainWindow::showLiveGlance() {
-  if (!model_->live()) return;
-  const RunModel::LiveGlance glance = model_->liveGlance();
+void LiveController::showGlance() {
+  if (!model_.live()) return;
+  const RunModel::LiveGlance glance = model_.liveGlance();
   const bool connected = glance.connected;
   // A connection never made is not "lost".
   const QString& state = glance.state;
@@ -129,22 +164,22 @@ void MainWindow::showLiveGlance() {
                                               : state.startsWith(QLatin1String("cannot connect"))
                                                   ? QStringLiteral("cannot connect, retrying")
                                                   : QStringLiteral("lost, retrying"));
-  reconnectAction_->setEnabled(!connected && !model_->decoding());
+  reconnect_->setEnabled(!connected && !model_.decoding());
   if (const auto ms = glance.msSinceLastFrame)
     text += QStringLiteral(" \u00B7 last frame %1 ago").arg(Ago(*ms));
   text += QStringLiteral(" \u00B7 %1 records").arg(glance.recordsReceived);
   // Alarms of the limits: counted, the last one in the tooltip.
-  const std::uint64_t alarms = model_->alarmBook().liveCount(), critical = model_->alarmBook().liveCritical();
+  const std::uint64_t alarms = model_.alarmBook().liveCount(), critical = model_.alarmBook().liveCritical();
   if (alarms > 0)
     text += QStringLiteral(" \u00B7 \u26A0 %1 alarm%2%3")
                 .arg(alarms)
                 .arg(alarms == 1 ? "" : "s")
                 .arg(critical > 0 ? QStringLiteral(" (%1 critical)").arg(critical) : QString());
-  liveGlance_ = text;
+  glance_ = text;
   // Each SiDS server: what it took, what waits for it, what it refused.
-  QString tip = text + QLatin1Char('\n') + model_->status();
-  if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_->alarmBook().lastLive();
-  if (const SidsForwarder* forwarder = model_->sidsForwarder())
+  QString tip = text + QLatin1Char('\n') + model_.status();
+  if (alarms > 0) tip += QStringLiteral("\nLast alarm: ") + model_.alarmBook().lastLive();
+  if (const SidsForwarder* forwarder = model_.sidsForwarder())
     for (const SidsForwarder::ServerStatus& server : forwarder->servers())
       tip += QStringLiteral("\nSiDS %1: %2 sent, %3 waiting, %4 refused%5")
                  .arg(server.url)
@@ -152,42 +187,13 @@ void MainWindow::showLiveGlance() {
                  .arg(server.waiting)
                  .arg(server.refused)
                  .arg(server.lastError.isEmpty() ? QString() : QStringLiteral("; last: ") + server.lastError);
-  liveIndicator_->setToolTip(tip);
-  QPalette palette = liveIndicator_->palette();
+  indicator_->setToolTip(tip);
+  QPalette palette = indicator_->palette();
   palette.setColor(QPalette::WindowText, connected && alarms == 0 ? style::kLiveGood : style::kLiveWarning);
-  liveIndicator_->setPalette(palette);
-  liveIndicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
+  indicator_->setPalette(palette);
+  indicator_->setFont(connected ? style::BaseFont() : style::BoldFont(style::kBasePoints));
   // Its room follows its text.
-  layoutBottomRow();
-}
-
-// Beacons that arrive while the user looks at another page mark the
-// beacon page's tab, until it is shown.
-void MainWindow::markNewBeacons() {
-  constexpr int kBeaconPage = 1;
-  const long long lines = panes_->linesAppended(Pane::Beacons);
-  QTabBar* bar = tabs_->tabBar();
-  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
-  const long long fresh = lines - beaconsSeen_;
-  bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
-  bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
-                                           : QString());
-  bar->setTabIcon(kBeaconPage, fresh > 0 ? style::NewsIcon() : QIcon());
-}
-
-void MainWindow::drawChart(bool keepZoom) {
-  plots_->refresh(keepZoom);
-  std::vector<std::pair<ChannelIndex, QColor>> framed;
-  const ChartedChannels& charted = model_->charted();
-  for (const ChannelIndex channel : charted.all())
-    if (charted.colourSlot(channel) >= 0)
-      framed.emplace_back(channel, ChannelChart::extraColour(static_cast<std::size_t>(charted.colourSlot(channel))));
-  if (missionShown())
-    setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
-  else if (model_->charted().chosen())
-    setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
-  panel_->frameCharted(framed);
-  plots_->markShownRecord();
+  emit glanceChanged();
 }
 
 }  // namespace tirvane
