@@ -110,9 +110,14 @@ std::string ConfigurationFilePath() {
 }
 
 Configuration ReadConfiguration() {
-  Configuration config;
-  if (const auto text = ReadConfigurationFile(ConfigurationFilePath())) ApplyConfigurationText(*text, config);
-  return config;
+  // Read once a run: the checks before a command and the command itself
+  // see the same conf.ini, however often they ask.
+  static const Configuration read = [] {
+    Configuration config;
+    if (const auto text = ReadConfigurationFile(ConfigurationFilePath())) ApplyConfigurationText(*text, config);
+    return config;
+  }();
+  return read;
 }
 
 std::string ConfigurationFileName() { return "conf.ini (" + ConfigurationFilePath() + ")"; }

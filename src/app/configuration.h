@@ -72,8 +72,8 @@ std::string WindowSetting(std::string_view text, std::string_view section, std::
 // The station's place as File > Station Location... keeps it; empty: none.
 std::string WindowPlaceSetting();
 
-// conf.ini as read from ConfigurationFilePath(); the defaults where it is
-// missing.
+// conf.ini as read from ConfigurationFilePath(), once a run (the first
+// call reads it); the defaults where it is missing.
 Configuration ReadConfiguration();
 
 // The satellite's catalog number: `given` (--norad), else conf.ini's
