@@ -54,14 +54,15 @@ class ArchiveError : public std::runtime_error {
   bool tryAgain_;
 };
 
-// Where frames came from: a log (named by its path, known by its content)
-// or a live session.
+// Where frames came from: a log (named by its path, known by its content),
+// or a stream kept as it comes (a live session, a receiver's reports of a
+// station and day), which the archive's tables call "live".
 struct ArchiveSource {
-  enum class Kind { Log, Live };
+  enum class Kind { Log, Stream };
   Kind kind = Kind::Log;
   std::string station;
-  std::string name;              // the log's path, or the server of a live session
-  std::uint64_t contentHash = 0;  // of the log's bytes (0 for live)
+  std::string name;              // the log's path, the server of a live session, "SiDS"
+  std::uint64_t contentHash = 0;  // of the log's bytes (0 for a stream)
   std::uint64_t size = 0;         // of the log
   // Where a copied source came from: "<archive identity>/<source id>" of
   // the archive that kept it first; empty for a source kept here first.

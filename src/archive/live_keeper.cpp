@@ -18,7 +18,7 @@ void Add(ArchiveCounts& total, const ArchiveCounts& more) {
 }  // namespace
 
 LiveKeeper::LiveKeeper(Archive& archive, std::string station, std::string server)
-    : archive_(archive), source_{ArchiveSource::Kind::Live, std::move(station), std::move(server), 0, 0, {}} {}
+    : archive_(archive), source_{ArchiveSource::Kind::Stream, std::move(station), std::move(server), 0, 0, {}} {}
 
 HeardFrame Heard(FrameKind kind, FrameBytes bytes, const FileState& state, std::uint64_t offset,
                  const TelemetryRecord* record) {

@@ -408,7 +408,7 @@ std::vector<KeptSource> PgArchive::keptSources() {
   for (int i = 0; i < r.rows(); ++i) {
     KeptSource kept;
     kept.id = r.integer(i, 0);
-    kept.source.kind = r.text(i, 1) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Live;
+    kept.source.kind = r.text(i, 1) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Stream;
     kept.source.station = r.text(i, 2);
     kept.source.name = r.text(i, 3);
     kept.source.contentHash = static_cast<std::uint64_t>(r.optionalInteger(i, 4).value_or(0));

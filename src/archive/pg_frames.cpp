@@ -107,7 +107,7 @@ void PgArchive::refreshStatistics() {
 bool PgArchive::beginSource(const ArchiveSource& source) {
   counts_ = ArchiveCounts{};
   rollback();
-  live_ = source.kind == ArchiveSource::Kind::Live;
+  live_ = source.kind == ArchiveSource::Kind::Stream;
   // The station first, in a transaction of its own: a station named for
   // the first time by two programs at once is one row, and no import holds
   // it for its length. A station's row is never taken away: its id is

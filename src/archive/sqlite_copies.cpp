@@ -15,7 +15,7 @@ std::vector<KeptSource> SqliteArchive::keptSources() {
   while (q.step()) {
     KeptSource kept;
     kept.id = q.integer(0);
-    kept.source.kind = q.text(1) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Live;
+    kept.source.kind = q.text(1) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Stream;
     kept.source.station = q.text(2);
     kept.source.name = q.text(3);
     kept.source.contentHash = static_cast<std::uint64_t>(q.integer(4));

@@ -63,7 +63,7 @@ std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::strin
         DaySource& source = sources_[station];
         const std::string origin = archive_.identity() + "/sids/" + run_ + "/" + day + "/" + station;
         if (source.origin != origin) source = {origin, 1};
-        return FrameIntake::Source{{ArchiveSource::Kind::Live, station, "SiDS", 0, 0, origin}, source.next};
+        return FrameIntake::Source{{ArchiveSource::Kind::Stream, station, "SiDS", 0, 0, origin}, source.next};
       },
       why);
   for (std::size_t i = 0; i < batch.size(); ++i)

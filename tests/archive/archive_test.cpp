@@ -183,7 +183,7 @@ TEST_P(BothEngines, ALiveSessionAndItsOwnLogAreOneReception) {
   // frames at the same times from the same station add nothing.
   ArchiveFixture f(GetParam());
   const LogBuilder log = Heard({{kTodayMs, 1}, {kTodayMs + kSecond, 2}});
-  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0, {}}));
+  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Stream, "A", "127.0.0.1:8001", 0, 0, {}}));
   {
     ArchiveFrameSink sink(*f.archive);
     DecoderSession session;
@@ -1343,7 +1343,7 @@ TEST_P(BothEngines, SeveralStationsKeepingTheSameFramesAtOnce) {
           if (!outcome.ok) std::fprintf(stderr, "%s: %s\n", station.c_str(), outcome.error.c_str());
           ::_exit(outcome.ok ? 0 : 1);
         }
-        archive->beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0, {}});
+        archive->beginSource({ArchiveSource::Kind::Stream, station, "127.0.0.1:8001", 0, 0, {}});
         FlushingSink sink(*archive);
         DecoderSession session;
         session.setFrameSink(&sink);

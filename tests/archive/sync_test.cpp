@@ -41,7 +41,7 @@ ImportOutcome Import(Archive& archive, const testing::TempDir& dir, const LogBui
 
 // A live session of `count` frames kept as the recorder keeps them.
 void Live(Archive& archive, const std::string& station, const LogBuilder& log) {
-  ASSERT_TRUE(archive.beginSource({ArchiveSource::Kind::Live, station, "127.0.0.1:8001", 0, 0, {}}));
+  ASSERT_TRUE(archive.beginSource({ArchiveSource::Kind::Stream, station, "127.0.0.1:8001", 0, 0, {}}));
   ArchiveFrameSink sink(archive, true);
   DecoderSession session;
   session.setFrameSink(&sink);
@@ -110,7 +110,7 @@ TEST(Sync, BothWaysEachRunCopyingOnlyWhatIsNew) {
   EXPECT_EQ(team->limitVersions(), station->limitVersions());
 
   // A live session that went on is copied from where the last copy ended.
-  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "A", "127.0.0.1:8001", 0, 0, {}}));
+  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Stream, "A", "127.0.0.1:8001", 0, 0, {}}));
   station->commitSource();
   Live(*station, "A", Pass(kTodayMs + 8 * kHour, 9000, 50));
   const SyncOutcome more = SyncArchives(*station, *team);
@@ -171,7 +171,7 @@ TEST(Sync, OneSourceThatFailsHoldsUpNoOther) {
   auto station = OpenArchive(stationPath);
   ASSERT_TRUE(Import(*station, dir, Pass(kTodayMs, 0, 30), "DK\xff\xfe" "BAD").ok);
   ASSERT_TRUE(Import(*station, dir, Pass(kTodayMs + kHour, 100, 20), "DK0ABC").ok);
-  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Live, "OE1XYZ", "SiDS", 0, 0, {}}));
+  ASSERT_TRUE(station->beginSource({ArchiveSource::Kind::Stream, "OE1XYZ", "SiDS", 0, 0, {}}));
   for (unsigned i = 0; i < 5; ++i) {
     const logkit::Bytes bytes = TelemetryFrame({.uptime = 200 + i}).bytes();
     ArchiveReception reception;
