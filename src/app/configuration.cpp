@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "keyfile/shared_keys.h"
+
 namespace tirvane {
 namespace {
 
@@ -169,7 +171,7 @@ std::string WindowPlaceSetting() {
   const std::string path = WindowSettingsPath();
   if (path.empty()) return {};
   const auto text = ReadConfigurationFile(path);
-  return text ? WindowSetting(*text, "orbit", "location") : std::string();
+  return text ? WindowSetting(*text, kStationLocationKey.section, kStationLocationKey.name) : std::string();
 }
 
 NoradRead NoradOf(std::optional<int> given, const Configuration& config, const std::string& confName) {

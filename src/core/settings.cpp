@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "keyfile/shared_keys.h"
+
 namespace tirvane {
 namespace {
 
@@ -18,7 +20,11 @@ const QString kSplitBeside = QStringLiteral("window/splitBeside");
 const QString kSplitBelow = QStringLiteral("window/splitBelow");
 const QString kChartTimeAxis = QStringLiteral("chart/timeAxis");
 const QString kKeepInArchive = QStringLiteral("archive/keep");
-const QString kStationLocation = QStringLiteral("orbit/location");
+const QString kStationLocation = QString::fromLatin1(kStationLocationKey.section.data(),
+                                                     static_cast<qsizetype>(kStationLocationKey.section.size())) +
+                                 QLatin1Char('/') +
+                                 QString::fromLatin1(kStationLocationKey.name.data(),
+                                                     static_cast<qsizetype>(kStationLocationKey.name.size()));
 const QString kLimitsFile = QStringLiteral("limits/file");
 const QString kChartLayout = QStringLiteral("chart/layout");
 const QString kExportComputed = QStringLiteral("export/computed");
