@@ -1,32 +1,34 @@
 #include "app/setup.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace tirvane {
+namespace {
+
+// The first of the three that gives a value, in the order given, and its
+// origin; nothing where none does.
+template <typename T>
+void First(T& value, std::string& origin, std::initializer_list<std::pair<const T*, std::string>> givers) {
+  for (const auto& [given, from] : givers)
+    if (!given->empty()) {
+      value = *given;
+      origin = from;
+      return;
+    }
+}
+
+}  // namespace
 
 Setup ResolveSetup(const CommandLine& cl, const Configuration& config, const WindowSide& window) {
   Setup setup;
   setup.station = ResolveStation(cl, config, {window.place, window.placeBeforeConfiguration});
   if (!setup.station.norad && setup.station.noradError.empty()) setup.station.norad = window.norad;
   const std::string conf = ConfigurationFileName();
-  if (!cl.sidsUrls.empty()) {
-    setup.sidsUrls = cl.sidsUrls;
-    setup.sidsOrigin = "--sids";
-  } else if (!window.sidsUrls.empty()) {
-    setup.sidsUrls = window.sidsUrls;
-    setup.sidsOrigin = "File > SiDS Servers...";
-  } else if (!config.sidsUrls.empty()) {
-    setup.sidsUrls = config.sidsUrls;
-    setup.sidsOrigin = conf + ": SIDS";
-  }
-  if (!cl.limitsPath.empty()) {
-    setup.limitsPath = cl.limitsPath;
-    setup.limitsOrigin = "--limits";
-  } else if (!window.limitsPath.empty()) {
-    setup.limitsPath = window.limitsPath;
-    setup.limitsOrigin = "File > Limits...";
-  } else if (!config.limitsPath.empty()) {
-    setup.limitsPath = config.limitsPath;
-    setup.limitsOrigin = conf + ": LIMITS";
-  }
+  First(setup.sidsUrls, setup.sidsOrigin,
+        {{&cl.sidsUrls, "--sids"}, {&window.sidsUrls, "File > SiDS Servers..."}, {&config.sidsUrls, conf + ": SIDS"}});
+  First(setup.limitsPath, setup.limitsOrigin,
+        {{&cl.limitsPath, "--limits"}, {&window.limitsPath, "File > Limits..."}, {&config.limitsPath, conf + ": LIMITS"}});
   return setup;
 }
 
