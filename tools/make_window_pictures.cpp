@@ -43,13 +43,13 @@ bool Picture(const char* log, const QString& out, QSize size, std::vector<int> e
 
 bool MissionPicture(const char* archive, const QString& out) {
   tirvane::MainWindow window('.');
-  window.setArchive(archive, "picture");
+  window.mission().setArchive(archive, "picture");
   window.resize(1366, 768 - 30 - 30);
   window.show();
   window.model().charted().select(31);
   window.model().charted().toggle(9);
   QApplication::processEvents();
-  if (!window.showMission(true)) return false;
+  if (!window.mission().show(true)) return false;
   // The chart reads the archive aside: drawn once the drawing came.
   window.parts().mission.waitForDrawing();
   QApplication::processEvents();
@@ -108,7 +108,7 @@ bool PlotsPicture(const char* log, const QDir& out) {
   tirvane::ChartLayout layout;
   layout.plots = {{{9, 10}, 1}, {{25, 26, 27}, 1}, {{31, 20}, 1}};
   layout.timeAxis = true;
-  window.applyLayout(layout);
+  window.plots().applyLayout(layout);
   window.showRecord(61);
   QApplication::processEvents();
   for (std::size_t p = 0; p < window.parts().plots.plotCount(); ++p) window.parts().plots.chart(p).replot();

@@ -112,7 +112,7 @@ extern "C" TIRVANE_PART_ENTRY int tirvane_window_main(const tirvane::CommandLine
   side.limitsPath = tirvane::LocalPath(tirvane::Settings().limitsFile());
   const tirvane::Setup setup = tirvane::ResolveSetup(*commandLine, config, side);
   const tirvane::StationSettings& station = setup.station;
-  window.setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
+  window.mission().setArchive(commandLine->archivePath.empty() ? tirvane::DefaultArchivePath() : commandLine->archivePath,
                     station.name);
   window.orbit().setUp(QString::fromStdString(station.placeText), station.norad, commandLine->tlePath);
   if (!station.noradError.empty())

@@ -9,14 +9,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
+#include "archive/archive_csv.h"
 #include "core/chart_series.h"
+#include "core/run_exports.h"
 #include "core/text_codec.h"
-#include "decoder/value_text.h"
 #include "export/csv_export.h"
-#include "export/tlm_report.h"
 
 namespace tirvane {
 namespace {
@@ -89,9 +90,7 @@ void RunModel::openLogs(std::vector<std::string> paths, const QString& folder,
     logs_.inputs.add(path);
   }
   failures_.clear();
-  reportParts_.clear();
-  archiveLines_.clear();
-  archiveAnswers_.clear();
+  report_.clear();
   keepingError_.clear();
   keepingNews_ = false;
   openTotals_ = DecodeReport{};
@@ -176,16 +175,8 @@ void RunModel::decodeSome() {
     // a folder of 100,000 logs must not make a report of 84 million
     // characters.
     if (nextFile_ < kLogsReportedSingly) {
-      reportParts_ << QString::fromLocal8Bit(ReportText(logs_.currentLocal, session_.fileReport()).c_str());
-      // The archive's line, when it has answered; else a place for it.
-      if (keptLog_) {
-        archiveLines_[keptLog_] = reportParts_.size();
-        reportParts_ << QString();
-        if (const auto it = archiveAnswers_.find(keptLog_); it != archiveAnswers_.end()) {
-          sayKept(keptLog_, it->second);
-          archiveAnswers_.erase(it);
-        }
-      }
+      // The archive's line beside it, when it has answered or once it does.
+      report_.addLog(QString::fromLocal8Bit(ReportText(logs_.currentLocal, session_.fileReport()).c_str()), keptLog_);
     }
     else
       furtherTotals_ += session_.fileReport();
@@ -223,14 +214,14 @@ void RunModel::finishOpen() {
   logs_.failures = static_cast<int>(failures_.size());
   if (paths_.size() > kLogsReportedSingly) {
     const std::size_t further = std::min(nextFile_, paths_.size()) - kLogsReportedSingly;
-    reportParts_ << QString::fromLocal8Bit(
-        ReportText("the " + std::to_string(further) + " further logs together", furtherTotals_).c_str());
+    report_.add(QString::fromLocal8Bit(
+        ReportText("the " + std::to_string(further) + " further logs together", furtherTotals_).c_str()));
   }
   const QStringList failuresNamed = failures_.mid(0, kLogsReportedSingly);
-  for (const QString& failure : failuresNamed) reportParts_ << failure + QLatin1Char('\n');
+  for (const QString& failure : failuresNamed) report_.add(failure + QLatin1Char('\n'));
   if (failures_.size() > failuresNamed.size())
-    reportParts_ << QStringLiteral("and %1 more logs could not be read\n").arg(failures_.size() - failuresNamed.size());
-  for (const QString& folder : unreadableFolders_) reportParts_ << folder + QLatin1Char('\n');
+    report_.add(QStringLiteral("and %1 more logs could not be read\n").arg(failures_.size() - failuresNamed.size()));
+  for (const QString& folder : unreadableFolders_) report_.add(folder + QLatin1Char('\n'));
   emit busyChanged(false);
 
   const auto fileCount = static_cast<int>(paths_.size());
@@ -291,7 +282,7 @@ QString RunModel::decodeReport() const {
                   .arg(liveGlance().recordsReceived);
     return text;
   }
-  return reportParts_.join(QString());
+  return report_.text();
 }
 
 // --- What is shown ---------------------------------------------------------
@@ -314,42 +305,9 @@ std::vector<int> RunModel::recordsInView() const {
 // --- Commands --------------------------------------------------------------
 
 void RunModel::writeExport(Export kind) {
-  switch (kind) {
-    case Export::Csv: writeCsvFile(); break;
-    case Export::Tlm: writeTlmFile(); break;
-    case Export::Mag: writeMagFile(); break;
-  }
-}
-
-void RunModel::writeCsvFile() {
-  if (logs_.currentLocal.empty()) return;
-  const auto outcome = WriteCsvFile(OutputPathFor(logs_.currentLocal, kCsvSuffix), exportStore(),
-                                    decimalMark_, &logs_.inputs);
-  setStatus(QFile::decodeName(outcome.message().c_str()));
-}
-
-void RunModel::writeTlmFile() {
-  if (logs_.currentLocal.empty()) {
-    setStatus(QStringLiteral("no input file"));
-    return;
-  }
-  // The record on the panel, from its values: the same texts the panel shows.
-  std::array<std::string, kChannelCount> texts;
-  if (session_.recordCount() > 0)
-    texts = RecordValueTexts(exportStore().record(shownRecord_), decimalMark_);
-  const auto outcome =
-      WriteTlmFile(OutputPathFor(logs_.currentLocal, kTlmSuffix), texts, &logs_.inputs);
-  setStatus(QFile::decodeName(outcome.message().c_str()));
-}
-
-void RunModel::writeMagFile() {
-  if (logs_.currentLocal.empty()) {
-    setStatus(QStringLiteral("no input file"));
-    return;
-  }
-  const auto outcome = WriteMagFile(OutputPathFor(logs_.currentLocal, kMagSuffix), exportStore(),
-                                    decimalMark_, &logs_.inputs);
-  if (!outcome.ok) setStatus(QFile::decodeName(outcome.message().c_str()));
+  if (const std::optional<QString> said =
+          WriteRunExport(kind, logs_.currentLocal, exportStore(), shownRecord_, decimalMark_, logs_.inputs))
+    setStatus(*said);
 }
 
 void RunModel::writeRangeFile(const std::string& path) {
@@ -446,8 +404,8 @@ void RunModel::disconnectLive() {
   applyLiveBatch();
   // What the session gave stays on File > Decode Report; a session that
   // gave nothing leaves the run shown, and its report, as they were.
-  if (liveRunBegun_) reportParts_ = QStringList{decodeReport()};
-  archiveLines_.clear();
+  if (liveRunBegun_) report_.replaceWith(decodeReport());
+  report_.stopAwaiting();
   const QString server = live_->serverText();
   // The log is made with the session's first frame.
   const bool logged = live_->log()->isOpen();
@@ -545,6 +503,136 @@ bool RunModel::loadLimitsFile(const std::string& path) {
 const TelemetryStore& RunModel::exportStore() {
   if (!exportSettings_.computed) return session_.store();
   return orbit_.withComputed(session_.store(), withComputed_);
+}
+
+// --- The mission archive --------------------------------------------------
+
+// What the mission archive's writer answers, in the run's status and
+// report; wired once, when the writer is made.
+void RunModel::wireWriter(ArchiveWriter* writer) {
+  connect(writer, &ArchiveWriter::logKept, this, [this](quint64 log, const QString& result, const QString& error) {
+    // A log found kept already is answered before its decoding ends.
+    const QString said = error.isEmpty() ? result : QStringLiteral("not kept: ") + error;
+    // Kept for its report part only while that log is still being read
+    // and will get a part of its own.
+    report_.answer(log, said, decoding_ && fileOpen_ && log == keptLog_ && nextFile_ < kLogsReportedSingly);
+    if (!error.isEmpty()) {
+      keepingError_ = error;
+      keepingNews_ = true;
+    }
+  });
+  connect(writer, &ArchiveWriter::idle, this, &RunModel::keepingSettled);
+  connect(writer, &ArchiveWriter::liveKept, this, [this](const QString& error) {
+    keepingError_ = error;
+    if (live()) showLiveStatus();
+  });
+  connect(writer, &ArchiveWriter::elementSetsKept, this, [this](const QString& error) {
+    const qsizetype at = status_.indexOf(kKeepingElements);
+    if (at < 0) return;
+    setStatus(QString(status_).replace(at, kKeepingElements.size(),
+                                       error.isEmpty() ? QStringLiteral(", kept in the archive")
+                                                       : QStringLiteral(" (not kept in the archive: %1)").arg(error)),
+              statusDetail_);
+  });
+}
+
+// The archive has answered all it was given: the status line of a
+// finished open says how keeping went.
+void RunModel::keepingSettled() {
+  if (decoding_ || live()) return;
+  QString text = status_;
+  if (text.endsWith(kKeepingLogs)) text.chop(kKeepingLogs.size());
+  else if (!keepingNews_) return;
+  keepingNews_ = false;
+  if (const QString problem = keepingProblem(); !problem.isEmpty() && !text.endsWith(problem))
+    text += QStringLiteral("; ") + problem;
+  if (text != status_) setStatus(text, statusDetail_);
+}
+
+void RunModel::keepLogBegins() {
+  session_.setFrameSink(nullptr);
+  keptLog_ = 0;
+  ArchiveWriter* w = writer();
+  if (!w) return;
+  keptLog_ = w->beginLog(logs_.currentLocal, archive_.station());
+  session_.setFrameSink(w->sink());
+}
+
+void RunModel::keepLogEnds(bool whole) {
+  session_.setFrameSink(nullptr);
+  if (ArchiveWriter* w = archive_.writerIfMade(); w && keptLog_) w->endLog(whole);
+}
+
+void RunModel::setSidsForwarding(const std::vector<std::string>& urls, const std::string& queues,
+                                 const SidsStation& station) {
+  // The old forwarder leaves the live session as it goes: what waits in
+  // its queues stays on disk, for a forwarder of the same server now or
+  // later. The new one takes the session's next frame.
+  forwarder_.reset();
+  if (!urls.empty()) forwarder_ = std::make_unique<SidsForwarder>(urls, queues, station);
+  if (live_) live_->forwardTo(forwarder_.get());
+}
+
+// Why frames were not kept, for the status line; empty when all was well.
+QString RunModel::keepingProblem() const {
+  if (!archive_.keeping() || keepingError_.isEmpty()) return {};
+  return QStringLiteral("not kept in the archive: ") + keepingError_;
+}
+
+bool RunModel::openPass(std::int64_t timeMs) {
+  Archive* archive = archive_.reader();
+  if (decoding_ || !archive) return false;
+  TelemetryQuery query;
+  query.fromMs = timeMs - kPassMinutes * 60'000;
+  query.toMs = timeMs + kPassMinutes * 60'000;
+  std::vector<ArchivedRecord> records;
+  try {
+    archive->queryTelemetry(query, [&](const ArchivedRecord& r) { records.push_back(r); });
+  } catch (const ArchiveError& error) {
+    setStatus(QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  if (records.empty()) {
+    setStatus(QStringLiteral("The archive holds no records within %1 minutes of %2")
+                  .arg(kPassMinutes)
+                  .arg(QString::fromStdString(ArchiveTimeText(timeMs))));
+    return false;
+  }
+  if (live()) disconnectLive();
+  session_.beginRun();
+  paths_.clear();
+  logs_.shown.clear();
+  logs_.failed.clear();
+  report_.clear();
+  // Exports are named after a log; a pass has none. Nothing may replace
+  // the archive.
+  logs_.currentLocal.clear();
+  logs_.current.clear();
+  logs_.inputs = InputFiles{};
+  logs_.inputs.add(archive_.path());
+  emit runStarted();
+  int nearest = 1;
+  std::int64_t nearestApart = -1;
+  for (const ArchivedRecord& r : records) {
+    TelemetryRecord record;
+    record.timestamp = ArchiveTimeText(r.timeMs);
+    record.timeMs = r.timeMs;
+    record.values = r.values;
+    record.stationGiven = r.stationGiven;
+    const auto n = session_.appendRecord(record);
+    if (!n) break;
+    if (const std::int64_t apart = std::abs(r.timeMs - timeMs); nearestApart < 0 || apart < nearestApart) {
+      nearest = *n;
+      nearestApart = apart;
+    }
+  }
+  emit fileDecoded();
+  showRecord(nearest);
+  setStatus(QStringLiteral("%1 records of the pass at %2 from the archive (%3 minutes either side)")
+                .arg(session_.recordCount())
+                .arg(QString::fromStdString(ArchiveTimeText(timeMs)))
+                .arg(kPassMinutes));
+  return true;
 }
 
 }  // namespace tirvane

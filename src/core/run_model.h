@@ -28,6 +28,8 @@
 #include "core/archive_writer.h"
 #include "core/chart_layout.h"
 #include "core/charted_channels.h"
+#include "core/run_exports.h"
+#include "core/run_report.h"
 #include "core/mission_archive.h"
 #include "core/live_session.h"
 #include "core/orbit_state.h"
@@ -115,7 +117,7 @@ class RunModel : public QObject {
   const ExportSettings& exportSettings() const { return exportSettings_; }
   // The TLM File menu: the run as CSV, the shown record as a TLM report,
   // the magnetometer's values; beside the run's log, never over a log.
-  enum class Export { Csv, Tlm, Mag };
+  using Export = RunExport;
   void writeExport(Export kind);
   // File > Export Range...: the charted channels over the records in view
   // as CSV.
@@ -135,12 +137,6 @@ class RunModel : public QObject {
   // the one nearest the time. False when the archive holds none there.
   static constexpr int kPassMinutes = 30;
   bool openPass(std::int64_t timeMs);
-  // File > Export Range... over the mission: the archive's records between
-  // two times (milliseconds, both included), the charted channels, as
-  // --query writes them, by the mission archive's export (its rangeProgress,
-  // then rangeFinished; the status line says how it ended); false when
-  // there is no archive or an export runs already (the status says).
-  bool exportArchiveRange(const std::string& path, std::int64_t fromMs, std::int64_t toMs);
 
   // --- Where the satellite is ---------------------------------------------
   // The place, the satellite, its element sets, the track, the passes.
@@ -206,9 +202,6 @@ class RunModel : public QObject {
   void liveRunBegan();
 
  private:
-  void writeCsvFile();
-  void writeTlmFile();
-  void writeMagFile();
   void decodeSome();
   void beginNextFile();
   void finishOpen();
@@ -222,7 +215,6 @@ class RunModel : public QObject {
   ArchiveWriter* writer() { return archive_.writer(); }
   void wireWriter(ArchiveWriter* writer);
   void keepingSettled();
-  void sayKept(std::uint64_t log, const QString& said);
   QString keepingProblem() const;
   // Said on the status line until the archive has answered.
   static inline const QString kKeepingLogs = QStringLiteral("; being kept in the archive");
@@ -247,9 +239,7 @@ class RunModel : public QObject {
   QString folder_;
   // The decode report, a part for each log and one for its archive line,
   // which is filled in when the archive answers.
-  QStringList reportParts_;
-  std::unordered_map<quint64, qsizetype> archiveLines_;  // the part of each log being kept
-  std::unordered_map<quint64, QString> archiveAnswers_;  // answers that came before their part
+  RunReport report_;
   DecodeReport openTotals_;
   DecodeReport furtherTotals_;  // of the logs beyond kLogsReportedSingly
   QStringList unreadableFolders_;

@@ -1,7 +1,9 @@
 #include "ui/main_window.h"
-#include "ui/xy_plot.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -19,7 +21,8 @@
 #include "core/text_codec.h"
 #include "decoder/value_text.h"
 #include "export/csv_export.h"
-#include "ui/chart_export.h"
+#include "export/screenshot.h"
+#include "ui/decode_report_window.h"
 #include "ui/program_icon.h"
 #include "ui/window_style.h"
 
@@ -30,7 +33,6 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
       model_(std::make_unique<RunModel>(decimalMark)) {
   dialogs_.openFiles = DialogFileChooser();
   dialogs_.openFolder = DialogFolderChooser();
-  dialogs_.chartFile = DialogChartFileChooser();
   dialogs_.endLive = [](QWidget* parent, const QString& question) {
     return QMessageBox::question(parent, QStringLiteral("Live session"), question) == QMessageBox::Yes;
   };
@@ -43,25 +45,32 @@ MainWindow::MainWindow(char decimalMark, QWidget* parent)
   setAcceptDrops(true);
   setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage())));
 
-  buildClient();
-  live_ = new LiveController(*model_, this, liveIndicator_, dialogs_);
+  client_ = new WindowClient(*model_, this);
+  ui_ = client_->widgets();
+  setCentralWidget(client_);
+  live_ = new LiveController(*model_, this, ui_.liveIndicator, dialogs_);
+  mission_ = new MissionController(*model_, *ui_.plots, *ui_.mission, this, dialogs_);
+  plots_ = new PlotsController(*model_, *ui_.plots, *mission_, this, dialogs_);
+  connect(mission_, &MissionController::shownChanged, this, &MainWindow::missionShownChanged);
+  connect(mission_, &MissionController::passOpened, this, [this] { opened_ = true; });
   buildMenus();
+  client_->setBottomTexts([this] { return live_->glance(); }, [this] { return orbit_->nextPassText(); });
 
-  panes_ = std::make_unique<TextPanes>(beacons_, experiments_, images_, dump_,
-                                       panel_->timestampLabel());
-  recordView_ = new RecordView(*panel_, *scrollBar_, *counter_, *model_, this);
+  panes_ = std::make_unique<TextPanes>(ui_.beacons, ui_.experiments, ui_.images, ui_.dump,
+                                       ui_.panel->timestampLabel());
+  recordView_ = new RecordView(*ui_.panel, *ui_.scrollBar, *ui_.counter, *model_, this);
   bindModel();
 
-  connect(panel_, &ValuePanel::channelClicked, this, &MainWindow::selectChannel);
-  connect(panel_, &ValuePanel::channelToggled, &model_->charted(), &ChartedChannels::toggle);
-  connect(barsBox_, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setBars);
-  connect(timeBox_, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setTimeAxis);
-  connect(plots_, &PlotStack::recordClicked, this, &MainWindow::showRecord);
-  connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
+  connect(ui_.panel, &ValuePanel::channelClicked, this, &MainWindow::selectChannel);
+  connect(ui_.panel, &ValuePanel::channelToggled, &model_->charted(), &ChartedChannels::toggle);
+  connect(ui_.bars, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setBars);
+  connect(ui_.time, &QCheckBox::clicked, &model_->charted(), &ChartedChannels::setTimeAxis);
+  connect(ui_.plots, &PlotStack::recordClicked, this, &MainWindow::showRecord);
+  connect(ui_.screenshot, &QPushButton::clicked, this, &MainWindow::takeScreenshot);
 
   // At start channel 5's selector is on, though nothing is charted yet.
-  panel_->selector(model_->charted().selectorOn())->setChecked(true);
-  plots_->refresh();
+  ui_.panel->selector(model_->charted().selectorOn())->setChecked(true);
+  ui_.plots->refresh();
   placeOnScreen();
   qApp->installEventFilter(this);
   if (Settings().chartTimeAxis()) model_->charted().setTimeAxis(true);
@@ -80,44 +89,41 @@ void MainWindow::bindModel() {
   connect(model_.get(), &RunModel::runStarted, this, [this] {
     resetForOpen();
     panes_->resetDump();
-    // Another run: no pass of the mission's any more (openPass marks its own).
-    passFromMission_ = false;
-    plots_->markPass(std::nullopt);
   });
   connect(model_.get(), &RunModel::fileDecoded, this, &MainWindow::refreshAfterFile);
   connect(model_.get(), &RunModel::recordsGrew, this, &MainWindow::takeLiveRecords);
-  connect(model_.get(), &RunModel::shownRecordChanged, plots_, &PlotStack::markShownRecord);
-  connect(chart_, &ChannelChart::rangeInViewChanged, &model_->charted(), &ChartedChannels::setRangeInView);
+  connect(model_.get(), &RunModel::shownRecordChanged, ui_.plots, &PlotStack::markShownRecord);
+  connect(ui_.chart, &ChannelChart::rangeInViewChanged, &model_->charted(), &ChartedChannels::setRangeInView);
   connect(model_.get(), &RunModel::panesDue, this, [this] {
     panes_->flush();
     markNewBeacons();
   });
-  connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::markNewBeacons);
+  connect(ui_.tabs, &QTabWidget::currentChanged, this, &MainWindow::markNewBeacons);
   connect(model_.get(), &RunModel::busyChanged, this, &MainWindow::setBusy);
   connect(model_.get(), &RunModel::statusChanged, this, [this](const QString& text) {
-    status_->setText(text);
-    status_->setCursorPosition(0);  // the start of a long message, not its end
-    status_->setDetail(model_->statusDetail());
+    ui_.status->setText(text);
+    ui_.status->setCursorPosition(0);  // the start of a long message, not its end
+    ui_.status->setDetail(model_->statusDetail());
   });
   connect(&model_->charted(), &ChartedChannels::channelSelected, this, [this](ChannelIndex channel) {
-    panel_->markSelected(channel);
+    ui_.panel->markSelected(channel);
     drawChart();
   });
   connect(&model_->charted(), &ChartedChannels::chartTypeChanged, this, [this](bool bars) {
-    barsBox_->setChecked(bars);
+    ui_.bars->setChecked(bars);
     drawChart();
   });
   // A channel added, moved or taken off keeps the zoom the user made.
   connect(&model_->charted(), &ChartedChannels::changed, this, [this] { drawChart(true); });
   connect(&model_->alarmBook(), &AlarmBook::limitsChanged, this, [this] { drawChart(true); });
   connect(&model_->charted(), &ChartedChannels::timeAxisChanged, this, [this](bool on) {
-    timeBox_->setChecked(on);
-    plots_->refresh();
-    plots_->markShownRecord();
+    ui_.time->setChecked(on);
+    ui_.plots->refresh();
+    ui_.plots->markShownRecord();
     // Remembered between runs.
     Settings().setChartTimeAxis(on);
   });
-  connect(live_, &LiveController::glanceChanged, this, &MainWindow::layoutBottomRow);
+  connect(live_, &LiveController::glanceChanged, client_, &WindowClient::layoutBottomRow);
   // A live session is a run of its own, shown as an open is, once its
   // first bytes came.
   connect(model_.get(), &RunModel::liveRunBegan, this, [this] {
@@ -153,20 +159,20 @@ void MainWindow::buildMenus() {
     model_->missionArchive().setKeeping(on);
     Settings().setKeepInArchive(on);
   });
-  file->addAction(QStringLiteral("Export &Range..."), this, &MainWindow::exportRange)
+  file->addAction(QStringLiteral("Export &Range..."), mission_, &MissionController::exportRange)
       ->setObjectName(QStringLiteral("MenuFileExportRange"));
   limits_ = new LimitsController(*model_, this, dialogs_);
   limits_->addLimitsItem(file);
-  file->addAction(QStringLiteral("Sa&ve Layout..."), this, &MainWindow::saveLayout)
+  file->addAction(QStringLiteral("Sa&ve Layout..."), plots_, &PlotsController::saveLayout)
       ->setObjectName(QStringLiteral("MenuFileSaveLayout"));
-  file->addAction(QStringLiteral("Load Layo&ut..."), this, &MainWindow::loadLayout)
+  file->addAction(QStringLiteral("Load Layo&ut..."), plots_, &PlotsController::loadLayout)
       ->setObjectName(QStringLiteral("MenuFileLoadLayout"));
   limits_->addAlarmsItem(file);
   file->addAction(QStringLiteral("Decode Re&port..."), this, &MainWindow::showDecodeReport)
       ->setObjectName(QStringLiteral("MenuFileReport"));
   file->addSeparator();
-  orbit_ = new OrbitController(*model_, this, nextPass_, dialogs_);
-  connect(orbit_, &OrbitController::nextPassChanged, this, &MainWindow::layoutBottomRow);
+  orbit_ = new OrbitController(*model_, this, ui_.nextPass, dialogs_);
+  connect(orbit_, &OrbitController::nextPassChanged, client_, &WindowClient::layoutBottomRow);
   connect(&model_->orbit(), &OrbitState::changed, this, [this] {
     // Computed values, or no longer; at start, before any record, the
     // counter stays empty.
@@ -196,14 +202,14 @@ void MainWindow::buildMenus() {
 
   QMenu* chart = menus_->addMenu(QStringLiteral("&Chart"));
   chart->setObjectName(QStringLiteral("MnuChart"));
-  QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), this, &MainWindow::saveChartAs);
+  QAction* saveAs = chart->addAction(QStringLiteral("&Save As..."), plots_, &PlotsController::saveChartAs);
   saveAs->setObjectName(QStringLiteral("MenuChartSaveAs"));
   saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  chart->addAction(QStringLiteral("&One Channel Against Another..."), this, &MainWindow::showXy)
+  chart->addAction(QStringLiteral("&One Channel Against Another..."), plots_, &PlotsController::showXy)
       ->setObjectName(QStringLiteral("MenuChartXy"));
   chart->addAction(QStringLiteral("New &Plot"), &model_->charted(), &ChartedChannels::addPlot)
       ->setObjectName(QStringLiteral("MenuChartNewPlot"));
-  QAction* back = chart->addAction(QStringLiteral("&Back"), this, &MainWindow::goBack);
+  QAction* back = chart->addAction(QStringLiteral("&Back"), mission_, &MissionController::goBack);
   back->setObjectName(QStringLiteral("MenuChartBack"));
   back->setShortcut(QKeySequence::Back);
   back->setToolTip(QStringLiteral("The view before the last zoom (Backspace over the chart, the mouse's back button)"));
@@ -217,7 +223,7 @@ void MainWindow::buildMenus() {
 void MainWindow::selectChannel(ChannelIndex channel) { model_->charted().select(channel); }
 
 void MainWindow::showRecord(int n) {
-  if (scrollBar_->isEnabled()) model_->showRecord(n);
+  if (ui_.scrollBar->isEnabled()) model_->showRecord(n);
 }
 
 void MainWindow::openFiles(const QStringList& paths) {
@@ -268,114 +274,22 @@ void MainWindow::openLogFolder() {
   model_->openLogs(std::move(logs), *folder, unreadable);
 }
 
-void MainWindow::saveChartAs() {
-  // Beside the log, named after it; before any log, in the open folder.
-  const QString suggested =
-      model_->logs().currentLocal.empty()
-          ? QDir(Settings().openFolder()).filePath(QStringLiteral("chart.png"))
-          : QFile::decodeName(OutputPathFor(model_->logs().currentLocal, "_chart.png").c_str());
-  const std::optional<QString> path = dialogs_.chartFile(this, suggested);
-  if (!path) return;
-  // Every plot where it stands, in one picture.
-  const std::vector<PlacedChart> charts = plots_->placedCharts();
-  if (missionShown()) {
-    InputFiles inputs = model_->logs().inputs;
-    inputs.add(model_->missionArchive().path());
-    const WriteOutcome outcome =
-        SavePlots(charts, LocalPath(*path), MissionChartTitle(model_->charted().all()), &inputs);
-    model_->setStatus(QFile::decodeName(outcome.message().c_str()));
-    return;
-  }
-  const QString title = ChartTitle(model_->charted().all(), model_->logs().current);
-  const WriteOutcome outcome = SavePlots(charts, LocalPath(*path), title, &model_->logs().inputs);
-  model_->setStatus(QFile::decodeName(outcome.message().c_str()));
-}
 
-void MainWindow::exportRange() {
-  if (!missionShown() && model_->logs().currentLocal.empty()) {
-    model_->setStatus(QStringLiteral("no input file"));
-    return;
-  }
-  if (!dialogs_.rangeFile) {
-    dialogs_.rangeFile = [](QWidget* parent, const QString& suggested) -> std::optional<QString> {
-      const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export the range"),
-                                                        suggested, QStringLiteral("CSV (*.csv)"));
-      if (path.isEmpty()) return std::nullopt;
-      return path;
-    };
-  }
-  // Over the mission: the archive's records in view.
-  const QString suggested =
-      missionShown() || model_->logs().currentLocal.empty()
-          ? QDir(Settings().openFolder()).filePath(QStringLiteral("mission_range.csv"))
-          : QFile::decodeName(OutputPathFor(model_->logs().currentLocal, "_range.csv").c_str());
-  const std::optional<QString> path = dialogs_.rangeFile(this, suggested);
-  if (!path) return;
-  if (!missionShown()) {
-    model_->writeRangeFile(LocalPath(*path));
-    return;
-  }
-  // A whole mission takes a while: written aside, the window answering,
-  // its progress shown and the export cancellable.
-  if (!model_->exportArchiveRange(LocalPath(*path), mission_->fromMs(), mission_->toMs())) return;
-  if (!rangeProgress_) {
-    rangeProgress_ = new QProgressDialog(QStringLiteral("Writing the range from the archive..."),
-                                         QStringLiteral("Cancel"), 0, 100, this);
-    rangeProgress_->setObjectName(QStringLiteral("RangeProgress"));
-    rangeProgress_->setWindowTitle(QStringLiteral("Export Range"));
-    rangeProgress_->setMinimumDuration(500);
-    rangeProgress_->setAutoReset(false);
-    rangeProgress_->setAutoClose(false);
-    connect(rangeProgress_, &QProgressDialog::canceled, &model_->missionArchive(), &MissionArchive::cancelRange);
-    connect(&model_->missionArchive(), &MissionArchive::rangeProgress, rangeProgress_, &QProgressDialog::setValue);
-    connect(&model_->missionArchive(), &MissionArchive::rangeFinished, rangeProgress_, [this] {
-      rangeProgress_->reset();
-      rangeProgress_->hide();
-    });
-  }
-  rangeProgress_->reset();
-  rangeProgress_->setValue(0);
-}
 
-// The selected channel up, against the first charted beside it (else the
-// one after it) across.
-void MainWindow::followMissionInXy() {
-  if (!xyWindow_) return;
-  xyWindow_->setMission(missionShown() ? std::optional(std::pair{mission_->fromMs(), mission_->toMs()})
-                                       : std::nullopt);
-}
 
-void MainWindow::showXy() {
-  if (!xyWindow_) {
-    xyWindow_ = new XyWindow(*model_, this);
-    connect(chart_, &ChannelChart::rangeInViewChanged, xyWindow_, [this] {
-      if (xyWindow_->isVisible()) xyWindow_->refresh();
-    });
-    // Over the mission: the archive's records in view, once drawn.
-    connect(mission_, &MissionChart::rangeInViewChanged, xyWindow_, [this] { followMissionInXy(); });
-    connect(xyWindow_, &XyWindow::passRequested, this, &MainWindow::openPass);
-  }
-  followMissionInXy();
-  const ChannelIndex y = model_->charted().selected();
-  const auto& extras = model_->charted().extras();
-  const ChannelIndex x = !extras.empty() ? extras.front() : (y + 1) % kChannelCount;
-  xyWindow_->show();
-  xyWindow_->setChannels(x, y);
-  xyWindow_->raise();
-}
 
 void MainWindow::resetForOpen() {
-  panel_->initChannelLabels();
-  panel_->clearValues(0, 33);
+  ui_.panel->initChannelLabels();
+  ui_.panel->clearValues(0, 33);
 }
 
 void MainWindow::refreshAfterFile() {
-  scrollBar_->setEnabled(true);
+  ui_.scrollBar->setEnabled(true);
   recordView_->updateRange();
   // The plots the user made or loaded stay as they are, over the new run;
   // only a window that charts nothing yet charts IMU Temp.
   if (model_->charted().chosen()) {
-    panel_->markSelected(model_->charted().selected());
+    ui_.panel->markSelected(model_->charted().selected());
     drawChart();
   } else {
     selectChannel(channel::kImuTemperature);
@@ -385,7 +299,7 @@ void MainWindow::refreshAfterFile() {
 
 // Live records: the range, the chart and (when it follows) the panel grow.
 void MainWindow::takeLiveRecords() {
-  scrollBar_->setEnabled(true);
+  ui_.scrollBar->setEnabled(true);
   recordView_->updateRange();
   drawChart(true);
   recordView_->showModelRecord();
@@ -402,17 +316,17 @@ void MainWindow::setBusy(bool busy) {
   }
   cancelAction_->setEnabled(busy);
   live_->setBusy(busy);
-  scrollBar_->setEnabled(!busy && opened_);
-  panel_->setEnabled(!busy);
-  barsBox_->setEnabled(!busy);
-  screenshotButton_->setEnabled(!busy);
+  ui_.scrollBar->setEnabled(!busy && opened_);
+  ui_.panel->setEnabled(!busy);
+  ui_.bars->setEnabled(!busy);
+  ui_.screenshot->setEnabled(!busy);
   setAcceptDrops(!busy);
   if (busy) setCursor(Qt::WaitCursor);
   else unsetCursor();
 }
 
 QImage MainWindow::clientAreaImage() {
-  for (InteractiveChart* chart : plots_->shownCharts()) chart->hideCursor();  // the mouse's place is no part of a picture
+  for (InteractiveChart* chart : ui_.plots->shownCharts()) chart->hideCursor();  // the mouse's place is no part of a picture
   // Layouts still pending (a resize just made) are applied first.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   return centralWidget()->grab().toImage();
@@ -431,9 +345,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // Left/Right, PageUp/PageDown, Home and End step through the records.
 bool MainWindow::stepRecord(QKeyEvent* event) {
-  if (!scrollBar_->isEnabled() || (event->modifiers() & Qt::AltModifier)) return false;
+  if (!ui_.scrollBar->isEnabled() || (event->modifiers() & Qt::AltModifier)) return false;
   const int n = model_->shownRecord();
-  const int page = std::max(1, scrollBar_->pageStep());
+  const int page = std::max(1, ui_.scrollBar->pageStep());
   switch (event->key()) {
     case Qt::Key_Left: showRecord(n - 1); return true;
     case Qt::Key_Right: showRecord(n + 1); return true;
@@ -469,8 +383,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
 void MainWindow::markNewBeacons() {
   constexpr int kBeaconPage = 1;
   const long long lines = panes_->linesAppended(Pane::Beacons);
-  QTabBar* bar = tabs_->tabBar();
-  if (tabs_->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
+  QTabBar* bar = ui_.tabs->tabBar();
+  if (ui_.tabs->currentIndex() == kBeaconPage || !model_->live()) beaconsSeen_ = lines;
   const long long fresh = lines - beaconsSeen_;
   bar->setTabTextColor(kBeaconPage, fresh > 0 ? style::kNews : bar->palette().color(QPalette::WindowText));
   bar->setTabToolTip(kBeaconPage, fresh > 0 ? QStringLiteral("%1 new beacon%2").arg(fresh).arg(fresh == 1 ? "" : "s")
@@ -479,18 +393,135 @@ void MainWindow::markNewBeacons() {
 }
 
 void MainWindow::drawChart(bool keepZoom) {
-  plots_->refresh(keepZoom);
+  ui_.plots->refresh(keepZoom);
   std::vector<std::pair<ChannelIndex, QColor>> framed;
   const ChartedChannels& charted = model_->charted();
   for (const ChannelIndex channel : charted.all())
     if (charted.colourSlot(channel) >= 0)
       framed.emplace_back(channel, ChannelChart::extraColour(static_cast<std::size_t>(charted.colourSlot(channel))));
-  if (missionShown())
-    setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+  if (mission_->shown())
+    client_->setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
   else if (model_->charted().chosen())
-    setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
-  panel_->frameCharted(framed);
-  plots_->markShownRecord();
+    client_->setChartCaption(ToQString(ChartGroupCaption(model_->charted().all())));
+  ui_.panel->frameCharted(framed);
+  ui_.plots->markShownRecord();
+}
+
+void MainWindow::missionShownChanged(bool on) {
+  ui_.bars->setVisible(!on);
+  ui_.time->setVisible(!on);
+  if (on) client_->setChartCaption(QStringLiteral("Mission: ") + ToQString(ChartChannelNames(model_->charted().all())));
+  else drawChart();
+}
+
+MainWindow::Parts MainWindow::parts() const {
+  return {*ui_.chart,  *ui_.plots,  *ui_.missionChart, *panes_, plots_->xy(), infoAction_, keepAction_,
+          ui_.status->text(), client_->chartCaption(), client_->chartBeside()};
+}
+
+// The record keys work wherever the focus is in this window, but in a text
+// box, which has its own use for them: before the tab bar, a button or the
+// scroll bar takes them.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const QWidget* focus = QApplication::focusWidget();
+    const bool textBox = qobject_cast<const QLineEdit*>(focus) ||
+                         qobject_cast<const QPlainTextEdit*>(focus) ||
+                         qobject_cast<const QAbstractSpinBox*>(focus);
+    // Over a chart (the pointer on it, or the focus in it), Home shows all
+    // it charts again, unzoomed, not the first record; over a run chart
+    // that shows all already, it goes to the first record as elsewhere.
+    if (widget && widget->window() == this && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Home)
+      if (InteractiveChart* chart = ui_.plots->chartInUse()) {
+        const QCPRange before = chart->xAxis->range();
+        chart->home();
+        if (mission_->shown() || chart->xAxis->range() != before) return true;
+      }
+    if (widget && widget->window() == this && !textBox && stepRecord(static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+QRect PlaceWindow(QRect available, QSize wanted, QSize frame) {
+  QSize size = wanted.boundedTo(available.size() - frame);
+  QRect place(QPoint(), size);
+  place.moveCenter(available.center());
+  // The title bar and the menus are never above the top of the screen.
+  place.moveTopLeft({std::max(place.left(), available.left() + frame.width() / 2),
+                     std::max(place.top(), available.top() + frame.height() - frame.width() / 2)});
+  return place;
+}
+
+void MainWindow::resizeToDesign() {
+  resize(designSize().width(), designSize().height() + menuBar()->sizeHint().height());
+}
+
+void MainWindow::placeOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize wanted(designSize().width(), designSize().height() + menuBar()->sizeHint().height());
+  if (!screen) {
+    resize(wanted);
+    return;
+  }
+  // Room for a title bar and borders that the desktop adds around us.
+  const QSize frame(16, 40);
+  const QRect available = screen->availableGeometry();
+  setGeometry(PlaceWindow(available, StartWindowSize(available.size() - frame, wanted), frame));
+}
+
+QSize StartWindowSize(QSize room, QSize design) {
+  // Where the screen is wide enough for the chart beside the tabs, the
+  // window opens that wide, at most so wide and high.
+  constexpr QSize kLargestStart(1600, 900);
+  if (room.width() < WindowClient::besideWidth()) return design;
+  return {std::min(kLargestStart.width(), room.width()), std::min(kLargestStart.height(), design.height())};
+}
+
+void MainWindow::restorePlacement() {
+  const QByteArray saved = Settings().windowGeometry();
+  // Qt brings a saved place that lies off the screens of today back onto one.
+  if (!saved.isEmpty()) restoreGeometry(saved);
+  // The plots as they were; a layout from a newer program that this one
+  // cannot read leaves the chart as it starts.
+  if (ChartLayoutRead read = ReadChartLayout(Settings().chartLayout().toStdString()); read.layout) {
+    // The mission once the window is shown: it draws for the pixels it has.
+    const bool mission = std::exchange(read.layout->mission, false);
+    plots_->applyLayout(*read.layout);
+    if (mission) QTimer::singleShot(0, this, [this] { mission_->show(true); });
+  }
+}
+
+void MainWindow::savePlacement() const {
+  Settings().setWindowGeometry(saveGeometry());
+  // Nothing chosen, nothing to keep.
+  if (model_->charted().chosen()) Settings().setChartLayout(QString::fromStdString(ChartLayoutText(plots_->layout())));
+}
+
+void MainWindow::setScreenshotButtonVisible(bool visible) { ui_.screenshot->setVisible(visible); }
+
+void MainWindow::takeScreenshot() {
+  const std::string& log = model_->logs().currentLocal;
+  QImage picture;
+  if (!log.empty()) {
+    // The picture shows the window as it is, without the button.
+    ui_.screenshot->hide();
+    picture = clientAreaImage();
+    ui_.screenshot->show();
+  }
+  const ScreenshotOutcome outcome = SaveScreenshot(picture, model_->exportSettings().imageDirectory, log);
+  model_->setStatus(outcome.status);
+  if (outcome.step == ScreenshotOutcome::Step::ConverterMissing) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), kConverterMissing,
+                    QMessageBox::Ok, this);
+    box.exec();
+  }
+}
+
+void MainWindow::showDecodeReport() {
+  if (!reportWindow_) reportWindow_ = new DecodeReportWindow(this);
+  reportWindow_->showReport(model_->decodeReport());
 }
 
 }  // namespace tirvane

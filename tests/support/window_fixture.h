@@ -34,7 +34,7 @@ struct WindowFixture {
     window = std::make_unique<MainWindow>(made.decimalMark);
     if (made.keeping) {
       archive = path(QStringLiteral("archive.sqlite")).toStdString();
-      window->setArchive(archive, "DK0ABC");
+      window->mission().setArchive(archive, "DK0ABC");
     }
     if (made.size) window->resize(*made.size);
     else window->resizeToDesign();

@@ -99,7 +99,7 @@ class LiveWindowTest : public QObject, testing::WindowFixture {
 
   void aSessionIsKeptInTheArchiveAsItComes() {
     const std::string archive = (dir->path() + QStringLiteral("/archive.sqlite")).toStdString();
-    window->setArchive(archive, "DK0ABC");
+    window->mission().setArchive(archive, "DK0ABC");
     const auto kept = [&] { return OpenSqliteArchive(archive)->summary(); };
     connectWindow();
     send(Telemetry(1, 3));

@@ -152,17 +152,17 @@ class MainWindowTest : public QObject, testing::WindowFixture {
     // In little room (a plot beside another at 1024 x 600) the line ends in
     // "…", never cut in a word.
     const QSize before = window->size();
-    const ChartLayout alone = window->chartLayout();
+    const ChartLayout alone = window->plots().layout();
     ChartLayout beside = alone;
     beside.plots.push_back({{ChannelIndex{9}}, 1, true});  // Nice Batt Voltage
-    window->applyLayout(beside);
+    window->plots().applyLayout(beside);
     window->resize(1024, 600);
     QTRY_COMPARE(window->size(), QSize(1024, 600));
     window->parts().chart.replot();
     const QString fitted = window->parts().chart.shownStatistics();
     QVERIFY2(fitted != window->parts().chart.rangeStatistics() && fitted.endsWith(QChar(0x2026)),
              qPrintable(fitted + QStringLiteral(" %1").arg(window->parts().chart.width())));
-    window->applyLayout(alone);
+    window->plots().applyLayout(alone);
     window->resize(before);
     QTRY_COMPARE(window->size(), before);
     // File > Alarms...: the run's alarms, in the order they came, each

@@ -73,7 +73,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     testing::WriteLog(QString::fromStdString(log), ThreePasses());
     QVERIFY(ImportLog(*OpenArchive(archive), log, "DK0ABC").ok);
     window->model().charted().select(kHeap);
-    QVERIFY(window->showMission(true));
+    QVERIFY(window->mission().show(true));
     QVERIFY(window->parts().mission.isVisible());
     QVERIFY(!window->parts().chart.isVisible());
     waitForDrawing();
@@ -122,7 +122,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
   // from it, a record's pass opened, as from the file.
   void aTeamDatabaseServesAsTheFileDoes() {
     archive = testing::FreshDatabase();
-    window->setArchive(archive, "DK0ABC");
+    window->mission().setArchive(archive, "DK0ABC");
     const QString path = testing::WriteLog(dir->path() + QStringLiteral("/pass.kss"), ThreePasses());
     open(path);
     QCOMPARE(Records(archive), 4500u);
@@ -131,7 +131,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     open(path);
     QVERIFY(window->model().decodeReport().contains(QStringLiteral("  archive: already in the archive from DK0ABC\n")));
     window->model().charted().select(kHeap);
-    QVERIFY(window->showMission(true));
+    QVERIFY(window->mission().show(true));
     MissionChart& chart = window->parts().mission;
     waitForDrawing();
     QVERIFY(chart.showsBands());
@@ -196,11 +196,11 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
 
   void aMissingOrEmptyArchiveHasNoMission() {
     // Looking makes no archive.
-    QVERIFY(!window->showMission(false) && !window->showMission(true));
+    QVERIFY(!window->mission().show(false) && !window->mission().show(true));
     QCOMPARE(status(), QStringLiteral("no archive at ") + QString::fromStdString(archive));
     QVERIFY(!QFile::exists(QString::fromStdString(archive)));
     OpenArchive(archive).reset();
-    QVERIFY(!window->showMission(true));
+    QVERIFY(!window->mission().show(true));
     QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("MissionBox"))->isChecked());
     QVERIFY(window->parts().chart.isVisible());
     QVERIFY2(status().startsWith(QStringLiteral("The archive holds no telemetry records with a time yet")),
@@ -271,13 +271,13 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     QVERIFY(below.markedPass().has_value());
     QCOMPARE(below.markedPass(), window->parts().mission.markedPass());
     QVERIFY(plots.chart(1).isVisible() && !below.isVisible());
-    ChartLayout layout = window->chartLayout();
+    ChartLayout layout = window->plots().layout();
     QVERIFY(!layout.mission);
     layout.mission = true;
-    window->applyLayout(layout);
-    QVERIFY(window->missionShown());
+    window->plots().applyLayout(layout);
+    QVERIFY(window->mission().shown());
     QVERIFY(below.isVisible());
-    QCOMPARE(window->chartLayout(), layout);
+    QCOMPARE(window->plots().layout(), layout);
   }
 
   // One channel against another over the mission: the archive's records
@@ -444,7 +444,7 @@ class MissionWindowTest : public QObject, testing::WindowFixture {
     waitForDrawing();
     QVERIFY(!chart.showsBands());
     // Another log opened: no pass of the mission's is marked any more.
-    window->showMission(false);
+    window->mission().show(false);
     LogBuilder three;
     for (unsigned i = 0; i < 3; ++i) three.binaryTime(kTodayMs + i * 1000ull).frame(testing::TelemetryFrame({.uptime = i}));
     const QString other = testing::WriteLog(dir->path() + QStringLiteral("/other.kss"), three);

@@ -226,7 +226,7 @@ class OrbitWindowTest : public QObject, testing::WindowFixture {
     // A window started later finds them there.
     window.reset();
     window = std::make_unique<MainWindow>('.');
-    window->setArchive(archive, "DK0ABC");
+    window->mission().setArchive(archive, "DK0ABC");
     window->orbit().setUp(kBerlin, std::nullopt, {});
     QVERIFY(window->model().orbit().track());
     QCOMPARE(window->model().orbit().elementSets().front().name, std::string("TIRVANE-2"));

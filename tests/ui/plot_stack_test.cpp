@@ -167,7 +167,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
   void zoomBackCursorAndShownRecordMoveInEveryPlot() {
     ChartLayout layout;
     layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
-    window->applyLayout(layout);
+    window->plots().applyLayout(layout);
     QCOMPARE(plots().plotCount(), std::size_t{3});
     layOut();
     ChannelChart& third = plots().chart(2);
@@ -264,8 +264,8 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     layout.plots = {{{kNiceBattery, kImuTemp}, 2}, {{kMagX, kMagY}, 1}};
     layout.bars = false;
     layout.timeAxis = true;
-    window->applyLayout(layout);
-    QCOMPARE(window->chartLayout(), layout);
+    window->plots().applyLayout(layout);
+    QCOMPARE(window->plots().layout(), layout);
     QVERIFY(plots().chart(0).timeAxis());
     // The time axis they share is titled once, at the bottom.
     QCOMPARE(plots().chart(0).xAxis->label(), QString());
@@ -286,7 +286,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     model().charted().removePlot(1);
     chosen = dir->filePath("team.layout");
     trigger("MenuFileLoadLayout");
-    QCOMPARE(window->chartLayout(), layout);
+    QCOMPARE(window->plots().layout(), layout);
     QCOMPARE(plots().chart(1).channels(), (std::vector<ChannelIndex>{kMagX, kMagY}));
     // One that is no layout changes nothing and says why.
     chosen = dir->filePath("bad.layout");
@@ -297,18 +297,18 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     trigger("MenuFileLoadLayout");
     QCOMPARE(window->parts().statusText,
              chosen + QStringLiteral(": line 3: size takes a whole number from 1 to 100, not \"big\"; the chart is as it was"));
-    QCOMPARE(window->chartLayout(), layout);
+    QCOMPARE(window->plots().layout(), layout);
     // Kept for the next session.
     window->savePlacement();
     MainWindow next('.');
     next.resizeToDesign();
     next.restorePlacement();
-    QCOMPARE(next.chartLayout(), layout);
+    QCOMPARE(next.plots().layout(), layout);
     QCOMPARE(next.parts().plots.plotCount(), std::size_t{2});
     // A log opened then keeps the plots and their channels.
     next.openFiles({dir->filePath("turning.kss")});
     QTRY_VERIFY_WITH_TIMEOUT(!next.model().decoding(), 20000);
-    QCOMPARE(next.chartLayout(), layout);
+    QCOMPARE(next.plots().layout(), layout);
     QCOMPARE(next.parts().plots.chart(0).channels(), (std::vector<ChannelIndex>{kNiceBattery, kImuTemp}));
     model().charted().setTimeAxis(false);
     Settings().setChartLayout({});
@@ -319,7 +319,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
   void plotsSideBySide() {
     ChartLayout layout;
     layout.plots = {{{kImuTemp}, 2}, {{kMagX}, 1, true}, {{kBatteryCurrent}, 1}};
-    window->applyLayout(layout);
+    window->plots().applyLayout(layout);
     layOut();
     ChannelChart &left = plots().chart(0), &right = plots().chart(1), &below = plots().chart(2);
     QCOMPARE(left.parentWidget(), right.parentWidget());
@@ -333,7 +333,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
     // The bottom row titles nothing on the record axis; the zoom is shared.
     right.xAxis->setRange(100, 200);
     for (std::size_t p = 0; p < 3; ++p) QCOMPARE(plots().chart(p).xAxis->range(), QCPRange(100, 200));
-    QCOMPARE(window->chartLayout(), layout);
+    QCOMPARE(window->plots().layout(), layout);
     // The menu puts the bottom plot beside them, and takes it back.
     fromMenu(2, QStringLiteral("&Beside the Plot Before"));
     QVERIFY(model().charted().beside(2));
@@ -368,7 +368,7 @@ class PlotStackTest : public QObject, testing::WindowFixture {
   void saveAsDrawsEveryPlot() {
     ChartLayout layout;
     layout.plots = {{{kImuTemp}, 1}, {{kMagX, kMagY}, 1}, {{kBatteryCurrent}, 1}};
-    window->applyLayout(layout);
+    window->plots().applyLayout(layout);
     layOut();
     const QString path = dir->filePath("three.png");
     window->dialogs().chartFile = [&](QWidget*, const QString&) { return std::optional<QString>(path); };
