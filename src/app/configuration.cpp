@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "keyfile/key_file.h"
 #include "keyfile/shared_keys.h"
 
 namespace tirvane {
@@ -130,25 +131,13 @@ std::string WindowSettingsPath() {
 }
 
 std::string WindowSetting(std::string_view text, std::string_view section, std::string_view key) {
-  const auto trimmed = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-  };
   bool inSection = false;
   std::string value;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (line.starts_with('[')) {
-      inSection = line.size() == section.size() + 2 && line.substr(1, section.size()) == section && line.back() == ']';
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (!inSection || eq == std::string_view::npos || trimmed(line.substr(0, eq)) != key) continue;
-    std::string_view raw = trimmed(line.substr(eq + 1));
+  for (const KeyLine& line : ReadKeyLines(text, ValueComments::Kept)) {
+    if (line.kind == KeyLine::Kind::Section) inSection = line.name == section;
+    if (!inSection || line.kind != KeyLine::Kind::Pair || line.name != key) continue;
+    // QSettings quotes a value and escapes its quotes and backslashes.
+    std::string_view raw = line.value;
     if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
     value.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {

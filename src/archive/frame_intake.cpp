@@ -28,7 +28,12 @@ std::optional<FrameIntake::Frame> FrameIntake::decode(const std::string& station
     if (!state.currentTimestamp.empty()) state.currentTimeMs = timeMs;
     if (azimuth) state.stationAzimuth = *azimuth, state.stationGiven |= 1;
     if (elevation) state.stationElevation = *elevation, state.stationGiven |= 2;
-    DecodeTelemetryFrame(kiss, state, headings_[station], frame.record);
+    double fresh = 0;
+    const auto held = headings_.find(station);
+    double& heading = held != headings_.end()                ? held->second
+                      : headings_.size() < kHeldStations ? headings_[station]
+                                                          : fresh;
+    DecodeTelemetryFrame(kiss, state, heading, frame.record);
   }
   frame.bytes = std::move(ax25);
   return frame;

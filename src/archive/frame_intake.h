@@ -54,7 +54,10 @@ class FrameIntake {
   std::vector<bool> keep(ArchiveWriting& archive, const std::vector<const Frame*>& frames,
                          const std::function<Source(const std::string& station)>& sourceOf, std::string& why);
 
-  // Stations whose decoder state is held (one each).
+  // Stations whose decoder state is held (one each). Names come from
+  // strangers: past kHeldStations a new station's frames are decoded each
+  // afresh (no heading carried), those held keep theirs.
+  static constexpr std::size_t kHeldStations = 4096;
   std::size_t stations() const { return headings_.size(); }
 
  private:

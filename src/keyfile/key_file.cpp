@@ -27,7 +27,7 @@ std::string_view WithoutComment(std::string_view value) {
 
 }  // namespace
 
-std::vector<KeyLine> ReadKeyLines(std::string_view text) {
+std::vector<KeyLine> ReadKeyLines(std::string_view text, ValueComments comments) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte order mark
   std::vector<KeyLine> lines;
   int number = 0;
@@ -47,7 +47,8 @@ std::vector<KeyLine> ReadKeyLines(std::string_view text) {
     } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
       read.kind = KeyLine::Kind::Pair;
       read.name = Trimmed(line.substr(0, equals));
-      read.value = WithoutComment(Trimmed(line.substr(equals + 1)));
+      read.value = Trimmed(line.substr(equals + 1));
+      if (comments == ValueComments::Cut) read.value = WithoutComment(read.value);
     }
     lines.push_back(read);
   }

@@ -24,9 +24,14 @@ struct KeyLine {
   std::string_view text;   // the line, trimmed
 };
 
-// The lines that say something, in order: blank lines and comments left
-// out. The views point into `text`.
-std::vector<KeyLine> ReadKeyLines(std::string_view text);
+// Whether " ; ..." or " # ..." after a value is a comment (hand-written
+// files) or part of the value (files a program writes, as QSettings does,
+// which quotes what needs it).
+enum class ValueComments { Cut, Kept };
+
+// The lines that say something, in order: blank lines and comment lines
+// left out. The views point into `text`.
+std::vector<KeyLine> ReadKeyLines(std::string_view text, ValueComments comments = ValueComments::Cut);
 
 // What is wrong with a line that is neither a section nor a pair (without
 // its number); empty for one that is.

@@ -56,7 +56,12 @@ std::vector<bool> SidsKeeper::keep(const std::vector<Checked>& batch, std::strin
   std::vector<const Checked*> frames;
   frames.reserve(batch.size());
   for (const Checked& c : batch) frames.push_back(&c);
-  // Each station's reports of the day one live source, numbered on.
+  // Each station's reports of the day one live source, numbered on; the
+  // sources of days gone are not held any more.
+  if (day != day_) {
+    day_ = day;
+    sources_.clear();
+  }
   const std::vector<bool> kept = intake_.keep(
       archive_, frames,
       [&](const std::string& station) {

@@ -69,7 +69,8 @@ class SidsKeeper {
   std::uint64_t kept_ = 0;
   FrameIntake intake_;
   std::function<std::int64_t()> clock_;
-  std::map<std::string, DaySource> sources_;  // by station
+  std::map<std::string, DaySource> sources_;  // by station, of day_
+  std::string day_;
   std::string run_;  // names this run's sources (random)
 };
 

@@ -203,6 +203,8 @@ TEST(WindowSettings, OneKeyOfOneSection) {
       {"[orbit]\nlocation=\"say \\\"here\\\"\"\n", "say \"here\""},
       {"[orbit]\nlocation=\"K\\xf6ln\"\n", ""},
       {"[orbitx]\nlocation=a\n", ""},
+      // What follows a value is the value's: Qt writes no comments.
+      {"[orbit]\nlocation=Berlin ; roof # 2\n", "Berlin ; roof # 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

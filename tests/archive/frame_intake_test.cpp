@@ -49,6 +49,17 @@ TEST(FrameIntake, EachStationCarriesItsOwnHeadingAsItsLogWould) {
   EXPECT_TRUE(testing::SameValues(decoded.record(1), first->record));
   EXPECT_TRUE(testing::SameValues(decoded.record(2), second->record));
 
+  // Held for a bounded number of stations: those held keep their heading,
+  // the next ones start afresh each frame.
+  for (std::size_t i = intake.stations(); i < FrameIntake::kHeldStations; ++i)
+    ASSERT_TRUE(intake.decode("S" + std::to_string(i), none, 1'416'219'826'000, std::nullopt, std::nullopt));
+  ASSERT_TRUE(intake.decode("LATE", east, 1'416'219'825'000, std::nullopt, std::nullopt));
+  const auto late = intake.decode("LATE", none, 1'416'219'826'000, std::nullopt, std::nullopt);
+  const auto held = intake.decode("DK0ABC", none, 1'416'219'827'000, std::nullopt, std::nullopt);
+  EXPECT_EQ(intake.stations(), FrameIntake::kHeldStations);
+  EXPECT_DOUBLE_EQ(late->record.values[channel::kHeading], 0);
+  EXPECT_DOUBLE_EQ(held->record.values[channel::kHeading], 90);
+
   // Not the satellite's: another's frame, a station's time frame.
   EXPECT_FALSE(intake.decode("DK0ABC", {0x82, 0xA0, 0x03}, 0, std::nullopt, std::nullopt));
 }
