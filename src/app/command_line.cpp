@@ -317,7 +317,7 @@ const Option kOptions[] = {
        p.cl.station = v;
        return std::string();
      }},
-    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::CheckLimits, Mode::Window),
+    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::CheckLimits, Mode::Window),
      "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
      "                   archive.sqlite), or a team's PostgreSQL database:\n"
      "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
@@ -343,10 +343,12 @@ const Option kOptions[] = {
      "                   time;channel;value;level;limit;stations; exit status 0\n"
      "                   none, 4 warnings only, 5 a critical one\n",
      TakeNothing},
-    {"--limits", true, kNoCommand, With(Mode::CheckLimits, Mode::Live, Mode::Query),
+    {"--limits", true, kNoCommand, With(Mode::CheckLimits, Mode::Live, Mode::Query, Mode::ServeWeb, Mode::ServeSids),
      "  --limits FILE    the channels' limits (default: LIMITS= in conf.ini);\n"
      "                   with --live: an alarm a line on standard output as it\n"
-     "                   happens; with --query: each value's level after it\n",
+     "                   happens; with --query: each value's level after it;\n"
+     "                   with --serve-web: the limits in force (default: those\n"
+     "                   kept in the archive)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.limitsPath = v;
        return NeedsFileName("--limits", v);
@@ -442,6 +444,20 @@ const Option kOptions[] = {
        if (!at) return "--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"" + v + "\"";
        if (!hostGiven) at->host.clear();
        p.cl.serveSids = std::move(at);
+       return std::string();
+     }},
+    {"--web", false, kNoCommand, With(Mode::ServeSids),
+     "  --web            with --serve-sids: serve the dashboard on the same port\n"
+     "                   (GET for its pages, POST for the reports)\n",
+     [](Parsing& p, const std::string&) { p.cl.web = true; return std::string(); }},
+    {"--serve-web", true, Mode::ServeWeb, 0,
+     "  --serve-web [HOST:]PORT  serve the team's dashboard and its JSON API from\n"
+     "                   the archive, read-only (on 127.0.0.1 unless HOST is given)\n",
+     [](Parsing& p, const std::string& v) {
+       const bool hostGiven = v.find(':') != std::string::npos;
+       auto at = ParseHostPort(hostGiven ? v : "127.0.0.1:" + v);
+       if (!at) return "--serve-web needs [HOST:]PORT (a port 1 to 65535), not \"" + v + "\"";
+       p.cl.serveWeb = std::move(at);
        return std::string();
      }},
     {"--sync", false, Mode::Sync, 0,
@@ -585,7 +601,8 @@ std::string UsageText() {
       "       tirvane-decoder --position TIME [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"
-      "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH]\n"
+      "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH] [--web] [--limits FILE]\n"
+      "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE]\n"
       "       tirvane-decoder --sync FROM TO\n"
       "       tirvane-decoder --check-limits [--limits FILE] FILE...\n"
       "       tirvane-decoder --check-limits [--limits FILE] [--range FROM,TO] [--station NAME]\n"

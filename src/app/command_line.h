@@ -26,7 +26,8 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 
 struct CommandLine {
   enum class Mode {
-    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, Sync, CheckLimits,
+    Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, ServeWeb, Sync,
+    CheckLimits,
     Help, Version,
     UsageError
   };
@@ -60,6 +61,8 @@ struct CommandLine {
   std::string location;                // --location LAT,LON[,ALT_M] or a locator, as given
   bool computedPosition = false;       // --computed-position (--export)
   std::optional<HostPort> serveSids;   // --serve-sids [HOST:]PORT (no host: every address)
+  std::optional<HostPort> serveWeb;    // --serve-web [HOST:]PORT (no host: 127.0.0.1)
+  bool web = false;                    // --web: the dashboard beside the SiDS receiver
   std::vector<std::string> sidsUrls;   // --sids URL, each (--live, the window)
   std::string limitsPath;              // --limits FILE (empty: LIMITS= in conf.ini)
   std::vector<std::string> files;

@@ -38,6 +38,7 @@ const Command kCommands[] = {
      [](const CommandLine& cl, char mark) { return RunPasses(cl, mark, std::cout, std::cerr); }, nullptr},
     {Mode::ServeSids, "--serve-sids", Files::None, "--serve-sids reads no FILE", kNeedsNothing, nullptr,
      &kSidsCommand},
+    {Mode::ServeWeb, "--serve-web", Files::None, "--serve-web reads no FILE", kNeedsNothing, nullptr, &kWebCommand},
     {Mode::Sync, "--sync", Files::Two, "--sync needs two archives: FROM and TO", kNeedsNothing,
      [](const CommandLine& cl, char) { return RunSync(cl, std::cout, std::cerr); }, nullptr},
     {Mode::CheckLimits, "--check-limits", Files::Any, "", kNeedsDecimalMark,

@@ -39,33 +39,6 @@ int StatusOf(LimitLevel worst, bool failed) {
   return worst == LimitLevel::Warning ? kExitWarnings : 0;
 }
 
-// The archive's records judged by the versions of the limits it keeps,
-// each record by the version loaded last before its time (a record before
-// the first version by none); the stretches start again with each version.
-std::uint64_t CheckByKeptVersions(Archive& archive, const std::vector<ArchivedLimits>& versions,
-                                  const TelemetryQuery& query, const AlarmWatch::AlarmSink& raise, LimitLevel& worst,
-                                  bool& failed, std::ostream& err) {
-  std::uint64_t records = 0;
-  for (std::size_t i = 0; i < versions.size(); ++i) {
-    TelemetryQuery part = query;
-    part.fromMs = std::max(query.fromMs.value_or(versions[i].loadedMs), versions[i].loadedMs);
-    if (i + 1 < versions.size()) part.toMs = std::min(query.toMs.value_or(versions[i + 1].loadedMs - 1),
-                                                      versions[i + 1].loadedMs - 1);
-    if (part.toMs && *part.toMs < *part.fromMs) continue;
-    const LimitsRead read = ReadLimits(versions[i].text);
-    if (!read.limits) {
-      Say(err, "the limits kept in ", archive.path(), " as loaded at ", ArchiveTimeText(versions[i].loadedMs), ": ",
-          read.error, "; the records until the next version are not judged");
-      failed = true;
-      continue;
-    }
-    AlarmWatch watch(*read.limits);
-    records += CheckArchiveLimits(archive, *read.limits, part, watch, raise).records;
-    worst = std::max(worst, watch.worst());
-  }
-  return records;
-}
-
 }  // namespace
 
 std::optional<Limits> LoadLimits(const CommandLine& cl, std::ostream& err) {
@@ -138,7 +111,14 @@ int RunCheckLimits(const CommandLine& cl, char decimalMark, std::ostream& out, s
               ", or load them in the window (File > Limits...) to keep them in ", archive->path());
           return kExitFailure;
         }
-        records = CheckByKeptVersions(*archive, versions, query, raise, worst, failed, err);
+        records = CheckByKeptVersions(*archive, versions, query, raise, worst,
+                                      [&](const ArchivedLimits& version, const std::string& why) {
+                                        Say(err, "the limits kept in ", archive->path(), " as loaded at ",
+                                            ArchiveTimeText(version.loadedMs), ": ", why,
+                                            "; the records until the next version are not judged");
+                                        failed = true;
+                                      })
+                      .records;
       }
     } catch (const ArchiveError& error) {
       Say(err, error.what());

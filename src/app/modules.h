@@ -38,6 +38,7 @@ inline constexpr ModuleEntry kLiveCommand{"tirvane-decoder-headless.so", "tirvan
                                           "the live recorder"};
 inline constexpr ModuleEntry kSidsCommand{"tirvane-decoder-headless.so", "tirvane_sids_main",
                                           "the SiDS receiver"};
+inline constexpr ModuleEntry kWebCommand{"tirvane-decoder-headless.so", "tirvane_web_main", "the dashboard"};
 
 // Loads the command's module and runs it. A missing module or entry is
 // named on stderr and gives the exit status 1.

@@ -19,6 +19,8 @@
 #include "serving/http_service.h"
 #include "serving/listener.h"
 #include "sids/sids_keeper.h"
+#include "app/web_server.h"
+#include "web/dashboard_routes.h"
 
 namespace tirvane {
 namespace {
@@ -52,8 +54,15 @@ class SidsReceiver {
     return {{HttpRoute::kGet | HttpRoute::kPost, "",
              [this](const QHttpServerRequest& request, HttpReply reply) { take(request, std::move(reply)); }},
             {HttpRoute::kAny, "",
-             [](const QHttpServerRequest&, HttpReply reply) { reply.send({405, "Error: GET or POST a report\n"}); }}};
+             [](const QHttpServerRequest&, HttpReply reply) {
+               HttpAnswer answer(405, "Error: GET or POST a report\n");
+               answer.headers.emplace_back("Allow", "GET, POST");
+               reply.send(std::move(answer));
+             }}};
   }
+
+  // What it answered so far.
+  const SidsCounts& counts() const { return counts_; }
 
   // Hands what came last to the archive and waits for it, at most ms.
   bool finish(int ms) {
@@ -76,6 +85,7 @@ class SidsReceiver {
                                       std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     std::string why;
     if (!parse.report) {
+      ++counts_.refused;
       reply.send({400, "Error: " + parse.error + "\n"});
     } else if (auto checked = keeper_.check(std::move(*parse.report), why)) {
       collecting_.replies.push_back(std::move(reply));
@@ -83,6 +93,7 @@ class SidsReceiver {
       if (collecting_.reports.size() >= kBatch) handBatch();
       else if (!batchTimer_.isActive()) batchTimer_.start();
     } else {
+      ++counts_.refused;
       reply.send({400, "Error: " + why + "\n"});
     }
   }
@@ -114,16 +125,20 @@ class SidsReceiver {
     const auto at = flights_.find(id);
     if (at == flights_.end()) return;  // its senders were told to try again
     const std::vector<HttpReply>& replies = at->second.replies;
-    for (std::size_t i = 0; i < replies.size(); ++i)
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+      ++(kept[i] ? counts_.kept : counts_.failed);
       replies[i].send(kept[i] ? HttpAnswer{200, "OK\n"} : HttpAnswer{503, "Error: " + why + "\n"});
+    }
     flights_.erase(at);
   }
 
-  static void NotKept(const Flight& flight, const std::string& why) {
+  void NotKept(const Flight& flight, const std::string& why) {
+    counts_.failed += flight.replies.size();
     for (const HttpReply& reply : flight.replies) reply.send({503, "Error: " + why + "\n"});
   }
 
   SidsKeeper& keeper_;
+  SidsCounts counts_;
   QObject context_;  // what the receiver's queued calls and timers run in
   KeepingThread keeping_;
   Flight collecting_;
@@ -134,7 +149,7 @@ class SidsReceiver {
 
 }  // namespace
 
-int RunSidsServer(const CommandLine& cl) {
+int RunSidsServer(const CommandLine& cl, char decimalMark) {
   const Configuration config = ReadConfiguration();
   const NoradRead read = NoradOf(cl.norad, config, ConfigurationFileName());
   if (!read.error.empty()) {
@@ -155,7 +170,17 @@ int RunSidsServer(const CommandLine& cl) {
   }
   SidsKeeper keeper(*archive, *norad);
   SidsReceiver receiver(keeper);
-  HttpService http(receiver.routes());
+  // With --web the dashboard's pages and API first, the reports after.
+  QObject context;
+  std::unique_ptr<Dashboard> dashboard;
+  std::vector<HttpRoute> routes;
+  if (cl.web) {
+    dashboard = MakeDashboard(cl, decimalMark, &context, &receiver.counts(), std::cerr);
+    if (!dashboard) return 1;
+    routes = DashboardRoutes(dashboard->api, dashboard->reads);
+  }
+  for (HttpRoute& route : receiver.routes()) routes.push_back(std::move(route));
+  HttpService http(std::move(routes));
   HttpListener listener(http);
   const HostPort& at = *cl.serveSids;
   std::string why;
@@ -164,7 +189,7 @@ int RunSidsServer(const CommandLine& cl) {
     return 1;
   }
   Say(std::cout, "taking SiDS reports of satellite ", *norad, " on port ", listener.port(),
-      ", keeping them in ", archive->path());
+      ", keeping them in ", archive->path(), cl.web ? "; the dashboard on the same port" : "");
   std::cout.flush();
   const int status = RunUntilStopped();
   listener.close();

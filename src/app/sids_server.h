@@ -17,6 +17,8 @@ namespace tirvane {
 
 // Returns the exit status: 0 after SIGINT or SIGTERM, 1 when it cannot
 // listen or open the archive (a message says why).
-int RunSidsServer(const CommandLine& commandLine);
+// With --web, the dashboard serves on the same port (app/web_server.h),
+// its numbers written with `decimalMark`.
+int RunSidsServer(const CommandLine& commandLine, char decimalMark);
 
 }  // namespace tirvane

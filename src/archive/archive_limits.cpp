@@ -162,4 +162,36 @@ ArchiveCheck CheckArchiveLimits(ArchiveReading& archive, const Limits& limits, c
   return checker.result;
 }
 
+ArchiveCheck CheckByKeptVersions(ArchiveReading& archive, const std::vector<ArchivedLimits>& versions,
+                                 const TelemetryQuery& query, const AlarmWatch::AlarmSink& raise, LimitLevel& worst,
+                                 const std::function<void(const ArchivedLimits&, const std::string& why)>& unread) {
+  ArchiveCheck check;
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    TelemetryQuery part = query;
+    part.fromMs = std::max(query.fromMs.value_or(versions[i].loadedMs), versions[i].loadedMs);
+    if (i + 1 < versions.size())
+      part.toMs = std::min(query.toMs.value_or(versions[i + 1].loadedMs - 1), versions[i + 1].loadedMs - 1);
+    if (part.toMs && *part.toMs < *part.fromMs) continue;
+    const LimitsRead read = ReadLimits(versions[i].text);
+    if (!read.limits) {
+      unread(versions[i], read.error);
+      continue;
+    }
+    AlarmWatch watch(*read.limits);
+    const ArchiveCheck checked = CheckArchiveLimits(archive, *read.limits, part, watch, raise);
+    check.records += checked.records;
+    check.recordsRead += checked.recordsRead;
+    worst = std::max(worst, watch.worst());
+  }
+  return check;
+}
+
+std::optional<Limits> KeptLimitsAt(const std::vector<ArchivedLimits>& versions, std::int64_t timeMs) {
+  const ArchivedLimits* inForce = nullptr;
+  for (const ArchivedLimits& version : versions)
+    if (version.loadedMs <= timeMs) inForce = &version;
+  if (!inForce) return std::nullopt;
+  return ReadLimits(inForce->text).limits;
+}
+
 }  // namespace tirvane

@@ -52,13 +52,13 @@ unsigned HttpService::MethodOf(const QHttpServerRequest& request) {
   }
 }
 
-std::string HttpService::AnswerText(const HttpAnswer& answer, bool close) {
+std::string HttpService::AnswerText(const HttpAnswer& answer, bool close, bool headOnly) {
   std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) +
                      "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " +
                      std::to_string(answer.body.size());
   for (const auto& [name, value] : answer.headers) head += "\r\n" + name + ": " + value;
   if (close) head += "\r\nConnection: close";
-  return head + "\r\n\r\n" + answer.body;
+  return head + "\r\n\r\n" + (headOnly ? std::string() : answer.body);
 }
 
 bool HttpService::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
@@ -73,6 +73,7 @@ bool HttpService::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
   if (first) connect(bounded, &QObject::destroyed, this, [this, bounded] { waiting_.erase(bounded); });
   queue->second.push_back(reply.slot_);
   const unsigned method = MethodOf(request);
+  reply.slot_->head = method == HttpRoute::kHead;
   const std::string path = request.url().path().toStdString();
   for (const HttpRoute& route : routes_)
     if (route.takes(method, path)) {
@@ -92,7 +93,7 @@ void HttpService::writeReady(BoundedSocket* socket) {
     queue.pop_front();
     if (socket->state() != QAbstractSocket::ConnectedState) continue;
     socket->answered();
-    socket->write(QByteArray::fromStdString(AnswerText(slot->answer, slot->close)));
+    socket->write(QByteArray::fromStdString(AnswerText(slot->answer, slot->close, slot->head)));
     if (slot->close) socket->disconnectFromHost();
   }
 }

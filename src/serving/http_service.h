@@ -49,6 +49,7 @@ class HttpReply {
     QPointer<HttpService> service;
     QPointer<BoundedSocket> socket;
     bool close = false;  // the client asked for the connection to end
+    bool head = false;   // a HEAD request: the answer's head only
     bool filled = false;
     HttpAnswer answer;
   };
@@ -72,8 +73,9 @@ class HttpService final : public QAbstractHttpServer {
 
   // The route's bit for a request's method.
   static unsigned MethodOf(const QHttpServerRequest& request);
-  // "HTTP/1.1 200 OK" and the rest of the head, then the body.
-  static std::string AnswerText(const HttpAnswer& answer, bool close);
+  // "HTTP/1.1 200 OK" and the rest of the head, then the body (none to a
+  // HEAD request, whose head tells the body's length all the same).
+  static std::string AnswerText(const HttpAnswer& answer, bool close, bool headOnly = false);
 
  protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -144,4 +144,28 @@ std::string UtcText(double ms, TimeUnit unit, TimeRounding rounding, bool withUt
   return *text;
 }
 
+std::string IsoUtcText(std::int64_t ms) {
+  std::string text = UtcText(static_cast<double>(ms), TimeUnit::Millisecond, TimeRounding::Down, false);
+  if (text.empty()) return text;
+  text[10] = 'T';
+  return text + 'Z';
+}
+
+std::optional<std::int64_t> ReadIsoUtc(std::string_view text) {
+  const std::optional<CivilTime> t = ReadCivilTime(text, "T ", 59);
+  if (!t) return std::nullopt;
+  std::string_view rest = text.substr(19);
+  int ms = 0;
+  if (rest.starts_with('.')) {
+    rest.remove_prefix(1);
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 3) return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) ms = ms * 10 + (i < digits ? rest[i] - '0' : 0);
+    rest.remove_prefix(digits);
+  }
+  if (rest != "Z") return std::nullopt;
+  return (((DaysFromCivil(t->year, t->month, t->day) * 24 + t->hour) * 60 + t->minute) * 60 + t->second) * 1000LL + ms;
+}
+
 }  // namespace tirvane

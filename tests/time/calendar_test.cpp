@@ -67,5 +67,29 @@ TEST(Calendar, UtcTextToAUnit) {
     EXPECT_EQ(UtcText(c.ms, c.unit, c.rounding, c.utc), c.text) << static_cast<long long>(c.ms);
 }
 
+// Times as the dashboard's API reads and writes them.
+TEST(Calendar, IsoTimesBothWays) {
+  EXPECT_EQ(IsoUtcText(1'780'308'000'000), "2026-06-01T10:00:00.000Z");
+  EXPECT_EQ(IsoUtcText(1'416'219'825'263), "2014-11-17T10:23:45.263Z");
+  EXPECT_EQ(IsoUtcText(-1), "");
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> ms;
+  } cases[] = {
+      {"2026-06-01T10:00:00Z", 1'780'308'000'000},
+      {"2026-06-01T10:00:00.5Z", 1'780'308'000'500},
+      {"2014-11-17T10:23:45.263Z", 1'416'219'825'263},
+      {"2014-11-17 10:23:45.263Z", 1'416'219'825'263},
+      {"2014-11-17T10:23:45.2634Z", std::nullopt},
+      {"2014-11-17T10:23:45", std::nullopt},
+      {"2014-11-17T10:23:45+01:00", std::nullopt},
+      {"2014-02-30T10:23:45Z", std::nullopt},
+      {"2014-11-17T10:23:45.Z", std::nullopt},
+      {"yesterday", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadIsoUtc(c.text), c.ms) << c.text;
+  EXPECT_EQ(ReadIsoUtc(IsoUtcText(1'416'219'825'263)), 1'416'219'825'263);
+}
+
 }  // namespace
 }  // namespace tirvane

@@ -1,0 +1,374 @@
+#include "web/dashboard_api.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "archive/archive_csv.h"
+#include "archive/archive_limits.h"
+#include "decoder/value_text.h"
+#include "time/calendar.h"
+
+namespace tirvane {
+namespace {
+
+constexpr const char* kJson = "application/json";
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QJsonValue Number(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
+
+QJsonValue Time(std::int64_t ms) { return Text(IsoUtcText(ms)); }
+
+HttpAnswer Json(const QJsonObject& object) {
+  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+  HttpAnswer answer(200, bytes.toStdString(), kJson);
+  answer.headers.emplace_back("Cache-Control", "no-store");
+  return answer;
+}
+
+// A request's parameters read, or why not (the answer is 400 with it).
+struct Params {
+  std::vector<int> channels;
+  std::optional<std::int64_t> fromMs, toMs;
+  int points = DashboardApi::kDefaultPoints;
+  std::string error;
+};
+
+std::string Value(const QUrlQuery& query, const char* name) {
+  return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).toStdString();
+}
+
+Params ReadParams(const QUrlQuery& query, bool channelsNeeded) {
+  Params p;
+  const std::string channels = Value(query, "channels");
+  if (channels.empty() && channelsNeeded) {
+    p.error = "channels are needed: channels=9,31 (numbers 0 to 36)";
+    return p;
+  }
+  for (std::size_t start = 0; start < channels.size();) {
+    const std::size_t comma = std::min(channels.find(',', start), channels.size());
+    const std::string one = channels.substr(start, comma - start);
+    const std::optional<ChannelIndex> channel = one.empty() || one.size() > 2 || !std::all_of(one.begin(), one.end(), ::isdigit)
+                                                    ? std::nullopt
+                                                    : std::optional<ChannelIndex>(std::stoi(one));
+    if (!channel || *channel >= kChannelCount) {
+      p.error = "unknown channel \"" + one.substr(0, 40) + "\": channels are numbers 0 to 36";
+      return p;
+    }
+    if (std::find(p.channels.begin(), p.channels.end(), *channel) == p.channels.end()) p.channels.push_back(*channel);
+    if (p.channels.size() > 37) break;
+    start = comma + 1;
+  }
+  for (auto [name, into] : {std::pair{"from", &p.fromMs}, std::pair{"to", &p.toMs}}) {
+    const std::string text = Value(query, name);
+    if (text.empty()) continue;
+    *into = ReadIsoUtc(text);
+    if (!*into) {
+      p.error = std::string(name) + " is not a time such as 2026-06-01T10:00:00.000Z: \"" + text.substr(0, 40) + "\"";
+      return p;
+    }
+  }
+  if (p.fromMs && p.toMs && *p.toMs < *p.fromMs) {
+    p.error = "the range runs the other way: to is before from";
+    return p;
+  }
+  if (const std::string points = Value(query, "points"); !points.empty()) {
+    const bool digits = points.size() <= 5 && std::all_of(points.begin(), points.end(), ::isdigit);
+    p.points = digits ? std::stoi(points) : 0;
+    if (p.points < 1 || p.points > DashboardApi::kMostPoints) {
+      p.error = "points is a number 1 to " + std::to_string(DashboardApi::kMostPoints) + ", not \"" +
+                points.substr(0, 40) + "\"";
+      return p;
+    }
+  }
+  return p;
+}
+
+QJsonArray Stations(const std::string& joined) {
+  QJsonArray stations;
+  for (std::size_t start = 0; start < joined.size();) {
+    const std::size_t comma = std::min(joined.find(',', start), joined.size());
+    stations.append(Text(std::string_view(joined).substr(start, comma - start)));
+    start = comma + 1;
+  }
+  return stations;
+}
+
+TelemetryRecord AsRecord(const ArchivedRecord& r) {
+  TelemetryRecord record;
+  record.timestamp = ArchiveTimeText(r.timeMs);
+  record.timeMs = r.timeMs;
+  record.values = r.values;
+  record.stationGiven = r.stationGiven;
+  return record;
+}
+
+QJsonValue LevelOf(const Limits* limits, const TelemetryRecord& record, ChannelIndex channel) {
+  if (!limits || !HasValue(record, channel)) return QJsonValue(QJsonValue::Null);
+  const ChannelLimit* limit = limits->inForce(channel, record.values[channel::kMode]);
+  if (!limit) return QJsonValue(QJsonValue::Null);
+  const LimitLevel level = JudgeValue(*limit, record.values[static_cast<std::size_t>(channel)]).level;
+  if (level == LimitLevel::InLimits) return QJsonValue(QJsonValue::Null);
+  return Text(LevelName(level));
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A label value of the metrics' text format: backslash, quote and line
+// feed escaped.
+std::string LabelValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+DashboardApi::DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids)
+    : mark_(decimalMark), limits_(std::move(limits)), sids_(sids) {}
+
+HttpAnswer DashboardApi::Error(int status, const std::string& why) {
+  QJsonObject object{{"error", Text(why)}};
+  return {status, QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(), kJson};
+}
+
+HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query) const {
+  const auto times = archive.telemetryTimes();
+  if (!times) return Error(404, "the archive holds no telemetry records yet");
+  if (const std::string after = Value(query, "after"); !after.empty()) {
+    const bool digits = after.size() <= 16 && std::all_of(after.begin(), after.end(), ::isdigit);
+    if (!digits) return Error(400, "after is milliseconds since 1970, not \"" + after.substr(0, 40) + "\"");
+    if (times->second <= std::stoll(after)) return {204, ""};
+  }
+  TelemetryQuery newest;
+  newest.fromMs = newest.toMs = times->second;
+  ArchivedRecord found;
+  archive.queryTelemetry(newest, [&](const ArchivedRecord& r) { found = r; });
+  const TelemetryRecord record = AsRecord(found);
+  const std::optional<Limits> kept = limits_ ? std::nullopt : KeptLimitsAt(archive.limitVersions(), found.timeMs);
+  const Limits* limits = limits_ ? &*limits_ : kept ? &*kept : nullptr;
+  const std::array<std::string, kChannelCount> texts = ShownValueTexts(record, mark_);
+  QJsonArray channels;
+  std::vector<std::string_view> groupOrder;
+  std::map<std::string_view, QJsonArray> groups;
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    const ChannelInfo& info = ChannelTable[static_cast<std::size_t>(c)];
+    channels.append(QJsonObject{{"number", c},
+                                {"name", Text(ChannelName(c))},
+                                {"unit", Text(info.unit)},
+                                {"value", HasValue(record, c) ? Number(record.values[static_cast<std::size_t>(c)])
+                                                              : QJsonValue(QJsonValue::Null)},
+                                {"text", Text(texts[static_cast<std::size_t>(c)])},
+                                {"level", LevelOf(limits, record, c)}});
+    if (!groups.count(info.group)) groupOrder.push_back(info.group);
+    groups[info.group].append(c);
+  }
+  QJsonArray groupList;
+  for (const std::string_view caption : groupOrder)
+    groupList.append(QJsonObject{{"caption", Text(caption)}, {"channels", groups[caption]}});
+  const std::optional<std::string_view> mode = ModeName(record.values[channel::kMode]);
+  return Json({{"time", Time(found.timeMs)},
+               {"timeMs", static_cast<double>(found.timeMs)},
+               {"stations", Stations(found.stations)},
+               {"mode", mode ? QJsonValue(Text(*mode)) : Number(record.values[channel::kMode])},
+               {"limits", limits ? QJsonValue(limits_ ? "given" : "kept") : QJsonValue(QJsonValue::Null)},
+               {"channels", channels},
+               {"groups", groupList}});
+}
+
+HttpAnswer DashboardApi::series(ArchiveReading& archive, const QUrlQuery& query) const {
+  const Params p = ReadParams(query, true);
+  if (!p.error.empty()) return Error(400, p.error);
+  const auto times = archive.telemetryTimes();
+  const std::int64_t from = p.fromMs.value_or(times ? times->first : 0);
+  const std::int64_t to = std::max(p.toMs.value_or(times ? times->second : 0), from);
+  // Each channel's limits as lines: those for any mode, of the limits in
+  // force at the range's end.
+  const std::optional<Limits> kept = limits_ ? std::nullopt : KeptLimitsAt(archive.limitVersions(), to);
+  const Limits* limits = limits_ ? &*limits_ : kept ? &*kept : nullptr;
+  QJsonArray series;
+  if (times) {
+    const MissionDrawing drawing = DrawMission(archive, p.channels, from, to, p.points);
+    // Each channel's points, a bucket each of the range's `points` parts:
+    // the least, greatest and mean value and how many records.
+    const double bucketMs = std::max(1.0, static_cast<double>(to - from + 1) / p.points);
+    for (const int c : p.channels) {
+      struct Bucket {
+        std::int64_t timeMs = 0;
+        double min = INFINITY, max = -INFINITY, sum = 0;
+        std::uint64_t count = 0;
+        bool spans = false;
+      };
+      std::map<std::int64_t, Bucket> buckets;
+      const auto bucketOf = [&](std::int64_t t) {
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(std::max(t, from) - from) / bucketMs));
+      };
+      const auto take = [&](std::int64_t t, double lo, double hi, std::uint64_t n, bool span) {
+        if (!std::isfinite(lo) || !std::isfinite(hi) || n == 0) return;
+        Bucket& b = buckets[bucketOf(t)];
+        if (b.count == 0) b.timeMs = std::max(t, from);
+        b.min = std::min(b.min, lo);
+        b.max = std::max(b.max, hi);
+        b.sum += (lo + hi) / 2 * static_cast<double>(n);
+        b.count += n;
+        b.spans = b.spans || span;
+      };
+      for (const ArchiveSpan& s : drawing.spans)
+        take(s.startMs, s.min[static_cast<std::size_t>(c)], s.max[static_cast<std::size_t>(c)], s.records, true);
+      for (const ArchivedRecord& r : drawing.records) {
+        const TelemetryRecord record = AsRecord(r);
+        if (!HasValue(record, c)) continue;
+        const double v = r.values[static_cast<std::size_t>(c)];
+        take(r.timeMs, v, v, 1, false);
+      }
+      QJsonArray points;
+      for (const auto& [index, b] : buckets)
+        points.append(QJsonArray{static_cast<double>(b.timeMs), b.min, b.max,
+                                 b.spans ? QJsonValue(QJsonValue::Null) : QJsonValue(b.sum / static_cast<double>(b.count)),
+                                 static_cast<double>(b.count)});
+      QJsonObject bounds;
+      if (const std::vector<const ChannelLimit*> of = limits ? limits->ofChannel(c) : std::vector<const ChannelLimit*>{};
+          !of.empty())
+        for (auto [name, bound] : {std::pair{"warning_low", of.front()->warningLow}, std::pair{"warning_high", of.front()->warningHigh},
+                                   std::pair{"critical_low", of.front()->criticalLow},
+                                   std::pair{"critical_high", of.front()->criticalHigh}})
+          if (bound) bounds.insert(QLatin1String(name), *bound);
+      series.append(QJsonObject{{"channel", c}, {"name", Text(ChannelName(c))},
+                                {"unit", Text(ChannelTable[static_cast<std::size_t>(c)].unit)},
+                                {"limits", bounds}, {"points", points}});
+    }
+  }
+  return Json({{"from", Time(from)}, {"to", Time(to)}, {"series", series}});
+}
+
+HttpAnswer DashboardApi::recordsCsv(ArchiveReading& archive, const QUrlQuery& query) const {
+  const Params p = ReadParams(query, true);
+  if (!p.error.empty()) return Error(400, p.error);
+  TelemetryQuery q;
+  q.fromMs = p.fromMs;
+  q.toMs = p.toMs;
+  q.channels = p.channels;
+  std::string body;
+  bool tooMuch = false;
+  struct TooMuch {};
+  try {
+    WriteArchiveCsv(archive, q, mark_, [&](std::string_view piece) {
+      if (body.size() + piece.size() > kMostCsvBytes) throw TooMuch{};
+      body.append(piece);
+    });
+  } catch (const TooMuch&) {
+    tooMuch = true;
+  }
+  if (tooMuch)
+    return Error(413, "the range holds more than " + std::to_string(kMostCsvBytes >> 20) +
+                          " MB of CSV; ask for a shorter one, or use --query");
+  HttpAnswer answer(200, std::move(body), "text/csv; charset=utf-8");
+  answer.headers.emplace_back("Content-Disposition", "attachment; filename=\"records.csv\"");
+  return answer;
+}
+
+HttpAnswer DashboardApi::alarms(ArchiveReading& archive, const QUrlQuery& query) const {
+  const Params p = ReadParams(query, false);
+  if (!p.error.empty()) return Error(400, p.error);
+  TelemetryQuery q;
+  q.fromMs = p.fromMs;
+  q.toMs = p.toMs;
+  std::vector<Alarm> raised;
+  std::uint64_t count = 0;
+  const AlarmWatch::AlarmSink raise = [&](const Alarm& alarm) {
+    ++count;
+    raised.push_back(alarm);
+    // The newest are kept: the oldest half goes when the list is full.
+    if (raised.size() >= 2 * kMostAlarms) raised.erase(raised.begin(), raised.begin() + kMostAlarms);
+  };
+  std::vector<std::string> unread;
+  LimitLevel worst = LimitLevel::InLimits;
+  if (limits_) {
+    AlarmWatch watch(*limits_);
+    CheckArchiveLimits(archive, *limits_, q, watch, raise);
+  } else {
+    CheckByKeptVersions(archive, archive.limitVersions(), q, raise, worst,
+                        [&](const ArchivedLimits& version, const std::string& why) {
+                          unread.push_back("the limits loaded at " + IsoUtcText(version.loadedMs) + ": " + why);
+                        });
+  }
+  QJsonArray list;
+  for (auto it = raised.rbegin(); it != raised.rend() && static_cast<std::size_t>(list.size()) < kMostAlarms; ++it)
+    list.append(QJsonObject{{"time", it->timeMs ? Time(*it->timeMs) : QJsonValue(Text(it->time))},
+                            {"channel", it->channel},
+                            {"name", Text(ChannelName(it->channel))},
+                            {"value", Number(it->value)},
+                            {"level", Text(LevelName(it->level))},
+                            {"bound", Text(it->bound)},
+                            {"limit", Number(it->limit)},
+                            {"stations", Stations(it->stations)}});
+  QJsonArray problems;
+  for (const std::string& u : unread) problems.append(Text(u));
+  return Json({{"alarms", list}, {"count", static_cast<double>(count)}, {"shown", list.size()},
+               {"limits", limits_ ? "given" : "kept"}, {"problems", problems}});
+}
+
+HttpAnswer DashboardApi::stations(ArchiveReading& archive) const {
+  QJsonArray list;
+  for (const std::string& name : archive.stations()) list.append(QJsonObject{{"station", Text(name)}});
+  return Json({{"stations", list}});
+}
+
+HttpAnswer DashboardApi::metrics(ArchiveReading& archive) const {
+  const ArchiveSummary summary = archive.summary();
+  std::string text;
+  text += "# HELP tirvane_records Telemetry records in the archive.\n# TYPE tirvane_records gauge\n";
+  text += "tirvane_records " + std::to_string(summary.telemetryRecords) + "\n";
+  text += "# HELP tirvane_receptions Receptions of telemetry records in the archive.\n# TYPE tirvane_receptions gauge\n";
+  text += "tirvane_receptions " + std::to_string(summary.telemetryReceptions) + "\n";
+  text += "# HELP tirvane_stations Stations whose frames the archive keeps.\n# TYPE tirvane_stations gauge\n";
+  text += "tirvane_stations " + std::to_string(summary.stations.size()) + "\n";
+  if (summary.lastMs) {
+    text += "# HELP tirvane_newest_record_age_seconds Age of the newest telemetry record.\n"
+            "# TYPE tirvane_newest_record_age_seconds gauge\n";
+    text += "tirvane_newest_record_age_seconds " + std::to_string((NowMs() - *summary.lastMs) / 1000) + "\n";
+    // The alarms of the 24 hours before the newest record.
+    std::uint64_t warnings = 0, criticals = 0;
+    const AlarmWatch::AlarmSink count = [&](const Alarm& a) {
+      ++(a.level == LimitLevel::Critical ? criticals : warnings);
+    };
+    TelemetryQuery day;
+    day.fromMs = *summary.lastMs - 86'400'000;
+    day.toMs = *summary.lastMs;
+    LimitLevel worst = LimitLevel::InLimits;
+    if (limits_) {
+      AlarmWatch watch(*limits_);
+      CheckArchiveLimits(archive, *limits_, day, watch, count);
+    } else {
+      CheckByKeptVersions(archive, archive.limitVersions(), day, count, worst, [](const ArchivedLimits&, const std::string&) {});
+    }
+    text += "# HELP tirvane_alarms Alarms in the 24 hours before the newest record.\n# TYPE tirvane_alarms gauge\n";
+    text += "tirvane_alarms{level=\"warning\"} " + std::to_string(warnings) + "\n";
+    text += "tirvane_alarms{level=\"critical\"} " + std::to_string(criticals) + "\n";
+  }
+  if (sids_) {
+    text += "# HELP tirvane_sids_reports_total SiDS reports answered, by answer.\n"
+            "# TYPE tirvane_sids_reports_total counter\n";
+    for (auto [answer, n] : {std::pair{"kept", sids_->kept.load()}, std::pair{"refused", sids_->refused.load()},
+                             std::pair{"failed", sids_->failed.load()}})
+      text += "tirvane_sids_reports_total{answer=\"" + LabelValue(answer) + "\"} " + std::to_string(n) + "\n";
+  }
+  return {200, std::move(text), "text/plain; version=0.0.4; charset=utf-8"};
+}
+
+}  // namespace tirvane

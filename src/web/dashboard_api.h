@@ -1,0 +1,63 @@
+// The dashboard's JSON API (and its CSV and metrics), answered from an
+// archive opened for reading: what the pages ask and what a team's own
+// tools may ask (docs/web.md shows each answer). Every answer is bounded:
+// so many points a channel, so many alarms, so many bytes of CSV.
+//
+// Runs on the archive's reading thread; the answers go back to the serving
+// thread as they are.
+#pragma once
+
+#include <QUrlQuery>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "archive/archive.h"
+#include "limits/limits.h"
+#include "serving/http_service.h"
+
+namespace tirvane {
+
+// What the SiDS receiver answered, when it serves beside the dashboard:
+// counted on the serving thread, read for /metrics.
+struct SidsCounts {
+  std::atomic<std::uint64_t> kept{0}, refused{0}, failed{0};
+};
+
+class DashboardApi {
+ public:
+  static constexpr int kDefaultPoints = 1000;
+  static constexpr int kMostPoints = 5000;
+  static constexpr std::size_t kMostAlarms = 1000;
+  static constexpr std::size_t kMostCsvBytes = 64u << 20;
+
+  // `limits`: those given (--limits), in force for every record; without
+  // them each record is judged by the archive's version in force at its
+  // time. `sids` is given where the receiver serves beside it.
+  DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids = nullptr);
+
+  // GET /api/latest[?after=MS]: the newest record (204 when it is not
+  // newer than `after`, 404 when the archive holds none).
+  HttpAnswer latest(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/series?channels=9,31&from=T&to=T&points=N
+  HttpAnswer series(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/records.csv?channels=9,31&from=T&to=T: as --query writes it.
+  HttpAnswer recordsCsv(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/alarms?from=T&to=T: newest first.
+  HttpAnswer alarms(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/stations
+  HttpAnswer stations(ArchiveReading& archive) const;
+  // GET /metrics, in Prometheus's text format.
+  HttpAnswer metrics(ArchiveReading& archive) const;
+
+  // A JSON error answer: {"error": why}.
+  static HttpAnswer Error(int status, const std::string& why);
+
+ private:
+  char mark_;
+  std::optional<Limits> limits_;
+  const SidsCounts* sids_;
+};
+
+}  // namespace tirvane

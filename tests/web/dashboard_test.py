@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""The team's dashboard as a team reaches it, on one port with the SiDS
+receiver (--serve-sids ... --web): its JSON API against --query and
+--check-limits of the same archive, its errors, /metrics read by
+Prometheus's own parser; then the pages in a real headless Chromium: the
+front page's values are --query's of the newest record, a frame posted to
+the receiver appears without a reload, a station named like markup shows
+as those characters and runs nothing, the plots page opens the view of its
+URL, and no page breaks its Content-Security-Policy.
+
+Usage: dashboard_test.py PROGRAM SAMPLE_LOG [PICTURES_DIR]
+The pictures (PNG, 1366x768 and 412x892) go to PICTURES_DIR, else into the
+temporary folder, which is removed at the end.
+"""
+import atexit
+import csv
+import io
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+from sids_receiver_test_kit import frames_of, free_port, wait_for_port  # noqa: E402
+
+from prometheus_client.parser import text_string_to_metric_families  # noqa: E402
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+program, sample = sys.argv[1], sys.argv[2]
+work = tempfile.mkdtemp(prefix="dashboard-")
+atexit.register(shutil.rmtree, work, ignore_errors=True)
+pictures = sys.argv[3] if len(sys.argv) > 3 else work
+os.makedirs(pictures, exist_ok=True)
+archive = os.path.join(work, "archive.sqlite")
+env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"),
+           LC_ALL="C")
+limits = os.path.join(work, "limits.ini")
+with open(limits, "w") as f:
+    f.write("[IMU Temp]\nwarning_high = 20\ncritical_high = 20.4\n[Nice Batt Voltage]\nwarning_low = 8.145\n")
+failures = []
+HOSTILE = "<img src=x onerror=alert(1)>"
+
+
+def check(what, condition, detail=""):
+    if not condition:
+        failures.append("%s %s" % (what, detail))
+        print("FAILED:", what, detail, file=sys.stderr)
+
+
+def run(*args):
+    return subprocess.run([program, *args], capture_output=True, env=env, check=False)
+
+
+port = free_port()
+server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive,
+                           "--web", "--limits", limits], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          text=True)
+atexit.register(lambda: server.poll() is None and os.kill(server.pid, signal.SIGKILL))
+wait_for_port(port)
+base = "http://127.0.0.1:%d" % port
+
+
+def get(path, method="GET"):
+    request = urllib.request.Request(base + path, method=method)
+    try:
+        with urllib.request.urlopen(request, timeout=20) as answer:
+            return answer.status, answer.headers, answer.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.headers, e.read()
+
+
+def report(frame, station, second):
+    fields = {"noradID": "99002", "source": station, "timestamp": "2014-11-17T10:%02d:%02d.000Z" % divmod(second, 60),
+              "frame": frame, "locator": "longLat", "longitude": "13.4100E", "latitude": "52.5200N",
+              "version": "4.4.0"}
+    data = urllib.parse.urlencode(fields).encode("ascii")
+    with urllib.request.urlopen(urllib.request.Request(base + "/api/telemetry/", data=data), timeout=20) as answer:
+        return answer.status
+
+
+# The sample's frames but the last, reported by one station a second apart.
+frames = frames_of(sample)
+for i, frame in enumerate(frames[:-1]):
+    check("report %d kept" % i, report(frame, "DK0ABC", 60 + i) == 200)
+
+
+def query_rows(channels, extra=()):
+    done = run("--query", channels, "--archive", archive, *extra)
+    check("--query runs", done.returncode == 0, done.stderr.decode())
+    return done.stdout
+
+
+# /api/latest is --query's newest record.
+status, headers, body = get("/api/latest")
+check("latest answers", status == 200, status)
+latest = json.loads(body)
+every = ",".join(str(c) for c in range(37))
+rows = list(csv.reader(io.StringIO(query_rows(every).decode()), delimiter=";"))
+newest = rows[-1]
+check("latest's time is the newest record's", latest["time"].replace("T", " ").replace("Z", " UTC") == newest[0],
+      (latest["time"], newest[0]))
+check("latest's stations", latest["stations"] == newest[1].split(","), (latest["stations"], newest[1]))
+check("all 37 channels", [c["number"] for c in latest["channels"]] == list(range(37)))
+for c in latest["channels"]:
+    field = newest[2 + c["number"]]
+    if field == "" or (c["number"] >= 34 and c["value"] is None and field == "0.00"):
+        # No value; the CSV writes 0.00 where the station gave no pointing.
+        check("channel %d has no value" % c["number"], c["value"] is None and c["text"] == "", c)
+    else:
+        check("channel %d's value" % c["number"], c["value"] is not None and abs(c["value"] - float(field)) < 0.006,
+              (c, field))
+check("names without their padding", latest["channels"][31]["name"] == "IMU Temp", latest["channels"][31])
+check("the panel's groups", [g["caption"] for g in latest["groups"]][:3] == ["Platform", "CDH / Thermal", "Power"])
+status, _, body = get("/api/latest?after=%d" % latest["timeMs"])
+check("nothing newer: 204", status == 204 and body == b"", status)
+
+# /api/records.csv is --query's bytes for the range.
+frm, to = "2014-11-17T10:01:10.000Z", "2014-11-17T10:02:30.000Z"
+status, headers, body = get("/api/records.csv?channels=9,31&from=%s&to=%s" % (frm, to))
+expected = query_rows("9,31", ["--range", "2014-11-17 10:01:10,2014-11-17 10:02:30"])
+check("records.csv is --query's", status == 200 and body == expected, (status, body[:200], expected[:200]))
+
+# /api/series: at most N points a channel, single records when few.
+status, _, body = get("/api/series?channels=9,31&points=50")
+series = json.loads(body)
+check("series of two channels", status == 200 and [s["channel"] for s in series["series"]] == [9, 31], body[:200])
+check("at most 50 points", all(len(s["points"]) <= 50 for s in series["series"]))
+check("the limits as lines", series["series"][1]["limits"] == {"warning_high": 20, "critical_high": 20.4},
+      series["series"][1]["limits"])
+status, _, body = get("/api/series?channels=31&from=%s&to=%s&points=1000" % (frm, to))
+points = json.loads(body)["series"][0]["points"]
+check("single records in a short range", len(points) == len(expected.splitlines()) - 1 and
+      all(p[4] == 1 and p[1] == p[2] == p[3] for p in points), points[:3])
+
+# /api/alarms is --check-limits's, newest first.
+status, _, body = get("/api/alarms")
+alarms = json.loads(body)
+done = run("--check-limits", "--limits", limits, "--archive", archive)
+lines = done.stdout.decode().splitlines()
+check("alarms are --check-limits's", status == 200 and alarms["count"] == len(lines) and len(lines) > 0,
+      (alarms["count"], len(lines)))
+check("newest first", [a["time"].replace("T", " ").replace("Z", " UTC") for a in alarms["alarms"]] ==
+      [line.split(";")[0] for line in reversed(lines)])
+
+# Errors say which; only GET and HEAD.
+for path, code, says in [("/api/series?channels=9,99", 400, "unknown channel"),
+                         ("/api/series?channels=9&from=yesterday", 400, "from is not a time"),
+                         ("/api/series?channels=9&from=%s&to=%s" % (to, frm), 400, "the other way"),
+                         ("/api/series", 400, "channels are needed"),
+                         ("/api/nothing", 404, "no such thing"),
+                         ("/static/../../etc/passwd", 404, ""),
+                         ("/static/%2e%2e%2fetc%2fpasswd", 404, "")]:
+    status, _, body = get(path)
+    check(path, status == code and says in body.decode(errors="replace"), (status, body[:120]))
+status, headers, _ = get("/api/latest", method="DELETE")
+check("DELETE is 405", status == 405 and "GET" in (headers.get("Allow") or ""), status)
+status, headers, body = get("/", method="HEAD")
+check("HEAD of the page", status == 200 and body == b"" and int(headers["Content-Length"]) > 100, status)
+check("pages forbid inline scripts", "script-src 'self'" in headers.get("Content-Security-Policy", ""))
+
+# The browser: the front page, then a frame posted appears by itself.
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--user-data-dir=" + os.path.join(work, "chromium")]:
+    options.add_argument(argument)
+options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+atexit.register(driver.quit)
+driver.set_window_size(1366, 768)
+wait = WebDriverWait(driver, 15)
+
+
+def page_errors():
+    return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+try:
+    started = time.monotonic()
+    driver.get(base + "/")
+    wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))
+    drawn = time.monotonic() - started
+    check("the front page shows the newest time", driver.find_element(By.ID, "time").text == newest[0])
+    shown = {row.find_element(By.CSS_SELECTOR, "td.name").text: row.find_element(By.CSS_SELECTOR, "td.value").text
+             for row in driver.find_elements(By.CSS_SELECTOR, ".group tr")}
+    for c in latest["channels"]:
+        check("the page's %s" % c["name"], shown.get(c["name"]) == c["text"], (shown.get(c["name"]), c["text"]))
+    imu = driver.find_element(By.XPATH, "//td[@class='name'][.='IMU Temp']/..")
+    check("IMU Temp's level marked", imu.get_attribute("class") in ("warning", "critical"), imu.get_attribute("class"))
+    driver.save_screenshot(os.path.join(pictures, "dashboard-front.png"))
+
+    # The last frame, from a station named like markup, a minute later.
+    check("hostile report kept", report(frames[-1], HOSTILE, 60 + len(frames) + 60) == 200)
+    posted = time.monotonic()
+    wait.until(lambda d: HOSTILE in d.find_element(By.ID, "stations").text)
+    check("the frame appears within 2 s", time.monotonic() - posted < 2.5, time.monotonic() - posted)
+    check("the name is text, not markup", not driver.find_elements(By.CSS_SELECTOR, "#stations img, main img"))
+    try:
+        driver.switch_to.alert
+        check("no script of the name ran", False)
+    except NoAlertPresentException:
+        pass
+    errors = page_errors()
+    check("the front page has no errors", not errors, errors)
+
+    # The plots page opens the view of its URL, also on a phone.
+    view = "/plots?channels=9,31&from=%s&to=%s" % (frm, to)
+    driver.get(base + view)
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
+    check("the range of the URL", driver.find_element(By.ID, "range").text ==
+          "2014-11-17 10:01:10.000 UTC to 2014-11-17 10:02:30.000 UTC", driver.find_element(By.ID, "range").text)
+    check("the URL kept", driver.current_url.endswith(view), driver.current_url)
+    check("CSV of the view", driver.find_element(By.ID, "csv").get_attribute("href").endswith(
+        "/api/records.csv?channels=9%2C31&from=" + urllib.parse.quote(frm, safe="") + "&to=" +
+        urllib.parse.quote(to, safe="")), driver.find_element(By.ID, "csv").get_attribute("href"))
+    driver.save_screenshot(os.path.join(pictures, "dashboard-plots.png"))
+    driver.get(base + "/plots?channels=9,31")
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
+    errors = page_errors()
+    check("the plots page has no errors", not errors, errors)
+    driver.set_window_size(412, 892)
+    driver.get(base + "/")
+    wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))
+    wide = driver.execute_script("return document.documentElement.scrollWidth")
+    check("the phone needs no sideways scrolling", wide <= 412, wide)
+    driver.save_screenshot(os.path.join(pictures, "dashboard-phone.png"))
+    driver.get(base + "/plots?channels=9,31")
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
+    wide = driver.execute_script("return document.documentElement.scrollWidth")
+    check("the phone's plots need no sideways scrolling", wide <= 412, wide)
+    driver.save_screenshot(os.path.join(pictures, "dashboard-plots-phone.png"))
+    print("front page drawn %.2f s after the request" % drawn)
+except Exception as error:  # a wait that timed out: say where
+    check("the browser", False, repr(error))
+
+# /metrics, by Prometheus's own parser.
+status, headers, body = get("/metrics")
+families = {f.name: f for f in text_string_to_metric_families(body.decode())}
+records = families["tirvane_records"].samples[0].value
+check("metrics: records", records == len(rows), (records, len(rows)))
+reports = {s.labels["answer"]: s.value for s in families["tirvane_sids_reports"].samples if s.name.endswith("_total")}
+check("metrics: SiDS reports", reports.get("kept") == len(frames), reports)
+check("metrics: alarms", {s.labels["level"] for s in families["tirvane_alarms"].samples} == {"warning", "critical"})
+
+server.send_signal(signal.SIGTERM)
+out, err = server.communicate(timeout=30)
+check("SIGTERM ends it", server.returncode == 0, (server.returncode, err))
+if failures:
+    print("\n".join(failures), file=sys.stderr)
+    sys.exit(1)
+print("dashboard: all checks passed")
