@@ -8,7 +8,12 @@ the receiver appears without a reload, a station named like markup shows
 as those characters and runs nothing, the plots page opens the view of its
 URL, and no page breaks its Content-Security-Policy.
 
-Usage: dashboard_test.py PROGRAM SAMPLE_LOG [PICTURES_DIR]
+On PostgreSQL (ENGINE postgres, the tests' own server that
+TIRVANE_TEST_POSTGRES names) the receiver keeps the reports and a
+dashboard of its own (--serve-web) reads them as a role that may only
+SELECT.
+
+Usage: dashboard_test.py PROGRAM SAMPLE_LOG sqlite|postgres [PICTURES_DIR]
 The pictures (PNG, 1366x768 and 412x892) go to PICTURES_DIR, else into the
 temporary folder, which is removed at the end.
 """
@@ -37,14 +42,27 @@ from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
-program, sample = sys.argv[1], sys.argv[2]
+program, sample, engine = sys.argv[1], sys.argv[2], sys.argv[3]
 work = tempfile.mkdtemp(prefix="dashboard-")
 atexit.register(shutil.rmtree, work, ignore_errors=True)
-pictures = sys.argv[3] if len(sys.argv) > 3 else work
+pictures = sys.argv[4] if len(sys.argv) > 4 else work
 os.makedirs(pictures, exist_ok=True)
-archive = os.path.join(work, "archive.sqlite")
 env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_DATA_HOME=os.path.join(work, "data"),
            LC_ALL="C")
+viewer_env = env
+if engine == "postgres":
+    pid, pg_port, folder, user, password = open(os.environ["TIRVANE_TEST_POSTGRES"]).read().split()
+    env["PGPASSWORD"] = password
+    name = "dashboard_%d" % os.getpid()
+    admin = "postgresql://%s@127.0.0.1:%s/" % (user, pg_port)
+
+    def psql(database, sql):
+        subprocess.run(["psql", "-q", admin + database, "-c", sql], env=env, check=True, capture_output=True)
+
+    psql("postgres", "CREATE DATABASE " + name)
+    archive = admin + name
+else:
+    archive = os.path.join(work, "archive.sqlite")
 limits = os.path.join(work, "limits.ini")
 with open(limits, "w") as f:
     f.write("[IMU Temp]\nwarning_high = 20\ncritical_high = 20.4\n[Nice Batt Voltage]\nwarning_low = 8.145\n")
@@ -62,13 +80,19 @@ def run(*args):
     return subprocess.run([program, *args], capture_output=True, env=env, check=False)
 
 
+def start(*args, environment=env):
+    server = subprocess.Popen([program, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment,
+                              text=True)
+    atexit.register(lambda: server.poll() is None and os.kill(server.pid, signal.SIGKILL))
+    return server
+
+
 port = free_port()
-server = subprocess.Popen([program, "--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive,
-                           "--web", "--limits", limits], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
-                          text=True)
-atexit.register(lambda: server.poll() is None and os.kill(server.pid, signal.SIGKILL))
+receiver = start("--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive,
+                 *(["--web", "--limits", limits] if engine == "sqlite" else []))
 wait_for_port(port)
-base = "http://127.0.0.1:%d" % port
+reports_base = "http://127.0.0.1:%d" % port
+base, server = reports_base, receiver
 
 
 def get(path, method="GET"):
@@ -85,7 +109,7 @@ def report(frame, station, second):
               "frame": frame, "locator": "longLat", "longitude": "13.4100E", "latitude": "52.5200N",
               "version": "4.4.0"}
     data = urllib.parse.urlencode(fields).encode("ascii")
-    with urllib.request.urlopen(urllib.request.Request(base + "/api/telemetry/", data=data), timeout=20) as answer:
+    with urllib.request.urlopen(urllib.request.Request(reports_base + "/api/telemetry/", data=data), timeout=20) as answer:
         return answer.status
 
 
@@ -93,6 +117,22 @@ def report(frame, station, second):
 frames = frames_of(sample)
 for i, frame in enumerate(frames[:-1]):
     check("report %d kept" % i, report(frame, "DK0ABC", 60 + i) == 200)
+
+if engine == "postgres":
+    # The dashboard reads as a role that may only SELECT (docs/web.md).
+    viewer = "viewer_%d" % os.getpid()
+    psql(name, "CREATE ROLE %s LOGIN PASSWORD 'viewer-pw'; GRANT CONNECT ON DATABASE %s TO %s; "
+               "GRANT USAGE ON SCHEMA public TO %s; GRANT SELECT ON ALL TABLES IN SCHEMA public TO %s"
+               % (viewer, name, viewer, viewer, viewer))
+    atexit.register(lambda: subprocess.run(["psql", "-q", admin + "postgres", "-c",
+                                            "DROP DATABASE IF EXISTS %s WITH (FORCE); DROP ROLE IF EXISTS %s"
+                                            % (name, viewer)], env=env, capture_output=True))
+    viewer_env = dict(env, PGPASSWORD="viewer-pw")
+    web_port = free_port()
+    server = start("--serve-web", str(web_port), "--archive", "postgresql://%s@127.0.0.1:%s/%s" % (viewer, pg_port, name),
+                   "--limits", limits, environment=viewer_env)
+    wait_for_port(web_port)
+    base = "http://127.0.0.1:%d" % web_port
 
 
 def query_rows(channels, extra=()):
@@ -165,6 +205,8 @@ for path, code, says in [("/api/series?channels=9,99", 400, "unknown channel"),
     check(path, status == code and says in body.decode(errors="replace"), (status, body[:120]))
 status, headers, _ = get("/api/latest", method="DELETE")
 check("DELETE is 405", status == 405 and "GET" in (headers.get("Allow") or ""), status)
+status, headers, _ = get("/api/latest", method="POST")
+check("POST to the API is no report", status in (400, 405), status)
 status, headers, body = get("/", method="HEAD")
 check("HEAD of the page", status == 200 and body == b"" and int(headers["Content-Length"]) > 100, status)
 check("pages forbid inline scripts", "script-src 'self'" in headers.get("Content-Security-Policy", ""))
@@ -249,13 +291,18 @@ status, headers, body = get("/metrics")
 families = {f.name: f for f in text_string_to_metric_families(body.decode())}
 records = families["tirvane_records"].samples[0].value
 check("metrics: records", records == len(rows), (records, len(rows)))
-reports = {s.labels["answer"]: s.value for s in families["tirvane_sids_reports"].samples if s.name.endswith("_total")}
-check("metrics: SiDS reports", reports.get("kept") == len(frames), reports)
+if engine == "sqlite":
+    reports = {s.labels["answer"]: s.value for s in families["tirvane_sids_reports"].samples
+               if s.name.endswith("_total")}
+    check("metrics: SiDS reports", reports.get("kept") == len(frames), reports)
 check("metrics: alarms", {s.labels["level"] for s in families["tirvane_alarms"].samples} == {"warning", "critical"})
 
-server.send_signal(signal.SIGTERM)
-out, err = server.communicate(timeout=30)
-check("SIGTERM ends it", server.returncode == 0, (server.returncode, err))
+for each in {receiver, server}:
+    each.send_signal(signal.SIGTERM)
+    out, err = each.communicate(timeout=30)
+    check("SIGTERM ends it", each.returncode == 0, (each.returncode, err))
+    for secret in (["viewer-pw", env["PGPASSWORD"]] if engine == "postgres" else []):
+        check("no password said", secret not in out + err)
 if failures:
     print("\n".join(failures), file=sys.stderr)
     sys.exit(1)
