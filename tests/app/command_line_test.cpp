@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--station needs a name in UTF-8 without \";\", \",\" or control characters"},
         UsageCase{"WindowWithAnArchive", {"--archive", "a.sqlite", "--station", "DK0ABC", "a.kss"}, Mode::Window, ""},
         UsageCase{"ArchiveWithAnExport", {"--export", "csv", "--archive", "a.sqlite", "a.kss"}, Mode::UsageError,
-                  "--archive goes with --live, --chart, --import, --archive-info, --query, --position, --passes, --serve-sids, --check-limits and the window, not with --export"},
+                  "--archive goes with --live, --chart, --import, --archive-info, --query, --position, --passes, --serve-sids, --serve-web, --check-limits and the window, not with --export"},
         UsageCase{"ChartOfTheArchive", {"--chart", "m.png", "--archive", "a.sqlite", "--channels", "9,31"},
                   Mode::Chart, ""},
         UsageCase{"ChartOfTheArchiveAndALog", {"--chart", "m.png", "--archive", "a.sqlite", "a.kss"},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--check-limits reads the logs or, without FILE, the archive: --archive, --station and --range go "
                   "with the archive"},
         UsageCase{"LimitsWithoutACommandThatJudges", {"--export", "csv", "--limits", "l.ini", "a.kss"},
-                  Mode::UsageError, "--limits goes with --live, --query and --check-limits, not with --export"},
+                  Mode::UsageError, "--limits goes with --live, --query, --serve-sids, --serve-web and --check-limits, not with --export"},
         UsageCase{"ChartRangeLeadingBlank",
                   {"--chart", "c.svg", "--range", " 2014-11-17 10:00:00,2014-11-17 11:00:00", "a.kss"},
                   Mode::UsageError,
@@ -243,6 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ServeSidsNoPort", {"--serve-sids", "127.0.0.1:"}, Mode::UsageError,
                   "--serve-sids needs [HOST:]PORT (a port 1 to 65535), not \"127.0.0.1:\""},
         UsageCase{"ServeSidsWithALog", {"--serve-sids", "8080", "a.kss"}, Mode::UsageError, "--serve-sids reads no FILE"},
+        UsageCase{"ServeSidsWithTheDashboard", {"--serve-sids", "8080", "--web", "--limits", "l.ini"}, Mode::ServeSids, ""},
+        UsageCase{"ServeWeb", {"--serve-web", "8080", "--archive", "a.sqlite", "--limits", "l.ini"}, Mode::ServeWeb, ""},
+        UsageCase{"ServeWebNoPort", {"--serve-web", "any"}, Mode::UsageError,
+                  "--serve-web needs [HOST:]PORT (a port 1 to 65535), not \"any\""},
+        UsageCase{"WebWithoutTheReceiver", {"--serve-web", "8080", "--web"}, Mode::UsageError,
+                  "--web goes with --serve-sids, not with --serve-web"},
         UsageCase{"ServeSidsWithAStation", {"--serve-sids", "8080", "--station", "A"}, Mode::UsageError,
                   "--station goes with --live, --import, --query, --check-limits and the window, not with --serve-sids"},
         UsageCase{"ElementsWithAnImport", {"--import", "--tle", "t.tle", "a.kss"}, Mode::UsageError,
@@ -257,6 +263,20 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LocationWithLiveAlone", {"--live", "localhost:8001", "--location", "JO62"}, Mode::UsageError,
                   "--norad and --location go with --live only with --sids"}),
     [](const auto& info) { return info.param.name; });
+
+// The dashboard listens on loopback unless told otherwise; the receiver
+// on every address.
+TEST(CommandLine, WhereTheServersListen) {
+  const auto web = Parse({"--serve-web", "8080"});
+  ASSERT_TRUE(web.serveWeb);
+  EXPECT_EQ(web.serveWeb->host, "127.0.0.1");
+  EXPECT_EQ(web.serveWeb->port, 8080);
+  const auto wide = Parse({"--serve-web", "0.0.0.0:8081"});
+  EXPECT_EQ(wide.serveWeb->host, "0.0.0.0");
+  const auto both = Parse({"--serve-sids", "8080", "--web"});
+  EXPECT_TRUE(both.web);
+  EXPECT_EQ(both.serveSids->host, "");
+}
 
 TEST(CommandLine, ChannelsByNumberOrName) {
   const struct {

@@ -104,8 +104,17 @@ def get(path, method="GET"):
         return e.code, e.headers, e.read()
 
 
+# The reports are of the last minutes, as a team's archive is: the front
+# page shows them fresh, not greyed as stale.
+START = (int(time.time()) // 60 - 10) * 60
+
+
+def at(second, sep="T", end=".000Z"):
+    return time.strftime("%Y-%m-%d" + sep + "%H:%M:%S", time.gmtime(START + second)) + end
+
+
 def report(frame, station, second):
-    fields = {"noradID": "99002", "source": station, "timestamp": "2014-11-17T10:%02d:%02d.000Z" % divmod(second, 60),
+    fields = {"noradID": "99002", "source": station, "timestamp": at(second),
               "frame": frame, "locator": "longLat", "longitude": "13.4100E", "latitude": "52.5200N",
               "version": "4.4.0"}
     data = urllib.parse.urlencode(fields).encode("ascii")
@@ -116,7 +125,7 @@ def report(frame, station, second):
 # The sample's frames but the last, reported by one station a second apart.
 frames = frames_of(sample)
 for i, frame in enumerate(frames[:-1]):
-    check("report %d kept" % i, report(frame, "DK0ABC", 60 + i) == 200)
+    check("report %d kept" % i, report(frame, "DK0ABC", i) == 200)
 
 if engine == "postgres":
     # The dashboard reads as a role that may only SELECT (docs/web.md).
@@ -166,9 +175,9 @@ status, _, body = get("/api/latest?after=%d" % latest["timeMs"])
 check("nothing newer: 204", status == 204 and body == b"", status)
 
 # /api/records.csv is --query's bytes for the range.
-frm, to = "2014-11-17T10:01:10.000Z", "2014-11-17T10:02:30.000Z"
+frm, to = at(10), at(90)
 status, headers, body = get("/api/records.csv?channels=9,31&from=%s&to=%s" % (frm, to))
-expected = query_rows("9,31", ["--range", "2014-11-17 10:01:10,2014-11-17 10:02:30"])
+expected = query_rows("9,31", ["--range", at(10, " ", "") + "," + at(90, " ", "")])
 check("records.csv is --query's", status == 200 and body == expected, (status, body[:200], expected[:200]))
 
 # /api/series: at most N points a channel, single records when few.
@@ -243,7 +252,7 @@ try:
     driver.save_screenshot(os.path.join(pictures, "dashboard-front.png"))
 
     # The last frame, from a station named like markup, a minute later.
-    check("hostile report kept", report(frames[-1], HOSTILE, 60 + len(frames) + 60) == 200)
+    check("hostile report kept", report(frames[-1], HOSTILE, len(frames) + 60) == 200)
     posted = time.monotonic()
     wait.until(lambda d: HOSTILE in d.find_element(By.ID, "stations").text)
     check("the frame appears within 2 s", time.monotonic() - posted < 2.5, time.monotonic() - posted)
@@ -261,7 +270,7 @@ try:
     driver.get(base + view)
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
     check("the range of the URL", driver.find_element(By.ID, "range").text ==
-          "2014-11-17 10:01:10.000 UTC to 2014-11-17 10:02:30.000 UTC", driver.find_element(By.ID, "range").text)
+          at(10, " ", ".000 UTC") + " to " + at(90, " ", ".000 UTC"), driver.find_element(By.ID, "range").text)
     check("the URL kept", driver.current_url.endswith(view), driver.current_url)
     check("CSV of the view", driver.find_element(By.ID, "csv").get_attribute("href").endswith(
         "/api/records.csv?channels=9%2C31&from=" + urllib.parse.quote(frm, safe="") + "&to=" +
