@@ -115,6 +115,23 @@ struct ArchiveSpan {
   std::array<double, kChannelCount> min{}, max{};  // NaN: no value (or not asked for)
 };
 
+// A reception of a frame as the archive tells it: who, when, where the
+// antenna pointed, and what it came in (a log, a live session, SiDS).
+struct ArchivedReception {
+  std::string station;
+  std::optional<std::int64_t> timeMs;
+  std::optional<double> azimuth, elevation, illumination;
+  ArchiveSource::Kind sourceKind = ArchiveSource::Kind::Log;
+  std::string sourceName;  // the log's path, the live server, "SiDS"
+};
+
+// A telemetry frame kept, with every reception of it.
+struct ArchivedFrame {
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> bytes;  // AX.25, as heard
+  std::vector<ArchivedReception> receptions;  // in time order, then by station
+};
+
 struct TelemetryQuery {
   std::optional<std::int64_t> fromMs, toMs;  // both ends included
   std::optional<std::string> station;        // records this station heard
@@ -191,6 +208,9 @@ class ArchiveReading {
   virtual std::vector<ArchivedElementSet> elementSets() = 0;
   // Every version of the limits kept, by the time it was loaded.
   virtual std::vector<ArchivedLimits> limitVersions() = 0;
+  // The telemetry frames of this time (milliseconds), in the order kept,
+  // each with its receptions; none where no record has it.
+  virtual std::vector<ArchivedFrame> telemetryFramesAt(std::int64_t timeMs) = 0;
 };
 
 // Copying between archives: what a copy reads of its origin, and finds of

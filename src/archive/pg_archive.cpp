@@ -400,6 +400,32 @@ std::vector<ArchivedLimits> PgArchive::limitVersions() {
   return versions;
 }
 
+std::vector<ArchivedFrame> PgArchive::telemetryFramesAt(std::int64_t timeMs) {
+  std::vector<ArchivedFrame> frames;
+  const Result f = db_.exec("SELECT id, bytes FROM frames WHERE kind = 4 AND time_ms = $1 ORDER BY id",
+                            {std::to_string(timeMs)});
+  for (int i = 0; i < f.rows(); ++i) frames.push_back({f.integer(i, 0), f.bytes(i, 1), {}});
+  for (ArchivedFrame& frame : frames) {
+    const Result r = db_.exec(
+        "SELECT st.name, r.time_ms, r.azimuth, r.elevation, r.illumination, so.kind, so.name "
+        "FROM frame_receptions r JOIN sources so ON so.id = r.source_id JOIN stations st ON st.id = so.station_id "
+        "WHERE r.frame_id = $1 ORDER BY r.time_ms, st.name COLLATE \"C\", r.source_id, r.\"offset\"",
+        {std::to_string(frame.id)});
+    for (int i = 0; i < r.rows(); ++i) {
+      ArchivedReception reception;
+      reception.station = std::string(r.text(i, 0));
+      reception.timeMs = r.optionalInteger(i, 1);
+      for (auto [column, into] : {std::pair{2, &reception.azimuth}, std::pair{3, &reception.elevation},
+                                  std::pair{4, &reception.illumination}})
+        if (!r.isNull(i, column)) *into = static_cast<double>(r.integer(i, column)) / 100.0;  // kept in hundredths
+      reception.sourceKind = r.text(i, 5) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Stream;
+      reception.sourceName = std::string(r.text(i, 6));
+      frame.receptions.push_back(std::move(reception));
+    }
+  }
+  return frames;
+}
+
 std::vector<KeptSource> PgArchive::keptSources() {
   std::vector<KeptSource> sources;
   const Result r = db_.exec(

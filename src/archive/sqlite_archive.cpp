@@ -786,6 +786,36 @@ std::vector<ArchivedLimits> SqliteArchive::limitVersions() {
   return versions;
 }
 
+std::vector<ArchivedFrame> SqliteArchive::telemetryFramesAt(std::int64_t timeMs) {
+  std::vector<ArchivedFrame> frames;
+  Statement select(db_, "SELECT id, bytes FROM frames WHERE kind = 4 AND time_ms = ?1 ORDER BY id", path_);
+  select.bind(1, timeMs);
+  while (select.step()) {
+    const std::span<const std::uint8_t> bytes = select.blob(1);
+    frames.push_back({select.integer(0), {bytes.begin(), bytes.end()}, {}});
+  }
+  Statement receptions(db_,
+                       "SELECT r.station, r.time_ms, r.azimuth, r.elevation, r.illumination, so.kind, so.name "
+                       "FROM receptions r JOIN sources so ON so.id = r.source_id WHERE r.frame_id = ?1 "
+                       "ORDER BY r.time_ms, r.station, r.source_id, r.offset",
+                       path_);
+  for (ArchivedFrame& frame : frames) {
+    receptions.reset();
+    receptions.bind(1, frame.id);
+    while (receptions.step()) {
+      ArchivedReception r;
+      r.station = receptions.text(0);
+      if (!receptions.isNull(1)) r.timeMs = receptions.integer(1);
+      for (auto [column, into] : {std::pair{2, &r.azimuth}, std::pair{3, &r.elevation}, std::pair{4, &r.illumination}})
+        if (!receptions.isNull(column)) *into = receptions.real(column);
+      r.sourceKind = receptions.text(5) == "log" ? ArchiveSource::Kind::Log : ArchiveSource::Kind::Stream;
+      r.sourceName = receptions.text(6);
+      frame.receptions.push_back(std::move(r));
+    }
+  }
+  return frames;
+}
+
 }  // namespace sqlite_store
 
 std::unique_ptr<Archive> OpenSqliteArchive(const std::string& path, int waitMs, ArchiveUse use) {

@@ -159,6 +159,10 @@ HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query)
   newest.fromMs = newest.toMs = times->second;
   ArchivedRecord found;
   archive.queryTelemetry(newest, [&](const ArchivedRecord& r) { found = r; });
+  return Json(recordJson(archive, found));
+}
+
+QJsonObject DashboardApi::recordJson(ArchiveReading& archive, const ArchivedRecord& found) const {
   const TelemetryRecord record = AsRecord(found);
   const std::optional<Limits> kept = limits_ ? std::nullopt : KeptLimitsAt(archive.limitVersions(), found.timeMs);
   const Limits* limits = limits_ ? &*limits_ : kept ? &*kept : nullptr;
@@ -182,13 +186,55 @@ HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query)
   for (const std::string_view caption : groupOrder)
     groupList.append(QJsonObject{{"caption", Text(caption)}, {"channels", groups[caption]}});
   const std::optional<std::string_view> mode = ModeName(record.values[channel::kMode]);
-  return Json({{"time", Time(found.timeMs)},
-               {"timeMs", static_cast<double>(found.timeMs)},
-               {"stations", Stations(found.stations)},
-               {"mode", mode ? QJsonValue(Text(*mode)) : Number(record.values[channel::kMode])},
-               {"limits", limits ? QJsonValue(limits_ ? "given" : "kept") : QJsonValue(QJsonValue::Null)},
-               {"channels", channels},
-               {"groups", groupList}});
+  return {{"time", Time(found.timeMs)},
+          {"timeMs", static_cast<double>(found.timeMs)},
+          {"stations", Stations(found.stations)},
+          {"mode", mode ? QJsonValue(Text(*mode)) : Number(record.values[channel::kMode])},
+          {"limits", limits ? QJsonValue(limits_ ? "given" : "kept") : QJsonValue(QJsonValue::Null)},
+          {"channels", channels},
+          {"groups", groupList}};
+}
+
+HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query) const {
+  const std::string text = Value(query, "time");
+  const std::optional<std::int64_t> at = ReadIsoUtc(text);
+  if (!at) return Error(400, "time is needed, a time such as 2026-06-01T10:00:00.000Z, not \"" + text.substr(0, 40) + "\"");
+  // The record at the time, else the nearest within kNearMs (a point of a
+  // plot that stands for many records names its stretch's start).
+  TelemetryQuery around;
+  around.fromMs = *at - kNearMs;
+  around.toMs = *at + kNearMs;
+  std::optional<ArchivedRecord> nearest;
+  std::int64_t apart = 0;
+  archive.queryTelemetry(around, [&](const ArchivedRecord& r) {
+    const std::int64_t d = r.timeMs > *at ? r.timeMs - *at : *at - r.timeMs;
+    if (!nearest || d < apart) nearest = r, apart = d;
+  });
+  if (!nearest) return Error(404, "no record within " + std::to_string(kNearMs / 60'000) + " minutes of " + IsoUtcText(*at));
+  QJsonObject answer = recordJson(archive, *nearest);
+  const std::vector<ArchivedFrame> frames = archive.telemetryFramesAt(nearest->timeMs);
+  if (!frames.empty()) {
+    QString hex;
+    for (const std::uint8_t b : frames.front().bytes) hex += QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    answer.insert("frame", hex);
+    QJsonArray receptions;
+    for (const ArchivedReception& r : frames.front().receptions) {
+      const bool stream = r.sourceKind == ArchiveSource::Kind::Stream;
+      const bool named = stream && (r.sourceName == "SiDS" || r.sourceName == "SatNOGS");
+      // A log by its file's name only: where it lies on the keeper's disk
+      // is nobody's business.
+      const std::string file = r.sourceName.substr(r.sourceName.find_last_of('/') + 1);
+      receptions.append(QJsonObject{{"station", Text(r.station)},
+                                    {"time", r.timeMs ? Time(*r.timeMs) : QJsonValue(QJsonValue::Null)},
+                                    {"azimuth", r.azimuth ? QJsonValue(*r.azimuth) : QJsonValue(QJsonValue::Null)},
+                                    {"elevation", r.elevation ? QJsonValue(*r.elevation) : QJsonValue(QJsonValue::Null)},
+                                    {"illumination", r.illumination ? QJsonValue(*r.illumination) : QJsonValue(QJsonValue::Null)},
+                                    {"source", named ? Text(r.sourceName) : stream ? QStringLiteral("live") : QStringLiteral("log")},
+                                    {"from", Text(named ? std::string() : stream ? r.sourceName : file)}});
+    }
+    answer.insert("receptions", receptions);
+  }
+  return Json(answer);
 }
 
 HttpAnswer DashboardApi::series(ArchiveReading& archive, const QUrlQuery& query) const {

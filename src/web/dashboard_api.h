@@ -7,6 +7,7 @@
 // thread as they are.
 #pragma once
 
+#include <QJsonObject>
 #include <QUrlQuery>
 #include <atomic>
 #include <cstdint>
@@ -40,6 +41,10 @@ class DashboardApi {
   // GET /api/latest[?after=MS]: the newest record (204 when it is not
   // newer than `after`, 404 when the archive holds none).
   HttpAnswer latest(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/record?time=T: the record at T (else the nearest within
+  // kNearMs), its frame and every reception of it.
+  static constexpr std::int64_t kNearMs = 10 * 60'000;
+  HttpAnswer record(ArchiveReading& archive, const QUrlQuery& query) const;
   // GET /api/series?channels=9,31&from=T&to=T&points=N
   HttpAnswer series(ArchiveReading& archive, const QUrlQuery& query) const;
   // GET /api/records.csv?channels=9,31&from=T&to=T: as --query writes it.
@@ -55,6 +60,9 @@ class DashboardApi {
   static HttpAnswer Error(int status, const std::string& why);
 
  private:
+  // A record's time, stations, mode and 37 channels with their levels.
+  QJsonObject recordJson(ArchiveReading& archive, const ArchivedRecord& record) const;
+
   char mark_;
   std::optional<Limits> limits_;
   const SidsCounts* sids_;

@@ -63,19 +63,21 @@ std::optional<HttpAnswer> DashboardFile(const std::string& path) {
 
 std::vector<HttpRoute> DashboardRoutes(const DashboardApi& api, ArchiveReads& reads) {
   const auto none = [](const QHttpServerRequest&, HttpReply reply) {
-    reply.send(DashboardApi::Error(404, "no such thing here: the API is /api/latest, /api/series, "
+    reply.send(DashboardApi::Error(404, "no such thing here: the API is /api/latest, /api/record, /api/series, "
                                         "/api/records.csv, /api/alarms, /api/stations and /metrics"));
   };
   return {
       Page("/", "index.html"),
       Page("/plots", "plots.html"),
       Page("/alarms", "alarms.html"),
+      Page("/record", "record.html"),
       {HttpRoute::kGet | HttpRoute::kHead, "/static/*",
        [](const QHttpServerRequest& request, HttpReply reply) {
          const std::optional<HttpAnswer> file = DashboardFile(request.url().path().toStdString());
          reply.send(file ? *file : HttpAnswer{404, "no such file\n"});
        }},
       Api("/api/latest", [&api](Archive& a, const QUrlQuery& q) { return api.latest(a, q); }, reads),
+      Api("/api/record", [&api](Archive& a, const QUrlQuery& q) { return api.record(a, q); }, reads),
       Api("/api/series", [&api](Archive& a, const QUrlQuery& q) { return api.series(a, q); }, reads),
       Api("/api/records.csv", [&api](Archive& a, const QUrlQuery& q) { return api.recordsCsv(a, q); }, reads),
       Api("/api/alarms", [&api](Archive& a, const QUrlQuery& q) { return api.alarms(a, q); }, reads),

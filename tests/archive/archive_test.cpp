@@ -200,6 +200,34 @@ TEST_P(BothEngines, ALiveSessionAndItsOwnLogAreOneReception) {
   EXPECT_EQ(f.count("SELECT count(*) FROM receptions"), 2u);
 }
 
+// A record's frame and every reception of it: who heard it when, from
+// which source, where the antenna pointed where the log said.
+TEST_P(BothEngines, ARecordsFrameTellsEveryReception) {
+  ArchiveFixture f(GetParam());
+  LogBuilder pointed;
+  pointed.timestamp(*UtcTimeText(kTodayMs + 2 * kSecond) + ";140.5;12.5;80.0").frame(TelemetryFrame({.uptime = 1}));
+  ASSERT_TRUE(f.import(Heard({{kTodayMs, 1}}), "north").ok);
+  ASSERT_TRUE(f.import(pointed, "south").ok);
+  ASSERT_TRUE(f.import(Heard({{kTodayMs + kMinute, 2}}), "north").ok);
+  const std::vector<ArchivedFrame> frames = f.archive->telemetryFramesAt(static_cast<std::int64_t>(kTodayMs));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(Hex(frames[0].bytes).substr(0, 4), Hex(TelemetryFrame({.uptime = 1}).bytes()).substr(2, 4));
+  ASSERT_EQ(frames[0].receptions.size(), 2u);
+  const ArchivedReception& first = frames[0].receptions[0];
+  const ArchivedReception& second = frames[0].receptions[1];
+  EXPECT_EQ(first.station, "north");
+  EXPECT_EQ(first.timeMs, static_cast<std::int64_t>(kTodayMs));
+  EXPECT_FALSE(first.azimuth);
+  EXPECT_EQ(first.sourceKind, ArchiveSource::Kind::Log);
+  EXPECT_TRUE(first.sourceName.ends_with("log1.kss")) << first.sourceName;
+  EXPECT_EQ(second.station, "south");
+  EXPECT_EQ(second.timeMs, static_cast<std::int64_t>(kTodayMs + 2 * kSecond));
+  EXPECT_EQ(second.azimuth, 140.5);
+  EXPECT_EQ(second.elevation, 12.5);
+  EXPECT_EQ(second.illumination, 80);
+  EXPECT_TRUE(f.archive->telemetryFramesAt(static_cast<std::int64_t>(kTodayMs + 1)).empty());
+}
+
 TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {
   ArchiveFixture f(GetParam());
   ASSERT_TRUE(f.import(Heard({{kTodayMs + 5 * kSecond, 1}}), "late").ok);

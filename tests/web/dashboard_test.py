@@ -202,11 +202,24 @@ check("alarms are --check-limits's", status == 200 and alarms["count"] == len(li
 check("newest first", [a["time"].replace("T", " ").replace("Z", " UTC") for a in alarms["alarms"]] ==
       [line.split(";")[0] for line in reversed(lines)])
 
+# /api/record: the record, its frame as reported, who heard it.
+status, _, body = get("/api/record?time=" + urllib.parse.quote(latest["time"]))
+record = json.loads(body)
+check("record answers", status == 200 and record["time"] == latest["time"], body[:200])
+check("record's frame as reported", record.get("frame") == frames[-2], (record.get("frame"), frames[-2]))
+check("record's reception by SiDS", [(r["station"], r["source"], r["time"]) for r in record.get("receptions", [])] ==
+      [("DK0ABC", "SiDS", latest["time"])], record.get("receptions"))
+status, _, body = get("/api/record?time=" + at(10).replace(".000Z", ".400Z"))
+check("the nearest record", status == 200 and json.loads(body)["time"] == at(10), body[:120])
+status, _, body = get("/api/record?time=2001-01-01T00:00:00Z")
+check("no record near: 404", status == 404 and b"no record within" in body, body)
+
 # Errors say which; only GET and HEAD.
 for path, code, says in [("/api/series?channels=9,99", 400, "unknown channel"),
                          ("/api/series?channels=9&from=yesterday", 400, "from is not a time"),
                          ("/api/series?channels=9&from=%s&to=%s" % (to, frm), 400, "the other way"),
                          ("/api/series", 400, "channels are needed"),
+                         ("/api/record?time=soon", 400, "time is needed"),
                          ("/api/nothing", 404, "no such thing"),
                          ("/static/../../etc/passwd", 404, ""),
                          ("/static/%2e%2e%2fetc%2fpasswd", 404, "")]:
@@ -257,6 +270,16 @@ try:
     wait.until(lambda d: HOSTILE in d.find_element(By.ID, "stations").text)
     check("the frame appears within 2 s", time.monotonic() - posted < 2.5, time.monotonic() - posted)
     check("the name is text, not markup", not driver.find_elements(By.CSS_SELECTOR, "#stations img, main img"))
+
+    # The newest record's page, from the front page's time: the frame and
+    # who heard it, the name again as text.
+    driver.find_element(By.ID, "time").click()
+    wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#receptions tbody tr"))
+    cells = [td.text for td in driver.find_elements(By.CSS_SELECTOR, "#receptions tbody td")]
+    check("the record page names the station and SiDS", cells[:1] == [HOSTILE] and cells[-1] == "SiDS", cells)
+    check("the record page shows the frame", driver.find_element(By.ID, "frame").text.replace(" ", "") == frames[-1])
+    check("no markup on the record page", not driver.find_elements(By.CSS_SELECTOR, "main img"))
+    driver.save_screenshot(os.path.join(pictures, "dashboard-record.png"))
     try:
         driver.switch_to.alert
         check("no script of the name ran", False)
@@ -280,6 +303,11 @@ try:
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
     errors = page_errors()
     check("the plots page has no errors", not errors, errors)
+    driver.set_window_size(1920, 1080)
+    driver.get(base + "/?kiosk=1")
+    wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))
+    check("kiosk: no menu", not driver.find_element(By.TAG_NAME, "nav").is_displayed())
+    driver.save_screenshot(os.path.join(pictures, "dashboard-kiosk.png"))
     driver.set_window_size(412, 892)
     driver.get(base + "/")
     wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))

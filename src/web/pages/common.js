@@ -38,9 +38,38 @@ const dashboard = {
     if (!r.ok) throw new Error((body && body.error) || ("the server answered " + r.status));
     return body;
   },
+  // The record's 37 values in the panel's groups, each outside its limits
+  // marked (class and title), into `holder`; a name links to its plot.
+  renderGroups(holder, record) {
+    holder.replaceChildren();
+    for (const group of record.groups) {
+      const box = dashboard.el("section", null, "group");
+      box.append(dashboard.el("h2", group.caption));
+      const table = dashboard.el("table");
+      for (const number of group.channels) {
+        const c = record.channels[number];
+        const tr = dashboard.el("tr", null, c.level || "");
+        const name = dashboard.el("td", null, "name");
+        const link = dashboard.el("a", c.name);
+        link.href = "/plots?channels=" + c.number;
+        name.append(link);
+        const value = dashboard.el("td", c.text, "value");
+        if (c.level) value.title = c.level + ": outside its limits";
+        tr.append(name, value, dashboard.el("td", c.unit, "unit"));
+        table.append(tr);
+      }
+      box.append(table);
+      holder.append(box);
+    }
+  },
+  recordLink(iso) { return "/record?time=" + encodeURIComponent(iso); },
   alarmRow(a) {
     const tr = dashboard.el("tr", null, a.level);
-    tr.append(dashboard.el("td", dashboard.utc(a.time), "num"), dashboard.el("td", a.name),
+    const time = dashboard.el("td", null, "num");
+    const link = dashboard.el("a", dashboard.utc(a.time));
+    link.href = dashboard.recordLink(a.time);
+    time.append(link);
+    tr.append(time, dashboard.el("td", a.name),
               dashboard.el("td", a.value === null ? "" : a.value.toFixed(2), "num"), dashboard.el("td", a.level),
               dashboard.el("td", a.bound + " " + (a.limit === null ? "" : a.limit.toFixed(2)), "num"),
               dashboard.el("td", a.stations.join(", ")));

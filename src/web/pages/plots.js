@@ -10,6 +10,8 @@
   let from = params.get("from"), to = params.get("to");
   let newestMs = null;
   let plots = [];
+  let zoomedAt = 0;  // a drag's mouse-up is no click
+  let opening = null;  // a click waits to be no double click
   const sync = uPlot.sync("tirvane");
   const style = getComputedStyle(document.documentElement);
   const colour = (name) => style.getPropertyValue(name).trim();
@@ -90,14 +92,23 @@
             if (u.select.width < 3) return;
             const a = u.posToVal(u.select.left, "x"), b = u.posToVal(u.select.left + u.select.width, "x");
             u.setSelect({ left: 0, width: 0, top: 0, height: 0 }, false);
+            zoomedAt = Date.now();
             zoomTo(a * 1000, b * 1000);
           }],
         },
       };
       const plot = new uPlot(options, data, target);
       sync.sub(plot);
-      // A double click shows the whole mission.
+      // A double click shows the whole mission; a click opens the record
+      // under the cursor (the first of a stretch's).
       plot.over.addEventListener("dblclick", () => { from = to = null; load(); });
+      plot.over.addEventListener("click", () => {
+        const i = plot.cursor.idx;
+        if (i === null || i === undefined || Date.now() - zoomedAt < 400) return;
+        clearTimeout(opening);
+        opening = setTimeout(() => { location.href = dashboard.recordLink(dashboard.isoOf(s.points[i][0])); }, 300);
+      });
+      plot.over.addEventListener("dblclick", () => clearTimeout(opening));
       plots.push(plot);
     }
   }
