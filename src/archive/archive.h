@@ -132,6 +132,15 @@ struct ArchivedFrame {
   std::vector<ArchivedReception> receptions;  // in time order, then by station
 };
 
+// What a station gave the archive: its receptions of telemetry records,
+// the first and last heard, and the records no other station heard.
+struct StationSummary {
+  std::string station;
+  std::uint64_t receptions = 0;
+  std::optional<std::int64_t> firstMs, lastMs;
+  std::uint64_t onlyItHeard = 0;
+};
+
 struct TelemetryQuery {
   std::optional<std::int64_t> fromMs, toMs;  // both ends included
   std::optional<std::string> station;        // records this station heard
@@ -211,6 +220,9 @@ class ArchiveReading {
   // The telemetry frames of this time (milliseconds), in the order kept,
   // each with its receptions; none where no record has it.
   virtual std::vector<ArchivedFrame> telemetryFramesAt(std::int64_t timeMs) = 0;
+  // Every station's part, sorted by name. Reads every reception: not for
+  // each request of a busy page.
+  virtual std::vector<StationSummary> stationSummaries() = 0;
 };
 
 // Copying between archives: what a copy reads of its origin, and finds of

@@ -37,6 +37,7 @@
 //   levels            each channel's minimum and maximum over spans of the
 //                     widths kLevelWidthsMs, as in SQLite: each writer
 //                     counts the spans it touched again before it commits
+#include <map>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -424,6 +425,29 @@ std::vector<ArchivedFrame> PgArchive::telemetryFramesAt(std::int64_t timeMs) {
     }
   }
   return frames;
+}
+
+std::vector<StationSummary> PgArchive::stationSummaries() {
+  std::map<std::string, StationSummary> by;
+  const Result heard = db_.exec(
+      "SELECT st.name, count(*), min(r.time_ms), max(r.time_ms) FROM frame_receptions r "
+      "JOIN frames f ON f.id = r.frame_id AND f.kind = 4 JOIN sources so ON so.id = r.source_id "
+      "JOIN stations st ON st.id = so.station_id GROUP BY st.name");
+  for (int i = 0; i < heard.rows(); ++i) {
+    StationSummary& s = by[std::string(heard.text(i, 0))];
+    s.station = std::string(heard.text(i, 0));
+    s.receptions = static_cast<std::uint64_t>(heard.integer(i, 1));
+    s.firstMs = heard.optionalInteger(i, 2);
+    s.lastMs = heard.optionalInteger(i, 3);
+  }
+  const Result only = db_.exec(
+      "SELECT heard_by, count(*) FROM frames WHERE kind = 4 AND strpos(heard_by, ',') = 0 GROUP BY heard_by");
+  for (int i = 0; i < only.rows(); ++i)
+    if (const auto it = by.find(std::string(only.text(i, 0))); it != by.end())
+      it->second.onlyItHeard = static_cast<std::uint64_t>(only.integer(i, 1));
+  std::vector<StationSummary> list;
+  for (auto& [name, summary] : by) list.push_back(std::move(summary));
+  return list;
 }
 
 std::vector<KeptSource> PgArchive::keptSources() {

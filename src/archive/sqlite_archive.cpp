@@ -39,6 +39,7 @@
 // in plain terms: frames (kind, time, bytes whole), receptions (every one,
 // with station name and time), telemetry_values (times, station lists,
 // values in their units).
+#include <map>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -814,6 +815,32 @@ std::vector<ArchivedFrame> SqliteArchive::telemetryFramesAt(std::int64_t timeMs)
     }
   }
   return frames;
+}
+
+std::vector<StationSummary> SqliteArchive::stationSummaries() {
+  std::map<std::string, StationSummary> by;
+  Statement heard(db_,
+                  "WITH t(source_id, time_ms) AS (SELECT source_id, time_ms FROM telemetry UNION ALL "
+                  "SELECT r.source_id, t.time_ms + r.delay_ms FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id) "
+                  "SELECT st.name, count(*), min(t.time_ms), max(t.time_ms) FROM t "
+                  "JOIN sources so ON so.id = t.source_id JOIN stations st ON st.id = so.station_id GROUP BY st.name",
+                  path_);
+  while (heard.step()) {
+    StationSummary& s = by[heard.text(0)];
+    s.station = heard.text(0);
+    s.receptions = static_cast<std::uint64_t>(heard.integer(1));
+    if (!heard.isNull(2)) s.firstMs = heard.integer(2), s.lastMs = heard.integer(3);
+  }
+  // A set of one name is a station's alone.
+  Statement only(db_,
+                 "SELECT s.names, count(*) FROM telemetry t JOIN station_sets s ON s.id = t.heard_by "
+                 "WHERE instr(s.names, ',') = 0 GROUP BY t.heard_by",
+                 path_);
+  while (only.step())
+    if (const auto it = by.find(only.text(0)); it != by.end()) it->second.onlyItHeard = static_cast<std::uint64_t>(only.integer(1));
+  std::vector<StationSummary> list;
+  for (auto& [name, summary] : by) list.push_back(std::move(summary));
+  return list;
 }
 
 }  // namespace sqlite_store

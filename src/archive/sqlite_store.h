@@ -224,6 +224,7 @@ class SqliteArchive final : public Archive {
   std::size_t keepLimits(const std::vector<ArchivedLimits>& versions) override;
   std::vector<ArchivedLimits> limitVersions() override;
   std::vector<ArchivedFrame> telemetryFramesAt(std::int64_t timeMs) override;
+  std::vector<StationSummary> stationSummaries() override;
   const std::string& identity() override { return identity_; }
   std::vector<KeptSource> keptSources() override;
   void replaySource(std::int64_t sourceId, std::optional<std::uint64_t> afterOffset, const ReplayFrame& each) override;

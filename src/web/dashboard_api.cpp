@@ -369,9 +369,70 @@ HttpAnswer DashboardApi::alarms(ArchiveReading& archive, const QUrlQuery& query)
                {"limits", limits_ ? "given" : "kept"}, {"problems", problems}});
 }
 
+HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query) const {
+  const Params p = ReadParams(query, false);
+  if (!p.error.empty()) return Error(400, p.error);
+  const auto times = archive.telemetryTimes();
+  if (!times) return Json({{"passes", QJsonArray()}});
+  // Without a range the week before the newest record.
+  const std::int64_t to = p.toMs.value_or(times->second);
+  const std::int64_t from = p.fromMs.value_or(to - 7 * 86'400'000LL);
+  if (to - from > kMostPassDays * 86'400'000LL)
+    return Error(400, "ask for passes of at most " + std::to_string(kMostPassDays) + " days");
+  // A pass: records no more than kPassGapMs apart.
+  struct Pass {
+    std::int64_t first = 0, last = 0;
+    std::uint64_t records = 0;
+    std::map<std::string, std::uint64_t> stations;
+  };
+  std::vector<Pass> found;
+  TelemetryQuery q;
+  q.fromMs = from;
+  q.toMs = to;
+  q.channels = {channel::kUptime};
+  archive.queryTelemetry(q, [&](const ArchivedRecord& r) {
+    if (found.empty() || r.timeMs - found.back().last > kPassGapMs) found.push_back({r.timeMs, r.timeMs, 0, {}});
+    Pass& pass = found.back();
+    pass.last = r.timeMs;
+    ++pass.records;
+    for (std::size_t start = 0; start < r.stations.size();) {
+      const std::size_t comma = std::min(r.stations.find(',', start), r.stations.size());
+      ++pass.stations[r.stations.substr(start, comma - start)];
+      start = comma + 1;
+    }
+  });
+  QJsonArray list;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    QJsonArray stations;
+    for (const auto& [name, n] : it->stations)
+      stations.append(QJsonObject{{"station", Text(name)}, {"records", static_cast<double>(n)}});
+    list.append(QJsonObject{{"first", Time(it->first)}, {"last", Time(it->last)},
+                            {"records", static_cast<double>(it->records)}, {"stations", stations}});
+  }
+  return Json({{"from", Time(from)}, {"to", Time(to)}, {"passes", list}});
+}
+
+const std::vector<StationSummary>& DashboardApi::stationSummaries(ArchiveReading& archive) const {
+  // Read again once the archive holds receptions it did not, at most
+  // every kStationsSeconds.
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint64_t receptions = archive.summary().telemetryReceptions;
+  if (!stationsRead_ || (receptions != stationsReceptions_ && now - *stationsRead_ >= std::chrono::seconds(kStationsSeconds))) {
+    stations_ = archive.stationSummaries();
+    stationsRead_ = now;
+    stationsReceptions_ = receptions;
+  }
+  return stations_;
+}
+
 HttpAnswer DashboardApi::stations(ArchiveReading& archive) const {
   QJsonArray list;
-  for (const std::string& name : archive.stations()) list.append(QJsonObject{{"station", Text(name)}});
+  for (const StationSummary& s : stationSummaries(archive))
+    list.append(QJsonObject{{"station", Text(s.station)},
+                            {"receptions", static_cast<double>(s.receptions)},
+                            {"first", s.firstMs ? Time(*s.firstMs) : QJsonValue(QJsonValue::Null)},
+                            {"last", s.lastMs ? Time(*s.lastMs) : QJsonValue(QJsonValue::Null)},
+                            {"onlyItHeard", static_cast<double>(s.onlyItHeard)}});
   return Json({{"stations", list}});
 }
 
@@ -381,7 +442,8 @@ HttpAnswer DashboardApi::metrics(ArchiveReading& archive) const {
   text += "# HELP tirvane_records Telemetry records in the archive.\n# TYPE tirvane_records gauge\n";
   text += "tirvane_records " + std::to_string(summary.telemetryRecords) + "\n";
   text += "# HELP tirvane_receptions Receptions of telemetry records in the archive.\n# TYPE tirvane_receptions gauge\n";
-  text += "tirvane_receptions " + std::to_string(summary.telemetryReceptions) + "\n";
+  for (const StationSummary& s : stationSummaries(archive))
+    text += "tirvane_receptions{station=\"" + LabelValue(s.station) + "\"} " + std::to_string(s.receptions) + "\n";
   text += "# HELP tirvane_stations Stations whose frames the archive keeps.\n# TYPE tirvane_stations gauge\n";
   text += "tirvane_stations " + std::to_string(summary.stations.size()) + "\n";
   if (summary.lastMs) {

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,7 +53,16 @@ class DashboardApi {
   HttpAnswer recordsCsv(ArchiveReading& archive, const QUrlQuery& query) const;
   // GET /api/alarms?from=T&to=T: newest first.
   HttpAnswer alarms(ArchiveReading& archive, const QUrlQuery& query) const;
-  // GET /api/stations
+  // GET /api/passes?from=T&to=T (default: the week before the newest
+  // record, at most kMostPassDays): newest first, a pass being records no
+  // more than kPassGapMs apart, with how many each station heard.
+  static constexpr std::int64_t kPassGapMs = 10 * 60'000;
+  static constexpr int kMostPassDays = 31;
+  HttpAnswer passes(ArchiveReading& archive, const QUrlQuery& query) const;
+  // GET /api/stations: each station's receptions, first and last heard,
+  // the records only it heard (read anew when the archive gained
+  // receptions, at most every kStationsSeconds).
+  static constexpr int kStationsSeconds = 2;
   HttpAnswer stations(ArchiveReading& archive) const;
   // GET /metrics, in Prometheus's text format.
   HttpAnswer metrics(ArchiveReading& archive) const;
@@ -62,10 +73,16 @@ class DashboardApi {
  private:
   // A record's time, stations, mode and 37 channels with their levels.
   QJsonObject recordJson(ArchiveReading& archive, const ArchivedRecord& record) const;
+  const std::vector<StationSummary>& stationSummaries(ArchiveReading& archive) const;
 
   char mark_;
   std::optional<Limits> limits_;
   const SidsCounts* sids_;
+  // Read on the archive's reading thread only: the stations' parts read
+  // every reception, and /metrics is asked for every few seconds.
+  mutable std::vector<StationSummary> stations_;
+  mutable std::optional<std::chrono::steady_clock::time_point> stationsRead_;
+  mutable std::uint64_t stationsReceptions_ = 0;
 };
 
 }  // namespace tirvane

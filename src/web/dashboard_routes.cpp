@@ -64,13 +64,15 @@ std::optional<HttpAnswer> DashboardFile(const std::string& path) {
 std::vector<HttpRoute> DashboardRoutes(const DashboardApi& api, ArchiveReads& reads) {
   const auto none = [](const QHttpServerRequest&, HttpReply reply) {
     reply.send(DashboardApi::Error(404, "no such thing here: the API is /api/latest, /api/record, /api/series, "
-                                        "/api/records.csv, /api/alarms, /api/stations and /metrics"));
+                                        "/api/records.csv, /api/alarms, /api/passes, /api/stations and /metrics"));
   };
   return {
       Page("/", "index.html"),
       Page("/plots", "plots.html"),
       Page("/alarms", "alarms.html"),
       Page("/record", "record.html"),
+      Page("/stations", "stations.html"),
+      Page("/passes", "passes.html"),
       {HttpRoute::kGet | HttpRoute::kHead, "/static/*",
        [](const QHttpServerRequest& request, HttpReply reply) {
          const std::optional<HttpAnswer> file = DashboardFile(request.url().path().toStdString());
@@ -81,6 +83,7 @@ std::vector<HttpRoute> DashboardRoutes(const DashboardApi& api, ArchiveReads& re
       Api("/api/series", [&api](Archive& a, const QUrlQuery& q) { return api.series(a, q); }, reads),
       Api("/api/records.csv", [&api](Archive& a, const QUrlQuery& q) { return api.recordsCsv(a, q); }, reads),
       Api("/api/alarms", [&api](Archive& a, const QUrlQuery& q) { return api.alarms(a, q); }, reads),
+      Api("/api/passes", [&api](Archive& a, const QUrlQuery& q) { return api.passes(a, q); }, reads),
       Api("/api/stations", [&api](Archive& a, const QUrlQuery&) { return api.stations(a); }, reads),
       Api("/metrics", [&api](Archive& a, const QUrlQuery&) { return api.metrics(a); }, reads),
       {HttpRoute::kGet | HttpRoute::kHead, "/api/*", none},

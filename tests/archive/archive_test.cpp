@@ -226,6 +226,19 @@ TEST_P(BothEngines, ARecordsFrameTellsEveryReception) {
   EXPECT_EQ(second.elevation, 12.5);
   EXPECT_EQ(second.illumination, 80);
   EXPECT_TRUE(f.archive->telemetryFramesAt(static_cast<std::int64_t>(kTodayMs + 1)).empty());
+
+  // Each station's part: north heard both records, one of them alone.
+  const std::vector<StationSummary> stations = f.archive->stationSummaries();
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations[0].station, "north");
+  EXPECT_EQ(stations[0].receptions, 2u);
+  EXPECT_EQ(stations[0].firstMs, static_cast<std::int64_t>(kTodayMs));
+  EXPECT_EQ(stations[0].lastMs, static_cast<std::int64_t>(kTodayMs + kMinute));
+  EXPECT_EQ(stations[0].onlyItHeard, 1u);
+  EXPECT_EQ(stations[1].station, "south");
+  EXPECT_EQ(stations[1].receptions, 1u);
+  EXPECT_EQ(stations[1].firstMs, static_cast<std::int64_t>(kTodayMs + 2 * kSecond));
+  EXPECT_EQ(stations[1].onlyItHeard, 0u);
 }
 
 TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {

@@ -214,6 +214,18 @@ check("the nearest record", status == 200 and json.loads(body)["time"] == at(10)
 status, _, body = get("/api/record?time=2001-01-01T00:00:00Z")
 check("no record near: 404", status == 404 and b"no record within" in body, body)
 
+# /api/stations and /api/passes.
+status, _, body = get("/api/stations")
+stations = json.loads(body)["stations"]
+check("stations", [(x["station"], x["receptions"], x["onlyItHeard"]) for x in stations] ==
+      [("DK0ABC", len(rows) - 1, len(rows) - 1)], stations)
+status, _, body = get("/api/passes")
+passes = json.loads(body)["passes"]
+check("one pass of every record", [(x["records"], x["stations"]) for x in passes] ==
+      [(len(rows) - 1, [{"station": "DK0ABC", "records": len(rows) - 1}])], passes)
+status, _, body = get("/api/passes?from=2020-01-01T00:00:00Z&to=2021-01-01T00:00:00Z")
+check("passes of a year are refused", status == 400 and b"at most 31 days" in body, body)
+
 # Errors say which; only GET and HEAD.
 for path, code, says in [("/api/series?channels=9,99", 400, "unknown channel"),
                          ("/api/series?channels=9&from=yesterday", 400, "from is not a time"),
@@ -288,6 +300,23 @@ try:
     errors = page_errors()
     check("the front page has no errors", not errors, errors)
 
+    # The stations and the passes.
+    # (The stations' parts are read again at most every two seconds.)
+    def both_stations(d):
+        if len(d.find_elements(By.CSS_SELECTOR, "#list tbody tr")) == 2:
+            return True
+        d.get(base + "/stations")
+        time.sleep(0.3)
+        return len(d.find_elements(By.CSS_SELECTOR, "#list tbody tr")) == 2
+    driver.get(base + "/stations")
+    wait.until(both_stations)
+    names = [tr.find_element(By.TAG_NAME, "td").text for tr in driver.find_elements(By.CSS_SELECTOR, "#list tbody tr")]
+    check("the stations page, the name as text", names == [HOSTILE, "DK0ABC"] or names == ["DK0ABC", HOSTILE], names)
+    check("no markup on the stations page", not driver.find_elements(By.CSS_SELECTOR, "main img"))
+    driver.get(base + "/passes")
+    wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#list tbody tr"))
+    driver.save_screenshot(os.path.join(pictures, "dashboard-passes.png"))
+
     # The plots page opens the view of its URL, also on a phone.
     view = "/plots?channels=9,31&from=%s&to=%s" % (frm, to)
     driver.get(base + view)
@@ -328,6 +357,8 @@ status, headers, body = get("/metrics")
 families = {f.name: f for f in text_string_to_metric_families(body.decode())}
 records = families["tirvane_records"].samples[0].value
 check("metrics: records", records == len(rows), (records, len(rows)))
+receptions = {s.labels["station"]: s.value for s in families["tirvane_receptions"].samples}
+check("metrics: receptions by station", receptions == {"DK0ABC": len(rows) - 1, HOSTILE: 1}, receptions)
 if engine == "sqlite":
     reports = {s.labels["answer"]: s.value for s in families["tirvane_sids_reports"].samples
                if s.name.endswith("_total")}
