@@ -272,6 +272,13 @@ const Option kOptions[] = {
        p.cl.layoutPath = v;
        return NeedsFileName("--layout", v);
      }},
+    {"--layouts", true, kNoCommand, With(Mode::ServeWeb, Mode::ServeSids),
+     "  --layouts DIR    with --serve-web: the chart layouts (File > Save\n"
+     "                   Layout...) in DIR open as /plots?layout=NAME\n",
+     [](Parsing& p, const std::string& v) {
+       p.cl.layoutsDir = v;
+       return NeedsFileName("--layouts", v);
+     }},
     {"--xy", true, kNoCommand, With(Mode::Chart),
      "  --xy X,Y         one channel against another (Chart > One Channel\n"
      "                   Against Another...), X across, Y up, in place of\n"
@@ -602,7 +609,7 @@ std::string UsageText() {
       "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH] [--web] [--limits FILE]\n"
-      "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE]\n"
+      "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE] [--layouts DIR]\n"
       "       tirvane-decoder --sync FROM TO\n"
       "       tirvane-decoder --check-limits [--limits FILE] FILE...\n"
       "       tirvane-decoder --check-limits [--limits FILE] [--range FROM,TO] [--station NAME]\n"

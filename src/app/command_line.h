@@ -63,6 +63,7 @@ struct CommandLine {
   std::optional<HostPort> serveSids;   // --serve-sids [HOST:]PORT (no host: every address)
   std::optional<HostPort> serveWeb;    // --serve-web [HOST:]PORT (no host: 127.0.0.1)
   bool web = false;                    // --web: the dashboard beside the SiDS receiver
+  std::string layoutsDir;              // --layouts DIR (the dashboard's chart layouts)
   std::vector<std::string> sidsUrls;   // --sids URL, each (--live, the window)
   std::string limitsPath;              // --limits FILE (empty: LIMITS= in conf.ini)
   std::vector<std::string> files;

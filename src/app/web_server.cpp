@@ -22,7 +22,7 @@ std::unique_ptr<Dashboard> MakeDashboard(const CommandLine& cl, char decimalMark
   }
   const std::string where = cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath;
   return std::unique_ptr<Dashboard>(
-      new Dashboard{DashboardApi(decimalMark, std::move(limits), sids), ArchiveReads(where, context)});
+      new Dashboard{DashboardApi(decimalMark, std::move(limits), sids, cl.layoutsDir), ArchiveReads(where, context)});
 }
 
 int RunWebServer(const CommandLine& cl, char decimalMark) {

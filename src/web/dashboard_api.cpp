@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "archive/archive_csv.h"
 #include "archive/archive_limits.h"
+#include "core/chart_layout.h"
 #include "decoder/value_text.h"
 #include "time/calendar.h"
 
@@ -139,8 +141,50 @@ std::string LabelValue(std::string_view text) {
 
 }  // namespace
 
-DashboardApi::DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids)
-    : mark_(decimalMark), limits_(std::move(limits)), sids_(sids) {}
+DashboardApi::DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids,
+                           std::string layoutsDir)
+    : mark_(decimalMark), limits_(std::move(limits)), sids_(sids), layoutsDir_(std::move(layoutsDir)) {}
+
+namespace {
+
+bool IsLayoutName(std::string_view name) {
+  return !name.empty() && name.size() <= 64 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+}
+
+}  // namespace
+
+HttpAnswer DashboardApi::layouts() const {
+  QJsonArray names;
+  std::error_code error;
+  if (!layoutsDir_.empty())
+    for (const auto& entry : std::filesystem::directory_iterator(layoutsDir_, error)) {
+      const std::filesystem::path& path = entry.path();
+      if (path.extension() == ".layout" && IsLayoutName(path.stem().string()) && names.size() < 200)
+        names.append(Text(path.stem().string()));
+    }
+  QStringList sorted;
+  for (const QJsonValue& n : names) sorted << n.toString();
+  sorted.sort();
+  return Json({{"layouts", QJsonArray::fromStringList(sorted)}});
+}
+
+HttpAnswer DashboardApi::layout(const QUrlQuery& query) const {
+  const std::string name = Value(query, "name");
+  if (!IsLayoutName(name)) return Error(400, "a layout's name is letters, digits, - and _, not \"" + name.substr(0, 40) + "\"");
+  if (layoutsDir_.empty()) return Error(404, "no layouts here: the server was started without --layouts DIR");
+  const std::string path = layoutsDir_ + "/" + name + ".layout";
+  if (!std::filesystem::is_regular_file(path)) return Error(404, "no layout \"" + name + "\"");
+  const ChartLayoutRead read = ReadChartLayoutFile(path);
+  if (!read.layout) return Error(500, "the layout \"" + name + "\" cannot be read: " + read.error.substr(read.error.find(": ") + 2));
+  QJsonArray plots;
+  for (const ChartLayout::Plot& plot : read.layout->plots) {
+    QJsonArray channels;
+    for (const ChannelIndex c : plot.channels) channels.append(c);
+    plots.append(QJsonObject{{"channels", channels}, {"size", plot.size}});
+  }
+  return Json({{"name", Text(name)}, {"plots", plots}});
+}
 
 HttpAnswer DashboardApi::Error(int status, const std::string& why) {
   QJsonObject object{{"error", Text(why)}};

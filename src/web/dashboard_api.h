@@ -38,7 +38,8 @@ class DashboardApi {
   // `limits`: those given (--limits), in force for every record; without
   // them each record is judged by the archive's version in force at its
   // time. `sids` is given where the receiver serves beside it.
-  DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids = nullptr);
+  DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids = nullptr,
+               std::string layoutsDir = {});
 
   // GET /api/latest[?after=MS]: the newest record (204 when it is not
   // newer than `after`, 404 when the archive holds none).
@@ -64,6 +65,11 @@ class DashboardApi {
   // receptions, at most every kStationsSeconds).
   static constexpr int kStationsSeconds = 2;
   HttpAnswer stations(ArchiveReading& archive) const;
+  // GET /api/layouts: the names of the layouts in the folder given;
+  // GET /api/layout?name=NAME: one of them, its plots and their channels.
+  // A name is letters, digits, '-' and '_' only: nothing leaves the folder.
+  HttpAnswer layouts() const;
+  HttpAnswer layout(const QUrlQuery& query) const;
   // GET /metrics, in Prometheus's text format.
   HttpAnswer metrics(ArchiveReading& archive) const;
 
@@ -78,6 +84,7 @@ class DashboardApi {
   char mark_;
   std::optional<Limits> limits_;
   const SidsCounts* sids_;
+  std::string layoutsDir_;
   // Read on the archive's reading thread only: the stations' parts read
   // every reception, and /metrics is asked for every few seconds.
   mutable std::vector<StationSummary> stations_;

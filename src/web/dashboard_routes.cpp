@@ -85,6 +85,10 @@ std::vector<HttpRoute> DashboardRoutes(const DashboardApi& api, ArchiveReads& re
       Api("/api/alarms", [&api](Archive& a, const QUrlQuery& q) { return api.alarms(a, q); }, reads),
       Api("/api/passes", [&api](Archive& a, const QUrlQuery& q) { return api.passes(a, q); }, reads),
       Api("/api/stations", [&api](Archive& a, const QUrlQuery&) { return api.stations(a); }, reads),
+      {HttpRoute::kGet | HttpRoute::kHead, "/api/layouts",
+       [&api](const QHttpServerRequest&, HttpReply reply) { reply.send(api.layouts()); }},
+      {HttpRoute::kGet | HttpRoute::kHead, "/api/layout",
+       [&api](const QHttpServerRequest& request, HttpReply reply) { reply.send(api.layout(QUrlQuery(request.url()))); }},
       Api("/metrics", [&api](Archive& a, const QUrlQuery&) { return api.metrics(a); }, reads),
       {HttpRoute::kGet | HttpRoute::kHead, "/api/*", none},
   };

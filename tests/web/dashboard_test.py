@@ -66,6 +66,12 @@ else:
 limits = os.path.join(work, "limits.ini")
 with open(limits, "w") as f:
     f.write("[IMU Temp]\nwarning_high = 20\ncritical_high = 20.4\n[Nice Batt Voltage]\nwarning_low = 8.145\n")
+layouts = os.path.join(work, "layouts")
+os.makedirs(layouts)
+with open(os.path.join(layouts, "team.layout"), "w") as f:
+    f.write("[plot]\nchannel = Nice Batt Voltage\nchannel = 31\n[plot]\nchannel = 10\n")
+with open(os.path.join(layouts, "broken.layout"), "w") as f:
+    f.write("[plot]\nchannel = 99\n")
 failures = []
 HOSTILE = "<img src=x onerror=alert(1)>"
 
@@ -89,7 +95,7 @@ def start(*args, environment=env):
 
 port = free_port()
 receiver = start("--serve-sids", "127.0.0.1:%d" % port, "--norad", "99002", "--archive", archive,
-                 *(["--web", "--limits", limits] if engine == "sqlite" else []))
+                 *(["--web", "--limits", limits, "--layouts", layouts] if engine == "sqlite" else []))
 wait_for_port(port)
 reports_base = "http://127.0.0.1:%d" % port
 base, server = reports_base, receiver
@@ -139,7 +145,7 @@ if engine == "postgres":
     viewer_env = dict(env, PGPASSWORD="viewer-pw")
     web_port = free_port()
     server = start("--serve-web", str(web_port), "--archive", "postgresql://%s@127.0.0.1:%s/%s" % (viewer, pg_port, name),
-                   "--limits", limits, environment=viewer_env)
+                   "--limits", limits, "--layouts", layouts, environment=viewer_env)
     wait_for_port(web_port)
     base = "http://127.0.0.1:%d" % web_port
 
@@ -225,6 +231,15 @@ check("one pass of every record", [(x["records"], x["stations"]) for x in passes
       [(len(rows) - 1, [{"station": "DK0ABC", "records": len(rows) - 1}])], passes)
 status, _, body = get("/api/passes?from=2020-01-01T00:00:00Z&to=2021-01-01T00:00:00Z")
 check("passes of a year are refused", status == 400 and b"at most 31 days" in body, body)
+
+# The layouts of --layouts DIR, by name only.
+status, _, body = get("/api/layouts")
+check("layouts", json.loads(body) == {"layouts": ["broken", "team"]}, body)
+status, _, body = get("/api/layout?name=team")
+check("a layout's plots", [p["channels"] for p in json.loads(body)["plots"]] == [[9, 31], [10]], body)
+for name, code in [("..%2Fetc%2Fpasswd", 400), ("nothing", 404), ("broken", 500)]:
+    status, _, body = get("/api/layout?name=" + name)
+    check("layout " + name, status == code and layouts.encode() not in body, (status, body))
 
 # Errors say which; only GET and HEAD.
 for path, code, says in [("/api/series?channels=9,99", 400, "unknown channel"),
@@ -316,6 +331,15 @@ try:
     driver.get(base + "/passes")
     wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#list tbody tr"))
     driver.save_screenshot(os.path.join(pictures, "dashboard-passes.png"))
+
+    # A layout's link opens its plots: two, the first of two channels.
+    driver.get(base + "/?layout=team")
+    wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
+    titles = [h.text for h in driver.find_elements(By.CSS_SELECTOR, ".plot h2")]
+    check("the layout's plots", len(titles) == 2 and "Nice Batt Voltage" in titles[0] and "IMU Temp" in titles[0],
+          titles)
+    check("the layout in the URL", driver.current_url.endswith("/plots?layout=team"), driver.current_url)
+    driver.save_screenshot(os.path.join(pictures, "dashboard-layout.png"))
 
     # The plots page opens the view of its URL, also on a phone.
     view = "/plots?channels=9,31&from=%s&to=%s" % (frm, to)

@@ -7,6 +7,8 @@
   const kPollMs = 1000;
   const params = new URLSearchParams(location.search);
   if (params.get("kiosk") === "1") document.body.classList.add("kiosk");
+  // A layout's link opens its plots.
+  if (params.get("layout")) location.replace("/plots?layout=" + encodeURIComponent(params.get("layout")));
   let newestMs = null;
   function show(latest) {
     newestMs = latest.timeMs;

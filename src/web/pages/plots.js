@@ -1,12 +1,19 @@
-// The plots page: the channels of the URL stacked, sharing the time axis,
-// drawn by uPlot from the archive's levels (a band from least to greatest
-// at every zoom) or, zoomed in far enough, from the records themselves.
-// The view stands in the URL, so that a link shows a teammate the same.
+// The plots page: plots stacked, sharing the time axis, drawn by uPlot
+// from the archive's levels (a band from least to greatest at every zoom)
+// or, zoomed in far enough, from the records themselves. What it plots
+// comes from the URL: a layout saved by the window (layout=NAME), plots of
+// several channels each (plots=9,31;10), or a plot a channel
+// (channels=9,31). The view stands in the URL, so that a link shows a
+// teammate the same.
 "use strict";
 
 (() => {
   const params = new URLSearchParams(location.search);
-  let channels = (params.get("channels") || "9,31").split(",").map((s) => s.trim()).filter((s) => s !== "");
+  const numbers = (text) => text.split(",").map((s) => s.trim()).filter((s) => s !== "");
+  let layout = params.get("layout");
+  // Each plot its channels (as text, as the URL gives them).
+  let plotsWanted = params.get("plots") ? params.get("plots").split(";").map(numbers).filter((p) => p.length)
+                                        : numbers(params.get("channels") || "9,31").map((c) => [c]);
   let from = params.get("from"), to = params.get("to");
   let newestMs = null;
   let plots = [];
@@ -15,6 +22,8 @@
   const sync = uPlot.sync("tirvane");
   const style = getComputedStyle(document.documentElement);
   const colour = (name) => style.getPropertyValue(name).trim();
+  // A colour a channel within its plot, as the window's extra channels.
+  const lines = () => [colour("--plot-line"), "#b35900", "#2e7d32", "#8e24aa", "#c62828", "#00838f"];
 
   // The time axis in UTC, as the program writes times: the time of day
   // within two days, else the date.
@@ -30,21 +39,23 @@
   function widthNow() { return Math.max(260, document.getElementById("plots").clientWidth - 18); }
   function heightNow() { return window.innerWidth < 600 ? 170 : 220; }
 
-  // Each channel's limits as lines across its plot.
-  function limitLines(limits) {
+  // The plot's channels' limits as lines across it.
+  function limitLines(limitsOfChannels) {
     return (u) => {
       const ctx = u.ctx;
       ctx.save();
       ctx.lineWidth = 1.5 * devicePixelRatio;
       ctx.setLineDash([6 * devicePixelRatio, 4 * devicePixelRatio]);
-      for (const [bound, value] of Object.entries(limits || {})) {
-        const y = u.valToPos(value, "y", true);
-        if (y < u.bbox.top || y > u.bbox.top + u.bbox.height) continue;
-        ctx.strokeStyle = bound.startsWith("critical") ? colour("--crit-line") : colour("--warn-line");
-        ctx.beginPath();
-        ctx.moveTo(u.bbox.left, y);
-        ctx.lineTo(u.bbox.left + u.bbox.width, y);
-        ctx.stroke();
+      for (const [scale, limits] of limitsOfChannels) {
+        for (const [bound, value] of Object.entries(limits || {})) {
+          const y = u.valToPos(value, scale, true);
+          if (y < u.bbox.top || y > u.bbox.top + u.bbox.height) continue;
+          ctx.strokeStyle = bound.startsWith("critical") ? colour("--crit-line") : colour("--warn-line");
+          ctx.beginPath();
+          ctx.moveTo(u.bbox.left, y);
+          ctx.lineTo(u.bbox.left + u.bbox.width, y);
+          ctx.stroke();
+        }
       }
       ctx.restore();
     };
@@ -56,75 +67,115 @@
     load();
   }
 
+  function drawPlot(holder, wanted, byChannel) {
+    const series = wanted.map((c) => byChannel.get(Number(c))).filter((s) => s);
+    if (!series.length) return;
+    const box = dashboard.el("section", null, "plot");
+    box.append(dashboard.el("h2", series.map((s) => s.name + (s.unit ? " (" + s.unit + ")" : "") + " · " + s.channel)
+                                          .join(", ")));
+    const target = dashboard.el("div");
+    box.append(target);
+    holder.append(box);
+    // Each channel a band (least, greatest) or, of single records, a line.
+    const tables = [], config = [{ value: (u, v) => (v === null ? "–" : dashboard.utc(dashboard.isoOf(v * 1000))) }];
+    const bands = [];
+    // A value axis a unit, as in the window: the first left, the second right.
+    const units = [...new Set(series.map((s) => s.unit))].slice(0, 2);
+    const scaleOf = (s) => "u" + Math.max(0, units.indexOf(s.unit));
+    series.forEach((s, i) => {
+      const single = s.points.every((p) => p[4] === 1);
+      const x = s.points.map((p) => p[0] / 1000);
+      const colours = lines();
+      const stroke = colours[i % colours.length];
+      const showPoints = single && s.points.length < 300;
+      if (single) {
+        tables.push([x, s.points.map((p) => p[1])]);
+        config.push({ label: s.name, scale: scaleOf(s), stroke, width: 1.5, points: { show: showPoints }, spanGaps: true });
+      } else {
+        tables.push([x, s.points.map((p) => p[1]), s.points.map((p) => p[2])]);
+        config.push({ label: s.name + " least", scale: scaleOf(s), stroke, width: 1, spanGaps: true },
+                    { label: s.name + " greatest", scale: scaleOf(s), stroke, width: 1, spanGaps: true });
+        bands.push({ series: [config.length - 1, config.length - 2], fill: i === 0 ? colour("--plot-band") : stroke + "33" });
+      }
+    });
+    const data = tables.length === 1 ? tables[0] : uPlot.join(tables);
+    const options = {
+      width: widthNow(),
+      height: heightNow(),
+      cursor: { sync: { key: sync.key }, drag: { x: true, y: false } },
+      scales: { x: { time: true }, u0: { auto: true }, u1: { auto: true } },
+      axes: [{ stroke: colour("--fg"), grid: { stroke: colour("--line") }, ticks: { stroke: colour("--line") },
+               values: (u, splits) => utcTicks(splits), space: 90 },
+             ...units.map((unit, i) => ({ scale: "u" + i, side: i === 0 ? 3 : 1, label: unit || undefined,
+                                          stroke: colour("--fg"), grid: { show: i === 0, stroke: colour("--line") },
+                                          ticks: { stroke: colour("--line") }, size: 60 }))],
+      series: config,
+      bands,
+      hooks: {
+        draw: [limitLines(series.map((s) => [scaleOf(s), s.limits]))],
+        setSelect: [(u) => {
+          if (u.select.width < 3) return;
+          const a = u.posToVal(u.select.left, "x"), b = u.posToVal(u.select.left + u.select.width, "x");
+          u.setSelect({ left: 0, width: 0, top: 0, height: 0 }, false);
+          zoomedAt = Date.now();
+          zoomTo(a * 1000, b * 1000);
+        }],
+      },
+    };
+    const plot = new uPlot(options, data, target);
+    sync.sub(plot);
+    // A double click shows the whole mission; a click opens the record
+    // under the cursor (the first of a stretch's).
+    plot.over.addEventListener("dblclick", () => { clearTimeout(opening); from = to = null; load(); });
+    plot.over.addEventListener("click", () => {
+      const i = plot.cursor.idx;
+      if (i === null || i === undefined || Date.now() - zoomedAt < 400) return;
+      const t = data[0][i];
+      clearTimeout(opening);
+      opening = setTimeout(() => { location.href = dashboard.recordLink(dashboard.isoOf(t * 1000)); }, 300);
+    });
+    plots.push(plot);
+  }
+
   function draw(answer) {
     for (const p of plots) p.destroy();
     plots = [];
     const holder = document.getElementById("plots");
     holder.replaceChildren();
-    for (const s of answer.series) {
-      const box = dashboard.el("section", null, "plot");
-      box.append(dashboard.el("h2", s.name + (s.unit ? " (" + s.unit + ")" : "") + " · channel " + s.channel));
-      const target = dashboard.el("div");
-      box.append(target);
-      holder.append(box);
-      const single = s.points.every((p) => p[4] === 1);
-      // Single records: their values; else each stretch's least and greatest.
-      const data = single ? [s.points.map((p) => p[0] / 1000), s.points.map((p) => p[1])]
-                          : [s.points.map((p) => p[0] / 1000), s.points.map((p) => p[1]), s.points.map((p) => p[2])];
-      const line = colour("--plot-line");
-      const options = {
-        width: widthNow(),
-        height: heightNow(),
-        cursor: { sync: { key: sync.key }, drag: { x: true, y: false } },
-        scales: { x: { time: true } },
-        axes: [{ stroke: colour("--fg"), grid: { stroke: colour("--line") }, ticks: { stroke: colour("--line") },
-                 values: (u, splits) => utcTicks(splits) },
-               { stroke: colour("--fg"), grid: { stroke: colour("--line") }, ticks: { stroke: colour("--line") }, size: 60 }],
-        series: [
-          { value: (u, v) => (v === null ? "–" : dashboard.utc(dashboard.isoOf(v * 1000))) },
-          { label: single ? "value" : "least", stroke: line, width: 1.5, points: { show: single && s.points.length < 300 } },
-          ...(single ? [] : [{ label: "greatest", stroke: line, width: 1 }]),
-        ],
-        bands: single ? [] : [{ series: [2, 1], fill: colour("--plot-band") }],
-        hooks: {
-          draw: [limitLines(s.limits)],
-          setSelect: [(u) => {
-            if (u.select.width < 3) return;
-            const a = u.posToVal(u.select.left, "x"), b = u.posToVal(u.select.left + u.select.width, "x");
-            u.setSelect({ left: 0, width: 0, top: 0, height: 0 }, false);
-            zoomedAt = Date.now();
-            zoomTo(a * 1000, b * 1000);
-          }],
-        },
-      };
-      const plot = new uPlot(options, data, target);
-      sync.sub(plot);
-      // A double click shows the whole mission; a click opens the record
-      // under the cursor (the first of a stretch's).
-      plot.over.addEventListener("dblclick", () => { from = to = null; load(); });
-      plot.over.addEventListener("click", () => {
-        const i = plot.cursor.idx;
-        if (i === null || i === undefined || Date.now() - zoomedAt < 400) return;
-        clearTimeout(opening);
-        opening = setTimeout(() => { location.href = dashboard.recordLink(dashboard.isoOf(s.points[i][0])); }, 300);
-      });
-      plot.over.addEventListener("dblclick", () => clearTimeout(opening));
-      plots.push(plot);
-    }
+    const byChannel = new Map(answer.series.map((s) => [s.channel, s]));
+    for (const wanted of plotsWanted) drawPlot(holder, wanted, byChannel);
   }
 
   async function load() {
+    if (layout) {
+      try {
+        const saved = await dashboard.json("/api/layout?name=" + encodeURIComponent(layout));
+        plotsWanted = saved.plots.map((p) => p.channels.map(String));
+      } catch (e) {
+        dashboard.problem(e.message);
+        return;
+      }
+    }
+    const channels = [...new Set(plotsWanted.flat())];
     const q = new URLSearchParams();
     q.set("channels", channels.join(","));
     if (from) q.set("from", from);
     if (to) q.set("to", to);
     q.set("points", String(Math.min(2000, widthNow())));
-    const view = new URLSearchParams(q);
-    view.delete("points");
-    history.replaceState(null, "", "/plots?" + view.toString().replaceAll("%2C", ",").replaceAll("%3A", ":"));
-    const csv = new URLSearchParams(view);
+    // The view as the URL keeps it.
+    const view = new URLSearchParams();
+    if (layout) view.set("layout", layout);
+    else if (plotsWanted.some((p) => p.length > 1)) view.set("plots", plotsWanted.map((p) => p.join(",")).join(";"));
+    else view.set("channels", channels.join(","));
+    if (from) view.set("from", from);
+    if (to) view.set("to", to);
+    const readable = (p) => p.toString().replaceAll("%2C", ",").replaceAll("%3A", ":").replaceAll("%3B", ";");
+    history.replaceState(null, "", "/plots?" + readable(view));
+    const csv = new URLSearchParams({ channels: channels.join(",") });
+    if (from) csv.set("from", from);
+    if (to) csv.set("to", to);
     document.getElementById("csv").href = "/api/records.csv?" + csv.toString();
-    document.getElementById("channels").value = channels.join(",");
+    document.getElementById("channels").value = plotsWanted.map((p) => p.join(",")).join(";");
     try {
       const answer = await dashboard.json("/api/series?" + q.toString());
       dashboard.problem(null);
@@ -137,7 +188,8 @@
 
   document.getElementById("view").addEventListener("submit", (e) => {
     e.preventDefault();
-    channels = document.getElementById("channels").value.split(",").map((s) => s.trim()).filter((s) => s !== "");
+    layout = null;
+    plotsWanted = document.getElementById("channels").value.split(";").map(numbers).filter((p) => p.length);
     load();
   });
   for (const button of document.querySelectorAll("[data-span]")) {
