@@ -313,10 +313,11 @@ const Option kOptions[] = {
      "  --import         keep the logs (every .kss under a FOLDER) in the mission\n"
      "                   archive, one log at a time, each whole or not at all\n",
      TakeNothing},
-    {"--station", true, kNoCommand, With(Mode::Live, Mode::Import, Mode::Query, Mode::CheckLimits, Mode::Window),
+    {"--station", true, kNoCommand, With(Mode::Live, Mode::Import, Mode::Query, Mode::CheckLimits, Mode::ServeWeb, Mode::Window),
      "  --station NAME   the station that heard them (default: STATION= in\n"
      "                   conf.ini, else this computer's name); with --query:\n"
-     "                   the records it heard\n",
+     "                   the records it heard; with --serve-web: the station\n"
+     "                   whose place --location gives\n",
      [](Parsing& p, const std::string& v) {
        // A name goes into CSV fields and lists joined by ",".
        if (!IsStationName(v))
@@ -396,14 +397,14 @@ const Option kOptions[] = {
        p.cl.minElevation = *number;
        return std::string();
      }},
-    {"--tle", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Position, Mode::Passes, Mode::Window),
+    {"--tle", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Position, Mode::Passes, Mode::ServeWeb, Mode::Window),
      "  --tle FILE       the satellite's two- or three-line element sets\n"
      "                   (default: those kept in the archive)\n",
      [](Parsing& p, const std::string& v) {
        p.cl.tlePath = v;
        return NeedsFileName("--tle", v);
      }},
-    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::Window),
+    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::Window),
      "  --norad N        the satellite's catalog number in FILE (default:\n"
      "                   NORAD= in conf.ini, else the only one, else the one\n"
      "                   named like TIRVANE)\n",
@@ -414,7 +415,7 @@ const Option kOptions[] = {
        p.cl.norad = static_cast<int>(*number);
        return std::string();
      }},
-    {"--location", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::Window),
+    {"--location", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeWeb, Mode::Window),
      "  --location PLACE the station: LAT,LON[,ALT_M] in degrees (north and east\n"
      "                   positive) and metres, or a Maidenhead locator\n"
      "                   (default: LOCATION= in conf.ini)\n",
@@ -609,7 +610,7 @@ std::string UsageText() {
       "       tirvane-decoder --passes [--from TIME] [--days N] [--min-elevation DEG]\n"
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH] [--web] [--limits FILE]\n"
-      "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE] [--layouts DIR]\n"
+      "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE] [--layouts DIR] [--tle FILE] [--location PLACE] [--norad N]\n"
       "       tirvane-decoder --sync FROM TO\n"
       "       tirvane-decoder --check-limits [--limits FILE] FILE...\n"
       "       tirvane-decoder --check-limits [--limits FILE] [--range FROM,TO] [--station NAME]\n"

@@ -1,11 +1,13 @@
 #include "app/web_server.h"
 
 #include <iostream>
+#include <sstream>
 
 #include "app/archive_commands.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/limits_command.h"
+#include "app/orbit_commands.h"
 #include "app/setup.h"
 #include "serving/http_service.h"
 #include "serving/listener.h"
@@ -21,8 +23,22 @@ std::unique_ptr<Dashboard> MakeDashboard(const CommandLine& cl, char decimalMark
     if (!limits) return nullptr;
   }
   const std::string where = cl.archivePath.empty() ? DefaultArchivePath() : cl.archivePath;
-  return std::unique_ptr<Dashboard>(
+  auto dashboard = std::unique_ptr<Dashboard>(
       new Dashboard{DashboardApi(decimalMark, std::move(limits), sids, cl.layoutsDir), ArchiveReads(where, context)});
+  // Where the station is known (--location, LOCATION=), its passes and
+  // pointing from the elements (--tle, else the archive's); without them
+  // the dashboard does without.
+  const Setup setup = ResolveSetup(cl, ReadConfiguration());
+  if (!setup.station.placeText.empty()) {
+    std::ostringstream why;
+    if (std::optional<Track> track = TrackOf(cl, why)) dashboard->api.setOrbit(std::move(*track), setup.station.name);
+    else {
+      std::string said = why.str().substr(why.str().find(": ") + 2);
+      while (!said.empty() && said.back() == '\n') said.pop_back();
+      Say(err, "no passes or computed pointing on the dashboard: ", said);
+    }
+  }
+  return dashboard;
 }
 
 int RunWebServer(const CommandLine& cl, char decimalMark) {

@@ -12,6 +12,7 @@
 #include "archive/archive_csv.h"
 #include "archive/archive_limits.h"
 #include "core/chart_layout.h"
+#include "orbit/station_view.h"
 #include "decoder/value_text.h"
 #include "time/calendar.h"
 
@@ -154,6 +155,11 @@ bool IsLayoutName(std::string_view name) {
 
 }  // namespace
 
+void DashboardApi::setOrbit(Track track, std::string station) {
+  track_ = std::move(track);
+  trackStation_ = std::move(station);
+}
+
 HttpAnswer DashboardApi::layouts() const {
   QJsonArray names;
   std::error_code error;
@@ -203,7 +209,21 @@ HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query)
   newest.fromMs = newest.toMs = times->second;
   ArchivedRecord found;
   archive.queryTelemetry(newest, [&](const ArchivedRecord& r) { found = r; });
-  return Json(recordJson(archive, found));
+  QJsonObject answer = recordJson(archive, found);
+  // The next pass over the server's station, looked for again once it is over.
+  if (track_) {
+    const double now = static_cast<double>(NowMs());
+    if (!nextPass_ || nextPass_->losMs < now) {
+      const PassSearch search = FindPasses(*track_, now, now + 2 * 86'400'000.0, 0);
+      nextPass_ = search.passes.empty() ? std::nullopt : std::optional<Pass>(search.passes.front());
+    }
+    if (nextPass_)
+      answer.insert("nextPass", QJsonObject{{"station", Text(trackStation_)},
+                                            {"aos", Time(static_cast<std::int64_t>(nextPass_->aosMs))},
+                                            {"los", Time(static_cast<std::int64_t>(nextPass_->losMs))},
+                                            {"maxElevation", nextPass_->maxElevationDeg}});
+  }
+  return Json(answer);
 }
 
 QJsonObject DashboardApi::recordJson(ArchiveReading& archive, const ArchivedRecord& found) const {
@@ -268,7 +288,17 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
       // A log by its file's name only: where it lies on the keeper's disk
       // is nobody's business.
       const std::string file = r.sourceName.substr(r.sourceName.find_last_of('/') + 1);
+      QJsonObject computed;
+      if (track_ && r.station == trackStation_ && r.timeMs) {
+        TelemetryRecord at;
+        at.timestamp = ArchiveTimeText(*r.timeMs);
+        at.timeMs = r.timeMs;
+        if (const std::optional<ComputedView> view = ComputeView(*track_, at))
+          computed = {{"azimuth", view->azimuthDeg}, {"elevation", view->elevationDeg},
+                      {"illumination", view->illumination}};
+      }
       receptions.append(QJsonObject{{"station", Text(r.station)},
+                                    {"computed", computed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(computed)},
                                     {"time", r.timeMs ? Time(*r.timeMs) : QJsonValue(QJsonValue::Null)},
                                     {"azimuth", r.azimuth ? QJsonValue(*r.azimuth) : QJsonValue(QJsonValue::Null)},
                                     {"elevation", r.elevation ? QJsonValue(*r.elevation) : QJsonValue(QJsonValue::Null)},
@@ -424,19 +454,19 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
   if (to - from > kMostPassDays * 86'400'000LL)
     return Error(400, "ask for passes of at most " + std::to_string(kMostPassDays) + " days");
   // A pass: records no more than kPassGapMs apart.
-  struct Pass {
+  struct Pass_ {
     std::int64_t first = 0, last = 0;
     std::uint64_t records = 0;
     std::map<std::string, std::uint64_t> stations;
   };
-  std::vector<Pass> found;
+  std::vector<Pass_> found;
   TelemetryQuery q;
   q.fromMs = from;
   q.toMs = to;
   q.channels = {channel::kUptime};
   archive.queryTelemetry(q, [&](const ArchivedRecord& r) {
     if (found.empty() || r.timeMs - found.back().last > kPassGapMs) found.push_back({r.timeMs, r.timeMs, 0, {}});
-    Pass& pass = found.back();
+    Pass_& pass = found.back();
     pass.last = r.timeMs;
     ++pass.records;
     for (std::size_t start = 0; start < r.stations.size();) {
@@ -445,6 +475,35 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
       start = comma + 1;
     }
   });
+  // With elements, the passes over the server's station are the orbit's:
+  // the records within each, and how much of it was heard.
+  if (track_) {
+    const PassSearch search = FindPasses(*track_, static_cast<double>(from), static_cast<double>(to), 0);
+    std::vector<Pass> orbit = search.passes;
+    QJsonArray list;
+    for (auto it = orbit.rbegin(); it != orbit.rend(); ++it) {
+      std::uint64_t records = 0;
+      std::int64_t first = 0, last = 0;
+      std::map<std::string, std::uint64_t> stations;
+      for (const Pass_& run : found)
+        if (run.last >= it->aosMs && run.first <= it->losMs) {
+          records += run.records;
+          first = first ? std::min(first, run.first) : run.first;
+          last = std::max(last, run.last);
+          for (const auto& [name, n] : run.stations) stations[name] += n;
+        }
+      QJsonArray by;
+      for (const auto& [name, n] : stations) by.append(QJsonObject{{"station", Text(name)}, {"records", static_cast<double>(n)}});
+      const double share = records ? std::clamp((static_cast<double>(std::min<std::int64_t>(last, static_cast<std::int64_t>(it->losMs))) -
+                                                 std::max(static_cast<double>(first), it->aosMs)) / (it->losMs - it->aosMs), 0.0, 1.0)
+                                   : 0.0;
+      list.append(QJsonObject{{"aos", Time(static_cast<std::int64_t>(it->aosMs))}, {"los", Time(static_cast<std::int64_t>(it->losMs))},
+                              {"maxElevation", it->maxElevationDeg}, {"first", records ? Time(first) : QJsonValue(QJsonValue::Null)},
+                              {"last", records ? Time(last) : QJsonValue(QJsonValue::Null)},
+                              {"records", static_cast<double>(records)}, {"stations", by}, {"heard", share}});
+    }
+    return Json({{"from", Time(from)}, {"to", Time(to)}, {"station", Text(trackStation_)}, {"passes", list}});
+  }
   QJsonArray list;
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     QJsonArray stations;

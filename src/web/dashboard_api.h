@@ -18,6 +18,7 @@
 
 #include "archive/archive.h"
 #include "limits/limits.h"
+#include "orbit/track.h"
 #include "serving/http_service.h"
 
 namespace tirvane {
@@ -40,6 +41,11 @@ class DashboardApi {
   // time. `sids` is given where the receiver serves beside it.
   DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids = nullptr,
                std::string layoutsDir = {});
+
+  // Where the satellite is seen from the server's own station (`name`):
+  // its next pass on the front page, the passes from the elements, and the
+  // pointing computed beside the logged one for that station's receptions.
+  void setOrbit(Track track, std::string station);
 
   // GET /api/latest[?after=MS]: the newest record (204 when it is not
   // newer than `after`, 404 when the archive holds none).
@@ -85,6 +91,9 @@ class DashboardApi {
   std::optional<Limits> limits_;
   const SidsCounts* sids_;
   std::string layoutsDir_;
+  std::optional<Track> track_;
+  std::string trackStation_;
+  mutable std::optional<Pass> nextPass_;  // until its LOS
   // Read on the archive's reading thread only: the stations' parts read
   // every reception, and /metrics is asked for every few seconds.
   mutable std::vector<StationSummary> stations_;

@@ -18,6 +18,7 @@ The pictures (PNG, 1366x768 and 412x892) go to PICTURES_DIR, else into the
 temporary folder, which is removed at the end.
 """
 import atexit
+import calendar
 import csv
 import io
 import json
@@ -259,6 +260,48 @@ check("POST to the API is no report", status in (400, 405), status)
 status, headers, body = get("/", method="HEAD")
 check("HEAD of the page", status == 200 and body == b"" and int(headers["Content-Length"]) > 100, status)
 check("pages forbid inline scripts", "script-src 'self'" in headers.get("Content-Security-Policy", ""))
+
+# With the station's place and the elements: the passes are --passes's,
+# the pointing of the station's receptions computed as --position computes
+# it, and the front page names the next pass (the sample's own pass).
+if engine == "sqlite":
+    tle = os.path.join(os.path.dirname(sample), "tirvane-2.tle")
+    orbit_archive = os.path.join(work, "sample.sqlite")
+    subprocess.run([program, "--import", "--station", "north", "--archive", orbit_archive, sample], env=env,
+                   check=True, capture_output=True)
+    orbit_port = free_port()
+    orbit = start("--serve-web", str(orbit_port), "--archive", orbit_archive, "--tle", tle, "--location", "JO62qm",
+                  "--station", "north")
+    wait_for_port(orbit_port)
+
+    def orbit_get(path):
+        with urllib.request.urlopen("http://127.0.0.1:%d%s" % (orbit_port, path), timeout=20) as answer:
+            return json.loads(answer.read())
+
+    day = orbit_get("/api/passes?from=2014-11-17T08:00:00Z&to=2014-11-17T12:48:00Z")
+    expected = run("--passes", "--from", "2014-11-17 08:00:00", "--days", "0.2", "--tle", tle, "--location",
+                   "JO62qm").stdout.decode().splitlines()
+    def seconds(iso):  # to the nearest second, as --passes writes times
+        whole = calendar.timegm(time.strptime(iso[:19], "%Y-%m-%dT%H:%M:%S")) + round(float("0" + iso[19:-1]))
+        return time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime(whole))
+
+    check("passes from the elements are --passes's",
+          [(seconds(p["aos"]), seconds(p["los"])) for p in reversed(day["passes"])] ==
+          [tuple(line.split(";")[:2]) for line in expected], (day["passes"], expected))
+    heard = [p for p in day["passes"] if p["records"]]
+    check("the sample's records in its passes", sum(p["records"] for p in heard) == 120 and
+          all(0 < p["heard"] <= 1 for p in heard), heard)
+    record = orbit_get("/api/record?time=2014-11-17T10:29:57.287Z")
+    computed = record["receptions"][0]["computed"]
+    before, after = [run("--position", t, "--tle", tle, "--location", "JO62qm").stdout.decode().split(";")
+                     for t in ("2014-11-17 10:29:57", "2014-11-17 10:29:58")]
+    between = lambda v, i: min(float(before[i]), float(after[i])) - 0.01 <= v <= max(float(before[i]), float(after[i])) + 0.01
+    check("the pointing computed as --position computes it",
+          between(computed["azimuth"], 1) and between(computed["elevation"], 2), (computed, before, after))
+    nxt = orbit_get("/api/latest").get("nextPass")
+    check("the next pass is named", nxt and nxt["station"] == "north" and nxt["aos"] < nxt["los"], nxt)
+    orbit.send_signal(signal.SIGTERM)
+    orbit.communicate(timeout=30)
 
 # The browser: the front page, then a frame posted appears by itself.
 options = webdriver.ChromeOptions()

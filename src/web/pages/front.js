@@ -18,6 +18,13 @@
     document.getElementById("mode").textContent = latest.mode === null ? "–" : String(latest.mode);
     document.getElementById("stations").textContent = latest.stations.join(", ") || "–";
     dashboard.renderGroups(document.getElementById("groups"), latest);
+    const pass = latest.nextPass;
+    document.getElementById("next-pass").hidden = !pass;
+    if (pass) {
+      document.getElementById("pass-station").textContent = pass.station;
+      document.getElementById("pass-aos").textContent = dashboard.utc(pass.aos);
+      document.getElementById("pass-max").textContent = "(up to " + Math.round(pass.maxElevation) + "°)";
+    }
     tickAge();
     loadAlarms();
   }

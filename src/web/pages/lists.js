@@ -22,6 +22,11 @@
       if (kind === "stations") {
         tr.append(cell(item.station), cell(item.receptions, "num"), timeCell(item.first), timeCell(item.last),
                   cell(item.onlyItHeard, "num"));
+      } else if (answer.station) {
+        tr.append(cell(dashboard.utc(item.aos), "num"), cell(dashboard.utc(item.los), "num"),
+                  cell(Math.round(item.maxElevation) + "°", "num"), cell(item.records, "num"),
+                  cell(Math.round(item.heard * 100) + " %", "num"),
+                  cell(item.stations.map((s) => s.station + " (" + s.records + ")").join(", ")));
       } else {
         tr.append(timeCell(item.first), timeCell(item.last), cell(item.records, "num"),
                   cell(item.stations.map((s) => s.station + " (" + s.records + ")").join(", ")));
@@ -30,8 +35,17 @@
     });
     document.querySelector("#list tbody").replaceChildren(...rows);
     const summary = document.getElementById("summary");
-    if (summary) summary.textContent = rows.length + " passes from " + dashboard.utc(answer.from) + " to " +
-                                       dashboard.utc(answer.to) + "; a pass is records no more than ten minutes apart";
+    if (summary && answer.station) {
+      // The orbit's passes over the server's station: their own columns.
+      const head = document.querySelector("#list thead tr");
+      head.replaceChildren(...["AOS (UTC)", "LOS (UTC)", "Highest", "Records", "Heard", "Heard by (records)"]
+                                 .map((t) => dashboard.el("th", t)));
+      summary.textContent = rows.length + " passes over " + answer.station + " from " + dashboard.utc(answer.from) +
+                            " to " + dashboard.utc(answer.to) + ", from the element sets";
+    } else if (summary) {
+      summary.textContent = rows.length + " passes from " + dashboard.utc(answer.from) + " to " +
+                            dashboard.utc(answer.to) + "; a pass is records no more than ten minutes apart";
+    }
   } catch (e) {
     dashboard.problem(e.message);
   }

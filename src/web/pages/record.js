@@ -13,11 +13,19 @@
     const from = dashboard.isoOf(record.timeMs - 1800 * 1000), to = dashboard.isoOf(record.timeMs + 1800 * 1000);
     document.getElementById("around").href = "/plots?channels=9,31&from=" + from + "&to=" + to;
     dashboard.renderGroups(document.getElementById("groups"), record);
+    // The logged pointing, and the computed one beside it where known.
+    const both = (logged, computed, unit) => {
+      const text = degrees(logged, unit);
+      if (computed === null || computed === undefined) return text;
+      return (text ? text + " · " : "") + "computed " + degrees(computed, unit);
+    };
     const rows = (record.receptions || []).map((r) => {
       const tr = dashboard.el("tr");
+      const c = r.computed || {};
       tr.append(dashboard.el("td", r.station), dashboard.el("td", dashboard.utc(r.time), "num"),
-                dashboard.el("td", degrees(r.azimuth, "°"), "num"), dashboard.el("td", degrees(r.elevation, "°"), "num"),
-                dashboard.el("td", degrees(r.illumination, "%"), "num"),
+                dashboard.el("td", both(r.azimuth, c.azimuth, "°"), "num"),
+                dashboard.el("td", both(r.elevation, c.elevation, "°"), "num"),
+                dashboard.el("td", both(r.illumination, c.illumination, "%"), "num"),
                 dashboard.el("td", r.source + (r.from ? " (" + r.from + ")" : "")));
       return tr;
     });
