@@ -399,6 +399,34 @@ try:
     wait.until(lambda d: len(d.find_elements(By.CSS_SELECTOR, ".plot canvas")) == 2)
     errors = page_errors()
     check("the plots page has no errors", not errors, errors)
+    # Every text at least 4.5:1 against what it stands on, light and dark.
+    contrast_js = """
+      const rgb = (c) => (c.match(/[\\d.]+/g) || []).map(Number);
+      const lum = ([r, g, b]) => [r, g, b].map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; })
+                                        .reduce((a, v, i) => a + v * [0.2126, 0.7152, 0.0722][i], 0);
+      const background = (e) => { for (; e; e = e.parentElement) { const c = rgb(getComputedStyle(e).backgroundColor);
+                                   if (c.length === 3 || c[3] > 0) return c.slice(0, 3); } return [255, 255, 255]; };
+      let worst = 99, where = "";
+      for (const e of document.querySelectorAll("h1, h2, a, td, th, span, p, label, button, nav")) {
+        if (!e.textContent.trim() || !e.offsetParent) continue;
+        const f = lum(rgb(getComputedStyle(e).color).slice(0, 3)), b = lum(background(e));
+        const ratio = (Math.max(f, b) + 0.05) / (Math.min(f, b) + 0.05);
+        if (ratio < worst) { worst = ratio; where = e.tagName + " " + e.className + " " + e.textContent.slice(0, 30); }
+      }
+      return [worst, where];"""
+    for scheme in ("light", "dark"):
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        for path in ("/", "/alarms", "/stations"):
+            driver.get(base + path)
+            time.sleep(0.5)
+            worst, where = driver.execute_script(contrast_js)
+            check("contrast on %s, %s" % (path, scheme), worst >= 4.5, (worst, where))
+        if scheme == "dark":
+            driver.get(base + "/")
+            wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))
+            driver.save_screenshot(os.path.join(pictures, "dashboard-dark.png"))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "light"}]})
+
     driver.set_window_size(1920, 1080)
     driver.get(base + "/?kiosk=1")
     wait.until(lambda d: d.find_element(By.ID, "time").text not in ("", "–"))
