@@ -87,8 +87,8 @@ int main(int argc, char* argv[]) {
   const std::string archive = argv[1];
   const QString folder = QString::fromLocal8Bit(argv[2]);
   MainWindow window('.');
-  window.setArchive(archive, "bench");
-  window.model().setKeepInArchive(true);
+  window.mission().setArchive(archive, "bench");
+  window.model().missionArchive().setKeeping(true);
   window.resize(1366, 768);
   window.show();
   LoopWatch watch;
@@ -99,11 +99,11 @@ int main(int argc, char* argv[]) {
 
   // The mission, whole and zoomed in eight steps.
   RunModel& model = window.model();
-  model.selectChannel(31);
-  for (const int c : {9, 10, 20}) model.toggleChartedChannel(c);
-  MissionChart& chart = window.missionChart();
+  model.charted().select(31);
+  for (const int c : {9, 10, 20}) model.charted().toggle(c);
+  MissionChart& chart = window.parts().mission;
   watch.reset();
-  bool done = window.showMission(true) && Until([&] { return !chart.reading(); });
+  bool done = window.mission().show(true) && Until([&] { return !chart.reading(); });
   for (int step = 1; done && step <= 8; ++step) {
     const QCPRange range = chart.xAxis->range();
     chart.xAxis->setRange(range.center() - range.size() / 6, range.center() + range.size() / 6);
@@ -115,27 +115,30 @@ int main(int argc, char* argv[]) {
   const auto times = OpenArchive(archive, ArchiveUse::Read)->telemetryTimes();
   const std::string out = (folder + QStringLiteral("/mission.csv")).toStdString();
   bool finished = false;
-  QObject::connect(&model, &RunModel::archiveRangeFinished, [&] { finished = true; });
+  QObject::connect(&model.missionArchive(), &MissionArchive::rangeFinished, [&] { finished = true; });
   watch.reset();
-  done = times && model.exportArchiveRange(out, times->first, times->second) && Until([&] { return finished; });
+  TelemetryQuery whole;
+  if (times) std::tie(whole.fromMs, whole.toMs) = *times;
+  for (const ChannelIndex c : model.charted().all()) whole.channels.push_back(c);
+  done = times && model.missionArchive().exportRange(out, whole, '.', {}, std::nullopt) && Until([&] { return finished; });
   report("Export Range of the whole mission", done);
   QFile::remove(QString::fromStdString(out));
-  window.showMission(false);
+  window.mission().show(false);
 
   // A log kept, then another behind a write lock held five seconds.
   const auto now = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
   const auto keep = [&](const QString& log) {
     window.openFiles({log});
-    const bool kept = Until([&] { return !model.decoding() && !model.keeping(); });
+    const bool kept = Until([&] { return !model.decoding() && !model.missionArchive().busy(); });
     QFile::remove(log);
     return kept;
   };
   // The same without the archive: what the window's own drawing takes.
-  model.setKeepInArchive(false);
+  model.missionArchive().setKeeping(false);
   watch.reset();
   done = keep(NewLog(folder, QStringLiteral("bench-0.kss"), now));
   report("a log of 30,000 records, not kept", done);
-  model.setKeepInArchive(true);
+  model.missionArchive().setKeeping(true);
   watch.reset();
   done = keep(NewLog(folder, QStringLiteral("bench-1.kss"), now));
   report("a log of 30,000 records kept", done);

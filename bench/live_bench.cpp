@@ -97,8 +97,8 @@ void Window(long frames) {
   tick.start(5);
   clock.start();
   sinceTick.start();
-  window.connectTo({QStringLiteral("127.0.0.1"), port, dir.path()});
-  while (window.model().framesHeard() < static_cast<std::uint64_t>(frames * 2))
+  window.model().connectTo(QStringLiteral("127.0.0.1"), port, dir.path().toStdString());
+  while (window.model().liveGlance().framesHeard < static_cast<std::uint64_t>(frames * 2))
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   server.join();

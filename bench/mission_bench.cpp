@@ -35,14 +35,14 @@ int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tirvane::RunModel model('.');
-  model.setArchivePath(argv[1]);
+  model.missionArchive().setPath(argv[1]);
   if (stacked) {
     tirvane::ChartLayout layout;
     layout.plots = {{{31, 20, 21}, 1}, {{9, 8, 11}, 1}, {{10, 12, 13}, 1}, {{25, 26, 27}, 1}};
-    model.applyLayout(layout);
+    model.charted().applyLayout(layout);
   } else {
-    model.selectChannel(31);
-    for (const int c : {9, 10, 20}) model.toggleChartedChannel(c);
+    model.charted().select(31);
+    for (const int c : {9, 10, 20}) model.charted().toggle(c);
   }
   tirvane::PlotStack plots(model);
   plots.layOutFor(QSize(1600, 700));
@@ -50,8 +50,8 @@ int main(int argc, char* argv[]) {
 
   QElapsedTimer clock;
   clock.start();
-  if (!model.archive()) {
-    std::fprintf(stderr, "%s\n", qPrintable(model.archiveError()));
+  if (!model.missionArchive().reader()) {
+    std::fprintf(stderr, "%s\n", qPrintable(model.missionArchive().readError()));
     return 1;
   }
   // The chart reads on a thread of its own: a step ends when its drawing

@@ -40,7 +40,7 @@ void BM_OpenFullLog(benchmark::State& state) {
   for (auto _ : state) {
     window.openFiles({path});
     window.model().finishDecoding();
-    window.chart().replot();  // until the chart is drawn
+    window.parts().chart.replot();  // until the chart is drawn
     QApplication::processEvents();
   }
 }
@@ -63,12 +63,13 @@ void BM_OpenFolder(benchmark::State& state) {
   }
   tirvane::MainWindow window('.');
   window.show();
-  window.setFolderChooser([&](QWidget*) { return std::optional(dir.path()); });
+  window.dialogs().openFolder = [&](QWidget*) { return std::optional(dir.path()); };
+  QAction* openFolder = window.findChild<QAction*>(QStringLiteral("MenuFileOpenFolder"));
   for (auto _ : state) {
     // As the window runs it: in turns of the event loop, a redraw each.
-    window.openLogFolder();
+    openFolder->trigger();
     while (window.model().decoding()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    window.chart().replot();
+    window.parts().chart.replot();
     QApplication::processEvents();
   }
   state.counters["logs"] = static_cast<double>(state.range(0));
@@ -84,7 +85,7 @@ void BM_SwitchChannel(benchmark::State& state) {
   int channel = 0;
   for (auto _ : state) {
     window.selectChannel(channel);
-    window.chart().replot();
+    window.parts().chart.replot();
     QApplication::processEvents();
     channel = (channel + 1) % 37;
   }
@@ -119,7 +120,7 @@ void OpenPasses(tirvane::MainWindow& window, const QTemporaryDir& dir, bool time
   window.show();
   window.openFiles({PassesLog(dir)});
   window.model().finishDecoding();
-  window.model().setTimeAxis(timeAxis);
+  window.model().charted().setTimeAxis(timeAxis);
 }
 
 // One zoom or pan step: the range moves, labels and value axes follow, the
@@ -129,8 +130,8 @@ void ZoomSteps(benchmark::State& state, bool timeAxis, std::vector<tirvane::Chan
   QTemporaryDir dir;
   tirvane::MainWindow window('.');
   OpenPasses(window, dir, timeAxis);
-  for (const auto c : extra) window.model().toggleChartedChannel(c);
-  tirvane::ChannelChart& chart = window.chart();
+  for (const auto c : extra) window.model().charted().toggle(c);
+  tirvane::ChannelChart& chart = window.parts().chart;
   const QCPRange all = chart.rangeInView();
   int step = 0;
   for (auto _ : state) {
@@ -140,7 +141,7 @@ void ZoomSteps(benchmark::State& state, bool timeAxis, std::vector<tirvane::Chan
     chart.replot();
     ++step;
   }
-  window.model().setTimeAxis(false);
+  window.model().charted().setTimeAxis(false);
 }
 void BM_ZoomStepOneChannelRecordAxis(benchmark::State& state) { ZoomSteps(state, false, {}); }
 
@@ -154,9 +155,9 @@ void BM_ZoomStepFourPlotsThreeChannelsTimeAxis(benchmark::State& state) {
   tirvane::ChartLayout layout;
   layout.plots = {{{31, 20, 21}, 1}, {{9, 8, 11}, 1}, {{10, 12, 13}, 1}, {{25, 26, 27}, 1}};
   layout.timeAxis = true;
-  window.applyLayout(layout);
+  window.plots().applyLayout(layout);
   QApplication::processEvents();
-  tirvane::PlotStack& plots = window.plots();
+  tirvane::PlotStack& plots = window.parts().plots;
   const QCPRange all = plots.chart(0).rangeInView();
   int step = 0;
   for (auto _ : state) {
@@ -167,7 +168,7 @@ void BM_ZoomStepFourPlotsThreeChannelsTimeAxis(benchmark::State& state) {
     ++step;
   }
   state.counters["plots"] = static_cast<double>(plots.plotCount());
-  window.model().setTimeAxis(false);
+  window.model().charted().setTimeAxis(false);
 }
 BENCHMARK(BM_ZoomStepFourPlotsThreeChannelsTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
 void BM_ZoomStepFourChannelsTimeAxis(benchmark::State& state) { ZoomSteps(state, true, {9, 20, 8}); }
@@ -179,13 +180,13 @@ void BM_AddChannelTimeAxis(benchmark::State& state) {
   QTemporaryDir dir;
   tirvane::MainWindow window('.');
   OpenPasses(window, dir, true);
-  window.model().toggleChartedChannel(9);
-  window.model().toggleChartedChannel(20);
+  window.model().charted().toggle(9);
+  window.model().charted().toggle(20);
   for (auto _ : state) {
-    window.model().toggleChartedChannel(8);
-    window.chart().replot();
+    window.model().charted().toggle(8);
+    window.parts().chart.replot();
   }
-  window.model().setTimeAxis(false);
+  window.model().charted().setTimeAxis(false);
 }
 BENCHMARK(BM_AddChannelTimeAxis)->Unit(benchmark::kMillisecond)->MinTime(1);
 

@@ -115,6 +115,15 @@ struct ArchiveSpan {
   std::array<double, kChannelCount> min{}, max{};  // NaN: no value (or not asked for)
 };
 
+// Where a station said it was, as it said it (a Maidenhead locator, or
+// "LAT,LON[,ALT_M]" in degrees and metres), from the first time it said so.
+struct StationPlace {
+  std::string station;
+  std::string place;
+  std::int64_t sinceMs = 0;
+  bool operator==(const StationPlace&) const = default;
+};
+
 // A reception of a frame as the archive tells it: who, when, where the
 // antenna pointed, and what it came in (a log, a live session, SiDS).
 struct ArchivedReception {
@@ -193,6 +202,14 @@ class ArchiveWriting {
   // Keeps versions of the limits, each once (by its time and text); gives
   // how many were new. Not while a source is being kept.
   virtual std::size_t keepLimits(const std::vector<ArchivedLimits>& versions) = 0;
+  // Keeps stations' places, each once (by station and place; a place said
+  // again earlier moves its time back); gives how many were new. Not while
+  // a source is being kept.
+  virtual std::size_t keepStationPlaces(const std::vector<StationPlace>& places) = 0;
+  // Remembers how far a fetch from elsewhere got (its key names what and
+  // where, such as a satellite and a server). Not while a source is being
+  // kept.
+  virtual void keepFetchMark(const std::string& key, std::int64_t ms) = 0;
 };
 
 // What the archive holds.
@@ -223,6 +240,10 @@ class ArchiveReading {
   // Every station's part, sorted by name. Reads every reception: not for
   // each request of a busy page.
   virtual std::vector<StationSummary> stationSummaries() = 0;
+  // Every place kept, by station, then by time.
+  virtual std::vector<StationPlace> stationPlaces() = 0;
+  // What keepFetchMark kept last under the key.
+  virtual std::optional<std::int64_t> fetchMark(const std::string& key) = 0;
 };
 
 // Copying between archives: what a copy reads of its origin, and finds of

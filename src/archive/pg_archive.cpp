@@ -52,10 +52,18 @@ namespace tirvane {
 namespace pg {
 namespace {
 
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 constexpr const char* kApplication = "tirvane-decoder";
 // The advisory lock under which a database is made an archive.
 constexpr std::int64_t kSchemaLock = 0x54495232;
+
+// Version 8 keeps where stations said they were (SiDS, SatNOGS), and how
+// far a fetch from elsewhere got.
+std::string PlacesAndMarksSchema() {
+  return "CREATE TABLE IF NOT EXISTS station_places(station text NOT NULL, place text NOT NULL, "
+         "since_ms bigint NOT NULL, PRIMARY KEY(station, place));\n"
+         "CREATE TABLE IF NOT EXISTS fetch_marks(key text PRIMARY KEY, newest_ms bigint NOT NULL);\n";
+}
 
 std::string Schema() {
   std::string sql = R"sql(
@@ -99,6 +107,9 @@ CREATE TABLE element_sets(catalog_number integer NOT NULL, epoch_ms bigint NOT N
 CREATE INDEX element_sets_by_epoch ON element_sets(catalog_number, epoch_ms);
 CREATE TABLE limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);
 CREATE INDEX limit_versions_by_time ON limit_versions(loaded_ms);
+)sql";
+  sql += PlacesAndMarksSchema();
+  sql += R"sql(
 -- The list of stations with one more, sorted as the program sorts (bytes).
 CREATE FUNCTION tirvane_with_station(list text, name text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
   SELECT string_agg(n, ',' ORDER BY n COLLATE "C")
@@ -232,6 +243,7 @@ void PgArchive::upgrade(std::int64_t from) {
   if (from <= 6)
     db_.exec("CREATE TABLE IF NOT EXISTS limit_versions(loaded_ms bigint NOT NULL, text text NOT NULL);\n"
              "CREATE INDEX IF NOT EXISTS limit_versions_by_time ON limit_versions(loaded_ms);");
+  if (from <= 7) db_.exec(PlacesAndMarksSchema());
 }
 
 template <typename F>
@@ -392,6 +404,44 @@ std::size_t PgArchive::keepLimits(const std::vector<ArchivedLimits>& versions) {
                      .affected();
     return added;
   });
+}
+
+std::size_t PgArchive::keepStationPlaces(const std::vector<StationPlace>& places) {
+  if (inSource_) throw ArchiveError(path() + ": station places are kept between sources");
+  return inTransaction([&] {
+    std::size_t added = 0;
+    for (const StationPlace& place : places)
+      added += db_.exec("INSERT INTO station_places(station, place, since_ms) VALUES($1, $2, $3::bigint) "
+                        "ON CONFLICT(station, place) DO UPDATE SET since_ms = least(station_places.since_ms, "
+                        "excluded.since_ms) RETURNING (xmax = 0)",
+                        {place.station, place.place, std::to_string(place.sinceMs)})
+                   .text(0, 0) == "t";
+    return added;
+  });
+}
+
+std::vector<StationPlace> PgArchive::stationPlaces() {
+  std::vector<StationPlace> places;
+  const Result r = db_.exec(
+      "SELECT station, place, since_ms FROM station_places ORDER BY station COLLATE \"C\", since_ms, place COLLATE \"C\"");
+  for (int i = 0; i < r.rows(); ++i)
+    places.push_back({std::string(r.text(i, 0)), std::string(r.text(i, 1)), r.integer(i, 2)});
+  return places;
+}
+
+void PgArchive::keepFetchMark(const std::string& key, std::int64_t ms) {
+  if (inSource_) throw ArchiveError(path() + ": fetch marks are kept between sources");
+  inTransaction([&] {
+    db_.exec("INSERT INTO fetch_marks(key, newest_ms) VALUES($1, $2::bigint) "
+             "ON CONFLICT(key) DO UPDATE SET newest_ms = excluded.newest_ms",
+             {key, std::to_string(ms)});
+  });
+}
+
+std::optional<std::int64_t> PgArchive::fetchMark(const std::string& key) {
+  const Result r = db_.exec("SELECT newest_ms FROM fetch_marks WHERE key = $1", {key});
+  if (r.rows() == 0) return std::nullopt;
+  return r.integer(0, 0);
 }
 
 std::vector<ArchivedLimits> PgArchive::limitVersions() {

@@ -57,7 +57,7 @@ namespace tirvane {
 namespace sqlite_store {
 namespace {
 
-constexpr int kSchemaVersion = 8;
+constexpr int kSchemaVersion = 9;
 // PRAGMA application_id: "TIR2". A database without it is no archive.
 constexpr int kApplicationId = 0x54495232;
 
@@ -83,6 +83,14 @@ CREATE TABLE tallies(records INTEGER NOT NULL, receptions INTEGER NOT NULL, fram
 INSERT INTO tallies SELECT (SELECT count(*) FROM telemetry),
   (SELECT count(*) FROM telemetry) + (SELECT count(*) FROM more_receptions r JOIN telemetry t ON t.id = r.frame_id),
   (SELECT count(*) FROM telemetry) + (SELECT count(*) FROM other_frames);
+)sql";
+
+// Version 9 keeps where stations said they were (SiDS, SatNOGS), and how
+// far a fetch from elsewhere got.
+constexpr const char* kPlacesAndMarks = R"sql(
+CREATE TABLE IF NOT EXISTS station_places(station TEXT NOT NULL, place TEXT NOT NULL, since_ms INTEGER NOT NULL,
+  PRIMARY KEY(station, place)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS fetch_marks(key TEXT PRIMARY KEY, newest_ms INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
 
 // Version 4 copies between archives: each archive its identity, each
@@ -348,6 +356,7 @@ void SqliteArchive::open() {
       }
       if (now <= 6) exec(kLimitVersions);
       if (now <= 7) exec(kTallies);
+      if (now <= 8) exec(kPlacesAndMarks);
       exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
       exec("COMMIT");
     } catch (...) {
@@ -778,6 +787,38 @@ std::size_t SqliteArchive::keepLimits(const std::vector<ArchivedLimits>& version
                     versions, [](Statement& insert, const ArchivedLimits& version) {
                       insert.bind(1, version.loadedMs).bind(2, version.text);
                     });
+}
+
+std::size_t SqliteArchive::keepStationPlaces(const std::vector<StationPlace>& places) {
+  const std::size_t before = stationPlaces().size();
+  insertEach("station places",
+             "INSERT INTO station_places(station, place, since_ms) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(station, place) DO UPDATE SET since_ms = min(since_ms, excluded.since_ms)",
+             places, [](Statement& insert, const StationPlace& place) {
+               insert.bind(1, place.station).bind(2, place.place).bind(3, place.sinceMs);
+             });
+  return stationPlaces().size() - before;
+}
+
+std::vector<StationPlace> SqliteArchive::stationPlaces() {
+  std::vector<StationPlace> places;
+  Statement select(db_, "SELECT station, place, since_ms FROM station_places ORDER BY station, since_ms, place", path_);
+  while (select.step()) places.push_back({select.text(0), select.text(1), select.integer(2)});
+  return places;
+}
+
+void SqliteArchive::keepFetchMark(const std::string& key, std::int64_t ms) {
+  insertEach("fetch marks", "INSERT OR REPLACE INTO fetch_marks(key, newest_ms) VALUES(?1, ?2)",
+             std::vector{std::pair{key, ms}}, [](Statement& insert, const std::pair<std::string, std::int64_t>& mark) {
+               insert.bind(1, mark.first).bind(2, mark.second);
+             });
+}
+
+std::optional<std::int64_t> SqliteArchive::fetchMark(const std::string& key) {
+  Statement select(db_, "SELECT newest_ms FROM fetch_marks WHERE key = ?1", path_);
+  select.bind(1, key);
+  if (!select.step()) return std::nullopt;
+  return select.integer(0);
 }
 
 std::vector<ArchivedLimits> SqliteArchive::limitVersions() {

@@ -223,6 +223,10 @@ class SqliteArchive final : public Archive {
   std::vector<ArchivedElementSet> elementSets() override;
   std::size_t keepLimits(const std::vector<ArchivedLimits>& versions) override;
   std::vector<ArchivedLimits> limitVersions() override;
+  std::size_t keepStationPlaces(const std::vector<StationPlace>& places) override;
+  std::vector<StationPlace> stationPlaces() override;
+  void keepFetchMark(const std::string& key, std::int64_t ms) override;
+  std::optional<std::int64_t> fetchMark(const std::string& key) override;
   std::vector<ArchivedFrame> telemetryFramesAt(std::int64_t timeMs) override;
   std::vector<StationSummary> stationSummaries() override;
   const std::string& identity() override { return identity_; }
