@@ -166,6 +166,9 @@ int RunSync(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     if (outcome.elementSets) out << ", " << outcome.elementSets << " element sets new";
     if (outcome.limitVersions)
       out << ", " << outcome.limitVersions << (outcome.limitVersions == 1 ? " version" : " versions") << " of the limits new";
+    if (outcome.stationPlaces)
+      out << ", " << outcome.stationPlaces << (outcome.stationPlaces == 1 ? " station's place" : " stations' places")
+          << " new";
     if (!outcome.failures.empty()) out << ", " << outcome.failures.size() << " could not be copied";
     out << "\n";
     for (const std::string& failure : outcome.failures) Say(err, failure);

@@ -114,16 +114,23 @@ std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::stri
     return std::nullopt;
   }
 
+  std::optional<std::vector<ElementSet>> sets = SatelliteSets(cl, station.norad, err);
+  if (!sets) return std::nullopt;
+  if (placeText) *placeText = station.placeText;
+  return Track(std::move(*sets), *station.place);
+}
+
+std::optional<std::vector<ElementSet>> SatelliteSets(const CommandLine& cl, std::optional<int> norad,
+                                                     std::ostream& err) {
   std::string where = cl.tlePath;
   const auto sets = cl.tlePath.empty() ? ArchivedSets(cl, err, where) : ReadElementFile(cl.tlePath, err);
   if (!sets) return std::nullopt;
-  SatellitePick pick = PickSatellite(*sets, station.norad, where);
+  SatellitePick pick = PickSatellite(*sets, norad, where);
   if (!pick.error.empty()) {
     Say(err, pick.error);
     return std::nullopt;
   }
-  if (placeText) *placeText = station.placeText;
-  return Track(std::move(pick.sets), *station.place);
+  return std::move(pick.sets);
 }
 
 std::string SecondsTimeText(double unixMs) { return UtcText(unixMs, TimeUnit::Second, TimeRounding::Nearest); }

@@ -18,6 +18,10 @@ namespace tirvane {
 // LOCATION= in conf.ini). What is missing or wrong is told on `err`. The
 // place as it was given goes to `placeText` where one is asked.
 std::optional<Track> TrackOf(const CommandLine& cl, std::ostream& err, std::string* placeText = nullptr);
+// The element sets alone, of the satellite numbered `norad` (else as
+// above).
+std::optional<std::vector<ElementSet>> SatelliteSets(const CommandLine& cl, std::optional<int> norad,
+                                                     std::ostream& err);
 
 // "2014-11-17 10:28:00.000 UTC;195.23;60.12;543.2;1"
 std::string PositionLine(double unixMs, const Sighting& seen, char decimalMark);

@@ -29,14 +29,18 @@ std::unique_ptr<Dashboard> MakeDashboard(const CommandLine& cl, char decimalMark
   // pointing from the elements (--tle, else the archive's); without them
   // the dashboard does without.
   const Setup setup = ResolveSetup(cl, ReadConfiguration());
-  if (!setup.station.placeText.empty()) {
-    std::ostringstream why;
-    if (std::optional<Track> track = TrackOf(cl, why)) dashboard->api.setOrbit(std::move(*track), setup.station.name);
-    else {
-      std::string said = why.str().substr(why.str().find(": ") + 2);
-      while (!said.empty() && said.back() == '\n') said.pop_back();
-      Say(err, "no passes or computed pointing on the dashboard: ", said);
-    }
+  if (!setup.station.placeText.empty() && !setup.station.place) {
+    Say(err, setup.station.placeError);
+    return nullptr;
+  }
+  std::ostringstream why;
+  if (std::optional<std::vector<ElementSet>> sets = SatelliteSets(cl, setup.station.norad, why))
+    dashboard->api.setOrbit(std::move(*sets), setup.station.name, setup.station.place);
+  else if (!cl.tlePath.empty() || setup.station.place) {
+    // Asked for (elements or a place given): said; else the dashboard does without.
+    std::string said = why.str().substr(why.str().find(": ") + 2);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    Say(err, "no passes or computed pointing on the dashboard: ", said);
   }
   return dashboard;
 }

@@ -68,6 +68,7 @@ SyncOutcome SyncArchives(Archive& from, Archive& to, const std::function<void(co
   }
   outcome.elementSets = to.keepElementSets(from.elementSets());
   outcome.limitVersions = to.keepLimits(from.limitVersions());
+  outcome.stationPlaces = to.keepStationPlaces(from.stationPlaces());
   return outcome;
 }
 

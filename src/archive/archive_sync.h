@@ -23,6 +23,7 @@ struct SyncOutcome {
   std::uint64_t receptions = 0;     // receptions sent
   std::size_t elementSets = 0;      // element sets new to TO
   std::size_t limitVersions = 0;    // versions of the limits new to TO
+  std::size_t stationPlaces = 0;    // stations' places new to TO
   // Sources that could not be copied ("DK0ABC /logs/pass.kss: why"); the
   // others were copied all the same.
   std::vector<std::string> failures;

@@ -63,6 +63,24 @@ std::vector<bool> FrameIntake::keep(ArchiveWriting& archive, const std::vector<c
       why = std::string("the archive could not keep it: ") + error.what();
     }
   }
+  // Each station's place once a batch, from its earliest frame that said it.
+  std::map<std::pair<std::string, std::string>, std::int64_t> places;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (kept[i] && !frames[i]->place.empty()) {
+      const std::int64_t at = frames[i]->reception.timeMs.value_or(0);
+      const auto [it, fresh] = places.try_emplace({frames[i]->station, frames[i]->place}, at);
+      if (!fresh) it->second = std::min(it->second, at);
+    }
+  if (!places.empty()) {
+    std::vector<StationPlace> list;
+    for (const auto& [key, since] : places) list.push_back({key.first, key.second, since});
+    try {
+      archive.keepStationPlaces(list);
+    } catch (const ArchiveError& error) {
+      // The frames are kept; the places come again with the station's next.
+      why = std::string("the archive could not keep the stations' places: ") + error.what();
+    }
+  }
   return kept;
 }
 

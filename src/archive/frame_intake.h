@@ -34,6 +34,7 @@ class FrameIntake {
     std::vector<std::uint8_t> bytes;  // AX.25, without the KISS type byte
     ArchiveReception reception;       // its time and pointing; its offset is given when kept
     TelemetryRecord record;           // telemetry's values
+    std::string place;                // where the station said it was, where it did (a locator, "LAT,LON")
   };
 
   // The station's next frame decoded: nullopt for one that is not the
@@ -51,6 +52,7 @@ class FrameIntake {
   // Keeps frames durably, station by station, in the order given: for each
   // whether it was kept. A station whose frames the archive could not keep
   // (why says why) holds up no other; a frame given again is kept once.
+  // The places the kept frames' stations said are kept after them.
   std::vector<bool> keep(ArchiveWriting& archive, const std::vector<const Frame*>& frames,
                          const std::function<Source(const std::string& station)>& sourceOf, std::string& why);
 

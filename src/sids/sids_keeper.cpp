@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "orbit/observer.h"
 #include "time/calendar.h"
 
 
@@ -46,6 +47,7 @@ std::optional<SidsKeeper::Checked> SidsKeeper::check(SidsReport report, std::str
   std::optional<Checked> checked = intake_.decode(report.source, std::move(report.frame), report.timeMs,
                                                   report.azimuth, report.elevation);
   if (!checked) why = "the frame is not Tirvane-2's";
+  else checked->place = LocationText({report.latitude, report.longitude, 0});
   return checked;
 }
 

@@ -155,9 +155,49 @@ bool IsLayoutName(std::string_view name) {
 
 }  // namespace
 
-void DashboardApi::setOrbit(Track track, std::string station) {
-  track_ = std::move(track);
-  trackStation_ = std::move(station);
+void DashboardApi::setOrbit(std::vector<ElementSet> sets, std::string ownStation, std::optional<Location> ownPlace) {
+  sets_ = std::move(sets);
+  ownStation_ = std::move(ownStation);
+  ownPlace_ = ownPlace;
+}
+
+const Track* DashboardApi::trackOf(ArchiveReading& archive, const std::string& station) const {
+  if (sets_.empty()) return nullptr;
+  const auto now = std::chrono::steady_clock::now();
+  if (!placesRead_ || now - *placesRead_ > std::chrono::seconds(10)) {
+    places_.clear();
+    for (const StationPlace& p : archive.stationPlaces()) places_[p.station] = p.place;  // by time: the newest last
+    placesRead_ = now;
+  }
+  std::string place;
+  std::optional<Location> where;
+  if (station == ownStation_ && ownPlace_) {
+    place = LocationText(*ownPlace_);
+    where = ownPlace_;
+  } else if (const auto it = places_.find(station); it != places_.end()) {
+    place = it->second;
+    where = ReadLocation(place).location;
+  }
+  if (!where) return nullptr;
+  auto it = tracks_.find(station);
+  if (it == tracks_.end() || it->second.place != place) {
+    if (tracks_.size() >= 4 * kMostStationsWithPasses) tracks_.clear();  // strangers' names are many
+    it = tracks_.insert_or_assign(station, Placed{place, Track(sets_, *where), std::nullopt, false}).first;
+  }
+  return &it->second.track;
+}
+
+const std::optional<Pass>& DashboardApi::nextPassOf(ArchiveReading& archive, const std::string& station) const {
+  static const std::optional<Pass> none;
+  if (!trackOf(archive, station)) return none;
+  Placed& placed = tracks_.at(station);
+  const double now = static_cast<double>(NowMs());
+  if (!placed.looked || (placed.next && placed.next->losMs < now)) {
+    const PassSearch search = FindPasses(placed.track, now, now + 2 * 86'400'000.0, 0);
+    placed.next = search.passes.empty() ? std::nullopt : std::optional<Pass>(search.passes.front());
+    placed.looked = true;
+  }
+  return placed.next;
 }
 
 HttpAnswer DashboardApi::layouts() const {
@@ -210,18 +250,27 @@ HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query)
   ArchivedRecord found;
   archive.queryTelemetry(newest, [&](const ArchivedRecord& r) { found = r; });
   QJsonObject answer = recordJson(archive, found);
-  // The next pass over the server's station, looked for again once it is over.
-  if (track_) {
-    const double now = static_cast<double>(NowMs());
-    if (!nextPass_ || nextPass_->losMs < now) {
-      const PassSearch search = FindPasses(*track_, now, now + 2 * 86'400'000.0, 0);
-      nextPass_ = search.passes.empty() ? std::nullopt : std::optional<Pass>(search.passes.front());
-    }
-    if (nextPass_)
-      answer.insert("nextPass", QJsonObject{{"station", Text(trackStation_)},
-                                            {"aos", Time(static_cast<std::int64_t>(nextPass_->aosMs))},
-                                            {"los", Time(static_cast<std::int64_t>(nextPass_->losMs))},
-                                            {"maxElevation", nextPass_->maxElevationDeg}});
+  // The next pass over each station whose place is known, the server's
+  // first, then the soonest.
+  if (!sets_.empty()) {
+    std::vector<std::string> stations;
+    if (ownPlace_) stations.push_back(ownStation_);
+    trackOf(archive, ownStation_);  // the places read
+    for (const auto& [name, place] : places_)
+      if (name != ownStation_ && stations.size() < kMostStationsWithPasses) stations.push_back(name);
+    std::vector<std::pair<std::string, Pass>> passes;
+    for (const std::string& name : stations)
+      if (const std::optional<Pass>& next = nextPassOf(archive, name)) passes.emplace_back(name, *next);
+    std::stable_sort(passes.begin() + (ownPlace_ && !passes.empty() && passes.front().first == ownStation_ ? 1 : 0),
+                     passes.end(), [](const auto& a, const auto& b) { return a.second.aosMs < b.second.aosMs; });
+    QJsonArray list;
+    for (const auto& [name, pass] : passes)
+      list.append(QJsonObject{{"station", Text(name)},
+                              {"aos", Time(static_cast<std::int64_t>(pass.aosMs))},
+                              {"los", Time(static_cast<std::int64_t>(pass.losMs))},
+                              {"maxElevation", pass.maxElevationDeg}});
+    if (!list.isEmpty()) answer.insert("nextPass", list.first());
+    answer.insert("nextPasses", list);
   }
   return Json(answer);
 }
@@ -289,11 +338,11 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
       // is nobody's business.
       const std::string file = r.sourceName.substr(r.sourceName.find_last_of('/') + 1);
       QJsonObject computed;
-      if (track_ && r.station == trackStation_ && r.timeMs) {
+      if (const Track* track = r.timeMs ? trackOf(archive, r.station) : nullptr) {
         TelemetryRecord at;
         at.timestamp = ArchiveTimeText(*r.timeMs);
         at.timeMs = r.timeMs;
-        if (const std::optional<ComputedView> view = ComputeView(*track_, at))
+        if (const std::optional<ComputedView> view = ComputeView(*track, at))
           computed = {{"azimuth", view->azimuthDeg}, {"elevation", view->elevationDeg},
                       {"illumination", view->illumination}};
       }
@@ -475,10 +524,12 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
       start = comma + 1;
     }
   });
-  // With elements, the passes over the server's station are the orbit's:
-  // the records within each, and how much of it was heard.
-  if (track_) {
-    const PassSearch search = FindPasses(*track_, static_cast<double>(from), static_cast<double>(to), 0);
+  // With elements, the passes over a station whose place is known
+  // (station=NAME, else the server's own) are the orbit's: the records
+  // within each, and how much of it was heard.
+  const std::string over = Value(query, "station").empty() ? ownStation_ : Value(query, "station");
+  if (const Track* track = trackOf(archive, over)) {
+    const PassSearch search = FindPasses(*track, static_cast<double>(from), static_cast<double>(to), 0);
     std::vector<Pass> orbit = search.passes;
     QJsonArray list;
     for (auto it = orbit.rbegin(); it != orbit.rend(); ++it) {
@@ -502,7 +553,7 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
                               {"last", records ? Time(last) : QJsonValue(QJsonValue::Null)},
                               {"records", static_cast<double>(records)}, {"stations", by}, {"heard", share}});
     }
-    return Json({{"from", Time(from)}, {"to", Time(to)}, {"station", Text(trackStation_)}, {"passes", list}});
+    return Json({{"from", Time(from)}, {"to", Time(to)}, {"station", Text(over)}, {"passes", list}});
   }
   QJsonArray list;
   for (auto it = found.rbegin(); it != found.rend(); ++it) {

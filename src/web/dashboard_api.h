@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <vector>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "archive/archive.h"
 #include "limits/limits.h"
+#include "orbit/observer.h"
 #include "orbit/track.h"
 #include "serving/http_service.h"
 
@@ -42,10 +44,13 @@ class DashboardApi {
   DashboardApi(char decimalMark, std::optional<Limits> limits, const SidsCounts* sids = nullptr,
                std::string layoutsDir = {});
 
-  // Where the satellite is seen from the server's own station (`name`):
-  // its next pass on the front page, the passes from the elements, and the
-  // pointing computed beside the logged one for that station's receptions.
-  void setOrbit(Track track, std::string station);
+  // The satellite's element sets, and the server's own station with its
+  // place where known: for every station whose place is known (the
+  // server's, and those the archive keeps from SiDS and SatNOGS) the next
+  // pass on the front page, the passes from the elements, and the pointing
+  // computed beside the logged one.
+  void setOrbit(std::vector<ElementSet> sets, std::string ownStation, std::optional<Location> ownPlace);
+  static constexpr std::size_t kMostStationsWithPasses = 20;
 
   // GET /api/latest[?after=MS]: the newest record (204 when it is not
   // newer than `after`, 404 when the archive holds none).
@@ -91,9 +96,24 @@ class DashboardApi {
   std::optional<Limits> limits_;
   const SidsCounts* sids_;
   std::string layoutsDir_;
-  std::optional<Track> track_;
-  std::string trackStation_;
-  mutable std::optional<Pass> nextPass_;  // until its LOS
+  // A station's track, the server's own or from the place the archive
+  // keeps for it; nullptr where neither is known.
+  const Track* trackOf(ArchiveReading& archive, const std::string& station) const;
+  // The station's next pass, from now (kept until its LOS).
+  const std::optional<Pass>& nextPassOf(ArchiveReading& archive, const std::string& station) const;
+  std::vector<ElementSet> sets_;
+  std::string ownStation_;
+  std::optional<Location> ownPlace_;
+  struct Placed {
+    std::string place;
+    Track track;
+    std::optional<Pass> next;
+    bool looked = false;
+  };
+  // Read on the archive's reading thread only, as the stations' parts.
+  mutable std::map<std::string, Placed> tracks_;
+  mutable std::map<std::string, std::string> places_;  // each station's newest place
+  mutable std::optional<std::chrono::steady_clock::time_point> placesRead_;
   // Read on the archive's reading thread only: the stations' parts read
   // every reception, and /metrics is asked for every few seconds.
   mutable std::vector<StationSummary> stations_;

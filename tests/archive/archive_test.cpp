@@ -241,6 +241,30 @@ TEST_P(BothEngines, ARecordsFrameTellsEveryReception) {
   EXPECT_EQ(stations[1].onlyItHeard, 0u);
 }
 
+// Where stations said they were, each place once from the first time it
+// was said; and how far a fetch got, the last mark kept.
+TEST_P(BothEngines, StationPlacesAndFetchMarks) {
+  ArchiveFixture f(GetParam());
+  EXPECT_TRUE(f.archive->stationPlaces().empty());
+  EXPECT_FALSE(f.archive->fetchMark("satnogs 99002 http://x/"));
+  EXPECT_EQ(f.archive->keepStationPlaces({{"KB9JHU", "EM69uf", 2000}, {"DK0ABC", "52.52,13.41", 1000}}), 2u);
+  // Said again, earlier: the same place, its time moved back; a new place is new.
+  EXPECT_EQ(f.archive->keepStationPlaces({{"KB9JHU", "EM69uf", 1500}, {"KB9JHU", "EM69ug", 3000}}), 1u);
+  EXPECT_EQ(f.archive->stationPlaces(), (std::vector<StationPlace>{{"DK0ABC", "52.52,13.41", 1000},
+                                                                   {"KB9JHU", "EM69uf", 1500},
+                                                                   {"KB9JHU", "EM69ug", 3000}}));
+  f.archive->keepFetchMark("satnogs 99002 http://x/", 1234);
+  f.archive->keepFetchMark("satnogs 99002 http://x/", 5678);
+  f.archive->keepFetchMark("satnogs 99003 http://x/", 1);
+  EXPECT_EQ(f.archive->fetchMark("satnogs 99002 http://x/"), 5678);
+  EXPECT_EQ(f.archive->fetchMark("satnogs 99003 http://x/"), 1);
+  // Neither while a source is being kept.
+  ASSERT_TRUE(f.archive->beginSource({ArchiveSource::Kind::Stream, "A", "x", 0, 0, {}}));
+  EXPECT_THROW(f.archive->keepStationPlaces({{"A", "JO62qm", 1}}), ArchiveError);
+  EXPECT_THROW(f.archive->keepFetchMark("k", 1), ArchiveError);
+  f.archive->abandonSource();
+}
+
 TEST_P(BothEngines, ARecordsTimeIsItsEarliestReception) {
   ArchiveFixture f(GetParam());
   ASSERT_TRUE(f.import(Heard({{kTodayMs + 5 * kSecond, 1}}), "late").ok);
@@ -672,7 +696,7 @@ TEST(Archive, AnArchiveOfTheFirstVersionIsUpgradedInPlace) {
     sqlite3_close(db);
   }
   auto archive = OpenSqliteArchive(path);
-  EXPECT_EQ(Count(path, "PRAGMA user_version"), 8u);
+  EXPECT_EQ(Count(path, "PRAGMA user_version"), 9u);
   // Both timed frames filed under their content, the beacon as telemetry's
   // neighbour.
   EXPECT_EQ(Count(path, "SELECT count(*) FROM frame_keys k JOIN frames f ON f.id = k.frame_id "
@@ -866,7 +890,7 @@ TEST_P(BothEngines, ElementSetsAreKeptOnceAndAVersionTwoArchiveGainsThem) {
     sqlite3_close(db);
   }
   f.archive = OpenSqliteArchive(f.path);
-  EXPECT_EQ(f.count("PRAGMA user_version"), 8u);
+  EXPECT_EQ(f.count("PRAGMA user_version"), 9u);
   // The summary's counts, counted once as the archive is brought up to date.
   EXPECT_EQ(f.archive->summary().telemetryRecords, f.count("SELECT count(*) FROM telemetry"));
   EXPECT_GT(f.archive->summary().telemetryRecords, 0u);
@@ -904,7 +928,7 @@ TEST(Archive, RefusedFilesAreLeftAsTheyWere) {
   } cases[] = {
       {text, text + ": is not a tirvane-decoder archive (not an SQLite database)"},
       {other, other + ": is not a tirvane-decoder archive (an SQLite database of something else)"},
-      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 8)"},
+      {newer, newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 9)"},
   };
   for (const auto& c : cases) {
     const std::string before = testing::ReadFile(c.path);
@@ -938,7 +962,7 @@ TEST(Archive, RefusedDatabasesAreLeftAsTheyWere) {
   EXPECT_EQ(refused(other), other + ": is not a tirvane-decoder archive (a PostgreSQL database of something else)");
   EXPECT_EQ(testing::RunSql(other, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "1");
   EXPECT_EQ(refused(newer),
-            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 7)");
+            newer + ": was written by a newer tirvane-decoder (archive version 99; this one knows up to 8)");
   const std::string withPassword = "postgresql://tirvane:secret@127.0.0.1:5432/mission";
   EXPECT_EQ(refused(withPassword), "the archive's address holds a password: give it in ~/.pgpass or PGPASSWORD instead");
   EXPECT_EQ(refused("postgresql://tirvane@127.0.0.1:5432/mission?password=secret"),

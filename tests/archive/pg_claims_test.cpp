@@ -125,7 +125,7 @@ TEST(PostgresClaims, AnArchiveOfTheVersionBeforeGainsItsClaims) {
                         "CREATE VIEW telemetry AS SELECT * FROM frames WHERE kind = 4; "
                         "UPDATE archive_about SET version = 5");
   OpenArchive(path, ArchiveUse::Read).reset();  // reading puts it right too
-  EXPECT_EQ(Count(path, "SELECT version FROM archive_about"), 7u);
+  EXPECT_EQ(Count(path, "SELECT version FROM archive_about"), 8u);
   EXPECT_EQ(Count(path, "SELECT count(*) FROM pg_constraint WHERE conname = 'one_frame'"), 0u);
   ExpectTheRuleHolds(path);
   OpenSource(path, "B", b).commit();

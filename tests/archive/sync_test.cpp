@@ -78,14 +78,18 @@ TEST(Sync, BothWaysEachRunCopyingOnlyWhatIsNew) {
   EXPECT_EQ(station->keepLimits({older}), 0u);
   EXPECT_EQ(station->limitVersions(), (std::vector<ArchivedLimits>{older, newer}));
   EXPECT_EQ(team->keepLimits({{3000, "[heap free]\nwarning_low = 100\n"}}), 1u);
+  EXPECT_EQ(station->keepStationPlaces({{"KB9JHU", "EM69uf", 1000}}), 1u);
 
   SyncOutcome first = SyncArchives(*station, *team);
   EXPECT_EQ(first.sourcesCopied, 2u);
   EXPECT_EQ(first.receptions, 500u);
   EXPECT_EQ(first.elementSets, 1u);
   EXPECT_EQ(first.limitVersions, 2u);
+  EXPECT_EQ(first.stationPlaces, 1u);
+  EXPECT_EQ(team->stationPlaces(), (std::vector<StationPlace>{{"KB9JHU", "EM69uf", 1000}}));
   SyncOutcome again = SyncArchives(*station, *team);
   EXPECT_EQ(again.limitVersions, 0u);
+  EXPECT_EQ(again.stationPlaces, 0u);
   EXPECT_EQ(again.sourcesCopied, 0u);
   EXPECT_EQ(again.receptions, 0u);
   EXPECT_EQ(again.sourcesThere, 2u);

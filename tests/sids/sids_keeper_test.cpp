@@ -33,6 +33,8 @@ SidsKeeper::Checked Checked(SidsKeeper& keeper, const std::string& station, unsi
   const logkit::Bytes bytes = testing::TelemetryFrame({.uptime = uptime}).bytes();
   report.frame.assign(bytes.begin() + 1, bytes.end());  // without the KISS type byte
   report.azimuth = 90;
+  report.latitude = station == "DK0ABC" ? 52.52 : 48.2;
+  report.longitude = station == "DK0ABC" ? 13.41 : 16.37;
   std::string why;
   auto checked = keeper.check(std::move(report), why);
   EXPECT_TRUE(checked) << why;
@@ -62,6 +64,8 @@ TEST_P(SidsKeeping, OneSourcePerStationAndEveryReceptionCopied) {
   const ArchiveSummary summary = archive->summary();
   EXPECT_EQ(summary.telemetryRecords, 121u);
   EXPECT_EQ(summary.telemetryReceptions, 243u);
+  // Where each station said it was, from its first report.
+  EXPECT_EQ(archive->stationPlaces(), (std::vector<StationPlace>{{"DK0ABC", "52.52,13.41", t}, {"OE1XYZ", "48.2,16.37", t}}));
 
   // A second day is a source of its own.
   keeper.setClock([] { return static_cast<std::int64_t>(testing::kTodayMs) + 86'400'000; });

@@ -269,6 +269,17 @@ if engine == "sqlite":
     orbit_archive = os.path.join(work, "sample.sqlite")
     subprocess.run([program, "--import", "--station", "north", "--archive", orbit_archive, sample], env=env,
                    check=True, capture_output=True)
+    # A station that said by SiDS where it is, heard the sample's last frame.
+    sids_port = free_port()
+    sids = start("--serve-sids", "127.0.0.1:%d" % sids_port, "--norad", "99002", "--archive", orbit_archive)
+    wait_for_port(sids_port)
+    data = urllib.parse.urlencode({"noradID": "99002", "source": "OK1XYZ", "timestamp": "2014-11-17T12:04:22.000Z",
+                                   "frame": frames[-1], "locator": "longLat", "longitude": "14.4200E",
+                                   "latitude": "50.0900N"}).encode("ascii")
+    with urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/" % sids_port, data=data), timeout=20) as r:
+        check("the SiDS station's report kept", r.status == 200)
+    sids.send_signal(signal.SIGTERM)
+    sids.communicate(timeout=30)
     orbit_port = free_port()
     orbit = start("--serve-web", str(orbit_port), "--archive", orbit_archive, "--tle", tle, "--location", "JO62qm",
                   "--station", "north")
@@ -300,6 +311,16 @@ if engine == "sqlite":
           between(computed["azimuth"], 1) and between(computed["elevation"], 2), (computed, before, after))
     nxt = orbit_get("/api/latest").get("nextPass")
     check("the next pass is named", nxt and nxt["station"] == "north" and nxt["aos"] < nxt["los"], nxt)
+    # The SiDS station's place known: its next pass too, and its reception's
+    # pointing computed from where it said it was.
+    both = [p["station"] for p in orbit_get("/api/latest").get("nextPasses", [])]
+    check("next passes over each station with a place", both == ["north", "OK1XYZ"], both)
+    shared = orbit_get("/api/record?time=2014-11-17T12:04:21.735Z")["receptions"]
+    prague = [r for r in shared if r["station"] == "OK1XYZ"]
+    check("the SiDS station's pointing computed", prague and prague[0]["computed"] and
+          prague[0]["source"] == "SiDS" and prague[0]["azimuth"] is None, shared)
+    check("its passes", orbit_get("/api/passes?station=OK1XYZ&from=2014-11-17T11:00:00Z&to=2014-11-17T13:00:00Z")
+          ["station"] == "OK1XYZ")
     orbit.send_signal(signal.SIGTERM)
     orbit.communicate(timeout=30)
 

@@ -18,13 +18,16 @@
     document.getElementById("mode").textContent = latest.mode === null ? "–" : String(latest.mode);
     document.getElementById("stations").textContent = latest.stations.join(", ") || "–";
     dashboard.renderGroups(document.getElementById("groups"), latest);
-    const pass = latest.nextPass;
-    document.getElementById("next-pass").hidden = !pass;
-    if (pass) {
-      document.getElementById("pass-station").textContent = pass.station;
-      document.getElementById("pass-aos").textContent = dashboard.utc(pass.aos);
-      document.getElementById("pass-max").textContent = "(up to " + Math.round(pass.maxElevation) + "°)";
-    }
+    // Over each station whose place is known: the server's own first.
+    const passes = (latest.nextPasses || []).slice(0, 5);
+    document.getElementById("next-pass").hidden = passes.length === 0;
+    document.getElementById("passes-soon").replaceChildren(...passes.map((p, i) => {
+      const item = dashboard.el("span", null, "pass");
+      item.append(dashboard.el("span", (i ? " · " : "") + p.station + " "),
+                  dashboard.el("span", dashboard.utc(p.aos), "time"),
+                  dashboard.el("span", " (up to " + Math.round(p.maxElevation) + "°)", "quiet"));
+      return item;
+    }));
     tickAge();
     loadAlarms();
   }
