@@ -20,6 +20,7 @@
 #include "app/exit_status.h"
 #include "app/setup.h"
 #include "app/limits_command.h"
+#include "app/satnogs_import.h"
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
 #include "archive/archive_import.h"
@@ -107,8 +108,8 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const auto archive = OpenArchive(cl, ArchiveUse::Keep, err);
   if (!archive) return kExitFailure;
   const std::string station = StationOf(cl);
-  // A folder gives every log under it.
-  std::vector<std::string> logs;
+  // A folder gives every log under it, and SatNOGS's files beside them.
+  std::vector<std::string> logs, satnogs;
   bool failed = false;
   for (const std::string& given : cl.files) {
     struct stat st {};
@@ -116,18 +117,25 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
       std::vector<std::string> unreadable;
       const auto under = LogsUnder(given, &unreadable);
       logs.insert(logs.end(), under.begin(), under.end());
+      const auto files = SatnogsFilesUnder(given);
+      satnogs.insert(satnogs.end(), files.begin(), files.end());
       for (const std::string& folder : unreadable) {
         Say(err, folder);
         failed = true;
       }
-      if (under.empty() && unreadable.empty()) {
+      if (under.empty() && files.empty() && unreadable.empty()) {
         Say(err, "no .kss log under ", given);
         failed = true;
       }
+    } else if (IsSatnogsFile(given)) {
+      satnogs.push_back(given);
     } else {
       logs.push_back(given);
     }
   }
+  // An export names no station: --station's, else SatNOGS.
+  for (const std::string& file : satnogs)
+    if (!ImportSatnogsFile(*archive, file, cl.station.value_or("SatNOGS"), out, err)) failed = true;
   // On a terminal, how far each log is, on one line written over.
   const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
   for (const std::string& log : logs) {
@@ -191,7 +199,26 @@ int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) 
         << "frames: " << s.frames << "\n"
         << "stations: ";
     for (std::size_t i = 0; i < s.stations.size(); ++i) out << (i ? ", " : "") << s.stations[i];
+    // Where the receptions came from: logs, live sessions, SiDS, SatNOGS.
+    std::uint64_t logs = 0, live = 0, sids = 0, satnogs = 0;
+    for (const KeptSource& kept : archive->keptSources()) {
+      const ArchiveSource& source = kept.source;
+      if (source.kind == ArchiveSource::Kind::Log) ++logs;
+      else if (source.name == "SiDS") ++sids;
+      else if (source.name.starts_with("SatNOGS")) ++satnogs;
+      else ++live;
+    }
+    const auto count = [](std::uint64_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string from;
+    for (const auto& [n, text] : {std::pair{logs, count(logs, "log", "logs")},
+                                  std::pair{live, count(live, "live session", "live sessions")},
+                                  std::pair{sids, count(sids, "SiDS source", "SiDS sources")},
+                                  std::pair{satnogs, count(satnogs, "SatNOGS source", "SatNOGS sources")}})
+      if (n) from += (from.empty() ? "" : ", ") + text;
     out << "\n"
+        << "sources: " << (from.empty() ? "-" : from) << "\n"
         << "first: " << (s.firstMs ? ArchiveTimeText(*s.firstMs) : std::string("-")) << "\n"
         << "last: " << (s.lastMs ? ArchiveTimeText(*s.lastMs) : std::string("-")) << "\n"
         << "size: " << s.sizeBytes << " bytes\n";

@@ -325,7 +325,7 @@ const Option kOptions[] = {
        p.cl.station = v;
        return std::string();
      }},
-    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::CheckLimits, Mode::Window),
+    {"--archive", true, kNoCommand, With(Mode::Live, Mode::Chart, Mode::Import, Mode::ArchiveInfo, Mode::Query, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::CheckLimits, Mode::FetchSatnogs, Mode::Window),
      "  --archive PATH   the archive (default ~/.local/share/tirvane-decoder/\n"
      "                   archive.sqlite), or a team's PostgreSQL database:\n"
      "                   postgresql://USER@HOST[:PORT]/DB (the password from\n"
@@ -404,7 +404,7 @@ const Option kOptions[] = {
        p.cl.tlePath = v;
        return NeedsFileName("--tle", v);
      }},
-    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::Window),
+    {"--norad", true, kNoCommand, With(Mode::Export, Mode::Chart, Mode::Live, Mode::Position, Mode::Passes, Mode::ServeSids, Mode::ServeWeb, Mode::FetchSatnogs, Mode::Window),
      "  --norad N        the satellite's catalog number in FILE (default:\n"
      "                   NORAD= in conf.ini, else the only one, else the one\n"
      "                   named like TIRVANE)\n",
@@ -466,6 +466,48 @@ const Option kOptions[] = {
        auto at = ParseHostPort(hostGiven ? v : "127.0.0.1:" + v);
        if (!at) return "--serve-web needs [HOST:]PORT (a port 1 to 65535), not \"" + v + "\"";
        p.cl.serveWeb = std::move(at);
+       return std::string();
+     }},
+    {"--fetch-satnogs", false, Mode::FetchSatnogs, 0,
+     "  --fetch-satnogs  keep the frames the SatNOGS network heard of the satellite\n"
+     "                   (--norad) from SatNOGS DB, each observer a reception;\n"
+     "                   run again, it asks from where it got (token from\n"
+     "                   SATNOGS_DB_TOKEN or SATNOGS_TOKEN_FILE= in conf.ini)\n",
+     TakeNothing},
+    {"--since", true, kNoCommand, With(Mode::FetchSatnogs),
+     "  --since TIME     with --fetch-satnogs: frames from TIME (YYYY-MM-DD\n"
+     "                   HH:MM:SS, UTC) instead of from where the last run got\n",
+     [](Parsing& p, const std::string& v) { return TakeTime("--since", v, p.cl.since); }},
+    {"--until", true, kNoCommand, With(Mode::FetchSatnogs),
+     "  --until TIME     with --fetch-satnogs: frames until TIME instead of now\n",
+     [](Parsing& p, const std::string& v) { return TakeTime("--until", v, p.cl.until); }},
+    {"--observer", true, kNoCommand, With(Mode::FetchSatnogs),
+     "  --observer NAME  with --fetch-satnogs: that observer's frames only\n"
+     "                   (CALLSIGN-LOCATOR, as SatNOGS names it)\n",
+     [](Parsing& p, const std::string& v) {
+       if (v.empty() || v.size() > 64 || v.find_first_of(" \t\r\n&?#") != std::string::npos)
+         return "--observer needs a name such as KB9JHU-EM69uf, not \"" + v + "\"";
+       p.cl.observer = v;
+       return std::string();
+     }},
+    {"--satnogs-url", true, kNoCommand, With(Mode::FetchSatnogs),
+     "  --satnogs-url URL  with --fetch-satnogs: SatNOGS DB's API at URL\n"
+     "                   (default https://db.satnogs.org/api/)\n",
+     [](Parsing& p, const std::string& v) {
+       if ((!v.starts_with("http://") && !v.starts_with("https://")) ||
+           v.find_first_of(" \t\r\n?#") != std::string::npos)
+         return "--satnogs-url needs an http:// or https:// URL, not \"" + v + "\"";
+       p.cl.satnogsUrl = v.ends_with('/') ? v : v + "/";
+       return std::string();
+     }},
+    {"--max-frames", true, kNoCommand, With(Mode::FetchSatnogs),
+     "  --max-frames N   with --fetch-satnogs: at most N frames a run (default\n"
+     "                   a million)\n",
+     [](Parsing& p, const std::string& v) {
+       const auto number = ParseInteger(v);
+       if (!number || *number < 1 || *number > 1'000'000'000)
+         return "--max-frames needs a number 1 to 1000000000, not \"" + v + "\"";
+       p.cl.maxFrames = *number;
        return std::string();
      }},
     {"--sync", false, Mode::Sync, 0,
@@ -611,6 +653,7 @@ std::string UsageText() {
       "                       [--tle FILE] [--norad N] [--location PLACE]\n"
       "       tirvane-decoder --serve-sids [HOST:]PORT [--norad N] [--archive PATH] [--web] [--limits FILE]\n"
       "       tirvane-decoder --serve-web [HOST:]PORT [--archive PATH] [--limits FILE] [--layouts DIR] [--tle FILE] [--location PLACE] [--norad N]\n"
+      "       tirvane-decoder --fetch-satnogs [--norad N] [--since TIME] [--until TIME] [--observer NAME] [--archive PATH] [--satnogs-url URL] [--max-frames N]\n"
       "       tirvane-decoder --sync FROM TO\n"
       "       tirvane-decoder --check-limits [--limits FILE] FILE...\n"
       "       tirvane-decoder --check-limits [--limits FILE] [--range FROM,TO] [--station NAME]\n"

@@ -27,7 +27,7 @@ std::optional<HostPort> ParseHostPort(std::string_view text);
 struct CommandLine {
   enum class Mode {
     Window, Export, Snapshot, Chart, Live, Import, ArchiveInfo, Query, Position, Passes, ServeSids, ServeWeb, Sync,
-    CheckLimits,
+    CheckLimits, FetchSatnogs,
     Help, Version,
     UsageError
   };
@@ -64,6 +64,10 @@ struct CommandLine {
   std::optional<HostPort> serveWeb;    // --serve-web [HOST:]PORT (no host: 127.0.0.1)
   bool web = false;                    // --web: the dashboard beside the SiDS receiver
   std::string layoutsDir;              // --layouts DIR (the dashboard's chart layouts)
+  std::optional<double> since, until;  // --since, --until TIME (--fetch-satnogs), seconds since 1970
+  std::string observer;                // --observer NAME (--fetch-satnogs)
+  std::string satnogsUrl;              // --satnogs-url URL (empty: SatNOGS DB's own)
+  std::optional<long long> maxFrames;  // --max-frames N (--fetch-satnogs)
   std::vector<std::string> sidsUrls;   // --sids URL, each (--live, the window)
   std::string limitsPath;              // --limits FILE (empty: LIMITS= in conf.ini)
   std::vector<std::string> files;

@@ -39,6 +39,8 @@ const Command kCommands[] = {
     {Mode::ServeSids, "--serve-sids", Files::None, "--serve-sids reads no FILE", kNeedsNothing, nullptr,
      &kSidsCommand},
     {Mode::ServeWeb, "--serve-web", Files::None, "--serve-web reads no FILE", kNeedsNothing, nullptr, &kWebCommand},
+    {Mode::FetchSatnogs, "--fetch-satnogs", Files::None, "--fetch-satnogs reads no FILE", kNeedsNothing,
+     nullptr, &kSatnogsCommand},
     {Mode::Sync, "--sync", Files::Two, "--sync needs two archives: FROM and TO", kNeedsNothing,
      [](const CommandLine& cl, char) { return RunSync(cl, std::cout, std::cerr); }, nullptr},
     {Mode::CheckLimits, "--check-limits", Files::Any, "", kNeedsDecimalMark,

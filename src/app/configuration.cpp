@@ -49,6 +49,8 @@ void ApplyConfigurationLine(std::string_view line, Configuration& config) {
     config.norad.assign(value);
   } else if (key == "LIMITS") {
     config.limitsPath.assign(value);
+  } else if (key == "SATNOGS_TOKEN_FILE") {
+    config.satnogsTokenFile.assign(value);
   } else if (key == "SIDS") {
     if (!value.empty()) config.sidsUrls.emplace_back(value);
   }

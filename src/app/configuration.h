@@ -36,6 +36,7 @@ struct Configuration {
   std::string norad;     // the satellite's catalog number; empty: not given
   std::vector<std::string> sidsUrls;  // SiDS servers, in the order given
   std::string limitsPath;  // the channels' limits (a limits file); empty: not given
+  std::string satnogsTokenFile;  // a file holding the user's SatNOGS DB token; empty: not given
 };
 
 // Applies one line (without its line end) to `config`.

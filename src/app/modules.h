@@ -39,6 +39,8 @@ inline constexpr ModuleEntry kLiveCommand{"tirvane-decoder-headless.so", "tirvan
 inline constexpr ModuleEntry kSidsCommand{"tirvane-decoder-headless.so", "tirvane_sids_main",
                                           "the SiDS receiver"};
 inline constexpr ModuleEntry kWebCommand{"tirvane-decoder-headless.so", "tirvane_web_main", "the dashboard"};
+inline constexpr ModuleEntry kSatnogsCommand{"tirvane-decoder-headless.so", "tirvane_satnogs_main",
+                                             "the SatNOGS fetch"};
 
 // Loads the command's module and runs it. A missing module or entry is
 // named on stderr and gives the exit status 1.

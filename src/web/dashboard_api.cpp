@@ -333,7 +333,10 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
     QJsonArray receptions;
     for (const ArchivedReception& r : frames.front().receptions) {
       const bool stream = r.sourceKind == ArchiveSource::Kind::Stream;
-      const bool named = stream && (r.sourceName == "SiDS" || r.sourceName == "SatNOGS");
+      // SatNOGS's sources name the observation: "SatNOGS observation 5678,
+      // station 42, network".
+      const bool satnogs = stream && r.sourceName.starts_with("SatNOGS");
+      const bool named = stream && (r.sourceName == "SiDS" || satnogs);
       // A log by its file's name only: where it lies on the keeper's disk
       // is nobody's business.
       const std::string file = r.sourceName.substr(r.sourceName.find_last_of('/') + 1);
@@ -352,8 +355,11 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
                                     {"azimuth", r.azimuth ? QJsonValue(*r.azimuth) : QJsonValue(QJsonValue::Null)},
                                     {"elevation", r.elevation ? QJsonValue(*r.elevation) : QJsonValue(QJsonValue::Null)},
                                     {"illumination", r.illumination ? QJsonValue(*r.illumination) : QJsonValue(QJsonValue::Null)},
-                                    {"source", named ? Text(r.sourceName) : stream ? QStringLiteral("live") : QStringLiteral("log")},
-                                    {"from", Text(named ? std::string() : stream ? r.sourceName : file)}});
+                                    {"source", satnogs ? QStringLiteral("SatNOGS")
+                                               : named ? Text(r.sourceName)
+                                               : stream ? QStringLiteral("live") : QStringLiteral("log")},
+                                    {"from", Text(satnogs ? r.sourceName.substr(std::min<std::size_t>(8, r.sourceName.size()))
+                                                  : named ? std::string() : stream ? r.sourceName : file)}});
     }
     answer.insert("receptions", receptions);
   }
