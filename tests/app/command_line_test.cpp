@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--station needs a name in UTF-8 without \";\", \",\" or control characters"},
         UsageCase{"WindowWithAnArchive", {"--archive", "a.sqlite", "--station", "DK0ABC", "a.kss"}, Mode::Window, ""},
         UsageCase{"ArchiveWithAnExport", {"--export", "csv", "--archive", "a.sqlite", "a.kss"}, Mode::UsageError,
-                  "--archive goes with --live, --chart, --import, --archive-info, --query, --position, --passes, --serve-sids, --serve-web, --check-limits and the window, not with --export"},
+                  "--archive goes with --live, --chart, --import, --archive-info, --query, --position, --passes, --serve-sids, --serve-web, --fetch-satnogs, --check-limits and the window, not with --export"},
         UsageCase{"ChartOfTheArchive", {"--chart", "m.png", "--archive", "a.sqlite", "--channels", "9,31"},
                   Mode::Chart, ""},
         UsageCase{"ChartOfTheArchiveAndALog", {"--chart", "m.png", "--archive", "a.sqlite", "a.kss"},
