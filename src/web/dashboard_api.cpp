@@ -120,6 +120,14 @@ QJsonValue LevelOf(const Limits* limits, const TelemetryRecord& record, ChannelI
   return Text(LevelName(level));
 }
 
+// "observation 5678, station 42, network" of "SatNOGS observation 5678,
+// station 42, network".
+std::string SatnogsPart(const std::string& name) {
+  std::size_t at = std::string_view("SatNOGS").size();
+  while (at < name.size() && (name[at] == ',' || name[at] == ' ')) ++at;
+  return name.substr(std::min(at, name.size()));
+}
+
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -358,7 +366,7 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
                                     {"source", satnogs ? QStringLiteral("SatNOGS")
                                                : named ? Text(r.sourceName)
                                                : stream ? QStringLiteral("live") : QStringLiteral("log")},
-                                    {"from", Text(satnogs ? r.sourceName.substr(std::min<std::size_t>(8, r.sourceName.size()))
+                                    {"from", Text(satnogs ? SatnogsPart(r.sourceName)
                                                   : named ? std::string() : stream ? r.sourceName : file)}});
     }
     answer.insert("receptions", receptions);

@@ -99,7 +99,14 @@ def handler(config):
     return Handler
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client killed half way (the test does it) is no fault of the server
+
+
 def serve(config):
-    server = ThreadingHTTPServer(("127.0.0.1", 0), handler(config))
+    server = Server(("127.0.0.1", 0), handler(config))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/api/" % server.server_address[1]

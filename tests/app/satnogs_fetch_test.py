@@ -165,6 +165,32 @@ check("--query --station DL1ABC", query(fetched, "--station", "DL1ABC") == query
 sources = info(fetched)
 check("--archive-info names the SatNOGS observations", "SatNOGS" in sources, sources)
 
+# The observers' places, --sync, and the dashboard's record page naming
+# the observer, SatNOGS and the observation.
+if engine == "sqlite":
+    import sqlite3
+    places = sqlite3.connect(fetched).execute("SELECT station, place FROM station_places ORDER BY station").fetchall()
+    check("each observer's locator its place", places == [("DL1ABC", "JO62qm"), ("KB9JHU", "EM69uf")], places)
+copy = archive("copy")
+done = run("--sync", fetched, copy)
+check("--sync copies them", done.returncode == 0 and query(copy) == expected, done.stdout + done.stderr)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from sids_receiver_test_kit import free_port, wait_for_port  # noqa: E402
+web_port = free_port()
+web = subprocess.Popen([program, "--serve-web", str(web_port), "--archive", fetched], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+wait_for_port(web_port)
+import urllib.request  # noqa: E402
+first = time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(heard[0][0] // 1000)) + ".%03dZ" % (heard[0][0] % 1000)
+with urllib.request.urlopen("http://127.0.0.1:%d/api/record?time=%s" % (web_port, first), timeout=20) as r:
+    receptions = json.loads(r.read())["receptions"]
+web.send_signal(signal.SIGTERM)
+web.wait(timeout=30)
+check("the record page names observer, SatNOGS and observation",
+      [(x["station"], x["source"], x["from"]) for x in receptions] ==
+      [("KB9JHU", "SatNOGS", "observation %d, station 42, network" % (5000 + heard[0][0] // 3_600_000)),
+       ("DL1ABC", "SatNOGS", "sids")], receptions)
+
 # 2. Again: asked from the newest frame (ten minutes before it), nothing new.
 config.requests.clear()
 before = info(fetched)
