@@ -217,11 +217,12 @@ int RunArchiveInfo(const CommandLine& cl, std::ostream& out, std::ostream& err) 
                                   std::pair{sids, count(sids, "SiDS source", "SiDS sources")},
                                   std::pair{satnogs, count(satnogs, "SatNOGS source", "SatNOGS sources")}})
       if (n) from += (from.empty() ? "" : ", ") + text;
+    // (The sources come last: what reads the lines before keeps reading them.)
     out << "\n"
-        << "sources: " << (from.empty() ? "-" : from) << "\n"
         << "first: " << (s.firstMs ? ArchiveTimeText(*s.firstMs) : std::string("-")) << "\n"
         << "last: " << (s.lastMs ? ArchiveTimeText(*s.lastMs) : std::string("-")) << "\n"
-        << "size: " << s.sizeBytes << " bytes\n";
+        << "size: " << s.sizeBytes << " bytes\n"
+        << "sources: " << (from.empty() ? "-" : from) << "\n";
   } catch (const ArchiveError& error) {
     Say(err, error.what());
     return kExitFailure;

@@ -234,6 +234,13 @@ check("after kill -9 the next run ends well", done.returncode == 0, done.stderr)
 check("and equals one clean run", query(halfway) == expected and info(halfway).replace(halfway, "") ==
       info(fetched).replace(fetched, ""), (info(halfway), info(fetched)))
 
+# A run's bound: stopped at --max-frames, the next run goes on from there.
+bounded = archive("bounded")
+done = run("--fetch-satnogs", "--norad", "99002", "--archive", bounded, "--satnogs-url", url, "--max-frames", "60")
+check("stopped at --max-frames", done.returncode == 1 and "stopped at 60 frames" in done.stderr, done.stderr)
+done = run("--fetch-satnogs", "--norad", "99002", "--archive", bounded, "--satnogs-url", url)
+check("and the next run goes on", done.returncode == 0 and query(bounded) == expected, done.stderr)
+
 # 5. The token: refused, from a file others may read, from a file of its own.
 done = run("--fetch-satnogs", "--norad", "99002", "--archive", fetched, "--satnogs-url", url, token="wrong")
 check("a wrong token: said once, exit 1", done.returncode == 1 and done.stderr.count("refused the token") == 1 and
