@@ -1,5 +1,7 @@
 #include "web/dashboard_api.h"
 
+#include "web/api_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,109 +19,20 @@
 #include "time/calendar.h"
 
 namespace tirvane {
+
+using api::AsRecord;
+using api::Json;
+using api::LevelOf;
+using api::Number;
+using api::Params;
+using api::ReadParams;
+using api::Stations;
+using api::Text;
+using api::Time;
+using api::Value;
+constexpr const char* kJson = api::kJson;
+
 namespace {
-
-constexpr const char* kJson = "application/json";
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QJsonValue Number(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(QJsonValue::Null); }
-
-QJsonValue Time(std::int64_t ms) { return Text(IsoUtcText(ms)); }
-
-HttpAnswer Json(const QJsonObject& object) {
-  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-  HttpAnswer answer(200, bytes.toStdString(), kJson);
-  answer.headers.emplace_back("Cache-Control", "no-store");
-  return answer;
-}
-
-// A request's parameters read, or why not (the answer is 400 with it).
-struct Params {
-  std::vector<int> channels;
-  std::optional<std::int64_t> fromMs, toMs;
-  int points = DashboardApi::kDefaultPoints;
-  std::string error;
-};
-
-std::string Value(const QUrlQuery& query, const char* name) {
-  return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).toStdString();
-}
-
-Params ReadParams(const QUrlQuery& query, bool channelsNeeded) {
-  Params p;
-  const std::string channels = Value(query, "channels");
-  if (channels.empty() && channelsNeeded) {
-    p.error = "channels are needed: channels=9,31 (numbers 0 to 36)";
-    return p;
-  }
-  for (std::size_t start = 0; start < channels.size();) {
-    const std::size_t comma = std::min(channels.find(',', start), channels.size());
-    const std::string one = channels.substr(start, comma - start);
-    const std::optional<ChannelIndex> channel = one.empty() || one.size() > 2 || !std::all_of(one.begin(), one.end(), ::isdigit)
-                                                    ? std::nullopt
-                                                    : std::optional<ChannelIndex>(std::stoi(one));
-    if (!channel || *channel >= kChannelCount) {
-      p.error = "unknown channel \"" + one.substr(0, 40) + "\": channels are numbers 0 to 36";
-      return p;
-    }
-    if (std::find(p.channels.begin(), p.channels.end(), *channel) == p.channels.end()) p.channels.push_back(*channel);
-    if (p.channels.size() > 37) break;
-    start = comma + 1;
-  }
-  for (auto [name, into] : {std::pair{"from", &p.fromMs}, std::pair{"to", &p.toMs}}) {
-    const std::string text = Value(query, name);
-    if (text.empty()) continue;
-    *into = ReadIsoUtc(text);
-    if (!*into) {
-      p.error = std::string(name) + " is not a time such as 2026-06-01T10:00:00.000Z: \"" + text.substr(0, 40) + "\"";
-      return p;
-    }
-  }
-  if (p.fromMs && p.toMs && *p.toMs < *p.fromMs) {
-    p.error = "the range runs the other way: to is before from";
-    return p;
-  }
-  if (const std::string points = Value(query, "points"); !points.empty()) {
-    const bool digits = points.size() <= 5 && std::all_of(points.begin(), points.end(), ::isdigit);
-    p.points = digits ? std::stoi(points) : 0;
-    if (p.points < 1 || p.points > DashboardApi::kMostPoints) {
-      p.error = "points is a number 1 to " + std::to_string(DashboardApi::kMostPoints) + ", not \"" +
-                points.substr(0, 40) + "\"";
-      return p;
-    }
-  }
-  return p;
-}
-
-QJsonArray Stations(const std::string& joined) {
-  QJsonArray stations;
-  for (std::size_t start = 0; start < joined.size();) {
-    const std::size_t comma = std::min(joined.find(',', start), joined.size());
-    stations.append(Text(std::string_view(joined).substr(start, comma - start)));
-    start = comma + 1;
-  }
-  return stations;
-}
-
-TelemetryRecord AsRecord(const ArchivedRecord& r) {
-  TelemetryRecord record;
-  record.timestamp = ArchiveTimeText(r.timeMs);
-  record.timeMs = r.timeMs;
-  record.values = r.values;
-  record.stationGiven = r.stationGiven;
-  return record;
-}
-
-QJsonValue LevelOf(const Limits* limits, const TelemetryRecord& record, ChannelIndex channel) {
-  if (!limits || !HasValue(record, channel)) return QJsonValue(QJsonValue::Null);
-  const ChannelLimit* limit = limits->inForce(channel, record.values[channel::kMode]);
-  if (!limit) return QJsonValue(QJsonValue::Null);
-  const LimitLevel level = JudgeValue(*limit, record.values[static_cast<std::size_t>(channel)]).level;
-  if (level == LimitLevel::InLimits) return QJsonValue(QJsonValue::Null);
-  return Text(LevelName(level));
-}
-
 // "observation 5678, station 42, network" of "SatNOGS observation 5678,
 // station 42, network".
 std::string SatnogsPart(const std::string& name) {
@@ -162,51 +75,6 @@ bool IsLayoutName(std::string_view name) {
 }
 
 }  // namespace
-
-void DashboardApi::setOrbit(std::vector<ElementSet> sets, std::string ownStation, std::optional<Location> ownPlace) {
-  sets_ = std::move(sets);
-  ownStation_ = std::move(ownStation);
-  ownPlace_ = ownPlace;
-}
-
-const Track* DashboardApi::trackOf(ArchiveReading& archive, const std::string& station) const {
-  if (sets_.empty()) return nullptr;
-  const auto now = std::chrono::steady_clock::now();
-  if (!placesRead_ || now - *placesRead_ > std::chrono::seconds(10)) {
-    places_.clear();
-    for (const StationPlace& p : archive.stationPlaces()) places_[p.station] = p.place;  // by time: the newest last
-    placesRead_ = now;
-  }
-  std::string place;
-  std::optional<Location> where;
-  if (station == ownStation_ && ownPlace_) {
-    place = LocationText(*ownPlace_);
-    where = ownPlace_;
-  } else if (const auto it = places_.find(station); it != places_.end()) {
-    place = it->second;
-    where = ReadLocation(place).location;
-  }
-  if (!where) return nullptr;
-  auto it = tracks_.find(station);
-  if (it == tracks_.end() || it->second.place != place) {
-    if (tracks_.size() >= 4 * kMostStationsWithPasses) tracks_.clear();  // strangers' names are many
-    it = tracks_.insert_or_assign(station, Placed{place, Track(sets_, *where), std::nullopt, false}).first;
-  }
-  return &it->second.track;
-}
-
-const std::optional<Pass>& DashboardApi::nextPassOf(ArchiveReading& archive, const std::string& station) const {
-  static const std::optional<Pass> none;
-  if (!trackOf(archive, station)) return none;
-  Placed& placed = tracks_.at(station);
-  const double now = static_cast<double>(NowMs());
-  if (!placed.looked || (placed.next && placed.next->losMs < now)) {
-    const PassSearch search = FindPasses(placed.track, now, now + 2 * 86'400'000.0, 0);
-    placed.next = search.passes.empty() ? std::nullopt : std::optional<Pass>(search.passes.front());
-    placed.looked = true;
-  }
-  return placed.next;
-}
 
 HttpAnswer DashboardApi::layouts() const {
   QJsonArray names;
@@ -260,17 +128,13 @@ HttpAnswer DashboardApi::latest(ArchiveReading& archive, const QUrlQuery& query)
   QJsonObject answer = recordJson(archive, found);
   // The next pass over each station whose place is known, the server's
   // first, then the soonest.
-  if (!sets_.empty()) {
-    std::vector<std::string> stations;
-    if (ownPlace_) stations.push_back(ownStation_);
-    trackOf(archive, ownStation_);  // the places read
-    for (const auto& [name, place] : places_)
-      if (name != ownStation_ && stations.size() < kMostStationsWithPasses) stations.push_back(name);
+  if (tracks_.known()) {
     std::vector<std::pair<std::string, Pass>> passes;
-    for (const std::string& name : stations)
-      if (const std::optional<Pass>& next = nextPassOf(archive, name)) passes.emplace_back(name, *next);
-    std::stable_sort(passes.begin() + (ownPlace_ && !passes.empty() && passes.front().first == ownStation_ ? 1 : 0),
-                     passes.end(), [](const auto& a, const auto& b) { return a.second.aosMs < b.second.aosMs; });
+    for (const std::string& name : tracks_.placedStations(archive))
+      if (const std::optional<Pass> next = tracks_.nextPassOf(archive, name)) passes.emplace_back(name, *next);
+    const bool own = !passes.empty() && passes.front().first == tracks_.ownStation();
+    std::stable_sort(passes.begin() + (own ? 1 : 0), passes.end(),
+                     [](const auto& a, const auto& b) { return a.second.aosMs < b.second.aosMs; });
     QJsonArray list;
     for (const auto& [name, pass] : passes)
       list.append(QJsonObject{{"station", Text(name)},
@@ -349,7 +213,7 @@ HttpAnswer DashboardApi::record(ArchiveReading& archive, const QUrlQuery& query)
       // is nobody's business.
       const std::string file = r.sourceName.substr(r.sourceName.find_last_of('/') + 1);
       QJsonObject computed;
-      if (const Track* track = r.timeMs ? trackOf(archive, r.station) : nullptr) {
+      if (const Track* track = r.timeMs ? tracks_.trackOf(archive, r.station) : nullptr) {
         TelemetryRecord at;
         at.timestamp = ArchiveTimeText(*r.timeMs);
         at.timeMs = r.timeMs;
@@ -541,8 +405,8 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
   // With elements, the passes over a station whose place is known
   // (station=NAME, else the server's own) are the orbit's: the records
   // within each, and how much of it was heard.
-  const std::string over = Value(query, "station").empty() ? ownStation_ : Value(query, "station");
-  if (const Track* track = trackOf(archive, over)) {
+  const std::string over = Value(query, "station").empty() ? tracks_.ownStation() : Value(query, "station");
+  if (const Track* track = tracks_.trackOf(archive, over)) {
     const PassSearch search = FindPasses(*track, static_cast<double>(from), static_cast<double>(to), 0);
     std::vector<Pass> orbit = search.passes;
     QJsonArray list;

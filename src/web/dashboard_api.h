@@ -19,8 +19,7 @@
 
 #include "archive/archive.h"
 #include "limits/limits.h"
-#include "orbit/observer.h"
-#include "orbit/track.h"
+#include "web/station_tracks.h"
 #include "serving/http_service.h"
 
 namespace tirvane {
@@ -33,8 +32,6 @@ struct SidsCounts {
 
 class DashboardApi {
  public:
-  static constexpr int kDefaultPoints = 1000;
-  static constexpr int kMostPoints = 5000;
   static constexpr std::size_t kMostAlarms = 1000;
   static constexpr std::size_t kMostCsvBytes = 64u << 20;
 
@@ -49,8 +46,9 @@ class DashboardApi {
   // server's, and those the archive keeps from SiDS and SatNOGS) the next
   // pass on the front page, the passes from the elements, and the pointing
   // computed beside the logged one.
-  void setOrbit(std::vector<ElementSet> sets, std::string ownStation, std::optional<Location> ownPlace);
-  static constexpr std::size_t kMostStationsWithPasses = 20;
+  void setOrbit(std::vector<ElementSet> sets, std::string ownStation, std::optional<Location> ownPlace) {
+    tracks_.setOrbit(std::move(sets), std::move(ownStation), ownPlace);
+  }
 
   // GET /api/latest[?after=MS]: the newest record (204 when it is not
   // newer than `after`, 404 when the archive holds none).
@@ -59,7 +57,8 @@ class DashboardApi {
   // kNearMs), its frame and every reception of it.
   static constexpr std::int64_t kNearMs = 10 * 60'000;
   HttpAnswer record(ArchiveReading& archive, const QUrlQuery& query) const;
-  // GET /api/series?channels=9,31&from=T&to=T&points=N
+  // GET /api/series?channels=9,31&from=T&to=T&points=N (points: at most
+  // api::kMostPoints, default api::kDefaultPoints)
   HttpAnswer series(ArchiveReading& archive, const QUrlQuery& query) const;
   // GET /api/records.csv?channels=9,31&from=T&to=T: as --query writes it.
   HttpAnswer recordsCsv(ArchiveReading& archive, const QUrlQuery& query) const;
@@ -96,24 +95,8 @@ class DashboardApi {
   std::optional<Limits> limits_;
   const SidsCounts* sids_;
   std::string layoutsDir_;
-  // A station's track, the server's own or from the place the archive
-  // keeps for it; nullptr where neither is known.
-  const Track* trackOf(ArchiveReading& archive, const std::string& station) const;
-  // The station's next pass, from now (kept until its LOS).
-  const std::optional<Pass>& nextPassOf(ArchiveReading& archive, const std::string& station) const;
-  std::vector<ElementSet> sets_;
-  std::string ownStation_;
-  std::optional<Location> ownPlace_;
-  struct Placed {
-    std::string place;
-    Track track;
-    std::optional<Pass> next;
-    bool looked = false;
-  };
-  // Read on the archive's reading thread only, as the stations' parts.
-  mutable std::map<std::string, Placed> tracks_;
-  mutable std::map<std::string, std::string> places_;  // each station's newest place
-  mutable std::optional<std::chrono::steady_clock::time_point> placesRead_;
+  // Read on the archive's reading thread only.
+  mutable StationTracks tracks_;
   // Read on the archive's reading thread only: the stations' parts read
   // every reception, and /metrics is asked for every few seconds.
   mutable std::vector<StationSummary> stations_;
