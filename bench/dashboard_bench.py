@@ -7,7 +7,6 @@ five, in milliseconds.
 
 Usage: dashboard_bench.py PROGRAM ARCHIVE
 """
-import calendar
 import json
 import os
 import signal
@@ -56,21 +55,31 @@ def get(path):
 
 try:
     latest = json.loads(get("/api/latest"))
-    whole = json.loads(get("/api/series?channels=31&points=2"))
-    first, last = whole["from"], whole["to"]
-    first_ms = calendar.timegm(time.strptime(first[:19], "%Y-%m-%dT%H:%M:%S")) * 1000
-    last_ms = latest["timeMs"]
-    span = (last_ms - first_ms) // 10
-    zoom_from = first_ms + 4 * span
+    # The zoom step: the stretch of the tenth of the records in the middle
+    # of the mission (records crowd into passes; a tenth of its time may
+    # hold none).
+    buckets = json.loads(get("/api/series?channels=0&points=1000"))["series"][0]["points"]
+    total = sum(p[4] for p in buckets)
+    seen, zoom_from, zoom_to = 0, None, None
+    for p in buckets:
+        seen += p[4]
+        if zoom_from is None and seen >= total * 0.45:
+            zoom_from = p[0]
+        if zoom_to is None and seen >= total * 0.55:
+            zoom_to = p[0] + 1
+    span = max(1000, zoom_to - zoom_from)
     iso = lambda ms: time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(ms / 1000)) + ".000Z"
     series_ms = best(lambda: get("/api/series?channels=9,31,10,12&points=1600"))
     zoom_ms = best(lambda: get("/api/series?channels=9,31,10,12&points=1600&from=%s&to=%s" % (iso(zoom_from), iso(zoom_from + span))))
     latest_ms = best(lambda: get("/api/latest"))
     info_ms = best(lambda: subprocess.run([program, "--archive-info", "--archive", archive], env=env, capture_output=True))
     text = lambda ms: time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(ms / 1000))
-    query_ms = best(lambda: subprocess.run([program, "--query", "31", "--archive", archive, "--range",
-                                            text(zoom_from) + "," + text(zoom_from + span)], env=env,
-                                           capture_output=True), times=3)
+    in_zoom = []
+    def query():
+        done = subprocess.run([program, "--query", "31", "--archive", archive, "--range",
+                               text(zoom_from) + "," + text(zoom_from + span)], env=env, capture_output=True)
+        in_zoom.append(done.stdout.count(b"\n") - 1)
+    query_ms = best(query, times=3)
     draw_ms = None
     try:
         from selenium import webdriver
@@ -95,7 +104,7 @@ try:
     except ImportError:
         pass
     print("/api/series, four channels, the whole mission  %8.1f ms" % series_ms)
-    print("/api/series, a zoom step (a tenth of it)       %8.1f ms" % zoom_ms)
+    print("/api/series, a zoom step (a tenth of the records, %d)  %8.1f ms" % (in_zoom[-1], zoom_ms))
     print("/api/latest                                    %8.1f ms" % latest_ms)
     if draw_ms is not None:
         print("the front page drawn in Chromium (from the request)  %8.1f ms" % draw_ms)
