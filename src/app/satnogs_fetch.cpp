@@ -263,7 +263,9 @@ int RunFetchSatnogs(const CommandLine& cl) {
       if (!page.error.empty()) {
         progress.clear();
         // Nothing of it kept; its frames asked for again by the next run.
-        Say(std::cerr, where, ": ", page.error, "; the page's frames passed over");
+        Say(std::cerr, where, ": ", page.error, "; ",
+            page.items ? "its " + std::to_string(page.items) + " frames passed over" : std::string("passed over"));
+        passedOver += page.items;
         whole = false;
       } else {
         fetched += page.frames.size();

@@ -99,6 +99,7 @@ SatnogsPage ReadSatnogsPage(std::string_view body, std::string_view link) {
   } else {
     page.next = NextLink(link);
   }
+  page.items = results->size();
   std::size_t n = 0;
   for (const nlohmann::json& item : *results) {
     ++n;

@@ -28,6 +28,7 @@ struct SatnogsPage {
   std::vector<SatnogsFrame> frames;
   std::optional<std::string> next;  // the next page's address, as given
   std::string error;                // what is wrong with the page (then no frames)
+  std::size_t items = 0;            // frames the page held, where it could be read as a list
 };
 
 // A page's body: a bare array (its next page in `link`, the Link header's

@@ -458,9 +458,13 @@ const std::vector<StationSummary>& DashboardApi::stationSummaries(ArchiveReading
 }
 
 HttpAnswer DashboardApi::stations(ArchiveReading& archive) const {
+  // Each station's newest place, where it said one.
+  std::map<std::string, std::string> places;
+  for (const StationPlace& p : archive.stationPlaces()) places[p.station] = p.place;
   QJsonArray list;
   for (const StationSummary& s : stationSummaries(archive))
     list.append(QJsonObject{{"station", Text(s.station)},
+                            {"place", places.count(s.station) ? QJsonValue(Text(places[s.station])) : QJsonValue(QJsonValue::Null)},
                             {"receptions", static_cast<double>(s.receptions)},
                             {"first", s.firstMs ? Time(*s.firstMs) : QJsonValue(QJsonValue::Null)},
                             {"last", s.lastMs ? Time(*s.lastMs) : QJsonValue(QJsonValue::Null)},

@@ -209,8 +209,8 @@ broken = archive("broken")
 config.faults = {2: "badhex", 4: "cut"}
 done = run("--fetch-satnogs", "--norad", "99002", "--archive", broken, "--satnogs-url", url)
 check("broken pages: exit 1", done.returncode == 1, done.stdout + done.stderr)
-check("the bad frame named with its page's address", "not hexadecimal" in done.stderr and "cursor=2" in done.stderr,
-      done.stderr)
+check("the bad frame named with its page's address and its frames", "not hexadecimal" in done.stderr and
+      "cursor=2" in done.stderr and "its 25 frames passed over" in done.stderr, done.stderr)
 check("the cut page named", "not JSON" in done.stderr and "cursor=4" in done.stderr, done.stderr)
 # (A cut page has no next: what came after it comes with the next run.)
 done = run("--fetch-satnogs", "--norad", "99002", "--archive", broken, "--satnogs-url", url)

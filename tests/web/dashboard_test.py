@@ -224,8 +224,8 @@ check("no record near: 404", status == 404 and b"no record within" in body, body
 # /api/stations and /api/passes.
 status, _, body = get("/api/stations")
 stations = json.loads(body)["stations"]
-check("stations", [(x["station"], x["receptions"], x["onlyItHeard"]) for x in stations] ==
-      [("DK0ABC", len(rows) - 1, len(rows) - 1)], stations)
+check("stations", [(x["station"], x["place"], x["receptions"], x["onlyItHeard"]) for x in stations] ==
+      [("DK0ABC", "52.52,13.41", len(rows) - 1, len(rows) - 1)], stations)
 status, _, body = get("/api/passes")
 passes = json.loads(body)["passes"]
 check("one pass of every record", [(x["records"], x["stations"]) for x in passes] ==

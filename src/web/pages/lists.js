@@ -20,8 +20,8 @@
     const rows = answer[kind].map((item) => {
       const tr = dashboard.el("tr");
       if (kind === "stations") {
-        tr.append(cell(item.station), cell(item.receptions, "num"), timeCell(item.first), timeCell(item.last),
-                  cell(item.onlyItHeard, "num"));
+        tr.append(cell(item.station), cell(item.place || ""), cell(item.receptions, "num"), timeCell(item.first),
+                  timeCell(item.last), cell(item.onlyItHeard, "num"));
       } else if (answer.station) {
         tr.append(cell(dashboard.utc(item.aos), "num"), cell(dashboard.utc(item.los), "num"),
                   cell(Math.round(item.maxElevation) + "°", "num"), cell(item.records, "num"),
