@@ -51,7 +51,7 @@ std::string SidsReportFields(const SidsReport& report);
 // A frame this station heard (the KISS type byte first, with the time and
 // station values in force for it) as its report: the satellite's frames
 // only. Without a reception time, `nowMs` is its time.
-std::string ThisProgram();  // "tirvane-decoder 2.0.0": the program that sends
+std::string ThisProgram();  // "tirvane-decoder 2.2.0": the program that sends
 struct SidsStation {
   int norad = 0;
   std::string name;
