@@ -20,6 +20,7 @@
 #include "app/exit_status.h"
 #include "app/setup.h"
 #include "app/limits_command.h"
+#include "app/progress_line.h"
 #include "app/satnogs_import.h"
 #include "archive/archive.h"
 #include "archive/archive_csv.h"
@@ -40,7 +41,8 @@ namespace {
 class ImportProgressLine {
  public:
   ImportProgressLine(const std::string& log, std::ostream& err)
-      : log_(log), err_(err), start_(std::chrono::steady_clock::now()) {}
+      : log_(log), line_(err), start_(std::chrono::steady_clock::now()) {}
+  bool shown() const { return line_.shown(); }
   void operator()(std::uint64_t read, std::uint64_t size, std::uint64_t records) {
     const auto now = std::chrono::steady_clock::now();
     if (now - told_ < std::chrono::milliseconds(200)) return;
@@ -58,20 +60,15 @@ class ImportProgressLine {
     std::string said = log_ + ": " + text;
     if (rate > 0 && size > read)
       said += ", " + std::to_string(std::llround(static_cast<double>(size - read) / rate)) + " s left";
-    err_ << "\r\033[K" << said << std::flush;
-    shown_ = true;
+    line_.say(said);
   }
   // The line taken away again, for what is said of the log.
-  void clear() {
-    if (shown_) err_ << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
+  void clear() { line_.clear(); }
 
  private:
   std::string log_;
-  std::ostream& err_;
+  ProgressLine line_;
   std::chrono::steady_clock::time_point start_, told_{};
-  bool shown_ = false;
 };
 
 std::int64_t Milliseconds(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * 1000)); }
@@ -137,11 +134,10 @@ int RunImport(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   for (const std::string& file : satnogs)
     if (!ImportSatnogsFile(*archive, file, cl.station.value_or("SatNOGS"), out, err)) failed = true;
   // On a terminal, how far each log is, on one line written over.
-  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO);
   for (const std::string& log : logs) {
     ImportProgressLine line(log, err);
     const ImportOutcome outcome = ImportLog(
-        *archive, log, station, terminal ? ImportProgress(std::ref(line)) : ImportProgress(),
+        *archive, log, station, line.shown() ? ImportProgress(std::ref(line)) : ImportProgress(),
         [&](const std::string& why) {
           line.clear();
           Say(err, why, ": another program is writing to the archive; waiting for it");

@@ -20,6 +20,7 @@
 #include "app/archive_commands.h"
 #include "app/configuration.h"
 #include "app/diagnostic.h"
+#include "app/progress_line.h"
 #include "archive/frame_intake.h"
 #include "satnogs/satnogs_frames.h"
 #include "satnogs/satnogs_keeper.h"
@@ -69,26 +70,6 @@ std::optional<Token> ReadToken(const Configuration& config, std::ostream& err) {
   }
   return Token{value, "SATNOGS_TOKEN_FILE= " + path};
 }
-
-// The state of a terminal's progress line, written over.
-class Progress {
- public:
-  explicit Progress(std::ostream& err) : err_(err), terminal_(&err == &std::cerr && ::isatty(STDERR_FILENO)) {}
-  void say(const std::string& text) {
-    if (!terminal_) return;
-    err_ << "\r\033[K" << text << std::flush;
-    shown_ = true;
-  }
-  void clear() {
-    if (shown_) err_ << "\r\033[K" << std::flush;
-    shown_ = false;
-  }
-
- private:
-  std::ostream& err_;
-  bool terminal_;
-  bool shown_ = false;
-};
 
 struct Answer {
   int status = 0;  // 0: no answer (the network)
@@ -193,7 +174,7 @@ int RunFetchSatnogs(const CommandLine& cl) {
 
   QNetworkAccessManager net;
   FrameIntake intake;
-  Progress progress(std::cerr);
+  ProgressLine progress(std::cerr);
   const long long most = cl.maxFrames.value_or(kDefaultMostFrames);
   std::uint64_t pages = 0, fetched = 0, kept = 0, passedOver = 0;
   std::optional<std::int64_t> newest = done;

@@ -44,12 +44,7 @@ std::optional<std::int64_t> ReadSatnogsTime(std::string_view text) {
   return ReadIsoUtc(t);
 }
 
-std::string SatnogsTimeText(std::int64_t ms) {
-  std::string text = UtcText(static_cast<double>(ms), TimeUnit::Second, TimeRounding::Down, false);
-  if (text.empty()) return text;
-  text[10] = 'T';
-  return text + 'Z';
-}
+std::string SatnogsTimeText(std::int64_t ms) { return IsoUtcText(ms, TimeUnit::Second); }
 
 std::optional<std::string> NextLink(std::string_view link) {
   // <URL>; rel="next", <URL>; rel="prev"

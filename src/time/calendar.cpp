@@ -144,9 +144,9 @@ std::string UtcText(double ms, TimeUnit unit, TimeRounding rounding, bool withUt
   return *text;
 }
 
-std::string IsoUtcText(std::int64_t ms) {
-  std::string text = UtcText(static_cast<double>(ms), TimeUnit::Millisecond, TimeRounding::Down, false);
-  if (text.empty()) return text;
+std::string IsoUtcText(std::int64_t ms, TimeUnit unit) {
+  std::string text = UtcText(static_cast<double>(ms), unit, TimeRounding::Down, false);
+  if (text.size() <= 10) return text;  // none, or a day alone
   text[10] = 'T';
   return text + 'Z';
 }

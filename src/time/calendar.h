@@ -55,9 +55,10 @@ enum class TimeUnit : std::int64_t { Millisecond = 1, Second = 1000, Minute = 60
 enum class TimeRounding { Nearest, Down };
 std::string UtcText(double millisecondsSince1970, TimeUnit unit, TimeRounding rounding, bool withUtc = true);
 
-// ISO 8601 in UTC to the millisecond, as machines exchange times
-// ("2026-06-01T10:00:00.000Z"); empty where UtcText is.
-std::string IsoUtcText(std::int64_t millisecondsSince1970);
+// ISO 8601 in UTC, as machines exchange times: to the millisecond
+// ("2026-06-01T10:00:00.000Z"), or to a unit down ("2026-06-01T10:00:00Z");
+// empty where UtcText is.
+std::string IsoUtcText(std::int64_t millisecondsSince1970, TimeUnit unit = TimeUnit::Millisecond);
 // "YYYY-MM-DDTHH:MM:SS" with up to three decimals of the second and "Z"
 // (a space in place of the T, and no decimals, taken too) as milliseconds
 // since 1970; nullopt for any other text, or a time that is none.

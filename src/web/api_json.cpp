@@ -72,13 +72,19 @@ Params ReadParams(const QUrlQuery& query, bool channelsNeeded) {
   return p;
 }
 
-QJsonArray Stations(const std::string& joined) {
-  QJsonArray stations;
+std::vector<std::string_view> StationNames(std::string_view joined) {
+  std::vector<std::string_view> names;
   for (std::size_t start = 0; start < joined.size();) {
     const std::size_t comma = std::min(joined.find(',', start), joined.size());
-    stations.append(Text(std::string_view(joined).substr(start, comma - start)));
+    names.push_back(joined.substr(start, comma - start));
     start = comma + 1;
   }
+  return names;
+}
+
+QJsonArray Stations(const std::string& joined) {
+  QJsonArray stations;
+  for (const std::string_view name : StationNames(joined)) stations.append(Text(name));
   return stations;
 }
 

@@ -28,6 +28,7 @@ QString Text(std::string_view text);
 QJsonValue Number(double v);              // null for no value
 QJsonValue Time(std::int64_t ms);         // "2026-06-01T10:00:00.000Z"
 HttpAnswer Json(const QJsonObject& object);  // 200, not to be cached
+std::vector<std::string_view> StationNames(std::string_view joined);  // "A,B": A, B
 QJsonArray Stations(const std::string& joined);  // "A,B" as ["A", "B"]
 
 // A request's parameters: channels=9,31, from=T, to=T, points=N.

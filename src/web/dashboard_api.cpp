@@ -396,11 +396,7 @@ HttpAnswer DashboardApi::passes(ArchiveReading& archive, const QUrlQuery& query)
     Pass_& pass = found.back();
     pass.last = r.timeMs;
     ++pass.records;
-    for (std::size_t start = 0; start < r.stations.size();) {
-      const std::size_t comma = std::min(r.stations.find(',', start), r.stations.size());
-      ++pass.stations[r.stations.substr(start, comma - start)];
-      start = comma + 1;
-    }
+    for (const std::string_view name : api::StationNames(r.stations)) ++pass.stations[std::string(name)];
   });
   // With elements, the passes over a station whose place is known
   // (station=NAME, else the server's own) are the orbit's: the records

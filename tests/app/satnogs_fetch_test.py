@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import satnogs_db_stand_in as db  # noqa: E402
+from sids_receiver_test_kit import free_port, kiss_frames, wait_for_port  # noqa: E402
 
 program, make_log, engine = sys.argv[1:4]
 work = tempfile.mkdtemp(prefix="satnogs-fetch-")
@@ -79,23 +80,12 @@ def run(*args, token=TOKEN, environment=None):
 # The satellite's frames with their times, from a log of the kit.
 log = os.path.join(work, "passes.kss")
 subprocess.run([make_log, "--telemetry", "150", "--binary-times", log], check=True, capture_output=True)
-data = open(log, "rb").read()
-heard, now_ms, frame, escape = [], None, bytearray(), False
-for b in data:
-    if b == 0xC0:
-        if frame:
-            if frame[0] == 9 and len(frame) == 9:
-                now_ms = int.from_bytes(frame[1:], "big")
-            elif frame[0] == 0 and now_ms is not None:
-                heard.append((now_ms, bytes(frame[1:])))
-        frame = bytearray()
-    elif escape:
-        frame.append({0xDC: 0xC0, 0xDD: 0xDB}.get(b, b))
-        escape = False
-    elif b == 0xDB:
-        escape = True
-    else:
-        frame.append(b)
+heard, now_ms = [], None
+for frame in kiss_frames(open(log, "rb").read()):
+    if frame[0] == 9 and len(frame) == 9:
+        now_ms = int.from_bytes(frame[1:], "big")
+    elif frame[0] == 0 and now_ms is not None:
+        heard.append((now_ms, frame[1:]))
 check("the kit's log has frames", len(heard) > 150, len(heard))
 
 # KB9JHU heard every frame in its observations; DL1ABC every third, half a
@@ -174,8 +164,6 @@ if engine == "sqlite":
 copy = archive("copy")
 done = run("--sync", fetched, copy)
 check("--sync copies them", done.returncode == 0 and query(copy) == expected, done.stdout + done.stderr)
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sids_receiver_test_kit import free_port, wait_for_port  # noqa: E402
 web_port = free_port()
 web = subprocess.Popen([program, "--serve-web", str(web_port), "--archive", fetched], env=env,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)

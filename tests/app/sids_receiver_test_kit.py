@@ -4,9 +4,8 @@ import socket
 import time
 
 
-def frames_of(path):
-    """The satellite's AX.25 frames in a KISS log, in hexadecimal."""
-    data = open(path, "rb").read()
+def kiss_frames(data):
+    """The frames of KISS bytes, unescaped, each with its type byte first."""
     frames, cur, esc = [], bytearray(), False
     for b in data:
         if b == 0xC0:
@@ -20,6 +19,12 @@ def frames_of(path):
             esc = True
         else:
             cur.append(b)
+    return frames
+
+
+def frames_of(path):
+    """The satellite's AX.25 frames in a KISS log, in hexadecimal."""
+    frames = kiss_frames(open(path, "rb").read())
     return [f[1:].hex().upper() for f in frames
             if f[0] == 0 and len(f) > 20 and "".join(chr(c >> 1) for c in f[8:14]).strip() == "TIRVN2"]
 

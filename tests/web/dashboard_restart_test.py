@@ -16,10 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sids_receiver_test_kit import free_port, wait_for_port  # noqa: E402
 
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
+from browser import headless_chromium  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
@@ -81,12 +81,7 @@ server = subprocess.Popen([program, "--serve-web", str(web_port), "--archive", a
 atexit.register(lambda: server.poll() is None and os.kill(server.pid, signal.SIGKILL))
 wait_for_port(web_port)
 
-options = webdriver.ChromeOptions()
-options.binary_location = "/usr/bin/chromium"
-for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--user-data-dir=" + os.path.join(work, "chromium")]:
-    options.add_argument(argument)
-driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+driver = headless_chromium(work)
 atexit.register(driver.quit)
 wait = WebDriverWait(driver, 20)
 try:

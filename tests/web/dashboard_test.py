@@ -34,12 +34,12 @@ import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sids_receiver_test_kit import frames_of, free_port, wait_for_port  # noqa: E402
 
 from prometheus_client.parser import text_string_to_metric_families  # noqa: E402
-from selenium import webdriver  # noqa: E402
+from browser import headless_chromium  # noqa: E402
 from selenium.common.exceptions import NoAlertPresentException  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
@@ -325,13 +325,7 @@ if engine == "sqlite":
     orbit.communicate(timeout=30)
 
 # The browser: the front page, then a frame posted appears by itself.
-options = webdriver.ChromeOptions()
-options.binary_location = "/usr/bin/chromium"
-for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                 "--user-data-dir=" + os.path.join(work, "chromium")]:
-    options.add_argument(argument)
-options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+driver = headless_chromium(work, log_console=True)
 atexit.register(driver.quit)
 driver.set_window_size(1366, 768)
 wait = WebDriverWait(driver, 15)
