@@ -14,12 +14,12 @@
 #include "app/configuration.h"
 #include "app/diagnostic.h"
 #include "app/keeping_thread.h"
+#include "app/web_server.h"
 #include "archive/archive.h"
 #include "serving/bounded_http.h"
 #include "serving/http_service.h"
 #include "serving/listener.h"
 #include "sids/sids_keeper.h"
-#include "app/web_server.h"
 #include "web/dashboard_routes.h"
 
 namespace tirvane {

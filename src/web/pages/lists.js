@@ -40,10 +40,10 @@
       const head = document.querySelector("#list thead tr");
       head.replaceChildren(...["AOS (UTC)", "LOS (UTC)", "Highest", "Records", "Heard", "Heard by (records)"]
                                  .map((t) => dashboard.el("th", t)));
-      summary.textContent = rows.length + " passes over " + answer.station + " from " + dashboard.utc(answer.from) +
+      summary.textContent = rows.length + (rows.length === 1 ? " pass" : " passes") + " over " + answer.station + " from " + dashboard.utc(answer.from) +
                             " to " + dashboard.utc(answer.to) + ", from the element sets";
     } else if (summary) {
-      summary.textContent = rows.length + " passes from " + dashboard.utc(answer.from) + " to " +
+      summary.textContent = rows.length + (rows.length === 1 ? " pass" : " passes") + " from " + dashboard.utc(answer.from) + " to " +
                             dashboard.utc(answer.to) + "; a pass is records no more than ten minutes apart";
     }
   } catch (e) {
