@@ -136,7 +136,10 @@ def query(where, *extra):
 
 
 def info(where):
-    return run("--archive-info", "--archive", where).stdout
+    """What the archive holds, less its size (a database's grows with what
+    its server keeps of rows gone, a run killed half way among them)."""
+    return "".join(line for line in run("--archive-info", "--archive", where).stdout.splitlines(True)
+                   if not line.startswith("size:"))
 
 
 expected = query(reference)
